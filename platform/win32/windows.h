@@ -37,6 +37,7 @@ typedef intptr_t INT_PTR;
 typedef uintptr_t ULONG_PTR;
 typedef intptr_t LONG_PTR;
 typedef ULONG_PTR DWORD_PTR;
+typedef DWORD_PTR* PDWORD_PTR;
 
 typedef void* HANDLE;
 struct HWND__;
@@ -44,6 +45,23 @@ typedef HWND__* HWND;
 struct HINSTANCE__;
 typedef HINSTANCE__* HINSTANCE;
 typedef HINSTANCE HMODULE;
+struct HICON__;
+typedef HICON__* HICON;
+typedef HICON HCURSOR;
+struct HBRUSH__;
+typedef HBRUSH__* HBRUSH;
+struct HMENU__;
+typedef HMENU__* HMENU;
+typedef WORD ATOM;
+typedef short SHORT;
+typedef unsigned short USHORT;
+typedef void* PVOID;
+typedef size_t SIZE_T;
+typedef LONG* LPLONG;
+// Windows returns INT_PTR here; void() is the generic function pointer type
+// that casts to and from any signature without a warning, and nobody calls a
+// FARPROC without casting it first.
+typedef void (*FARPROC)();
 
 #ifndef TRUE
 #define TRUE 1
@@ -67,6 +85,13 @@ typedef HINSTANCE HMODULE;
 
 #define LOWORD(l) (static_cast<WORD>(static_cast<DWORD_PTR>(l) & 0xffff))
 #define HIWORD(l) (static_cast<WORD>((static_cast<DWORD_PTR>(l) >> 16) & 0xffff))
-#define MAKELONG(a, b) \
+#define MAKELONG(a, b)                                                           \
     (static_cast<LONG>((static_cast<WORD>(static_cast<DWORD_PTR>(a) & 0xffff)) | \
                        (static_cast<DWORD>(static_cast<WORD>(static_cast<DWORD_PTR>(b) & 0xffff))) << 16))
+#define MAKELPARAM(l, h) (static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
+#define MAKEWPARAM(l, h) (static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
+
+// The rest of the subset: kernel objects, threads, waits, modules and errors;
+// then windows, messages and timers.
+#include "KesWinBase.h"
+#include "KesWinUser.h"

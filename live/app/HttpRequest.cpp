@@ -1,0 +1,281 @@
+#include "HttpRequest.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <curl/curl.h>
+
+#include "KesClock.h"
+#include "StringHelper.h"
+
+namespace {
+
+const uint64_t kConnectTimeoutMs = 30000;
+
+// libcurl's process-wide set-up is not thread-safe and must run once before
+// the first request of the process, whichever thread makes it.
+void _EnsureCurlGlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+}
+
+// Frees whatever one request built, on every path out of it.
+struct CurlRequestScope {
+    CURL* handle = nullptr;
+    curl_slist* headers = nullptr;
+    curl_mime* form = nullptr;
+    FILE* file = nullptr;
+
+    ~CurlRequestScope() {
+        if (handle != nullptr) {
+            curl_easy_cleanup(handle);
+        }
+        if (headers != nullptr) {
+            curl_slist_free_all(headers);
+        }
+        if (form != nullptr) {
+            curl_mime_free(form);
+        }
+        if (file != nullptr) {
+            fclose(file);
+        }
+    }
+};
+
+curl_slist* _SplitHeaderText(const std::string& text) {
+    curl_slist* list = nullptr;
+    std::string rest = text;
+    for (size_t pos = rest.find("||"); pos != std::string::npos; pos = rest.find("||")) {
+        list = curl_slist_append(list, rest.substr(0, pos).c_str());
+        rest = rest.substr(pos + 2);
+    }
+    return curl_slist_append(list, rest.c_str());
+}
+
+long _ConnectTimeoutMs() {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(KesClock::ToReal(kConnectTimeoutMs)).count());
+}
+
+// The options every GET/POST/download shares. Certificate and host checks
+// keep libcurl's defaults (on) for every https URL.
+void _SetCommonOptions(CURL* handle, const std::string& url) {
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, _ConnectTimeoutMs());
+    curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(handle, CURLOPT_HEADER, 0L);
+    // Requests run on many threads at once: no signals for time-outs.
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+}
+
+size_t _AppendToString(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+size_t _WriteToFile(char* data, size_t size, size_t count, void* user) {
+    size_t bytes = size * count;
+    if (bytes == 0) {
+        return 0;
+    }
+    size_t written = fwrite(data, 1, bytes, static_cast<FILE*>(user));
+    // Anything short makes libcurl end the transfer with its write error.
+    return written < bytes ? 0 : bytes;
+}
+
+bool _TextRequest(const std::string& url, const std::string* body, std::string& response,
+                  const std::string& headerText) {
+    _EnsureCurlGlobalInit();
+    CurlRequestScope scope;
+    scope.handle = curl_easy_init();
+    if (scope.handle == nullptr) {
+        return false;
+    }
+    scope.headers = _SplitHeaderText(headerText);
+    std::string received;
+    _SetCommonOptions(scope.handle, url);
+    curl_easy_setopt(scope.handle, CURLOPT_HTTPHEADER, scope.headers);
+    if (body != nullptr) {
+        curl_easy_setopt(scope.handle, CURLOPT_POST, 1L);
+        // Sent up to its first zero byte, as a C text.
+        curl_easy_setopt(scope.handle, CURLOPT_POSTFIELDS, body->c_str());
+    } else {
+        curl_easy_setopt(scope.handle, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(scope.handle, CURLOPT_WRITEFUNCTION, _AppendToString);
+    curl_easy_setopt(scope.handle, CURLOPT_WRITEDATA, &received);
+    if (curl_easy_perform(scope.handle) != CURLE_OK) {
+        return false;
+    }
+    response.swap(received);
+    return true;
+}
+
+// What the download's progress step needs while the transfer runs.
+struct ProgressBinding {
+    CURL* handle;
+    CurlProgressCallback callback;
+    void* userData;
+    const std::atomic<bool>* cancel;
+};
+
+int _ProgressStep(void* user, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t, curl_off_t) {
+    const ProgressBinding* binding = static_cast<const ProgressBinding*>(user);
+    if (binding->cancel != nullptr && binding->cancel->load()) {
+        return 1;
+    }
+    if (binding->callback == nullptr || downloadTotal <= 0) {
+        return 0;
+    }
+    curl_off_t speed = 0;
+    curl_easy_getinfo(binding->handle, CURLINFO_SPEED_DOWNLOAD_T, &speed);
+    std::string speedText = FormatTransferSpeed(static_cast<double>(speed));
+    return binding->callback(static_cast<int64_t>(downloadTotal), static_cast<int64_t>(downloadNow),
+                             speedText.c_str(), binding->userData);
+}
+
+int _DownloadToFile(const std::string& url, const std::wstring& filePath, const std::string* headerLine,
+                    long* responseCode, void* userData, CurlProgressCallback progress,
+                    const std::atomic<bool>* cancel) {
+    _EnsureCurlGlobalInit();
+    CurlRequestScope scope;
+    std::string nativePath = UnicodeToUtf8(filePath);
+    errno = 0;
+    scope.file = fopen(nativePath.c_str(), "wb");
+    if (scope.file == nullptr) {
+        return errno != 0 ? errno : EIO;
+    }
+    scope.handle = curl_easy_init();
+    if (scope.handle == nullptr) {
+        return 2;
+    }
+    _SetCommonOptions(scope.handle, url);
+    curl_easy_setopt(scope.handle, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(scope.handle, CURLOPT_FAILONERROR, 1L);
+    if (headerLine != nullptr) {
+        scope.headers = curl_slist_append(nullptr, headerLine->c_str());
+        curl_easy_setopt(scope.handle, CURLOPT_HTTPHEADER, scope.headers);
+    }
+    curl_easy_setopt(scope.handle, CURLOPT_WRITEFUNCTION, _WriteToFile);
+    curl_easy_setopt(scope.handle, CURLOPT_WRITEDATA, scope.file);
+    ProgressBinding binding{scope.handle, progress, userData, cancel};
+    if (progress != nullptr || cancel != nullptr) {
+        curl_easy_setopt(scope.handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(scope.handle, CURLOPT_XFERINFOFUNCTION, _ProgressStep);
+        curl_easy_setopt(scope.handle, CURLOPT_XFERINFODATA, &binding);
+    }
+    CURLcode result = curl_easy_perform(scope.handle);
+    if (result == CURLE_OK && responseCode != nullptr) {
+        long code = 0;
+        curl_easy_getinfo(scope.handle, CURLINFO_RESPONSE_CODE, &code);
+        *responseCode = code;
+    }
+    return static_cast<int>(result);
+}
+
+// The upload's response buffer: starts at 1024 zero bytes and, when a chunk
+// does not fit, is replaced by one of twice the bytes needed.
+struct GrowingBuffer {
+    std::vector<char> bytes = std::vector<char>(1024, 0);
+    size_t received = 0;
+};
+
+size_t _AppendToBuffer(char* data, size_t size, size_t count, void* user) {
+    GrowingBuffer* buffer = static_cast<GrowingBuffer*>(user);
+    size_t bytes = size * count;
+    if (buffer->received + bytes > buffer->bytes.size()) {
+        std::vector<char> larger(2 * (buffer->received + bytes), 0);
+        std::memcpy(larger.data(), buffer->bytes.data(), buffer->received);
+        buffer->bytes.swap(larger);
+    }
+    if (bytes > 0) {
+        std::memcpy(buffer->bytes.data() + buffer->received, data, bytes);
+    }
+    buffer->received += bytes;
+    return bytes;
+}
+
+}  // namespace
+
+std::string FormatTransferSpeed(double bytesPerSecond) {
+    double value = bytesPerSecond;
+    const char* unit = "B";
+    if (bytesPerSecond > 1073741824.0) {
+        value = bytesPerSecond / 1024 / 1024 / 1024;
+        unit = "G";
+    } else if (bytesPerSecond > 1048576.0) {
+        value = bytesPerSecond / 1024 / 1024;
+        unit = "M";
+    } else if (bytesPerSecond > 1024.0) {
+        value = bytesPerSecond / 1024;
+        unit = "K";
+    }
+    char text[64];
+    snprintf(text, sizeof(text), "%.2f%s", value, unit);
+    return text;
+}
+
+bool CurlPost(const std::string& url, const std::string& body, std::string& response,
+              const std::string& headerText) {
+    return _TextRequest(url, &body, response, headerText);
+}
+
+bool CurlGet(const std::string& url, std::string& response, const std::string& headerText) {
+    return _TextRequest(url, nullptr, response, headerText);
+}
+
+int CurlDownloadFile(const std::string& url, const std::wstring& filePath, void* userData,
+                     CurlProgressCallback progress) {
+    return _DownloadToFile(url, filePath, nullptr, nullptr, userData, progress, nullptr);
+}
+
+int CurlDownloadFileWithHeader(const std::string& url, const std::wstring& filePath,
+                               const std::string& headerLine, long& responseCode, void* userData,
+                               CurlProgressCallback progress) {
+    return _DownloadToFile(url, filePath, &headerLine, &responseCode, userData, progress, nullptr);
+}
+
+int CurlDownloadFileCancellable(const std::string& url, const std::wstring& filePath,
+                                const std::string& headerLine, long* responseCode,
+                                const std::atomic<bool>* cancel) {
+    if (headerLine.empty()) {
+        return _DownloadToFile(url, filePath, nullptr, nullptr, nullptr, nullptr, cancel);
+    }
+    return _DownloadToFile(url, filePath, &headerLine, responseCode, nullptr, nullptr, cancel);
+}
+
+int CurlUploadFile(const std::string& url, const std::string& filePath, std::string& response, int planId) {
+    _EnsureCurlGlobalInit();
+    CurlRequestScope scope;
+    scope.handle = curl_easy_init();
+    if (scope.handle == nullptr) {
+        return 2;
+    }
+    GrowingBuffer buffer;
+    scope.form = curl_mime_init(scope.handle);
+    curl_mimepart* part = curl_mime_addpart(scope.form);
+    curl_mime_name(part, "fileData");
+    // libcurl reads the file while sending and names the part after it.
+    curl_mime_filedata(part, filePath.c_str());
+    if (planId > 0) {
+        std::string planText = std::to_string(planId);
+        part = curl_mime_addpart(scope.form);
+        curl_mime_name(part, "planId");
+        curl_mime_data(part, planText.c_str(), CURL_ZERO_TERMINATED);
+    }
+    curl_easy_setopt(scope.handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(scope.handle, CURLOPT_MIMEPOST, scope.form);
+    curl_easy_setopt(scope.handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(scope.handle, CURLOPT_WRITEFUNCTION, _AppendToBuffer);
+    curl_easy_setopt(scope.handle, CURLOPT_WRITEDATA, &buffer);
+    CURLcode result = curl_easy_perform(scope.handle);
+    if (result == CURLE_OK) {
+        response.assign(buffer.bytes.data(), buffer.received);
+    }
+    return static_cast<int>(result);
+}

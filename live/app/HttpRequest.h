@@ -1,0 +1,61 @@
+// One HTTP request per call through libcurl's easy interface, synchronously
+// on the calling thread. Each call owns its easy handle, header list, form
+// and buffers, so any number of threads may call these at once. None of them
+// shows or logs anything: they report through their results only.
+//
+// Header text: request header lines joined by "||", e.g.
+// "Content-Type: application/json;||token:abc||os:1". Each piece becomes one
+// header line, in order; the piece after the last "||" is the last line even
+// when it is empty (libcurl sends nothing for an empty line).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+// Progress of a file download: bytes expected, bytes received so far, the
+// average download speed as text ("%.2f" plus "G", "M", "K" or "B") and the
+// caller's user data. Called only while the size of the body is known. A
+// non-zero result aborts the download (CURLE_ABORTED_BY_CALLBACK).
+typedef int (*CurlProgressCallback)(int64_t total, int64_t now, const char* speed, void* userData);
+
+// POST of `body` (up to its first zero byte). True when libcurl completed the
+// transfer, whatever the HTTP status: an error page's body is returned as the
+// response. The response is assigned only on success.
+bool CurlPost(const std::string& url, const std::string& body, std::string& response,
+              const std::string& headerText);
+
+// GET; results as CurlPost.
+bool CurlGet(const std::string& url, std::string& response, const std::string& headerText);
+
+// GET of `url` (UTF-8) into `filePath`, created or truncated. Returns 0 on
+// success, the errno of the failed open when the file cannot be opened for
+// writing (nothing is sent then), 2 when no easy handle can be created,
+// otherwise libcurl's result code (CURLE_HTTP_RETURNED_ERROR for status 400
+// and above). The file keeps whatever was written and is never removed here.
+int CurlDownloadFile(const std::string& url, const std::wstring& filePath, void* userData,
+                     CurlProgressCallback progress);
+
+// As CurlDownloadFile with one request header line (e.g. "If-Modified-Since:
+// ..."); on success the HTTP status of the final response (304 included) is
+// stored in `responseCode`.
+int CurlDownloadFileWithHeader(const std::string& url, const std::wstring& filePath,
+                               const std::string& headerLine, long& responseCode, void* userData,
+                               CurlProgressCallback progress);
+
+// The file download of the transfer pools: as CurlDownloadFileWithHeader (an
+// empty header line means a plain download, and no status is read then),
+// without progress callback, but aborted with CURLE_ABORTED_BY_CALLBACK as
+// soon as `cancel` becomes true, so that a pool can stop a running transfer.
+int CurlDownloadFileCancellable(const std::string& url, const std::wstring& filePath,
+                                const std::string& headerLine, long* responseCode,
+                                const std::atomic<bool>* cancel);
+
+// Multipart POST of one file: a part "fileData" with the file's content and
+// name and, when planId > 0, a part "planId" with the number in decimal.
+// Returns 2 when no easy handle can be created, otherwise libcurl's result;
+// the response is assigned only on success.
+int CurlUploadFile(const std::string& url, const std::string& filePath, std::string& response, int planId);
+
+// The speed text given to progress callbacks, from bytes per second.
+std::string FormatTransferSpeed(double bytesPerSecond);

@@ -1,0 +1,253 @@
+#include "StringHelper.h"
+
+#include <Guid.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "MD5.h"
+
+namespace {
+
+const wchar_t kReplacement = 0xFFFD;
+
+void _AppendUtf8(uint32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool _IsHighSurrogate(uint32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool _IsLowSurrogate(uint32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+std::string _WideToUtf8(const wchar_t* text, size_t length) {
+    std::string out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        uint32_t c = static_cast<uint32_t>(text[i]);
+        // Text that crossed a UTF-16 boundary may still hold a surrogate
+        // pair: join it. A lone surrogate has no UTF-8 form.
+        if (_IsHighSurrogate(c) && i + 1 < length && _IsLowSurrogate(static_cast<uint32_t>(text[i + 1]))) {
+            uint32_t low = static_cast<uint32_t>(text[++i]);
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+            c = kReplacement;
+        }
+        _AppendUtf8(c, out);
+    }
+    return out;
+}
+
+// Decodes UTF-8; each maximal ill-formed subpart becomes one U+FFFD (the
+// Unicode recommendation), and no byte past `length` is ever looked at.
+std::wstring _Utf8ToWide(const unsigned char* s, size_t length) {
+    std::wstring out;
+    out.reserve(length);
+    size_t i = 0;
+    while (i < length) {
+        unsigned char b = s[i];
+        if (b < 0x80) {
+            out += static_cast<wchar_t>(b);
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        uint32_t cp = 0;
+        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            cp = b & 0x0F;
+            if (b == 0xE0)
+                lo = 0xA0;  // overlong
+            if (b == 0xED)
+                hi = 0x9F;  // surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            cp = b & 0x07;
+            if (b == 0xF0)
+                lo = 0x90;  // overlong
+            if (b == 0xF4)
+                hi = 0x8F;  // above U+10FFFF
+        } else {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        bool ok = true;
+        for (int k = 0; k < extra; ++k, ++j) {
+            unsigned char min = k == 0 ? lo : 0x80;
+            unsigned char max = k == 0 ? hi : 0xBF;
+            if (j >= length || s[j] < min || s[j] > max) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (s[j] & 0x3F);
+        }
+        out += ok ? static_cast<wchar_t>(cp) : kReplacement;
+        i = j;  // on failure resume at the offending byte
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string UnicodeToUtf8(const std::wstring& text) {
+    return UnicodeToUtf8(text.c_str());
+}
+
+std::string UnicodeToUtf8(const wchar_t* text) {
+    if (text == nullptr) {
+        return std::string();
+    }
+    return _WideToUtf8(text, std::wcslen(text));
+}
+
+std::wstring Utf8ToUnicode(const std::string& text) {
+    return Utf8ToUnicode(text.c_str());
+}
+
+std::wstring Utf8ToUnicode(const char* text) {
+    if (text == nullptr) {
+        return std::wstring();
+    }
+    return _Utf8ToWide(reinterpret_cast<const unsigned char*>(text), std::strlen(text));
+}
+
+std::string GetStringMD5(const std::string& text) {
+    std::wstring hex;
+    MD5 md5;
+    md5.GetBufferMD5(reinterpret_cast<const unsigned char*>(text.data()), text.size(), hex);
+    return UnicodeToUtf8(hex);
+}
+
+std::string CreateGuidString() {
+    GUID guid = {};
+    if (CoCreateGuid(&guid) != S_OK) {
+        return std::string();
+    }
+    char buffer[64] = {};
+    std::snprintf(buffer, sizeof(buffer), "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
+                  static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1],
+                  guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+    return buffer;
+}
+
+std::string FormatHttpDate(int64_t seconds) {
+    // strftime's %a and %b follow the locale; HTTP wants the English names.
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    time_t t = static_cast<time_t>(seconds);
+    struct tm utc;
+    if (static_cast<int64_t>(t) != seconds || gmtime_r(&t, &utc) == nullptr || utc.tm_wday < 0 ||
+        utc.tm_wday > 6 || utc.tm_mon < 0 || utc.tm_mon > 11) {
+        return std::string();
+    }
+    char buffer[128] = {};
+    std::snprintf(buffer, sizeof(buffer), "%s, %02d %s %04lld %02d:%02d:%02d GMT", kDays[utc.tm_wday],
+                  utc.tm_mday, kMonths[utc.tm_mon], static_cast<long long>(utc.tm_year) + 1900, utc.tm_hour,
+                  utc.tm_min, utc.tm_sec);
+    return buffer;
+}
+
+int SplitString(const std::wstring& text, const std::wstring& separator, std::vector<std::wstring>& parts) {
+    if (separator.empty()) {
+        if (!text.empty()) {
+            parts.push_back(text);
+        }
+        return static_cast<int>(parts.size());
+    }
+    size_t start = 0;
+    for (;;) {
+        size_t pos = text.find(separator, start);
+        size_t end = pos == std::wstring::npos ? text.size() : pos;
+        if (end > start) {
+            parts.push_back(text.substr(start, end - start));
+        }
+        if (pos == std::wstring::npos) {
+            break;
+        }
+        start = pos + separator.size();
+    }
+    return static_cast<int>(parts.size());
+}
+
+namespace {
+
+std::vector<std::wstring> _SplitDots(const std::wstring& text) {
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t pos = text.find(L'.', start);
+        if (pos == std::wstring::npos) {
+            parts.push_back(text.substr(start));
+            return parts;
+        }
+        parts.push_back(text.substr(start, pos - start));
+        start = pos + 1;
+    }
+}
+
+// Decimal digits only, at least one; leading zeros dropped so that numbers
+// of any length compare without overflow.
+bool _NormalizeNumber(const std::wstring& part, std::wstring& digits) {
+    if (part.empty()) {
+        return false;
+    }
+    for (wchar_t c : part) {
+        if (c < L'0' || c > L'9') {
+            return false;
+        }
+    }
+    size_t first = part.find_first_not_of(L'0');
+    digits = first == std::wstring::npos ? L"0" : part.substr(first);
+    return true;
+}
+
+}  // namespace
+
+int CompareVersion(const std::wstring& first, const std::wstring& second) {
+    std::vector<std::wstring> a = _SplitDots(first);
+    std::vector<std::wstring> b = _SplitDots(second);
+    if (a.size() != b.size()) {
+        return -1;
+    }
+    // A part that is not a decimal number makes the versions incomparable;
+    // that is answered like differing numbers of parts.
+    std::vector<std::pair<std::wstring, std::wstring>> numbers(a.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!_NormalizeNumber(a[i], numbers[i].first) || !_NormalizeNumber(b[i], numbers[i].second)) {
+            return -1;
+        }
+    }
+    for (const auto& pair : numbers) {
+        const std::wstring& x = pair.first;
+        const std::wstring& y = pair.second;
+        if (x == y) {
+            continue;
+        }
+        bool firstGreater = x.size() != y.size() ? x.size() > y.size() : x > y;
+        return firstGreater ? 1 : 2;
+    }
+    return 0;
+}

@@ -1,0 +1,5 @@
+#include "CApngAniPlayer.h"
+
+CApngAniPlayer::CApngAniPlayer() = default;
+
+CApngAniPlayer::~CApngAniPlayer() = default;

@@ -1,0 +1,5 @@
+#include "CBlocksAnimationWnd.h"
+
+CBlocksAnimationWnd::CBlocksAnimationWnd() = default;
+
+CBlocksAnimationWnd::~CBlocksAnimationWnd() = default;

@@ -1,0 +1,5 @@
+#include "CPlayAnimationWnd.h"
+
+CPlayAnimationWnd::CPlayAnimationWnd() = default;
+
+CPlayAnimationWnd::~CPlayAnimationWnd() = default;

@@ -1,0 +1,5 @@
+#include "CUILogic_Teacher.h"
+
+CUILogic_Teacher::CUILogic_Teacher() = default;
+
+CUILogic_Teacher::~CUILogic_Teacher() = default;

@@ -1,0 +1,23 @@
+#include "SComMgr.h"
+
+namespace SOUI {
+
+SComMgr::SComMgr(const wchar_t* pszImgDecoder) : m_strImgDecoder(pszImgDecoder) {}
+
+BOOL SComMgr::CreateRender_Skia(IObjRef** ppObj) {
+    if (!ppObj) {
+        return FALSE;
+    }
+    *ppObj = new SHeadlessRenderFactory();
+    return TRUE;
+}
+
+BOOL SComMgr::CreateImgDecoder(IObjRef** ppObj) {
+    if (!ppObj) {
+        return FALSE;
+    }
+    *ppObj = new SHeadlessImgDecoderFactory();
+    return TRUE;
+}
+
+}  // namespace SOUI

@@ -1,0 +1,237 @@
+#include "SHostWnd.h"
+
+#include "Loglane.h"
+#include "SApplication.h"
+
+namespace SOUI {
+
+SHostWnd::SHostWnd(const wchar_t* pszResName) : m_strXmlLayout(pszResName) {
+    m_pContainer = this;
+    if (SApplication* app = SApplication::getSingletonPtr()) {
+        m_nScale = app->GetDefaultScale();
+    }
+}
+
+SHostWnd::~SHostWnd() {
+    if (IsWindow()) {
+        ::DestroyWindow(m_hWnd);
+    }
+    m_hWnd = nullptr;
+}
+
+BOOL SHostWnd::_LoadLayout() {
+    if (m_layoutLoaded) {
+        return TRUE;
+    }
+    if (m_strXmlLayout.empty()) {
+        return FALSE;
+    }
+    SApplication* app = SApplication::getSingletonPtr();
+    if (app && app->LoadXmlDocument(m_xmlLayout, m_strXmlLayout)) {
+        m_layoutLoaded = true;
+        return TRUE;
+    }
+    Loglane::ErrorLog("SHostWnd: layout \"%s\" could not be loaded", S_CW2A(m_strXmlLayout).c_str());
+    return FALSE;
+}
+
+HWND SHostWnd::Create(HWND hWndParent, DWORD dwStyle, DWORD dwExStyle, int x, int y, int nWidth, int nHeight) {
+    if (IsWindow()) {
+        return m_hWnd;
+    }
+    SApplication* app = SApplication::getSingletonPtr();
+    if (!app) {
+        Loglane::ErrorLog("SHostWnd::Create: no application");
+        return nullptr;
+    }
+    _LoadLayout();
+    if (m_layoutLoaded) {
+        // The size of the layout when the caller gives none.
+        pugi::xml_node soui = m_xmlLayout.child("SOUI");
+        SLayoutSize w, h;
+        if (nWidth <= 0 && w.parseString(S_CA2W(soui.attribute("width").value()))) {
+            nWidth = w.toPixelSize(m_nScale);
+        }
+        if (nHeight <= 0 && h.parseString(S_CA2W(soui.attribute("height").value()))) {
+            nHeight = h.toPixelSize(m_nScale);
+        }
+    }
+    if (x == CW_USEDEFAULT) {
+        x = 0;
+    }
+    if (y == CW_USEDEFAULT) {
+        y = 0;
+    }
+    HWND hWnd = ::CreateWindowExW(dwExStyle, app->GetHostClassName().c_str(), L"", dwStyle, x, y,
+                                  nWidth < 0 ? 0 : nWidth, nHeight < 0 ? 0 : nHeight, hWndParent, nullptr,
+                                  app->GetInstance(), this);
+    if (!hWnd) {
+        Loglane::ErrorLog("SHostWnd::Create: the window of \"%s\" was not created", S_CW2A(m_strXmlLayout).c_str());
+        m_hWnd = nullptr;
+    }
+    return hWnd;
+}
+
+HWND SHostWnd::Create(HWND hWndParent, int x, int y, int nWidth, int nHeight) {
+    return Create(hWndParent, WS_POPUP | WS_CLIPCHILDREN, 0, x, y, nWidth, nHeight);
+}
+
+BOOL SHostWnd::DestroyWindow() {
+    if (!IsWindow()) {
+        return FALSE;
+    }
+    return ::DestroyWindow(m_hWnd);
+}
+
+BOOL SHostWnd::ShowWindow(int nCmdShow) {
+    return IsWindow() ? ::ShowWindow(m_hWnd, nCmdShow) : FALSE;
+}
+
+BOOL SHostWnd::SetWindowPos(HWND hWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags) {
+    return IsWindow() ? ::SetWindowPos(m_hWnd, hWndInsertAfter, x, y, cx, cy, nFlags) : FALSE;
+}
+
+void SHostWnd::CenterWindow(HWND hWndCenter) {
+    if (!IsWindow()) {
+        return;
+    }
+    RECT rcWnd{};
+    ::GetWindowRect(m_hWnd, &rcWnd);
+    RECT rcRef{};
+    if (hWndCenter && ::IsWindow(hWndCenter)) {
+        ::GetWindowRect(hWndCenter, &rcRef);
+    } else {
+        ::GetWindowRect(::GetDesktopWindow(), &rcRef);
+    }
+    int w = rcWnd.right - rcWnd.left;
+    int h = rcWnd.bottom - rcWnd.top;
+    int x = rcRef.left + ((rcRef.right - rcRef.left) - w) / 2;
+    int y = rcRef.top + ((rcRef.bottom - rcRef.top) - h) / 2;
+    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+UINT_PTR SHostWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse) {
+    return IsWindow() ? ::SetTimer(m_hWnd, nIDEvent, nElapse, nullptr) : 0;
+}
+
+BOOL SHostWnd::KillTimer(UINT_PTR nIDEvent) {
+    return IsWindow() ? ::KillTimer(m_hWnd, nIDEvent) : FALSE;
+}
+
+BOOL SHostWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::PostMessageW(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT SHostWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::SendMessageW(m_hWnd, message, wParam, lParam);
+}
+
+void SHostWnd::SetScale(int nScale) {
+    if (nScale <= 0 || nScale == m_nScale) {
+        return;
+    }
+    m_nScale = nScale;
+    RequestRelayout();
+}
+
+BOOL SHostWnd::OnFireEvent(EventArgs& evt) {
+    return _HandleEvent(&evt);
+}
+
+void SHostWnd::_BuildFromLayout() {
+    if (!_LoadLayout()) {
+        return;
+    }
+    pugi::xml_node soui = m_xmlLayout.child("SOUI");
+    if (!soui) {
+        soui = m_xmlLayout.document_element();
+    }
+    if (const char* title = soui.attribute("title").value(); *title) {
+        ::SetWindowTextW(m_hWnd, S_CA2W(title).c_str());
+    }
+    pugi::xml_node root = soui.child("root");
+    if (!root) {
+        root = soui;
+    }
+    // The root element's attributes go to the host itself, except its place:
+    // the host's root always fills the client area.
+    for (pugi::xml_attribute attr = root.first_attribute(); attr; attr = attr.next_attribute()) {
+        SStringW name = S_CA2W(attr.name());
+        if (name != L"pos" && name != L"size" && name != L"width" && name != L"height") {
+            SetAttribute(name, S_CA2W(attr.value()), TRUE);
+        }
+    }
+    CreateChildren(root);
+}
+
+int SHostWnd::OnCreateHost(LPCREATESTRUCTW lpCreateStruct) {
+    CRect rc(0, 0, lpCreateStruct ? lpCreateStruct->cx : 0, lpCreateStruct ? lpCreateStruct->cy : 0);
+    SWindow::Move(rc);
+    _BuildFromLayout();
+    return 0;
+}
+
+void SHostWnd::OnDestroyHost() {
+    // Children learn of the end first (real windows give their native windows
+    // back), while the native window still exists.
+    DestroyAllChildren();
+}
+
+BOOL SHostWnd::ProcessWindowMessage(HWND /*hWnd*/, UINT uMsg, WPARAM /*wParam*/, LPARAM lParam, LRESULT& lResult,
+                                    DWORD /*dwMsgMapID*/) {
+    switch (uMsg) {
+        case WM_CREATE:
+            lResult = OnCreateHost(reinterpret_cast<LPCREATESTRUCTW>(lParam));
+            return TRUE;
+        case WM_SIZE:
+            SWindow::Move(CRect(0, 0, LOWORD(lParam), HIWORD(lParam)));
+            lResult = 0;
+            return TRUE;
+        case WM_DESTROY:
+            OnDestroyHost();
+            lResult = 0;
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+SHostWnd* SHostWnd::FromHwnd(HWND hWnd) {
+    if (!hWnd || !::IsWindow(hWnd)) {
+        return nullptr;
+    }
+    return reinterpret_cast<SHostWnd*>(::GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+}
+
+LRESULT CALLBACK SHostWnd::_WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    SHostWnd* pThis = nullptr;
+    if (uMsg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<LPCREATESTRUCTW>(lParam);
+        pThis = cs ? static_cast<SHostWnd*>(cs->lpCreateParams) : nullptr;
+        if (pThis) {
+            pThis->m_hWnd = hWnd;
+            ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pThis));
+        }
+    } else {
+        pThis = reinterpret_cast<SHostWnd*>(::GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+    }
+    if (!pThis) {
+        return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
+    }
+    LRESULT lResult = 0;
+    BOOL handled = pThis->ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, 0);
+    if (!handled) {
+        handled = pThis->SHostWnd::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, 0);
+    }
+    if (!handled) {
+        lResult = ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
+    }
+    if (uMsg == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
+        pThis->m_hWnd = nullptr;
+        pThis->OnFinalMessage(hWnd);
+    }
+    return lResult;
+}
+
+}  // namespace SOUI

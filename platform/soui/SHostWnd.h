@@ -1,0 +1,169 @@
+// A native window (of the application's host class) that holds a tree of
+// headless windows built from a layout ("LAYOUT:XML_..."). The host is the
+// root window of that tree; its rectangles are in the host's client
+// coordinates. Message maps (ProcessWindowMessage) and event maps
+// (_HandleEvent) of derived windows run before the host's own handling.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include "SWindow.h"
+
+namespace SOUI {
+
+class SHostWnd : public SWindow, public ISwndContainer {
+    SOUI_CLASS_NAME(SHostWnd, SWindow, L"hostwnd")
+public:
+    explicit SHostWnd(const wchar_t* pszResName = nullptr);
+    ~SHostWnd() override;
+
+    // Creates the native window; a size of 0 takes the layout's size, x or y
+    // of CW_USEDEFAULT counts as 0. The layout is built during WM_CREATE.
+    HWND Create(HWND hWndParent, DWORD dwStyle, DWORD dwExStyle, int x = 0, int y = 0, int nWidth = 0,
+                int nHeight = 0);
+    // A pop-up owned by hWndParent.
+    HWND Create(HWND hWndParent, int x = 0, int y = 0, int nWidth = 0, int nHeight = 0);
+    // Destroys the native window (the tree of windows goes with it).
+    BOOL DestroyWindow();
+
+    HWND m_hWnd = nullptr;
+    HWND GetHostHwnd() override { return m_hWnd; }
+    BOOL IsWindow() const { return m_hWnd && ::IsWindow(m_hWnd); }
+    BOOL ShowWindow(int nCmdShow);
+    BOOL SetWindowPos(HWND hWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
+    // Centres on the reference window, or on the work area without one.
+    void CenterWindow(HWND hWndCenter = nullptr);
+    UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse);
+    BOOL KillTimer(UINT_PTR nIDEvent);
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    SWindow* GetRoot() { return this; }
+    const SStringW& GetLayoutName() const { return m_strXmlLayout; }
+
+    // Scale percentage of this window's layout (the application's default
+    // scale when created); changing it lays the tree out again.
+    int GetScale() const override { return m_nScale; }
+    void SetScale(int nScale);
+
+    // ---- ISwndContainer
+    BOOL OnFireEvent(EventArgs& evt) override;
+
+    // The message map of the host: WM_CREATE builds the layout, WM_SIZE lays
+    // it out, WM_DESTROY takes the tree down. Derived maps chain to it.
+    virtual BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                                      DWORD dwMsgMapID = 0);
+    BOOL _HandleEvent(EventArgs* /*pEvt*/) override { return FALSE; }
+
+    // The window procedure of the host class.
+    static LRESULT CALLBACK _WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    static SHostWnd* FromHwnd(HWND hWnd);
+
+protected:
+    virtual int OnCreateHost(LPCREATESTRUCTW lpCreateStruct);
+    virtual void OnDestroyHost();
+    // After WM_NCDESTROY; the object may delete itself here.
+    virtual void OnFinalMessage(HWND /*hWnd*/) {}
+    BOOL _LoadLayout();
+    void _BuildFromLayout();
+
+    SStringW m_strXmlLayout;
+    pugi::xml_document m_xmlLayout;
+    bool m_layoutLoaded = false;
+    int m_nScale = 100;
+};
+
+}  // namespace SOUI
+
+// ---- message maps of host windows (the WTL form)
+
+#define BEGIN_MSG_MAP_EX(theClass)                                                                        \
+public:                                                                                                   \
+    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,       \
+                              DWORD dwMsgMapID = 0) override {                                             \
+        BOOL bOldHandled = IsMsgHandled();                                                                \
+        BOOL bRet = _ProcessWindowMessageMap(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);            \
+        SetMsgHandled(bOldHandled);                                                                       \
+        return bRet;                                                                                      \
+    }                                                                                                     \
+    BOOL _ProcessWindowMessageMap(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,   \
+                                  DWORD dwMsgMapID) {                                                      \
+        (void)hWnd;                                                                                       \
+        (void)dwMsgMapID;
+
+#define CHAIN_MSG_MAP(theChainClass)                                                      \
+    if (theChainClass::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult)) {       \
+        return TRUE;                                                                      \
+    }
+
+#define END_MSG_MAP() \
+    return FALSE;     \
+    }
+
+// int func(LPCREATESTRUCTW)
+#define MSG_WM_CREATE(func)                                                   \
+    if (uMsg == WM_CREATE) {                                                  \
+        SetMsgHandled(TRUE);                                                  \
+        lResult = static_cast<LRESULT>(func(reinterpret_cast<LPCREATESTRUCTW>(lParam))); \
+        if (IsMsgHandled()) {                                                 \
+            return TRUE;                                                      \
+        }                                                                     \
+    }
+
+// BOOL func(HWND wndFocus, LPARAM lInitParam)
+#define MSG_WM_INITDIALOG(func)                                                         \
+    if (uMsg == WM_INITDIALOG) {                                                        \
+        SetMsgHandled(TRUE);                                                            \
+        lResult = static_cast<LRESULT>(func(reinterpret_cast<HWND>(wParam), lParam));   \
+        if (IsMsgHandled()) {                                                           \
+            return TRUE;                                                                \
+        }                                                                               \
+    }
+
+// void func()
+#define MSG_WM_DESTROY(func)   \
+    if (uMsg == WM_DESTROY) {  \
+        SetMsgHandled(TRUE);   \
+        func();                \
+        lResult = 0;           \
+        if (IsMsgHandled()) {  \
+            return TRUE;       \
+        }                      \
+    }
+
+// void func()
+#define MSG_WM_CLOSE(func)    \
+    if (uMsg == WM_CLOSE) {   \
+        SetMsgHandled(TRUE);  \
+        func();               \
+        lResult = 0;          \
+        if (IsMsgHandled()) { \
+            return TRUE;      \
+        }                     \
+    }
+
+// void func(UINT_PTR idEvent)
+#define MSG_WM_TIMER(func)                       \
+    if (uMsg == WM_TIMER) {                      \
+        SetMsgHandled(TRUE);                     \
+        func(static_cast<UINT_PTR>(wParam));     \
+        lResult = 0;                             \
+        if (IsMsgHandled()) {                    \
+            return TRUE;                         \
+        }                                        \
+    }
+
+// void func(UINT nType, SOUI::CSize size)
+#define MSG_WM_SIZE(func)                                                                  \
+    if (uMsg == WM_SIZE) {                                                                 \
+        SetMsgHandled(TRUE);                                                               \
+        func(static_cast<UINT>(wParam), SOUI::CSize(LOWORD(lParam), HIWORD(lParam)));      \
+        lResult = 0;                                                                       \
+        if (IsMsgHandled()) {                                                              \
+            return TRUE;                                                                   \
+        }                                                                                  \
+    }
+
+#define CHAIN_EVENT_MAP(ChainClass)          \
+    if (ChainClass::_HandleEvent(pEvt)) {    \
+        return TRUE;                         \
+    }

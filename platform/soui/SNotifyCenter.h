@@ -1,0 +1,38 @@
+// Runs work on the user-interface thread for other threads. Made on the UI
+// thread (one per process); from that thread the work runs at once, from
+// others it is handed over through a hidden window of the UI thread.
+#pragma once
+
+#include <functional>
+
+#include <windows.h>
+
+namespace SOUI {
+
+class SNotifyCenter {
+public:
+    SNotifyCenter();
+    ~SNotifyCenter();
+    SNotifyCenter(const SNotifyCenter&) = delete;
+    SNotifyCenter& operator=(const SNotifyCenter&) = delete;
+
+    static SNotifyCenter* getSingletonPtr();
+
+    // Runs fn on the UI thread and returns when it has run (or when the UI
+    // thread can no longer run it). FALSE when it did not run.
+    BOOL RunOnUISync(const std::function<void()>& fn);
+    // Queues fn for the UI thread and returns at once. FALSE when it could not
+    // be queued (fn is dropped).
+    BOOL RunOnUIAsync(std::function<void()> fn);
+    BOOL IsUIThread() const;
+    HWND GetNotifyHwnd() const { return m_hWnd; }
+
+private:
+    static LRESULT CALLBACK _WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    static void _DiscardTask(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+    HWND m_hWnd = nullptr;
+    DWORD m_dwUIThreadId = 0;
+};
+
+}  // namespace SOUI

@@ -1,0 +1,35 @@
+#include "SUiDriver.h"
+
+#include "SListView.h"
+#include "SRichEdit.h"
+
+namespace SOUI {
+
+BOOL SUiDriver::Click(SWindow* root, const wchar_t* name) {
+    SWindow* w = root ? root->FindChildByName(name) : nullptr;
+    if (!w || !w->IsVisible(TRUE) || w->IsDisabled(TRUE)) {
+        return FALSE;
+    }
+    w->FireCommand();
+    return TRUE;
+}
+
+BOOL SUiDriver::Type(SWindow* root, const wchar_t* name, const wchar_t* text) {
+    SRichEdit* edit = root ? sobj_cast<SRichEdit>(root->FindChildByName(name)) : nullptr;
+    if (!edit || !edit->IsVisible(TRUE) || edit->IsDisabled(TRUE)) {
+        return FALSE;
+    }
+    edit->TypeText(text);
+    return TRUE;
+}
+
+BOOL SUiDriver::SelectRow(SWindow* root, const wchar_t* name, int row) {
+    SListView* list = root ? sobj_cast<SListView>(root->FindChildByName(name)) : nullptr;
+    if (!list || row < 0 || row >= list->GetItemCount()) {
+        return FALSE;
+    }
+    list->SetSel(row, TRUE);
+    return TRUE;
+}
+
+}  // namespace SOUI

@@ -1,0 +1,20 @@
+// What a user does to the headless UI, for tests and scripted runs: click a
+// named control, type into it, pick a list row.
+#pragma once
+
+#include "SWindow.h"
+
+namespace SOUI {
+
+class SUiDriver {
+public:
+    // Clicks the control named `name` below root (at any depth). FALSE when
+    // there is none or it cannot be clicked (hidden or disabled).
+    static BOOL Click(SWindow* root, const wchar_t* name);
+    // Types text at the end of the named edit box (fires its change notice).
+    static BOOL Type(SWindow* root, const wchar_t* name, const wchar_t* text);
+    // Selects a row of the named list view as a click on it would.
+    static BOOL SelectRow(SWindow* root, const wchar_t* name, int row);
+};
+
+}  // namespace SOUI

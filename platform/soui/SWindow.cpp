@@ -1,0 +1,525 @@
+#include "SWindow.h"
+
+#include <algorithm>
+
+#include "Loglane.h"
+#include "SApplication.h"
+
+namespace SOUI {
+
+namespace {
+
+SWindow* g_pFocus = nullptr;
+
+bool IsFalseText(const SStringW& v) {
+    return v == L"0" || SStringW(v).CompareNoCase(L"false") == 0;
+}
+
+}  // namespace
+
+SWindow::SWindow() {
+    m_evtSet.addEvent(EVT_CMD, EventCmd::GetClassName());
+    m_evtSet.addEvent(EVT_MOUSE_HOVER, EventSwndMouseHover::GetClassName());
+    m_evtSet.addEvent(EVT_MOUSE_LEAVE, EventSwndMouseLeave::GetClassName());
+    m_evtSet.addEvent(EVT_VISIBLECHANGED, EventSwndVisibleChanged::GetClassName());
+}
+
+SWindow::~SWindow() {
+    if (g_pFocus == this) {
+        g_pFocus = nullptr;
+    }
+    for (SWindow* child : m_children) {
+        child->_SendDestroy();
+        child->m_pParent = nullptr;
+        delete child;
+    }
+    m_children.clear();
+}
+
+// ---- tree
+
+SWindow* SWindow::GetRoot() {
+    SWindow* p = this;
+    while (p->m_pParent) {
+        p = p->m_pParent;
+    }
+    return p;
+}
+
+SWindow* SWindow::GetChild(int index) const {
+    if (index < 0 || index >= GetChildrenCount()) {
+        return nullptr;
+    }
+    return m_children[static_cast<size_t>(index)];
+}
+
+SWindow* SWindow::GetPrevSibling() const {
+    if (!m_pParent) {
+        return nullptr;
+    }
+    const auto& sib = m_pParent->m_children;
+    auto it = std::find(sib.begin(), sib.end(), this);
+    if (it == sib.end() || it == sib.begin()) {
+        return nullptr;
+    }
+    return *(it - 1);
+}
+
+void SWindow::InsertChild(SWindow* pNewChild, SWindow* pInsertAfter) {
+    if (!pNewChild || pNewChild == this || pNewChild->m_pParent) {
+        return;
+    }
+    if (pInsertAfter == ICWND_LAST) {
+        m_children.push_back(pNewChild);
+    } else if (pInsertAfter == ICWND_FIRST) {
+        m_children.insert(m_children.begin(), pNewChild);
+    } else {
+        auto it = std::find(m_children.begin(), m_children.end(), pInsertAfter);
+        m_children.insert(it == m_children.end() ? it : it + 1, pNewChild);
+    }
+    pNewChild->m_pParent = this;
+    RequestRelayout();
+}
+
+BOOL SWindow::RemoveChild(SWindow* pChild) {
+    auto it = std::find(m_children.begin(), m_children.end(), pChild);
+    if (it == m_children.end()) {
+        return FALSE;
+    }
+    m_children.erase(it);
+    pChild->m_pParent = nullptr;
+    pChild->m_bLayoutDirty = true;
+    RequestRelayout();
+    return TRUE;
+}
+
+BOOL SWindow::DestroyChild(SWindow* pChild) {
+    if (!pChild || pChild->m_pParent != this) {
+        return FALSE;
+    }
+    pChild->_SendDestroy();
+    RemoveChild(pChild);
+    delete pChild;
+    return TRUE;
+}
+
+void SWindow::DestroyAllChildren() {
+    while (!m_children.empty()) {
+        DestroyChild(m_children.back());
+    }
+}
+
+BOOL SWindow::DestroyWindow() {
+    return m_pParent ? m_pParent->DestroyChild(this) : FALSE;
+}
+
+void SWindow::_SendDestroy() {
+    if (m_bDestroying) {
+        return;
+    }
+    m_bDestroying = TRUE;
+    SSendMessage(WM_DESTROY);
+    for (SWindow* child : m_children) {
+        child->_SendDestroy();
+    }
+    if (g_pFocus == this) {
+        g_pFocus = nullptr;
+    }
+}
+
+SWindow* SWindow::CreateChildren(const wchar_t* pszXml) {
+    if (!pszXml || !*pszXml) {
+        return nullptr;
+    }
+    pugi::xml_document doc;
+    std::string xml = S_CW2A(pszXml);
+    pugi::xml_parse_result res = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_fragment,
+                                                 pugi::encoding_utf8);
+    if (!res) {
+        Loglane::ErrorLog("SWindow::CreateChildren: malformed layout text (%s at %d)", res.description(),
+                          static_cast<int>(res.offset));
+        return nullptr;
+    }
+    return CreateChildren(doc);
+}
+
+SWindow* SWindow::CreateChildren(pugi::xml_node xmlNode) {
+    SWindow* pFirst = nullptr;
+    SWindow* pLast = nullptr;
+    for (pugi::xml_node child = xmlNode.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) {
+            continue;
+        }
+        SWindow* created = _CreateChildElement(child, pLast);
+        if (!pFirst) {
+            pFirst = created;
+        }
+    }
+    return pFirst;
+}
+
+SWindow* SWindow::_CreateChildElement(pugi::xml_node xmlChild, SWindow*& pLast) {
+    SApplication* app = SApplication::getSingletonPtr();
+    SStringW tag = S_CA2W(xmlChild.name());
+    if (tag == L"include") {
+        SStringW src = S_CA2W(xmlChild.attribute("src").value());
+        pugi::xml_document inc;
+        if (!app || !app->LoadXmlDocument(inc, src)) {
+            Loglane::ErrorLog("SWindow::CreateChildren: include of \"%s\" failed", S_CW2A(src).c_str());
+            return nullptr;
+        }
+        SWindow* first = CreateChildren(inc.document_element());
+        if (first) {
+            pLast = first;
+        }
+        return first;
+    }
+    SWindow* pChild = app ? app->CreateWindowByName(tag.c_str()) : nullptr;
+    if (!pChild) {
+        Loglane::ErrorLog("SWindow::CreateChildren: unknown window class \"%s\"", xmlChild.name());
+        return nullptr;
+    }
+    InsertChild(pChild);
+    pChild->InitFromXml(xmlChild);
+    if (pChild->SSendMessage(WM_CREATE) != 0) {
+        Loglane::ErrorLog("SWindow::CreateChildren: \"%s\" refused its creation", xmlChild.name());
+        DestroyChild(pChild);
+        return nullptr;
+    }
+    pChild->CreateChildren(xmlChild);
+    pChild->OnInitFinished(xmlChild);
+    pLast = pChild;
+    return pChild;
+}
+
+SWindow* SWindow::FindChildByName(const wchar_t* name, int nDeep) {
+    if (!name || !*name || nDeep == 0) {
+        return nullptr;
+    }
+    for (SWindow* child : m_children) {
+        if (child->m_strName == name) {
+            return child;
+        }
+    }
+    for (SWindow* child : m_children) {
+        if (SWindow* found = child->FindChildByName(name, nDeep < 0 ? -1 : nDeep - 1)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+SWindow* SWindow::FindChildByID(int id, int nDeep) {
+    if (nDeep == 0) {
+        return nullptr;
+    }
+    for (SWindow* child : m_children) {
+        if (child->m_nID == id) {
+            return child;
+        }
+    }
+    for (SWindow* child : m_children) {
+        if (SWindow* found = child->FindChildByID(id, nDeep < 0 ? -1 : nDeep - 1)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// ---- state
+
+void SWindow::SetVisible(BOOL bVisible, BOOL /*bUpdate*/) {
+    BOOL v = bVisible ? TRUE : FALSE;
+    if (v == m_bVisible) {
+        return;
+    }
+    m_bVisible = v;
+    EventSwndVisibleChanged evt(this);
+    FireEvent(evt);
+}
+
+BOOL SWindow::IsVisible(BOOL bCheckParent) const {
+    if (!bCheckParent) {
+        return m_bVisible;
+    }
+    for (const SWindow* p = this; p; p = p->m_pParent) {
+        if (!p->m_bVisible) {
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+void SWindow::EnableWindow(BOOL bEnable, BOOL /*bUpdate*/) {
+    m_bDisabled = bEnable ? FALSE : TRUE;
+}
+
+BOOL SWindow::IsDisabled(BOOL bCheckParent) const {
+    if (!bCheckParent) {
+        return m_bDisabled;
+    }
+    for (const SWindow* p = this; p; p = p->m_pParent) {
+        if (p->m_bDisabled) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void SWindow::SetCheck(BOOL bCheck) {
+    m_bChecked = bCheck ? TRUE : FALSE;
+}
+
+void SWindow::SetWindowText(const wchar_t* text) {
+    m_strText = text ? text : L"";
+}
+
+ULONG_PTR SWindow::SetUserData(ULONG_PTR uData) {
+    ULONG_PTR old = m_uData;
+    m_uData = uData;
+    return old;
+}
+
+void SWindow::SetFocus() {
+    g_pFocus = this;
+}
+
+BOOL SWindow::IsFocused() const {
+    return g_pFocus == this;
+}
+
+// ---- attributes
+
+BOOL SWindow::SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading) {
+    m_attrs[name] = value;
+    if (SObject::SetAttribute(name, value, bLoading)) {
+        return TRUE;
+    }
+    if (name == L"pos") {
+        SwndPosition pos;
+        if (!pos.Parse(value)) {
+            Loglane::ErrorLog("SWindow: bad pos \"%s\" on \"%s\"", S_CW2A(value).c_str(),
+                              S_CW2A(m_strName).c_str());
+            return TRUE;
+        }
+        m_pos = pos;
+        RequestRelayout();
+        return TRUE;
+    }
+    if (name == L"size") {
+        size_t comma = value.find(L',');
+        SLayoutSize w, h;
+        if (comma != SStringW::npos && w.parseString(value.substr(0, comma)) &&
+            h.parseString(value.substr(comma + 1))) {
+            m_width = w;
+            m_height = h;
+            RequestRelayout();
+        }
+        return TRUE;
+    }
+    if (name == L"width" || name == L"height") {
+        SLayoutSize s;
+        if (s.parseString(value)) {
+            (name == L"width" ? m_width : m_height) = s;
+            RequestRelayout();
+        }
+        return TRUE;
+    }
+    if (name == L"visible" || name == L"show") {
+        SetVisible(!IsFalseText(value), !bLoading);
+        return TRUE;
+    }
+    if (name == L"enable") {
+        EnableWindow(!IsFalseText(value));
+        return TRUE;
+    }
+    if (name == L"checked" || name == L"check") {
+        SetCheck(!IsFalseText(value));
+        return TRUE;
+    }
+    if (name == L"text") {
+        SetWindowText(SApplication::ResolveText(value).c_str());
+        return TRUE;
+    }
+    if (name == L"tip") {
+        SetToolTipText(SApplication::ResolveText(value).c_str());
+        return TRUE;
+    }
+    if (name == L"data") {
+        long long v = 0;
+        if (ParseAttrInteger(value, &v)) {
+            m_uData = static_cast<ULONG_PTR>(v);
+        } else {
+            Loglane::ErrorLog("SWindow: bad data \"%s\" on \"%s\"", S_CW2A(value).c_str(),
+                              S_CW2A(m_strName).c_str());
+        }
+        return TRUE;
+    }
+    // "skin", "class", "colorBkgnd" and the rest only matter to drawing: kept.
+    return TRUE;
+}
+
+SStringW SWindow::GetAttribute(const SStringW& name) const {
+    auto it = m_attrs.find(name);
+    return it == m_attrs.end() ? SStringW() : it->second;
+}
+
+BOOL SWindow::InitFromXml(pugi::xml_node xmlNode) {
+    SObject::InitFromXml(xmlNode);
+    if (!xmlNode.attribute("text")) {
+        SStringW text = S_CA2W(xmlNode.text().get());
+        text.Trim();
+        if (!text.empty()) {
+            SetWindowText(SApplication::ResolveText(text).c_str());
+        }
+    }
+    // A named control without an explicit id takes the id of the name table.
+    if (m_nID == 0 && !m_strName.empty()) {
+        if (SApplication* app = SApplication::getSingletonPtr()) {
+            m_nID = app->GetNamedID(m_strName.c_str());
+        }
+    }
+    return TRUE;
+}
+
+// ---- geometry
+
+void SWindow::_EnsureLayout() {
+    SWindow* root = GetRoot();
+    if (root->m_bLayoutDirty) {
+        root->m_bLayoutDirty = false;
+        root->UpdateChildrenPosition();
+    }
+}
+
+void SWindow::GetWindowRect(CRect* prc) {
+    _EnsureLayout();
+    if (prc) {
+        *prc = m_rcWindow;
+    }
+}
+
+CRect SWindow::GetWindowRect() {
+    CRect rc;
+    GetWindowRect(&rc);
+    return rc;
+}
+
+void SWindow::GetClientRect(CRect* prc) {
+    GetWindowRect(prc);
+}
+
+CRect SWindow::GetClientRect() {
+    return GetWindowRect();
+}
+
+void SWindow::Move(const CRect& rc) {
+    OnRelayout(rc);
+    RequestRelayout();
+}
+
+void SWindow::RequestRelayout() {
+    GetRoot()->m_bLayoutDirty = true;
+}
+
+BOOL SWindow::OnRelayout(const CRect& rcWnd) {
+    if (rcWnd == m_rcWindow) {
+        return FALSE;
+    }
+    m_rcWindow = rcWnd;
+    return TRUE;
+}
+
+void SWindow::UpdateChildrenPosition() {
+    const int scale = GetScale();
+    const CRect client = m_rcWindow;
+    const CRect* prev = nullptr;
+    for (SWindow* child : m_children) {
+        CRect rc = child->m_pos.Evaluate(client, prev, scale, &child->m_width, &child->m_height);
+        child->OnRelayout(rc);
+        child->UpdateChildrenPosition();
+        prev = &child->m_rcWindow;
+    }
+}
+
+int SWindow::GetScale() const {
+    if (ISwndContainer* c = GetContainer()) {
+        return c->GetScale();
+    }
+    SApplication* app = SApplication::getSingletonPtr();
+    return app ? app->GetDefaultScale() : 100;
+}
+
+// ---- host
+
+ISwndContainer* SWindow::GetContainer() const {
+    const SWindow* p = this;
+    while (p) {
+        if (p->m_pContainer) {
+            return p->m_pContainer;
+        }
+        p = p->m_pParent;
+    }
+    return nullptr;
+}
+
+HWND SWindow::GetHostHwnd() const {
+    ISwndContainer* c = GetContainer();
+    return c ? c->GetHostHwnd() : nullptr;
+}
+
+// ---- messages and events
+
+LRESULT SWindow::SSendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL* pbMsgHandled) {
+    LRESULT lResult = 0;
+    BOOL handled = ProcessSwndMessage(uMsg, wParam, lParam, lResult);
+    if (pbMsgHandled) {
+        *pbMsgHandled = handled;
+    }
+    return lResult;
+}
+
+BOOL SWindow::ProcessSwndMessage(UINT uMsg, WPARAM /*wParam*/, LPARAM lParam, LRESULT& lResult) {
+    switch (uMsg) {
+        case WM_CREATE:
+            lResult = OnCreate(reinterpret_cast<LPVOID>(lParam));
+            return TRUE;
+        case WM_DESTROY:
+            OnDestroy();
+            lResult = 0;
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+BOOL SWindow::FireEvent(EventArgs& evt) {
+    m_evtSet.FireEvent(evt);
+    if (evt.handled) {
+        return TRUE;
+    }
+    if (!evt.bubbleUp) {
+        return FALSE;
+    }
+    // Windows that contain others (list rows) see it on the way up; the root's
+    // event map is the container's, asked last.
+    for (SWindow* p = m_pParent; p && p->m_pParent; p = p->m_pParent) {
+        if (p->_HandleEvent(&evt)) {
+            return TRUE;
+        }
+    }
+    if (ISwndContainer* c = GetContainer()) {
+        return c->OnFireEvent(evt);
+    }
+    return FALSE;
+}
+
+BOOL SWindow::FireCommand() {
+    if (!IsVisible(TRUE) || IsDisabled(TRUE)) {
+        return FALSE;
+    }
+    EventCmd evt(this);
+    return FireEvent(evt);
+}
+
+}  // namespace SOUI

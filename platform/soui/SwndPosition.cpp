@@ -1,0 +1,129 @@
+#include "SwndPosition.h"
+
+#include <vector>
+
+namespace SOUI {
+
+bool SwndPosition::_ParseItem(const SStringW& text, bool allowSize, Item* out) {
+    SStringW t(text);
+    t.Trim();
+    if (t.empty()) {
+        return false;
+    }
+    Item item;
+    SStringW rest = t;
+    switch (t[0]) {
+        case L'-':
+            item.kind = kFromEnd;
+            rest = t.substr(1);
+            break;
+        case L'%':
+            item.kind = kPercent;
+            rest = t.substr(1);
+            break;
+        case L'|':
+            item.kind = kCenter;
+            rest = t.substr(1);
+            break;
+        case L'@':
+            if (!allowSize) {
+                return false;
+            }
+            item.kind = kSize;
+            rest = t.substr(1);
+            break;
+        case L'[':
+            item.kind = kPrevNear;
+            rest = t.substr(1);
+            break;
+        case L'{':
+            item.kind = kPrevFar;
+            rest = t.substr(1);
+            break;
+        default:
+            break;
+    }
+    if (!item.size.parseString(rest)) {
+        return false;
+    }
+    if (item.kind == kFromEnd && item.size.fSize < 0) {
+        return false;  // "--5" is not a position
+    }
+    *out = item;
+    return true;
+}
+
+bool SwndPosition::Parse(const SStringW& text) {
+    std::vector<SStringW> parts;
+    size_t start = 0;
+    while (true) {
+        size_t comma = text.find(L',', start);
+        parts.push_back(text.substr(start, comma == SStringW::npos ? SStringW::npos : comma - start));
+        if (comma == SStringW::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    if (parts.size() != 2 && parts.size() != 4) {
+        return false;
+    }
+    Item items[4];
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!_ParseItem(parts[i], i >= 2, &items[i])) {
+            return false;
+        }
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        m_items[i] = items[i];
+    }
+    m_count = static_cast<int>(parts.size());
+    return true;
+}
+
+int SwndPosition::_Coord(const Item& item, int nearEdge, int farEdge, const int* prevNear, const int* prevFar,
+                         int start, bool isEnd, int scale) {
+    int px = item.size.toPixelSize(scale);
+    switch (item.kind) {
+        case kPlain:
+            return nearEdge + px;
+        case kFromEnd:
+            return farEdge - px;
+        case kPercent:
+            return nearEdge + static_cast<int>((farEdge - nearEdge) * item.size.fSize / 100.0f);
+        case kCenter:
+            return (nearEdge + farEdge) / 2 + px;
+        case kSize:
+            return isEnd ? start + px : nearEdge + px;
+        case kPrevNear:
+            // The previous sibling's edge next to this window: its right/bottom.
+            return (prevFar ? *prevFar : nearEdge) + px;
+        case kPrevFar:
+            // Its other edge: left/top.
+            return (prevNear ? *prevNear : nearEdge) + px;
+    }
+    return nearEdge;
+}
+
+CRect SwndPosition::Evaluate(const CRect& parent, const CRect* prev, int scale, const SLayoutSize* width,
+                             const SLayoutSize* height) const {
+    if (m_count == 0) {
+        return parent;
+    }
+    const int* pl = prev ? &prev->left : nullptr;
+    const int* pr = prev ? &prev->right : nullptr;
+    const int* pt = prev ? &prev->top : nullptr;
+    const int* pb = prev ? &prev->bottom : nullptr;
+    CRect rc;
+    rc.left = _Coord(m_items[0], parent.left, parent.right, pl, pr, 0, false, scale);
+    rc.top = _Coord(m_items[1], parent.top, parent.bottom, pt, pb, 0, false, scale);
+    if (m_count == 4) {
+        rc.right = _Coord(m_items[2], parent.left, parent.right, pl, pr, rc.left, true, scale);
+        rc.bottom = _Coord(m_items[3], parent.top, parent.bottom, pt, pb, rc.top, true, scale);
+    } else {
+        rc.right = (width && width->fSize >= 0) ? rc.left + width->toPixelSize(scale) : parent.right;
+        rc.bottom = (height && height->fSize >= 0) ? rc.top + height->toPixelSize(scale) : parent.bottom;
+    }
+    return rc;
+}
+
+}  // namespace SOUI

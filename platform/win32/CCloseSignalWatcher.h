@@ -1,0 +1,21 @@
+// Turns Ctrl-C (SIGINT) and termination (SIGTERM) into WM_CLOSE for the
+// process's top-level windows, the way a user closing them would end the
+// program. The signal handler only writes the signal number into a pipe; a
+// small thread reads it and posts the messages, since posting is not
+// async-signal-safe.
+#pragma once
+
+namespace KesWin32 {
+
+class CCloseSignalWatcher {
+public:
+    // Installs the handlers and starts the watching thread, once per process.
+    static void Install();
+
+private:
+    static void _OnSignal(int signalNumber);
+    static void _Watch(int readFd);
+    static void _CloseWindows(int signalNumber);
+};
+
+}  // namespace KesWin32

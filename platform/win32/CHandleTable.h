@@ -1,0 +1,40 @@
+// The process-wide table of kernel object handles. One lock and one
+// condition serve every wait, which keeps waits on several objects simple;
+// the process has few waiting threads.
+#pragma once
+
+#include "CKernelObject.h"
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace KesWin32 {
+
+class CHandleTable {
+public:
+    static CHandleTable& Instance();
+
+    std::mutex& Lock() { return m_lock; }
+    // Notified (under Lock) whenever an object becomes signalled.
+    std::condition_variable& Changed() { return m_changed; }
+
+    HANDLE Add(const std::shared_ptr<CKernelObject>& object);
+    std::shared_ptr<CKernelObject> Get(HANDLE handle);        // takes Lock
+    std::shared_ptr<CKernelObject> GetLocked(HANDLE handle);  // Lock held
+    bool Remove(HANDLE handle);
+    // Named events: the living object of that name, if any (Lock held).
+    std::shared_ptr<CKernelObject> FindNamedLocked(const std::wstring& name);
+    HANDLE AddLocked(const std::shared_ptr<CKernelObject>& object);
+
+private:
+    CHandleTable() = default;
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::map<uintptr_t, std::shared_ptr<CKernelObject>> m_objects;
+    uintptr_t m_next = 0x1000;
+};
+
+}  // namespace KesWin32

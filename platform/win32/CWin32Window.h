@@ -1,0 +1,41 @@
+// One window of the process-wide window table. Its mutable fields are
+// guarded by the table's lock; the procedure runs on the owner thread only.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace KesWin32 {
+
+class CThreadQueue;
+
+class CWin32Window {
+public:
+    HWND handle = nullptr;
+    std::wstring className;
+    DWORD ownerThread = 0;
+    std::shared_ptr<CThreadQueue> queue;  // the owner thread's queue
+
+    std::wstring title;
+    WNDPROC proc = nullptr;
+    HWND parent = nullptr;  // parent of a child, owner of a top-level window
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HINSTANCE instance = nullptr;
+    LONG_PTR userData = 0;
+    LONG_PTR id = 0;
+    RECT rect = {0, 0, 0, 0};
+    bool visible = false;
+    bool minimized = false;
+    bool maximized = false;
+    bool enabled = true;
+    bool destroying = false;
+    std::vector<unsigned char> extraBytes;  // cbWndExtra of its class
+
+    bool IsChild() const { return (style & WS_CHILD) != 0 && parent != nullptr; }
+};
+
+}  // namespace KesWin32

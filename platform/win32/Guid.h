@@ -1,0 +1,28 @@
+// GUIDs as Windows hands them out: a random (version 4) UUID from libuuid in
+// the GUID layout, so that "%08X-%04X-%04X-..." of its fields gives the
+// usual text form.
+#pragma once
+
+#include <windows.h>
+
+typedef LONG HRESULT;
+
+#ifndef S_OK
+#define S_OK static_cast<HRESULT>(0)
+#endif
+#ifndef E_POINTER
+#define E_POINTER static_cast<HRESULT>(0x80004003u)
+#endif
+
+#ifndef GUID_DEFINED
+#define GUID_DEFINED
+struct GUID {
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+};
+#endif
+
+// Fills *guid with a new GUID; E_POINTER for a null pointer.
+HRESULT CoCreateGuid(GUID* guid);

@@ -1,0 +1,75 @@
+#include "CSpeechRecognitionByAli.h"
+
+#include <memory>
+
+#include <json/json.h>
+
+#include "CRestfulAsrByAli.h"
+
+namespace {
+
+std::string _Text(const Json::Value& object, const char* key) {
+    const Json::Value& value = object[key];
+    return value.isString() ? value.asString() : std::string();
+}
+
+}  // namespace
+
+void CSpeechRecognitionByAli::SetConfigData(const char* json) {
+    if (json == nullptr) {
+        return;
+    }
+    std::string text = json;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) {
+        return;
+    }
+    Json::Value settings;
+    const Json::Value& data = root["data"];
+    if (data.isObject() && data["AliConfigdata"].isObject()) {
+        settings = data["AliConfigdata"];
+    } else {
+        settings = Json::Value(Json::objectValue);
+    }
+    std::lock_guard<std::mutex> guard(m_configLock);
+    m_strAppKey = _Text(settings, "AppKey");
+    m_strAppToken = _Text(settings, "AppToken");
+    m_strUrl = _Text(settings, "Url");
+}
+
+void CSpeechRecognitionByAli::Recognize(const wchar_t* wavPath) {
+    std::string appKey;
+    std::string token;
+    std::string url;
+    {
+        std::lock_guard<std::mutex> guard(m_configLock);
+        appKey = m_strAppKey;
+        token = m_strAppToken;
+        url = m_strUrl;
+    }
+    CRestfulAsrByAli request;
+    request.Process(wavPath, token, appKey, url);
+    if (!request.GetResult().empty()) {
+        NotifyResult(true, request.GetResult().c_str());
+    } else {
+        NotifyResult(false, "");
+    }
+}
+
+std::string CSpeechRecognitionByAli::GetAppKey() const {
+    std::lock_guard<std::mutex> guard(m_configLock);
+    return m_strAppKey;
+}
+
+std::string CSpeechRecognitionByAli::GetAppToken() const {
+    std::lock_guard<std::mutex> guard(m_configLock);
+    return m_strAppToken;
+}
+
+std::string CSpeechRecognitionByAli::GetUrl() const {
+    std::lock_guard<std::mutex> guard(m_configLock);
+    return m_strUrl;
+}

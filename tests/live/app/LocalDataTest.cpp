@@ -1,0 +1,230 @@
+// The cipher and the local data file format, with OpenSSL's AES-128-ECB as
+// the independent reference.
+#include <openssl/evp.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AES.h"
+#include "CAppSettings.h"
+#include "CConfigIni.h"
+#include "CLocalData.h"
+#include "DataTestSupport.h"
+#include "Loglane.h"
+#include "StringHelper.h"
+
+using DataTest::CTempFolder;
+using DataTest::ReadAll;
+using DataTest::WriteAll;
+
+namespace {
+
+const char kFileKey[] = "%qtrawn~#+6491%x";
+
+std::string OpenSslEcb(const std::string& key, const std::string& input, bool encrypt) {
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    std::vector<unsigned char> out(input.size() + 32);
+    int len1 = 0;
+    int len2 = 0;
+    EVP_CipherInit_ex(ctx, EVP_aes_128_ecb(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                      nullptr, encrypt ? 1 : 0);
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    EVP_CipherUpdate(ctx, out.data(), &len1, reinterpret_cast<const unsigned char*>(input.data()),
+                     static_cast<int>(input.size()));
+    EVP_CipherFinal_ex(ctx, out.data() + len1, &len2);
+    EVP_CIPHER_CTX_free(ctx);
+    return std::string(reinterpret_cast<char*>(out.data()), static_cast<size_t>(len1 + len2));
+}
+
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+// A local data file whose JSON is any text: it keeps what it was given and
+// what it last parsed.
+class CTextData : public CLocalData {
+public:
+    std::string m_text;
+    std::string m_parsed;
+    int m_parseCalls = 0;
+    bool m_parseResult = true;
+    bool m_packResult = true;
+
+protected:
+    bool _ParseUserData(const char* text) override {
+        ++m_parseCalls;
+        m_parsed = text;
+        return m_parseResult;
+    }
+    bool _PackUserData(char** text) override {
+        if (!m_packResult) {
+            return false;
+        }
+        *text = strdup(m_text.c_str());
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST(AesTest, MatchesFips197VectorAndOpenSsl) {
+    std::string key = FromHex("000102030405060708090a0b0c0d0e0f");
+    std::string plain = FromHex("00112233445566778899aabbccddeeff");
+    AES aes(reinterpret_cast<const unsigned char*>(key.data()));
+    std::string block = plain;
+    aes.EncryptBlock(reinterpret_cast<unsigned char*>(&block[0]));
+    EXPECT_EQ(block, FromHex("69c4e0d86a7b0430d8cdb78070b4c55a"));
+    aes.DecryptBlock(reinterpret_cast<unsigned char*>(&block[0]));
+    EXPECT_EQ(block, plain);
+
+    // Many blocks under the file key, every byte value, against OpenSSL.
+    std::string data;
+    for (int i = 0; i < 64 * 16; ++i) {
+        data.push_back(static_cast<char>((i * 131 + 7) & 0xff));
+    }
+    AES fileAes(reinterpret_cast<const unsigned char*>(kFileKey));
+    std::string ours = data;
+    fileAes.Encrypt(&ours[0], ours.size());
+    EXPECT_EQ(ours, OpenSslEcb(kFileKey, data, true));
+    fileAes.Decrypt(&ours[0], ours.size());
+    EXPECT_EQ(ours, data);
+}
+
+TEST(AesTest, PartialLengthStillCoversTheLastWholeBlock) {
+    AES aes(reinterpret_cast<const unsigned char*>(kFileKey));
+    std::string buffer(32, 'a');
+    std::string expected = OpenSslEcb(kFileKey, buffer, true);
+    aes.Encrypt(&buffer[0], 17);
+    EXPECT_EQ(buffer, expected);
+}
+
+TEST(LocalDataTest, SavedFileIsPaddedTextUnderTheFileKey) {
+    CTempFolder folder;
+    // text length -> file length
+    const std::vector<std::pair<size_t, size_t>> cases = {{0, 16},  {1, 16},  {15, 16}, {16, 32},
+                                                          {17, 32}, {31, 32}, {32, 48}, {100, 112}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.first);
+        std::string text;
+        for (size_t i = 0; i < entry.first; ++i) {
+            text.push_back(static_cast<char>('A' + i % 26));
+        }
+        std::filesystem::path file = folder / ("data" + std::to_string(entry.first) + ".dat");
+        CTextData data;
+        EXPECT_FALSE(data.LoadFile(file.wstring()));  // missing: remembers the path
+        data.m_text = text;
+        data.SaveFile();
+        std::string bytes = ReadAll(file);
+        ASSERT_EQ(bytes.size(), entry.second);
+        std::string plain = OpenSslEcb(kFileKey, bytes, false);
+        EXPECT_EQ(plain, text + std::string(entry.second - entry.first, '\0'));
+
+        CTextData reader;
+        EXPECT_TRUE(reader.LoadFile(file.wstring()));
+        EXPECT_EQ(reader.m_parsed, text);
+    }
+}
+
+TEST(LocalDataTest, FileWrittenByOtherProgramLoads) {
+    CTempFolder folder;
+    std::string text = "{\"a\":\"\xe4\xb8\xad\"}";
+    std::string padded = text + std::string(16 - text.size() % 16, '\0');
+    WriteAll(folder / "other.dat", OpenSslEcb(kFileKey, padded, true));
+    CTextData data;
+    EXPECT_TRUE(data.LoadFile((folder / "other.dat").wstring()));
+    EXPECT_EQ(data.m_parsed, text);
+}
+
+TEST(LocalDataTest, BadFilesAreRefusedWithOneLogLineAndNoOverread) {
+    CTempFolder folder;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool reachesParser;
+    };
+    const std::vector<Case> cases = {
+        {"twenty", std::string(20, 'x'), false},
+        {"fifteen", std::string(15, 'x'), false},
+        {"truncated", OpenSslEcb(kFileKey, std::string(32, 'q'), true).substr(0, 31), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(folder / c.name, c.bytes);
+        Loglane::CCaptureSink sink;
+        CTextData data;
+        EXPECT_FALSE(data.LoadFile((folder / c.name).wstring()));
+        EXPECT_EQ(data.m_parseCalls, c.reachesParser ? 1 : 0);
+        EXPECT_EQ(sink.Lines().size(), 1u);
+        EXPECT_EQ(data.GetFilePath(), (folder / c.name).wstring());
+    }
+}
+
+TEST(LocalDataTest, EmptyFileHandsEmptyTextToTheParser) {
+    CTempFolder folder;
+    WriteAll(folder / "empty.dat", "");
+    CTextData data;
+    data.m_parsed = "unchanged";
+    EXPECT_TRUE(data.LoadFile((folder / "empty.dat").wstring()));
+    EXPECT_EQ(data.m_parseCalls, 1);
+    EXPECT_EQ(data.m_parsed, "");
+}
+
+TEST(LocalDataTest, GarbageWithoutZeroIsTerminatedAfterTheBuffer) {
+    // Bytes that decrypt to 32 non-zero bytes: the parser sees exactly them.
+    CTempFolder folder;
+    std::string plain(32, 'Z');
+    WriteAll(folder / "nozero.dat", OpenSslEcb(kFileKey, plain, true));
+    CTextData data;
+    EXPECT_TRUE(data.LoadFile((folder / "nozero.dat").wstring()));
+    EXPECT_EQ(data.m_parsed, plain);
+}
+
+TEST(LocalDataTest, PathHandlingOfSaveAndReload) {
+    CTempFolder folder;
+    // Never loaded: no path, nothing written.
+    CTextData fresh;
+    fresh.m_text = "{}";
+    fresh.SaveFile();
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+
+    // A failed pack writes nothing, a folder as path fails to load.
+    CTextData data;
+    std::filesystem::path file = folder / "x.dat";
+    EXPECT_FALSE(data.LoadFile(file.wstring()));
+    data.m_packResult = false;
+    data.SaveFile();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    data.m_packResult = true;
+    data.m_text = "{\"v\":1}";
+    data.SaveFile();
+    EXPECT_TRUE(data.ReloadFile());
+    EXPECT_EQ(data.m_parsed, "{\"v\":1}");
+    EXPECT_FALSE(data.LoadFile(folder.Path().wstring()));
+
+    // A folder that cannot be written: the save is skipped without harm.
+    CTextData lost;
+    lost.LoadFile((folder / "missing" / "y.dat").wstring());
+    lost.m_text = "{}";
+    lost.SaveFile();
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+}
+
+TEST(LocalDataTest, KeyIsASettingWithTheBuiltInDefault) {
+    EXPECT_EQ(CLocalData::GetDataKey(), kFileKey);
+    setenv("KES_LocalDataKey", "0123456789abcdef", 1);
+    CAppSettings::ResetForTest();
+    EXPECT_EQ(CLocalData::GetDataKey(), "0123456789abcdef");
+    setenv("KES_LocalDataKey", "short", 1);
+    CAppSettings::ResetForTest();
+    EXPECT_EQ(CLocalData::GetDataKey(), kFileKey);
+    unsetenv("KES_LocalDataKey");
+    CAppSettings::ResetForTest();
+}

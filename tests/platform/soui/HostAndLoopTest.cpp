@@ -1,0 +1,161 @@
+// Host windows on native windows, the message loop with its idle step,
+// modal dialogs, message boxes and the hand-over to the UI thread.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "SouiTestSupport.h"
+
+using namespace SOUI;
+
+namespace {
+
+class HostAndLoopTest : public souitest::AppFixture {};
+
+class CountingLoop : public SMessageLoop {
+public:
+    BOOL OnIdle(int nIdleCount) override {
+        ++idleCalls;
+        if (quitOnIdle) {
+            PostQuitMessage(7);
+        }
+        return SMessageLoop::OnIdle(nIdleCount);
+    }
+    int idleCalls = 0;
+    bool quitOnIdle = false;
+};
+
+TEST_F(HostAndLoopTest, OnIdleRunsWhenTheQueueIsEmpty) {
+    CountingLoop loop;
+    std::vector<int> handled;
+    SNotifyCenter center;
+    center.RunOnUIAsync([&] { handled.push_back(loop.idleCalls); });
+    center.RunOnUIAsync([&] {
+        handled.push_back(loop.idleCalls);
+        loop.quitOnIdle = true;
+    });
+    EXPECT_EQ(loop.Run(), 7);
+    // Both queued messages ran before the first idle step; the idle step then quit.
+    EXPECT_EQ(handled, (std::vector<int>{0, 0}));
+    EXPECT_GE(loop.idleCalls, 1);
+}
+
+TEST_F(HostAndLoopTest, RunOnUIFromAWorkerRunsOnTheUIThread) {
+    SNotifyCenter center;
+    ASSERT_EQ(SNotifyCenter::getSingletonPtr(), &center);
+    const std::thread::id uiThread = std::this_thread::get_id();
+    std::thread::id syncRanOn, asyncRanOn;
+    std::atomic<bool> syncReturned{false};
+    std::thread worker([&] {
+        EXPECT_FALSE(center.IsUIThread());
+        EXPECT_TRUE(center.RunOnUISync([&] { syncRanOn = std::this_thread::get_id(); }));
+        syncReturned = syncRanOn == uiThread;  // the work is done when RunOnUISync returns
+        center.RunOnUIAsync([&] {
+            asyncRanOn = std::this_thread::get_id();
+            PostQuitMessage(0);
+        });
+    });
+    SMessageLoop loop;
+    loop.Run();
+    worker.join();
+    EXPECT_TRUE(syncReturned);
+    EXPECT_EQ(asyncRanOn, uiThread);
+    bool ranInline = false;
+    center.RunOnUISync([&] { ranInline = true; });  // on the UI thread: at once
+    EXPECT_TRUE(ranInline);
+}
+
+TEST_F(HostAndLoopTest, QueuedWorkIsFreedWhenTheCentreGoesFirst) {
+    auto counter = std::make_shared<int>(0);
+    {
+        SNotifyCenter center;
+        center.RunOnUIAsync([counter] { ++*counter; });
+    }  // never ran; the queued task is freed (the sanitizer sees a leak otherwise)
+    EXPECT_EQ(*counter, 0);
+    EXPECT_EQ(counter.use_count(), 1);
+}
+
+class TestDialog : public SHostDialog {
+public:
+    TestDialog() : SHostDialog(L"LAYOUT:XML_DLG") {}
+    void OnOk() { EndDialog(42); }
+    void OnCancel() { EndDialog(IDCANCEL); }
+    BOOL OnInitDialog(HWND, LPARAM) {
+        initialised = true;
+        SetMsgHandled(FALSE);
+        return TRUE;
+    }
+    bool initialised = false;
+
+    EVENT_MAP_BEGIN()
+    EVENT_NAME_COMMAND(L"btn_ok", OnOk)
+    EVENT_NAME_COMMAND(L"btn_cancel", OnCancel)
+    EVENT_MAP_END()
+
+    BEGIN_MSG_MAP_EX(TestDialog)
+    MSG_WM_INITDIALOG(OnInitDialog)
+    CHAIN_MSG_MAP(SHostDialog)
+    END_MSG_MAP()
+};
+
+TEST_F(HostAndLoopTest, DoModalRunsANestedLoopAndAnswersTheEndDialogValue) {
+    SNotifyCenter center;
+    SHostWnd owner(L"LAYOUT:XML_NESTED");
+    ASSERT_NE(owner.Create(nullptr, WS_POPUP, 0, 0, 0, 0, 0), nullptr);
+    TestDialog dlg;
+    bool ownerDisabledWhileModal = false;
+    center.RunOnUIAsync([&] {
+        EXPECT_TRUE(dlg.IsModalRunning());
+        ownerDisabledWhileModal = !IsWindowEnabled(owner.m_hWnd);
+        EXPECT_TRUE(SUiDriver::Type(&dlg, L"edit_name", L"typed"));
+        EXPECT_TRUE(SUiDriver::Click(&dlg, L"btn_ok"));
+    });
+    EXPECT_EQ(dlg.DoModal(owner.m_hWnd), 42);
+    EXPECT_TRUE(dlg.initialised);
+    EXPECT_TRUE(ownerDisabledWhileModal);
+    EXPECT_TRUE(IsWindowEnabled(owner.m_hWnd));
+    EXPECT_FALSE(dlg.IsWindow());  // destroyed when the modal run ends
+    owner.DestroyWindow();
+}
+
+TEST_F(HostAndLoopTest, AQuitDuringAModalRunEndsItAndReachesTheOuterLoop) {
+    SNotifyCenter center;
+    TestDialog dlg;
+    center.RunOnUIAsync([] { PostQuitMessage(3); });
+    EXPECT_EQ(dlg.DoModal(nullptr), IDCANCEL);
+    SMessageLoop outer;
+    EXPECT_EQ(outer.Run(), 3);
+}
+
+TEST_F(HostAndLoopTest, MessageBoxAnswersAreScriptedOrClickedOnTheTemplate) {
+    SStringW seenText, seenCaption;
+    SetMessageBoxScript([&](HWND, const SStringW& text, const SStringW& caption, UINT type) {
+        seenText = text;
+        seenCaption = caption;
+        return (type & MB_TYPEMASK) == MB_OKCANCEL ? IDCANCEL : IDOK;
+    });
+    EXPECT_EQ(SMessageBox(nullptr, L"Leave?", L"Tip", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(seenText, L"Leave?");
+    EXPECT_EQ(seenCaption, L"Tip");
+    SetMessageBoxScript(nullptr);
+
+    pugi::xml_document doc;
+    ASSERT_TRUE(app->LoadXmlDocument(doc, L"XML_MSGBOX", L"LAYOUT"));
+    ASSERT_TRUE(SetMsgTemplate(doc.child("SOUI")));
+    SNotifyCenter center;
+    bool thirdHidden = false;
+    center.RunOnUIAsync([&] {
+        // The box is the active modal host: find it by its window.
+        HWND box = FindWindowW(L"SOUIHOST", nullptr);
+        SHostWnd* host = SHostWnd::FromHwnd(box);
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(host->FindChildByName(L"msgtext")->GetWindowText(), L"Save?");
+        thirdHidden = !host->FindChildByName(L"button3rd")->IsVisible();
+        EXPECT_TRUE(SUiDriver::Click(host, L"button2nd"));
+    });
+    EXPECT_EQ(SMessageBox(nullptr, L"Save?", L"Tip", MB_YESNO), IDNO);
+    EXPECT_TRUE(thirdHidden);
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// The control tree: finding controls, attributes, events and clicks, the
+// object factory, resources and list views.
+#include <vector>
+
+#include "Loglane.h"
+#include "SouiTestSupport.h"
+
+using namespace SOUI;
+
+namespace {
+
+class WindowTreeTest : public souitest::AppFixture {};
+
+// A host whose event map records the clicks that reach it.
+class RecordingHost : public SHostWnd {
+public:
+    explicit RecordingHost(const wchar_t* layout) : SHostWnd(layout) {}
+    std::vector<SStringW> clicks;
+    void OnOk() { clicks.push_back(L"btn_ok"); }
+
+    EVENT_MAP_BEGIN()
+    EVENT_NAME_COMMAND(L"btn_ok", OnOk)
+    EVENT_MAP_END()
+};
+
+TEST_F(WindowTreeTest, FindChildByNameReachesThreeLevelsDownAndTheTypedFormChecksTheClass) {
+    SHostWnd host(L"LAYOUT:XML_NESTED");
+    ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 400, 300), nullptr);
+    SWindow* deep = host.FindChildByName(L"deep_btn");
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(deep->GetParent()->GetParent()->GetParent()->GetName(), SStringW(L"outer"));
+    EXPECT_EQ(host.FindChildByName2<SButton>(L"deep_btn"), deep);
+    EXPECT_EQ(host.FindChildByName2<SStatic>(L"deep_btn"), nullptr);
+    EXPECT_EQ(host.FindChildByName2<SWindow>(L"deep_btn"), deep);  // a button is a window
+    EXPECT_EQ(host.FindChildByName(L"deep_btn", 2), nullptr);        // depth limit
+    EXPECT_EQ(host.FindChildByName(L"no_such"), nullptr);
+    EXPECT_EQ(deep->GetWindowText(), L"Hello");                       // "@string/hello"
+    host.DestroyWindow();
+}
+
+TEST_F(WindowTreeTest, NamedControlsTakeTheirIdsFromTheNameTable) {
+    static const SNamedID_Value ids[] = {{L"chk", 70001}, {L"deep_btn", 70000}, {L"outer", 70002}};
+    app->InitXmlNamedID(ids, 3, TRUE);
+    SHostWnd host(L"LAYOUT:XML_NESTED");
+    ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 400, 300), nullptr);
+    EXPECT_EQ(host.FindChildByID(70000), host.FindChildByName(L"deep_btn"));
+    EXPECT_EQ(host.FindChildByName(L"middle")->GetID(), 0);
+    EXPECT_EQ(app->GetNamedID(L"outer"), 70002);
+    EXPECT_EQ(app->GetNamedID(L"Outer"), 0);
+    host.DestroyWindow();
+}
+
+TEST_F(WindowTreeTest, AClickReachesSubscribersFirstThenTheHostsEventMap) {
+    RecordingHost host(L"LAYOUT:XML_DLG");
+    ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 0, 0), nullptr);
+    EXPECT_TRUE(SUiDriver::Click(&host, L"btn_ok"));
+    EXPECT_EQ(host.clicks.size(), 1u);
+
+    int seen = 0;
+    SWindow* ok = host.FindChildByName(L"btn_ok");
+    ok->subscribeEvent(EVT_CMD, [&](EventArgs* e) {
+        ++seen;
+        EXPECT_EQ(e->sender, ok);
+        return true;  // handled: the event map does not see it
+    });
+    EXPECT_TRUE(SUiDriver::Click(&host, L"btn_ok"));
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(host.clicks.size(), 1u);
+
+    ok->EnableWindow(FALSE);
+    EXPECT_FALSE(SUiDriver::Click(&host, L"btn_ok"));
+    ok->EnableWindow(TRUE);
+    ok->SetVisible(FALSE);
+    EXPECT_FALSE(SUiDriver::Click(&host, L"btn_ok"));
+    EXPECT_EQ(seen, 1);
+    EXPECT_FALSE(SUiDriver::Click(&host, L"no_such"));
+    host.DestroyWindow();
+}
+
+TEST_F(WindowTreeTest, TypingIntoAnEditChangesItsTextAndNotifies) {
+    SHostWnd host(L"LAYOUT:XML_DLG");
+    ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 0, 0), nullptr);
+    int changes = 0;
+    host.FindChildByName(L"edit_name")->subscribeEvent(EVT_RE_NOTIFY, [&](EventArgs* e) {
+        changes += static_cast<EventRENotify*>(e)->iNotify == EN_CHANGE;
+        return true;
+    });
+    EXPECT_TRUE(SUiDriver::Type(&host, L"edit_name", L"ab"));
+    EXPECT_TRUE(SUiDriver::Type(&host, L"edit_name", L"c"));
+    EXPECT_EQ(host.FindChildByName(L"edit_name")->GetWindowText(), L"abc");
+    EXPECT_EQ(changes, 2);
+    EXPECT_FALSE(SUiDriver::Type(&host, L"btn_ok", L"x"));  // not an edit box
+    host.DestroyWindow();
+}
+
+TEST_F(WindowTreeTest, ChildrenFromTextIncludesAndMovesBetweenParents) {
+    souitest::ScaleContainer scale(100);
+    SWindow root;
+    root.SetContainer(&scale);
+    root.Move(CRect(0, 0, 100, 100));
+    SWindow* first = root.CreateChildren(
+        L"<window name=\"a\" pos=\"0,0,50,50\"><check name=\"c1\"/><check name=\"c2\"/></window>"
+        L"<window name=\"b\" pos=\"50,0,-0,-0\" data=\"0x0x7f00ab\" visible=\"0\"/>");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetName(), SStringW(L"a"));
+    SWindow* b = root.FindChildByName(L"b");
+    EXPECT_EQ(b->GetUserData(), 0x7f00abu);  // "0x%p" as this platform prints it
+    EXPECT_FALSE(b->IsVisible());
+
+    // An include makes the included layout's windows in place.
+    SWindow* part = b->CreateChildren(L"<include src=\"LAYOUT:PAGE_PART\"/>");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetName(), SStringW(L"part_root"));
+    EXPECT_FALSE(root.FindChildByName(L"part_text")->IsVisible(TRUE));
+
+    // Check boxes toggle and radios exclude each other on click.
+    SWindow* c1 = root.FindChildByName(L"c1");
+    c1->FireCommand();
+    EXPECT_TRUE(c1->IsChecked());
+    c1->FireCommand();
+    EXPECT_FALSE(c1->IsChecked());
+
+    // A window moved to another parent is laid out there.
+    SWindow* a = root.FindChildByName(L"a");
+    ASSERT_TRUE(a->GetParent()->RemoveChild(a));
+    b->InsertChild(a);
+    a->SetAttribute(L"pos", L"0,0,@10,@10");
+    EXPECT_EQ(a->GetWindowRect(), CRect(50, 0, 60, 10));
+    EXPECT_EQ(root.FindChildByName(L"c2")->GetParent(), a);
+}
+
+TEST_F(WindowTreeTest, BadLayoutInputIsLoggedAndLosesNothing) {
+    Loglane::CCaptureSink log;
+    SWindow root;
+    EXPECT_EQ(root.CreateChildren(L"<window name=\"x\"><unclosed></window>"), nullptr);
+    EXPECT_TRUE(log.Contains("malformed layout text"));
+    EXPECT_EQ(root.CreateChildren(L"<nosuchclass name=\"y\"/><window name=\"z\"/>")->GetName(), SStringW(L"z"));
+    EXPECT_TRUE(log.Contains("unknown window class \"nosuchclass\""));
+    EXPECT_EQ(root.CreateChildren(L"<include src=\"LAYOUT:NO_SUCH\"/>"), nullptr);
+    EXPECT_TRUE(log.Contains("LAYOUT:NO_SUCH"));
+    root.FindChildByName(L"z")->SetAttribute(L"pos", L"1,2,x");
+    EXPECT_TRUE(log.Contains("bad pos"));
+
+    pugi::xml_document doc;
+    EXPECT_FALSE(app->LoadXmlDocument(doc, L"LAYOUT:XML_BROKEN"));
+    EXPECT_FALSE(app->LoadXmlDocument(doc, L"XML_NESTED"));  // no type
+    EXPECT_TRUE(app->LoadXmlDocument(doc, L"layout:XML_NESTED"));  // types ignore case
+
+    EXPECT_EQ(SApplication::ResolveText(L"@string/count"), L"%d of %d");
+    EXPECT_EQ(SApplication::ResolveText(L"plain"), L"plain");
+    EXPECT_EQ(SApplication::ResolveText(L"@string/missing"), L"");
+    EXPECT_TRUE(log.Contains("string \"missing\" not found"));
+
+    SHostWnd host(L"LAYOUT:NO_SUCH_WND");
+    ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 10, 10), nullptr);  // an empty window, logged
+    EXPECT_EQ(host.GetChildrenCount(), 0);
+    EXPECT_TRUE(log.Contains("NO_SUCH_WND"));
+    host.DestroyWindow();
+}
+
+class SkinLike : public SObject {
+    SOUI_CLASS_NAME(SkinLike, SObject, L"skinlike")
+    SOUI_CLASS_TYPE(Skin)
+};
+
+class OtherButton : public SWindow {
+    SOUI_CLASS_NAME(OtherButton, SWindow, L"button")
+};
+
+TEST_F(WindowTreeTest, TheFactoryNeverReplacesAClassAndChecksKinds) {
+    EXPECT_FALSE(app->RegisterWindowClass<OtherButton>());  // "button" exists
+    SWindow* made = app->CreateWindowByName(L"button");
+    EXPECT_NE(dynamic_cast<SButton*>(made), nullptr);
+    delete made;
+    EXPECT_FALSE(app->RegisterWindowClass<SkinLike>());  // a skin is no window
+    EXPECT_TRUE(app->RegisterSkinClass<SkinLike>());
+    EXPECT_FALSE(app->RegisterSkinClass<SkinLike>());
+    EXPECT_EQ(app->CreateWindowByName(L"skinlike"), nullptr);
+    EXPECT_EQ(app->BaseClassNameOf(SObjectInfo(L"imgbtn", Window)), L"button");
+}
+
+class RowAdapter : public SAdapterBase {
+public:
+    int getCount() override { return 3; }
+    void getView(int position, SWindow* pItem, pugi::xml_node xmlTemplate) override {
+        if (pItem->GetChildrenCount() == 0) {
+            pItem->CreateChildren(xmlTemplate);
+        }
+        pItem->FindChildByName(L"row_text")->SetWindowText(SStringW::Fmt(L"row %d", position).c_str());
+        pItem->FindChildByName(L"row_check")->SetCheck(position == selected);
+    }
+    int selected = -1;
+};
+
+TEST_F(WindowTreeTest, AListViewBuildsRowsFromItsTemplateAndSelectsOnClick) {
+    SHostWnd host(L"LAYOUT:XML_LIST");
+    ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 0, 0), nullptr);
+    auto* list = host.FindChildByName2<SListView>(L"lst");
+    ASSERT_NE(list, nullptr);
+    auto* adapter = new RowAdapter();
+    list->SetAdapter(adapter);
+    list->subscribeEvent(EVT_LV_SELCHANGED, [&](EventArgs* e) {
+        auto* evt = static_cast<EventLVSelChanged*>(e);
+        adapter->selected = evt->iNewSel;
+        adapter->notifyItemDataChanged(evt->iOldSel);
+        adapter->notifyItemDataChanged(evt->iNewSel);
+        return true;
+    });
+    adapter->Release();
+    ASSERT_EQ(list->GetItemCount(), 3);
+    EXPECT_EQ(list->GetItemPanel(2)->FindChildByName(L"row_text")->GetWindowText(), L"row 2");
+    EXPECT_EQ(list->GetItemPanel(1)->GetWindowRect(), CRect(0, 20, 300, 40));
+
+    list->GetItemPanel(1)->FindChildByName(L"row_text")->FireCommand();
+    EXPECT_EQ(list->GetSel(), 1);
+    EXPECT_TRUE(list->GetItemPanel(1)->FindChildByName(L"row_check")->IsChecked());
+    EXPECT_TRUE(SUiDriver::SelectRow(&host, L"lst", 2));
+    EXPECT_FALSE(list->GetItemPanel(1)->FindChildByName(L"row_check")->IsChecked());
+    EXPECT_TRUE(list->GetItemPanel(2)->FindChildByName(L"row_check")->IsChecked());
+    host.DestroyWindow();
+}
+
+TEST(ParseAttrIntegerTest, PointersWrittenAsHexRoundTrip) {
+    int object = 0;
+    char text[64];
+    snprintf(text, sizeof(text), "0x%p", static_cast<void*>(&object));
+    long long v = 0;
+    ASSERT_TRUE(ParseAttrInteger(S_CA2W(text), &v));
+    EXPECT_EQ(reinterpret_cast<int*>(static_cast<uintptr_t>(v)), &object);
+    snprintf(text, sizeof(text), "0x%p", static_cast<void*>(nullptr));
+    ASSERT_TRUE(ParseAttrInteger(S_CA2W(text), &v));
+    EXPECT_EQ(v, 0);
+    EXPECT_TRUE(ParseAttrInteger(L"-12", &v));
+    EXPECT_EQ(v, -12);
+    EXPECT_FALSE(ParseAttrInteger(L"12abc", &v));
+    EXPECT_FALSE(ParseAttrInteger(L"0x", &v));
+}
+
+}  // namespace

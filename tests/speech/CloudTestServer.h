@@ -1,0 +1,263 @@
+// Test fixtures for the cloud requests of the recognition library: a loopback
+// HTTP server that records every request and answers through a handler, the
+// recorders of the two callback interfaces, a log waiter and a temporary
+// folder.
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "IntelligencePlugin.h"
+#include "Loglane.h"
+
+namespace cloudtest {
+
+// Bound of every wait in these tests (real time): a broken library fails the
+// test instead of hanging it.
+const std::chrono::seconds kWaitBound(20);
+
+struct SRequest {
+    std::string method;
+    std::string path;
+    std::string target;  // path and query as sent
+    httplib::Headers headers;
+    httplib::Params params;
+    std::string body;
+
+    std::string Header(const char* name) const {
+        auto it = headers.find(name);
+        return it == headers.end() ? std::string() : it->second;
+    }
+    std::string Param(const char* name) const {
+        auto it = params.find(name);
+        return it == params.end() ? std::string() : it->second;
+    }
+};
+
+class CCloudTestServer {
+public:
+    using Handler = std::function<void(const SRequest&, httplib::Response&)>;
+
+    CCloudTestServer() {
+        m_server.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { _Serve(req, res); });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // The socket listens already; wait until the accept loop runs so that
+        // stop() in the destructor reaches it.
+        while (!m_server.is_running()) {
+            std::this_thread::yield();
+        }
+    }
+    ~CCloudTestServer() {
+        Release();
+        m_server.stop();
+        m_thread.join();
+    }
+
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    int Port() const { return m_port; }
+
+    // Answers requests to `path`; unknown paths get 404.
+    void On(const std::string& path, Handler handler) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_handlers.emplace_back(path, std::move(handler));
+    }
+
+    // Waits until `count` requests have arrived (or the wait bound).
+    bool WaitForRequests(size_t count) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_cond.wait_for(guard, kWaitBound, [&] { return m_requests.size() >= count; });
+    }
+
+    std::vector<SRequest> Requests() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_requests;
+    }
+
+    // For a handler: holds the request until Release() (or the wait bound).
+    void Stall() {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_cond.wait_for(guard, kWaitBound, [this] { return m_released; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_released = true;
+        m_cond.notify_all();
+    }
+
+private:
+    void _Serve(const httplib::Request& req, httplib::Response& res) {
+        SRequest request;
+        request.method = req.method;
+        request.path = req.path;
+        request.target = req.target;
+        request.headers = req.headers;
+        request.params = req.params;
+        request.body = req.body;
+        Handler handler;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_requests.push_back(request);
+            m_cond.notify_all();
+            for (const auto& entry : m_handlers) {
+                if (entry.first == req.path) {
+                    handler = entry.second;
+                }
+            }
+        }
+        if (handler) {
+            handler(request, res);
+        } else {
+            res.status = 404;
+        }
+    }
+
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_cond;
+    bool m_released = false;
+    std::vector<std::pair<std::string, Handler>> m_handlers;
+    std::vector<SRequest> m_requests;
+};
+
+inline unsigned CurrentThreadId() {
+    return static_cast<unsigned>(syscall(SYS_gettid));
+}
+
+struct SFaceResult {
+    int errorCode, faceCount, left, top, height, width;
+    unsigned threadId;
+    bool operator==(const SFaceResult& o) const {
+        return errorCode == o.errorCode && faceCount == o.faceCount && left == o.left && top == o.top &&
+               height == o.height && width == o.width;
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const SFaceResult& r) {
+    return os << "(" << r.errorCode << ", " << r.faceCount << ", " << r.left << ", " << r.top << ", " << r.height
+              << ", " << r.width << ")";
+}
+
+inline SFaceResult Face(int e, int n, int l = 0, int t = 0, int h = 0, int w = 0) {
+    return SFaceResult{e, n, l, t, h, w, 0};
+}
+
+class CFaceRecorder : public IFaceCallBack {
+public:
+    void OnFaceResult(int errorCode, int faceCount, int left, int top, int height, int width) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_results.push_back(SFaceResult{errorCode, faceCount, left, top, height, width, CurrentThreadId()});
+        m_cond.notify_all();
+    }
+    bool WaitFor(size_t count) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_cond.wait_for(guard, kWaitBound, [&] { return m_results.size() >= count; });
+    }
+    std::vector<SFaceResult> Results() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_results;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_cond;
+    std::vector<SFaceResult> m_results;
+};
+
+class CSpeechRecorder : public ISpeechCallBack {
+public:
+    void OnSpeechResult(bool success, const char* text) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_results.emplace_back(success, text != nullptr ? text : "<null>");
+    }
+    std::vector<std::pair<bool, std::string>> Results() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_results;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::pair<bool, std::string>> m_results;
+};
+
+// Waits until a log line containing a text has been written.
+class CLogWaiter {
+public:
+    CLogWaiter() {
+        m_id = Loglane::AddSink([this](Loglane::Level, const std::string& line) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_lines.push_back(line);
+            m_cond.notify_all();
+        });
+    }
+    ~CLogWaiter() { Loglane::RemoveSink(m_id); }
+    bool WaitFor(const std::string& text, size_t count = 1) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_cond.wait_for(guard, kWaitBound, [&] { return _Count(text) >= count; });
+    }
+    size_t Count(const std::string& text) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return _Count(text);
+    }
+
+private:
+    size_t _Count(const std::string& text) const {
+        size_t n = 0;
+        for (const std::string& line : m_lines) {
+            if (line.find(text) != std::string::npos) {
+                ++n;
+            }
+        }
+        return n;
+    }
+    int m_id;
+    std::mutex m_lock;
+    std::condition_variable m_cond;
+    std::vector<std::string> m_lines;
+};
+
+class CTempDir {
+public:
+    CTempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "speechcloud-XXXXXX").string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        m_path = mkdtemp(buffer.data());
+    }
+    ~CTempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    std::string File(const std::string& name) const { return (m_path / name).string(); }
+    std::wstring WFile(const std::string& name) const { return (m_path / name).wstring(); }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream out(File(name), std::ios::binary);
+        out << bytes;
+        return File(name);
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace cloudtest
