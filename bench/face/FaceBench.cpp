@@ -57,7 +57,11 @@ int main(int argc, char** argv) {
     int quality = 100;
     int width = 640;
     int height = 480;
-    std::string dir = std::filesystem::temp_directory_path().string();
+    // Files go to memory-backed storage when there is one, so that the disk
+    // does not decide the numbers.
+    std::string dir = std::filesystem::is_directory("/dev/shm")
+                          ? std::string("/dev/shm")
+                          : std::filesystem::temp_directory_path().string();
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto next = [&](const char* name) -> const char* {
@@ -87,7 +91,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const size_t frameSize = static_cast<size_t>(width) * height + 2 * (static_cast<size_t>(width / 2) * (height / 2));
+    const size_t frameSize =
+        static_cast<size_t>(width) * height + 2 * (static_cast<size_t>(width / 2) * (height / 2));
     const int kDistinct = 8;
     std::vector<std::vector<uint8_t>> input(kDistinct, std::vector<uint8_t>(frameSize));
     for (int i = 0; i < kDistinct; ++i) {
@@ -123,8 +128,8 @@ int main(int argc, char** argv) {
 
         start = std::chrono::steady_clock::now();
         for (int i = 0; i < count; ++i) {
-            if (tjCompressFromYUV(tj, input[i % kDistinct].data(), width, 1, height, TJSAMP_420, &jpeg, &jpegSize,
-                                  quality, 0) != 0) {
+            if (tjCompressFromYUV(tj, input[i % kDistinct].data(), width, 1, height, TJSAMP_420, &jpeg,
+                                  &jpegSize, quality, 0) != 0) {
                 std::fprintf(stderr, "tjCompressFromYUV failed: %s\n", tjGetErrorStr2(tj));
                 return 1;
             }

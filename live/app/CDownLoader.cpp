@@ -249,7 +249,9 @@ void CDownLoader::_WorkerLoop(int index) {
             }
             task->state = TASK_FAILED;
         }
-        Loglane::ErrorLog("CDownLoader::_WorkerLoop() failed url:%s", UnicodeToUtf8(task->url).c_str());
+        // Without the query: signed URLs carry their credentials there.
+        std::string logged = UnicodeToUtf8(task->url.substr(0, task->url.find(L'?')));
+        Loglane::ErrorLog("CDownLoader::_WorkerLoop() failed url:%s", logged.c_str());
         if (task->notify != nullptr && !m_stop) {
             task->notify->OnDownloadNotify(TRANSFER_FAILED, task->url.c_str(), task->filePath.c_str(),
                                            nullptr, 0, 0, task->user1, task->user2);

@@ -74,8 +74,9 @@ CUpLoader::~CUpLoader() {
 }
 
 int CUpLoader::Upload(const char* url, IUploadNotify* notify, uint16_t port, const char* path,
-                      const char* headerText, const char* body, int bodyLength, intptr_t user1, intptr_t user2,
-                      uint16_t kind, int8_t maxRetries, intptr_t extra, uint8_t allowDuplicates, uint8_t isPost) {
+                      const char* headerText, const char* body, int bodyLength, intptr_t user1,
+                      intptr_t user2, uint16_t kind, int8_t maxRetries, intptr_t extra,
+                      uint8_t allowDuplicates, uint8_t isPost) {
     if (url == nullptr || url[0] == '\0') {
         return 0;
     }
@@ -84,7 +85,8 @@ int CUpLoader::Upload(const char* url, IUploadNotify* notify, uint16_t port, con
         std::lock_guard<std::mutex> guard(m_lock);
         if (!allowDuplicates) {
             for (const std::unique_ptr<UploadTask>& task : m_tasks) {
-                if (strcasecmp(task->url.c_str(), url) == 0 && strcasecmp(task->path.c_str(), pathText) == 0) {
+                if (strcasecmp(task->url.c_str(), url) == 0 &&
+                    strcasecmp(task->path.c_str(), pathText) == 0) {
                     return 0;  // already listed, in whatever state: reported once
                 }
             }
@@ -183,15 +185,15 @@ void CUpLoader::_WorkerLoop(int index) {
             break;  // the taken task is reported as discarded at shut-down
         }
         if (task->notify != nullptr && !m_stop) {
-            task->notify->OnUploadNotify(TRANSFER_STARTED, task->url.c_str(), task->path.c_str(), nullptr, 0, 0,
-                                         task->user1, task->user2, task->extra);
+            task->notify->OnUploadNotify(TRANSFER_STARTED, task->url.c_str(), task->path.c_str(), nullptr, 0,
+                                         0, task->user1, task->user2, task->extra);
         }
         _SetState(task, TASK_RUNNING);
         if (_Request(task)) {
             _SetState(task, TASK_DONE);
             if (task->notify != nullptr && !m_stop) {
-                task->notify->OnUploadNotify(TRANSFER_DONE, task->url.c_str(), task->path.c_str(), nullptr, 0, 0,
-                                             task->user1, task->user2, task->extra);
+                task->notify->OnUploadNotify(TRANSFER_DONE, task->url.c_str(), task->path.c_str(), nullptr, 0,
+                                             0, task->user1, task->user2, task->extra);
             }
             _SetState(task, TASK_FINISHED, true);
             continue;
@@ -212,10 +214,12 @@ void CUpLoader::_WorkerLoop(int index) {
             }
             task->state = TASK_FAILED;
         }
-        Loglane::ErrorLog("CUpLoader::_WorkerLoop() failed path:%s", task->path.c_str());
+        // Without the query, which may carry request values.
+        Loglane::ErrorLog("CUpLoader::_WorkerLoop() failed path:%s",
+                          task->path.substr(0, task->path.find('?')).c_str());
         if (task->notify != nullptr) {
-            task->notify->OnUploadNotify(TRANSFER_FAILED, task->url.c_str(), task->path.c_str(), nullptr, 0, 0,
-                                         task->user1, task->user2, task->extra);
+            task->notify->OnUploadNotify(TRANSFER_FAILED, task->url.c_str(), task->path.c_str(), nullptr, 0,
+                                         0, task->user1, task->user2, task->extra);
         }
         _SetState(task, TASK_FINISHED, true);
     }

@@ -20,10 +20,10 @@ std::string Config(const std::string& url, const std::string& appKey, const std:
 
 // A small WAV: 44-byte header, then samples that include NUL and 0xFF bytes.
 std::string WavBytes() {
-    const unsigned char bytes[] = {
-        'R', 'I', 'F', 'F', 0x2c, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 0x10, 0, 0, 0, 1, 0, 1, 0,
-        0x80, 0x3e, 0, 0, 0, 0x7d, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 8, 0, 0, 0,
-        0x00, 0x01, 0xff, 0x7f, 0x00, 0x80, 0x10, 0x00};
+    const unsigned char bytes[] = {'R', 'I', 'F', 'F',  0x2c, 0,    0,    0,    'W',  'A',  'V',  'E',  'f',
+                                   'm', 't', ' ', 0x10, 0,    0,    0,    1,    0,    1,    0,    0x80, 0x3e,
+                                   0,   0,   0,   0x7d, 0,    0,    2,    0,    16,   0,    'd',  'a',  't',
+                                   'a', 8,   0,   0,    0,    0x00, 0x01, 0xff, 0x7f, 0x00, 0x80, 0x10, 0x00};
     return std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes));
 }
 

@@ -52,7 +52,8 @@ public:
     using Handler = std::function<void(const SRequest&, httplib::Response&)>;
 
     CCloudTestServer() {
-        m_server.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { _Serve(req, res); });
+        m_server.Post(".*",
+                      [this](const httplib::Request& req, httplib::Response& res) { _Serve(req, res); });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         // The socket listens already; wait until the accept loop runs so that
@@ -149,8 +150,8 @@ struct SFaceResult {
 };
 
 inline std::ostream& operator<<(std::ostream& os, const SFaceResult& r) {
-    return os << "(" << r.errorCode << ", " << r.faceCount << ", " << r.left << ", " << r.top << ", " << r.height
-              << ", " << r.width << ")";
+    return os << "(" << r.errorCode << ", " << r.faceCount << ", " << r.left << ", " << r.top << ", "
+              << r.height << ", " << r.width << ")";
 }
 
 inline SFaceResult Face(int e, int n, int l = 0, int t = 0, int h = 0, int w = 0) {

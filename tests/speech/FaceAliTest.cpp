@@ -99,7 +99,8 @@ TEST(CloudCryptoTest, Md5MatchesRfc1321) {
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
@@ -134,8 +135,13 @@ TEST(CloudCryptoTest, HmacSha1MatchesRfc2202) {
 
 TEST(CloudCryptoTest, Base64MatchesRfc4648) {
     const std::vector<std::pair<std::string, std::string>> vectors = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& v : vectors) {
         EXPECT_EQ(v.second, CCloudCrypto::Base64Encode(v.first)) << v.first;
@@ -168,9 +174,9 @@ TEST(FaceAliDateTest, ServerTimePlusElapsedTicksCutToSeconds) {
         const char* date;
     };
     const std::vector<SCase> cases = {
-        {1000, 3500, kRfc9110Date},                           // 2500 ms later
-        {0xFFFFFF00u, 0xFFFFFF00u + 2500, kRfc9110Date},      // the tick wraps
-        {1000, 1000 + 2500 + 599, kRfc9110Date},              // 37.999 s
+        {1000, 3500, kRfc9110Date},                       // 2500 ms later
+        {0xFFFFFF00u, 0xFFFFFF00u + 2500, kRfc9110Date},  // the tick wraps
+        {1000, 1000 + 2500 + 599, kRfc9110Date},          // 37.999 s
         {1000, 1000 + 2500 + 600, "Sun, 06 Nov 1994 08:49:38 GMT"},
     };
     for (const SCase& c : cases) {
@@ -265,7 +271,8 @@ void ExpectSignedRequest(const SRequest& request, const std::string& jpeg) {
     EXPECT_EQ(kRfc9110Date, date);
     const std::string toSign = "POST\napplication/json\n" + TestBase64(TestMd5(request.body)) +
                                "\napplication/json\n" + date + "\n" + kFacePath;
-    EXPECT_EQ("Dataplus AKID-1:" + TestBase64(TestHmacSha1("secret-1", toSign)), request.Header("Authorization"));
+    EXPECT_EQ("Dataplus AKID-1:" + TestBase64(TestHmacSha1("secret-1", toSign)),
+              request.Header("Authorization"));
 
     Json::Value body;
     Json::Reader reader;
@@ -370,19 +377,22 @@ TEST_F(FaceAliRequestTest, UnreachableOrStalledServiceFailsAfterTheTimeOut) {
 
 TEST_F(FaceAliRequestTest, SignatureCoversEveryByteOfTheBody) {
     const std::string body = CFaceRecognitionByAli::MakeBody(m_jpeg);
-    const std::string signature = CFaceRecognitionByAli::MakeSignature("secret-1", body, kRfc9110Date, kFacePath);
+    const std::string signature =
+        CFaceRecognitionByAli::MakeSignature("secret-1", body, kRfc9110Date, kFacePath);
     for (size_t i = 0; i < body.size(); i += 5) {
         std::string changed = body;
         changed[i] = static_cast<char>(changed[i] ^ 1);
-        EXPECT_NE(signature, CFaceRecognitionByAli::MakeSignature("secret-1", changed, kRfc9110Date, kFacePath))
+        EXPECT_NE(signature,
+                  CFaceRecognitionByAli::MakeSignature("secret-1", changed, kRfc9110Date, kFacePath))
             << i;
     }
 }
 
 TEST_F(FaceAliRequestTest, CertificatesAreVerified) {
     CTempDir certs;
-    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " +
-                                certs.File("key.pem") + " -out " + certs.File("cert.pem") + " 2>/dev/null";
+    const std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " +
+        certs.File("key.pem") + " -out " + certs.File("cert.pem") + " 2>/dev/null";
     ASSERT_EQ(0, std::system(command.c_str()));
     httplib::SSLServer server(certs.File("cert.pem").c_str(), certs.File("key.pem").c_str());
     std::atomic<int> served{0};

@@ -25,8 +25,10 @@ std::string TestBase64(const std::string& in) {
     std::string out;
     for (size_t i = 0; i < in.size(); i += 3) {
         uint32_t v = uint8_t(in[i]) << 16;
-        if (i + 1 < in.size()) v |= uint8_t(in[i + 1]) << 8;
-        if (i + 2 < in.size()) v |= uint8_t(in[i + 2]);
+        if (i + 1 < in.size())
+            v |= uint8_t(in[i + 1]) << 8;
+        if (i + 2 < in.size())
+            v |= uint8_t(in[i + 2]);
         out += kAlphabet[(v >> 18) & 63];
         out += kAlphabet[(v >> 12) & 63];
         out += i + 1 < in.size() ? kAlphabet[(v >> 6) & 63] : '=';
@@ -56,9 +58,11 @@ protected:
         CCloudSettings::SetBaiduBaseUrl(m_server.BaseUrl() + "/");
         CCloudSettings::SetBaiduFaceCredentials({"11112222", "api-key+1", "secret&key=2"});
         m_server.On(kTokenPath, [](const SRequest& request, httplib::Response& res) {
-            if (request.Param("grant_type") == "client_credentials" && request.Param("client_id") == "api-key+1" &&
+            if (request.Param("grant_type") == "client_credentials" &&
+                request.Param("client_id") == "api-key+1" &&
                 request.Param("client_secret") == "secret&key=2") {
-                res.set_content("{\"access_token\":\"24.tok/en=\",\"expires_in\":2592000}", "application/json");
+                res.set_content("{\"access_token\":\"24.tok/en=\",\"expires_in\":2592000}",
+                                "application/json");
             } else {
                 res.status = 401;
                 res.set_content("{\"error\":\"invalid_client\"}", "application/json");
@@ -73,7 +77,8 @@ protected:
     void Answer(const std::string& reply) {
         m_server.On(kDetectPath, [reply](const SRequest& request, httplib::Response& res) {
             if (request.Param("access_token") != "24.tok/en=") {
-                res.set_content("{\"error_code\":110,\"error_msg\":\"Access token invalid\"}", "application/json");
+                res.set_content("{\"error_code\":110,\"error_msg\":\"Access token invalid\"}",
+                                "application/json");
                 return;
             }
             res.set_content(reply, "application/json");
@@ -128,13 +133,16 @@ TEST_F(FaceBaiduTest, RepliesWithoutFacesDeliverNothingAndOthersAreReadSafely) {
         {"not JSON", "<html>502</html>", {}},
         {"JSON array", "[{\"error_code\":0}]", {}},
         {"huge", std::string(kTwoFaces).substr(0, 20) + std::string(5 << 20, ' '), {}},
-        {"error code passed on", "{\"error_code\":18,\"result\":{\"face_num\":1,\"face_list\":[{\"location\":"
-                                 "{\"left\":1,\"top\":2,\"width\":3,\"height\":4}}]}}",
+        {"error code passed on",
+         "{\"error_code\":18,\"result\":{\"face_num\":1,\"face_list\":[{\"location\":"
+         "{\"left\":1,\"top\":2,\"width\":3,\"height\":4}}]}}",
          {Face(18, 1, 1, 2, 4, 3)}},
-        {"no error code", "{\"result\":{\"face_list\":[{\"location\":{\"left\":-3.7,\"top\":0.99}}]}}",
+        {"no error code",
+         "{\"result\":{\"face_list\":[{\"location\":{\"left\":-3.7,\"top\":0.99}}]}}",
          {Face(0, 0, -3, 0, 0, 0)}},
-        {"fields of wrong types", "{\"error_code\":\"x\",\"result\":{\"face_num\":\"2\",\"face_list\":[7,"
-                                  "{\"location\":{\"left\":\"5\",\"top\":1e300,\"width\":[1],\"height\":true}}]}}",
+        {"fields of wrong types",
+         "{\"error_code\":\"x\",\"result\":{\"face_num\":\"2\",\"face_list\":[7,"
+         "{\"location\":{\"left\":\"5\",\"top\":1e300,\"width\":[1],\"height\":true}}]}}",
          {Face(-1, 0), Face(-1, 0)}},
     };
     for (const SCase& c : cases) {
@@ -181,13 +189,14 @@ TEST_F(FaceBaiduTest, StalledServiceEndsAfterTheTimeOut) {
 TEST_F(FaceBaiduTest, IgnoresTheConfigurationText) {
     Answer(kTwoFaces);
     m_baidu.SetConfigData(
-        "{\"data\":{\"CurrentConfing\":\"2\",\"AliConfigdata\":{\"AccessKeyId\":\"x\",\"Url\":\"http://0.0.0.0/\"}}}");
+        "{\"data\":{\"CurrentConfing\":\"2\",\"AliConfigdata\":{\"AccessKeyId\":\"x\",\"Url\":\"http://"
+        "0.0.0.0/\"}}}");
     EXPECT_EQ(2u, Detect().size());
 }
 
 TEST(CloudSettingsTest, ShippedValuesAreTheDefaults) {
-    for (const char* name :
-         {"KES_BAIDU_AIP_URL", "KES_BAIDU_FACE_APP_ID", "KES_BAIDU_FACE_API_KEY", "KES_BAIDU_FACE_SECRET_KEY"}) {
+    for (const char* name : {"KES_BAIDU_AIP_URL", "KES_BAIDU_FACE_APP_ID", "KES_BAIDU_FACE_API_KEY",
+                             "KES_BAIDU_FACE_SECRET_KEY"}) {
         unsetenv(name);
     }
     CCloudSettings::Reset();

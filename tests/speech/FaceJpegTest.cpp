@@ -31,7 +31,8 @@ SFrame MakeFrame(int width, int height) {
     uint8_t* y = f.bytes.data();
     for (int r = 0; r < height; ++r) {
         for (int c = 0; c < width; ++c) {
-            y[size_t(r) * width + c] = uint8_t(40 + (c * 150) / std::max(1, width) + (r * 50) / std::max(1, height));
+            y[size_t(r) * width + c] =
+                uint8_t(40 + (c * 150) / std::max(1, width) + (r * 50) / std::max(1, height));
         }
     }
     uint8_t* u = y + size_t(width) * height;
@@ -183,7 +184,8 @@ TEST(FaceJpegTest, SameBytesAsAScanlineEncoderOfTheFullRows) {
             SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second) + " q" +
                          std::to_string(quality));
             const SFrame f = MakeFrame(size.first, size.second);
-            ASSERT_TRUE(WriteI420Jpeg(dir.WFile("s.jpg").c_str(), f.bytes.data(), quality, f.width, f.height));
+            ASSERT_TRUE(
+                WriteI420Jpeg(dir.WFile("s.jpg").c_str(), f.bytes.data(), quality, f.width, f.height));
             EXPECT_EQ(ScanlineReference(f, quality), ReadFile(dir.File("s.jpg")));
         }
     }
@@ -191,7 +193,7 @@ TEST(FaceJpegTest, SameBytesAsAScanlineEncoderOfTheFullRows) {
 
 TEST(FaceJpegTest, OddAndTinySizesStayInsideThePlanes) {
     CTempDir dir;
-    const std::vector<std::pair<int, int>> sizes = {{1, 1}, {1, 7}, {7, 1},   {2, 1},    {3, 3},
+    const std::vector<std::pair<int, int>> sizes = {{1, 1},  {1, 7},   {7, 1},   {2, 1},    {3, 3},
                                                     {17, 9}, {15, 16}, {33, 64}, {641, 481}};
     for (auto size : sizes) {
         SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));

@@ -51,8 +51,8 @@ int SentWidth(const SRequest& request) {
     const std::string jpeg = Base64Decode(body["content"].asString());
     tjhandle tj = tjInitDecompress();
     int width = -1, height = 0, subsamp = 0, colorspace = 0;
-    if (tjDecompressHeader3(tj, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(), &width, &height,
-                            &subsamp, &colorspace) != 0) {
+    if (tjDecompressHeader3(tj, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(), &width,
+                            &height, &subsamp, &colorspace) != 0) {
         width = -1;
     }
     tjDestroy(tj);
@@ -174,9 +174,9 @@ TEST_F(FaceWorkerTest, ConfigurationTextsOfOtherShapes) {
     };
     const std::vector<SCase> cases = {
         {"{\"data\":{\"CurrentConfing\":\"2\"}}", 2}, {"not json", 2},
-        {"{\"data\":{\"CurrentConfing\":1}}", 1},    {"{\"data\":{\"CurrentConfing\":\"abc\"}}", 0},
+        {"{\"data\":{\"CurrentConfing\":1}}", 1},     {"{\"data\":{\"CurrentConfing\":\"abc\"}}", 0},
         {"{\"data\":{\"CurrentConfing\":\"1\"}}", 1}, {"{\"data\":[1]}", 0},
-        {"{\"data\":{\"CurrentConfing\":[2]}}", 0},  {"[]", 0},
+        {"{\"data\":{\"CurrentConfing\":[2]}}", 0},   {"[]", 0},
     };
     for (const SCase& c : cases) {
         m_worker.SetConfigData(c.text);
@@ -220,10 +220,11 @@ TEST(FaceExportsTest, ProviderChangeRebuildsOnceAndResultsStayOnTheWorkerThread)
         res.set_content("{\"access_token\":\"t\",\"expires_in\":100}", "application/json");
     });
     server.On("/rest/2.0/face/v3/detect", [](const SRequest&, httplib::Response& res) {
-        res.set_content("{\"error_code\":0,\"result\":{\"face_num\":2,\"face_list\":["
-                        "{\"location\":{\"left\":1,\"top\":2,\"width\":3,\"height\":4}},"
-                        "{\"location\":{\"left\":5,\"top\":6,\"width\":7.9,\"height\":8}}]}}",
-                        "application/json");
+        res.set_content(
+            "{\"error_code\":0,\"result\":{\"face_num\":2,\"face_list\":["
+            "{\"location\":{\"left\":1,\"top\":2,\"width\":3,\"height\":4}},"
+            "{\"location\":{\"left\":5,\"top\":6,\"width\":7.9,\"height\":8}}]}}",
+            "application/json");
     });
     CCloudSettings::SetBaiduBaseUrl(server.BaseUrl());
     CLogWaiter log;

@@ -47,14 +47,16 @@ protected:
             res.status = 404;
             res.set_content("missing page", "text/plain");
         });
-        s.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/data"); });
+        s.Get("/redirect",
+              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/data"); });
         s.Get("/headers", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(Joined(req, "X-Line"), "text/plain");
         });
         s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.method + ":" + req.body + "|" + Joined(req, "X-Line"), "text/plain");
         });
-        s.Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
+        s.Get("/empty",
+              [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
         s.Get("/conditional", [](const httplib::Request& req, httplib::Response& res) {
             if (req.has_header("If-Modified-Since")) {
                 res.status = 304;
@@ -147,9 +149,11 @@ TEST_F(HttpRequestTest, PostAndGetTable) {
         {"404 post keeps error body", true, m_server.Url("/missing"), "a=1", "", true, "missing page"},
         {"404 get keeps error body", false, m_server.Url("/missing"), "", "", true, "missing page"},
         {"redirect followed", false, m_server.Url("/redirect"), "", "", true, "hello data"},
+        {"https in the query of an http url", false, m_server.Url("/data?next=https://x"), "", "", true,
+         "hello data"},
         {"two lines in order", false, m_server.Url("/headers"), "", "X-Line: a||X-Line: b", true, "2:a,b"},
-        {"trailing separator adds nothing", false, m_server.Url("/headers"), "", "X-Line: a||X-Line: b||", true,
-         "2:a,b"},
+        {"trailing separator adds nothing", false, m_server.Url("/headers"), "", "X-Line: a||X-Line: b||",
+         true, "2:a,b"},
         {"empty header text", false, m_server.Url("/headers"), "", "", true, "0:"},
         {"post body and headers", true, m_server.Url("/echo"), "k=v&x=%20", "X-Line: one", true,
          "POST:k=v&x=%20|1:one"},
@@ -174,8 +178,8 @@ struct DownloadCase {
     std::string url;
     const char* header;  // null: CurlDownloadFile
     int result;
-    long status;         // stored status, checked when header is given and result is 0
-    const char* content; // file content afterwards
+    long status;          // stored status, checked when header is given and result is 0
+    const char* content;  // file content afterwards
 };
 
 TEST_F(HttpRequestTest, DownloadTable) {
@@ -183,12 +187,13 @@ TEST_F(HttpRequestTest, DownloadTable) {
         {"plain", m_server.Url("/data"), nullptr, 0, 0, "hello data"},
         {"redirect", m_server.Url("/redirect"), nullptr, 0, 0, "hello data"},
         {"404 fails, empty file", m_server.Url("/missing"), nullptr, CURLE_HTTP_RETURNED_ERROR, 0, ""},
-        {"304 stored, empty file", m_server.Url("/conditional"), "If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT",
-         0, 304, ""},
+        {"304 stored, empty file", m_server.Url("/conditional"),
+         "If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT", 0, 304, ""},
         {"other header gets 200", m_server.Url("/conditional"), "X-Other: 1", 0, 200, "fresh"},
         {"404 with header", m_server.Url("/missing"), "X-Other: 1", CURLE_HTTP_RETURNED_ERROR, 0, ""},
         {"chunked body", m_server.Url("/chunked"), nullptr, 0, 0, nullptr},
-        {"broken transfer keeps the part", m_server.Url("/broken"), nullptr, CURLE_PARTIAL_FILE, 0, "0123456789"},
+        {"broken transfer keeps the part", m_server.Url("/broken"), nullptr, CURLE_PARTIAL_FILE, 0,
+         "0123456789"},
         {"refused", Refused("/data"), nullptr, CURLE_COULDNT_CONNECT, 0, ""},
         {"self-signed https", m_tls.Url("/data"), nullptr, CURLE_PEER_FAILED_VERIFICATION, 0, ""},
     };
@@ -196,9 +201,9 @@ TEST_F(HttpRequestTest, DownloadTable) {
     for (const DownloadCase& c : cases) {
         std::wstring file = m_folder.File("out" + std::to_string(n++) + ".bin");
         long status = -1;
-        int result = c.header == nullptr ? CurlDownloadFile(c.url, file, nullptr, nullptr)
-                                         : CurlDownloadFileWithHeader(c.url, file, c.header, status, nullptr,
-                                                                      nullptr);
+        int result = c.header == nullptr
+                         ? CurlDownloadFile(c.url, file, nullptr, nullptr)
+                         : CurlDownloadFileWithHeader(c.url, file, c.header, status, nullptr, nullptr);
         EXPECT_EQ(result, c.result) << c.name;
         if (c.header != nullptr && c.result == 0) {
             EXPECT_EQ(status, c.status) << c.name;
@@ -259,7 +264,8 @@ TEST_F(HttpRequestTest, ProgressCallback) {
     // Without an announced size the callback is never called.
     ProgressLog chunked;
     chunked.abortAfter = 0;
-    EXPECT_EQ(CurlDownloadFile(m_server.Url("/chunked"), m_folder.File("chunked"), &chunked, RecordProgress), 0);
+    EXPECT_EQ(CurlDownloadFile(m_server.Url("/chunked"), m_folder.File("chunked"), &chunked, RecordProgress),
+              0);
     EXPECT_TRUE(chunked.calls.empty());
 }
 
@@ -269,9 +275,10 @@ TEST_F(HttpRequestTest, CancellableDownloadStopsWhenTheFlagIsSet) {
     EXPECT_EQ(CurlDownloadFileCancellable(m_server.Url("/chunked"), m_folder.File("c"), "", &status, &cancel),
               CURLE_ABORTED_BY_CALLBACK);
     cancel = false;
-    EXPECT_EQ(CurlDownloadFileCancellable(m_server.Url("/conditional"), m_folder.File("c"),
-                                          "If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT", &status, &cancel),
-              0);
+    EXPECT_EQ(
+        CurlDownloadFileCancellable(m_server.Url("/conditional"), m_folder.File("c"),
+                                    "If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT", &status, &cancel),
+        0);
     EXPECT_EQ(status, 304);
 }
 

@@ -135,8 +135,8 @@ private:
         X509_gmtime_adj(X509_getm_notAfter(m_cert), 3600);
         X509_set_pubkey(m_cert, m_key);
         X509_NAME* name = X509_get_subject_name(m_cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
-                                   -1, -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
         X509_set_issuer_name(m_cert, name);
         X509_sign(m_cert, m_key, EVP_sha256());
     }

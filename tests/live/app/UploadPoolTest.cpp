@@ -107,8 +107,9 @@ class UploadPoolTest : public ::testing::Test {
 protected:
     void Post(NSNET::IUploader& uploader, const std::string& path, const std::string& body, uint16_t kind = 8,
               int8_t retries = 1, intptr_t extra = 0, bool duplicates = false, bool isPost = true) {
-        uploader.Upload(m_server.Host().c_str(), &m_recorder, 80, path.c_str(), "X-A: 1||X-B: 2", body.c_str(),
-                        static_cast<int>(body.size()), 101, 102, kind, retries, extra, duplicates, isPost);
+        uploader.Upload(m_server.Host().c_str(), &m_recorder, 80, path.c_str(), "X-A: 1||X-B: 2",
+                        body.c_str(), static_cast<int>(body.size()), 101, 102, kind, retries, extra,
+                        duplicates, isPost);
     }
 
     TransferTestServer m_server;
@@ -141,8 +142,8 @@ TEST_F(UploadPoolTest, ReportsEachRequestInOrder) {
     CLogicUploader uploader;
     intptr_t extra = 500;
     for (const RequestCase& c : cases) {
-        uploader.Upload(m_server.Host().c_str(), &m_recorder, 80, c.path.c_str(), "", c.body.c_str(), c.bodyLength,
-                        101, 102, 8, c.retries, ++extra, 0, c.isPost);
+        uploader.Upload(m_server.Host().c_str(), &m_recorder, 80, c.path.c_str(), "", c.body.c_str(),
+                        c.bodyLength, 101, 102, 8, c.retries, ++extra, 0, c.isPost);
         ASSERT_TRUE(m_recorder.WaitFinal(c.path)) << c.name;
         std::vector<Event> events = m_recorder.Of(c.path);
         EXPECT_EQ(m_recorder.Statuses(c.path), c.statuses) << c.name;
@@ -171,7 +172,8 @@ TEST_F(UploadPoolTest, FailuresOfTheConnectionAreRetriedAndReported) {
 
     // A host without a scheme is plain HTTP; the port argument changes nothing.
     std::string bare = m_server.Host().substr(7);
-    uploader.Upload(bare.c_str(), &m_recorder, 1234, "/echo/bare?x=1", nullptr, nullptr, 5, 0, 0, 8, 0, 0, 0, 1);
+    uploader.Upload(bare.c_str(), &m_recorder, 1234, "/echo/bare?x=1", nullptr, nullptr, 5, 0, 0, 8, 0, 0, 0,
+                    1);
     ASSERT_TRUE(m_recorder.WaitFinal("/echo/bare?x=1"));
     EXPECT_EQ(m_recorder.Of("/echo/bare?x=1")[1].data, "POST:");
 
