@@ -28,9 +28,10 @@ add_library(kes_gif INTERFACE)
 target_link_libraries(kes_gif INTERFACE ${KES_GIF_LIB})
 add_library(kes::gif ALIAS kes_gif)
 
-# cpp-httplib is header-only; tests use it for loopback servers (with TLS).
+# cpp-httplib: Debian ships it as a compiled library; its pkg-config flags
+# carry the feature macros it was built with. Tests use it for loopback
+# servers (with TLS).
+pkg_check_modules(KES_NET_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 add_library(kes_httplib INTERFACE)
-target_include_directories(kes_httplib SYSTEM INTERFACE ${KES_HTTPLIB_INCLUDE})
-target_compile_definitions(kes_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
-target_link_libraries(kes_httplib INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+target_link_libraries(kes_httplib INTERFACE PkgConfig::KES_NET_HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 add_library(kes::httplib ALIAS kes_httplib)

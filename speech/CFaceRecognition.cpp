@@ -1,6 +1,8 @@
 #include "CFaceRecognition.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -27,7 +29,15 @@ int _ReadProviderNumber(const Json::Value& value) {
     if (!value.isString()) {
         return 0;
     }
-    return std::atoi(value.asCString());
+    // Leading decimal digits, as atoi reads them, kept inside int's range.
+    long long number = std::strtoll(value.asCString(), nullptr, 10);
+    if (number > std::numeric_limits<int>::max()) {
+        return std::numeric_limits<int>::max();
+    }
+    if (number < std::numeric_limits<int>::min()) {
+        return std::numeric_limits<int>::min();
+    }
+    return static_cast<int>(number);
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ void IntelligenceFacePlugin::SetFaceConfigData(const char* json) {
     CFaceRecognition::GetInstance()->SetConfigData(json);
 }
 
-void IntelligenceFacePlugin::AddFaceItemAndRun(const char* jpegPath, unsigned char* i420, int quality, int width,
-                                               int height) {
+void IntelligenceFacePlugin::AddFaceItemAndRun(const char* jpegPath, unsigned char* i420, int quality,
+                                               int width, int height) {
     CFaceRecognition::GetInstance()->AddItem(jpegPath, i420, quality, width, height);
 }
 

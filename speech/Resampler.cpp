@@ -13,7 +13,8 @@ const double kFractionScale = 1.0 / 4294967296.0;
 
 // One output frame from frames p0 and p1 at fraction t of the way.
 template <unsigned kChannels>
-inline void InterpolateFrame(const int16_t* p0, const int16_t* p1, double t, int16_t* out, unsigned channels) {
+inline void InterpolateFrame(const int16_t* p0, const int16_t* p1, double t, int16_t* out,
+                             unsigned channels) {
     const unsigned n = kChannels != 0 ? kChannels : channels;
     for (unsigned c = 0; c < n; ++c) {
         double x0 = p0[c];
@@ -23,8 +24,8 @@ inline void InterpolateFrame(const int16_t* p0, const int16_t* p1, double t, int
 }
 
 template <unsigned kChannels>
-void ResampleFrames(const int16_t* input, int16_t* output, uint64_t inFrames, uint64_t outFrames, uint64_t step,
-                    unsigned channels) {
+void ResampleFrames(const int16_t* input, int16_t* output, uint64_t inFrames, uint64_t outFrames,
+                    uint64_t step, unsigned channels) {
     const uint64_t ch = kChannels != 0 ? kChannels : channels;
     const uint64_t last = inFrames - 1;
     uint64_t frame = 0;
@@ -33,8 +34,8 @@ void ResampleFrames(const int16_t* input, int16_t* output, uint64_t inFrames, ui
     // Fast part: both frames of the pair lie inside the input.
     for (; i < outFrames && frame < last; ++i) {
         const int16_t* p0 = input + frame * ch;
-        InterpolateFrame<kChannels>(p0, p0 + ch, static_cast<double>(position) * kFractionScale, output + i * ch,
-                                    channels);
+        InterpolateFrame<kChannels>(p0, p0 + ch, static_cast<double>(position) * kFractionScale,
+                                    output + i * ch, channels);
         position += step;
         frame += position >> 32;
         position &= 0xFFFFFFFFull;
@@ -63,8 +64,8 @@ uint64_t ResampleS16(const int16_t* input, int16_t* output, int inRate, int outR
     if (output == nullptr || outputLength == 0) {
         return outputLength;
     }
-    const uint64_t step =
-        static_cast<uint64_t>(static_cast<double>(inRate) / static_cast<double>(outRate) * 4294967296.0 + 0.5);
+    const uint64_t step = static_cast<uint64_t>(
+        static_cast<double>(inRate) / static_cast<double>(outRate) * 4294967296.0 + 0.5);
     switch (channels) {
         case 1:
             ResampleFrames<1>(input, output, inputLength, outputLength, step, channels);
@@ -95,7 +96,8 @@ bool ResampleWaveFile(const wchar_t* source, const wchar_t* target, int targetRa
         remove(targetName.c_str());
         return false;
     }
-    uint64_t bufferLength = ResampleS16(samples, nullptr, static_cast<int>(rate), targetRate, totalSamples, channels);
+    uint64_t bufferLength =
+        ResampleS16(samples, nullptr, static_cast<int>(rate), targetRate, totalSamples, channels);
     int16_t* buffer = nullptr;
     if (bufferLength > 0) {
         buffer = static_cast<int16_t*>(malloc(static_cast<size_t>(bufferLength) * sizeof(int16_t)));
@@ -107,8 +109,9 @@ bool ResampleWaveFile(const wchar_t* source, const wchar_t* target, int targetRa
     }
     uint64_t frames = totalSamples / channels;
     uint64_t outFrames = ResampleS16(samples, buffer, static_cast<int>(rate), targetRate, frames, channels);
-    bool ok = outFrames * channels <= 0xFFFFFFFFull &&
-              WriteWaveFileS16(target, buffer, targetRate, static_cast<uint32_t>(outFrames * channels), channels);
+    bool ok =
+        outFrames * channels <= 0xFFFFFFFFull &&
+        WriteWaveFileS16(target, buffer, targetRate, static_cast<uint32_t>(outFrames * channels), channels);
     free(samples);
     free(buffer);
     if (!ok) {

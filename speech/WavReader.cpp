@@ -20,20 +20,19 @@ const uint8_t kW64Fact[16] = {0x66, 0x61, 0x63, 0x74, 0xF3, 0xAC, 0xD3, 0x11,
 const uint8_t kW64Data[16] = {0x64, 0x61, 0x74, 0x61, 0xF3, 0xAC, 0xD3, 0x11,
                               0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
 
-const int kMsAdpcmCoef[7][2] = {{256, 0}, {512, -256}, {0, 0},      {192, 64},
-                                {240, 0}, {460, -208}, {392, -232}};
+const int kMsAdpcmCoef[7][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
 const int kMsAdpcmAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
                                     768, 614, 512, 409, 307, 230, 230, 230};
 // Keeps delta x 768 inside int; real encoders never come near it.
 const int kMsAdpcmMaxDelta = INT_MAX / 768;
 
 const int kImaStepTable[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 const int kImaIndexTable[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 const size_t kPcmBufferBytes = 4096;
@@ -244,7 +243,8 @@ bool WavReader::_ReadFmt(const ChunkHeader& header) {
         m_fmt.extendedSize = Le16(ext);
         if (m_fmt.extendedSize != 0 && m_fmt.formatTag == WAVE_FORMAT_EXTENSIBLE) {
             uint8_t extensible[22];
-            if (m_fmt.extendedSize != 22 || header.payload < 40 || !_ReadBytes(extensible, sizeof(extensible))) {
+            if (m_fmt.extendedSize != 22 || header.payload < 40 ||
+                !_ReadBytes(extensible, sizeof(extensible))) {
                 return false;
             }
             m_fmt.validBitsPerSample = Le16(extensible);
@@ -286,7 +286,8 @@ bool WavReader::_Parse() {
         if (!_ReadBytes(raw, sizeof(raw))) {
             return false;
         }
-        if (memcmp(raw, kW64Riff + 4, 12) != 0 || Le64(raw + 12) < 80 || memcmp(raw + 20, kW64Wave, 16) != 0) {
+        if (memcmp(raw, kW64Riff + 4, 12) != 0 || Le64(raw + 12) < 80 ||
+            memcmp(raw + 20, kW64Wave, 16) != 0) {
             return false;
         }
     } else {
@@ -530,8 +531,8 @@ uint64_t WavReader::_ReadAdpcm(uint64_t samples, int16_t* out) {
                 break;
             }
         }
-        size_t take = static_cast<size_t>(
-            std::min<uint64_t>(m_blockSamples.size() - m_blockNext, samples - delivered));
+        size_t take =
+            static_cast<size_t>(std::min<uint64_t>(m_blockSamples.size() - m_blockNext, samples - delivered));
         memcpy(out + delivered, m_blockSamples.data() + m_blockNext, take * sizeof(int16_t));
         m_blockNext += take;
         delivered += take;
@@ -632,7 +633,8 @@ bool WavReader::_DecodeImaAdpcmBlock(const uint8_t* block, size_t size) {
     return true;
 }
 
-int16_t* ReadWaveFileS16(const wchar_t* path, unsigned* sampleRate, unsigned* channels, uint64_t* totalSamples) {
+int16_t* ReadWaveFileS16(const wchar_t* path, unsigned* sampleRate, unsigned* channels,
+                         uint64_t* totalSamples) {
     if (sampleRate != nullptr) {
         *sampleRate = 0;
     }

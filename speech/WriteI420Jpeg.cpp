@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,24 +155,17 @@ bool WriteI420Jpeg(const wchar_t* path, const uint8_t* frame, int quality, int w
         return false;
     }
     // Worst case of a 4:2:0 picture: three bytes per padded luma sample, plus
-    // room for the headers and tables. The buffer stays with the thread for
-    // its next frame (the face worker encodes one frame after another).
+    // room for the headers and tables.
     const size_t padded =
         (static_cast<size_t>(width) + 15) / 16 * 16 * ((static_cast<size_t>(height) + 15) / 16 * 16);
-    const size_t needed = padded * 3 + 4096;
-    thread_local std::vector<unsigned char> t_buffer;
-    if (t_buffer.size() < needed) {
-        try {
-            t_buffer.resize(needed);
-        } catch (const std::bad_alloc&) {
-            std::fprintf(stderr, "jpeg encoding failed: out of memory\n");
-            std::free(job);
-            return false;
-        }
-    }
-    job->buffer = t_buffer.data();
+    job->encodedSize = static_cast<unsigned long>(padded * 3 + 4096);
+    job->buffer = static_cast<unsigned char*>(std::malloc(job->encodedSize));
     job->encoded = job->buffer;
-    job->encodedSize = static_cast<unsigned long>(t_buffer.size());
+    if (job->buffer == nullptr) {
+        std::fprintf(stderr, "jpeg encoding failed: out of memory\n");
+        std::free(job);
+        return false;
+    }
     job->cinfo.err = jpeg_std_error(&job->error.pub);
     job->error.pub.error_exit = _OnJpegError;
     jpeg_create_compress(&job->cinfo);
@@ -182,6 +173,7 @@ bool WriteI420Jpeg(const wchar_t* path, const uint8_t* frame, int quality, int w
     if (job->file == nullptr) {
         std::fprintf(stderr, "can't open jpeg file\n");
         jpeg_destroy_compress(&job->cinfo);
+        std::free(job->buffer);
         std::free(job);
         return false;
     }
@@ -198,6 +190,7 @@ bool WriteI420Jpeg(const wchar_t* path, const uint8_t* frame, int quality, int w
     if (job->encoded != job->buffer) {
         std::free(job->encoded);
     }
+    std::free(job->buffer);
     for (JSAMPLE* pad : job->pad) {
         std::free(pad);
     }

@@ -59,8 +59,8 @@ void CompareResamplers(int rate, double minutes) {
     const size_t frames = static_cast<size_t>(rate * 60.0 * minutes);
     const double audioSeconds = frames / static_cast<double>(rate);
     std::vector<int16_t> input = Signal(frames, channels);
-    std::vector<int16_t> output(ResampleS16(input.data(), nullptr, rate, kTargetRate, input.size(), channels) +
-                                channels);
+    std::vector<int16_t> output(
+        ResampleS16(input.data(), nullptr, rate, kTargetRate, input.size(), channels) + channels);
 
     double ours = Time([&] {
         uint64_t n = ResampleS16(input.data(), output.data(), rate, kTargetRate, frames, channels);
@@ -82,7 +82,8 @@ void CompareResamplers(int rate, double minutes) {
         if (error != 0) {
             fprintf(stderr, "libsamplerate: %s\n", src_strerror(error));
         }
-        src_float_to_short_array(outFloat.data(), output.data(), static_cast<int>(data.output_frames_gen * channels));
+        src_float_to_short_array(outFloat.data(), output.data(),
+                                 static_cast<int>(data.output_frames_gen * channels));
         g_sink = g_sink + data.output_frames_gen;
     });
 
@@ -90,8 +91,9 @@ void CompareResamplers(int rate, double minutes) {
         soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
         soxr_quality_spec_t quality = soxr_quality_spec(SOXR_QQ, 0);
         size_t done = 0;
-        soxr_error_t error = soxr_oneshot(rate, kTargetRate, channels, input.data(), frames, nullptr, output.data(),
-                                          output.size() / channels, &done, &io, &quality, nullptr);
+        soxr_error_t error =
+            soxr_oneshot(rate, kTargetRate, channels, input.data(), frames, nullptr, output.data(),
+                         output.size() / channels, &done, &io, &quality, nullptr);
         if (error != nullptr) {
             fprintf(stderr, "soxr: %s\n", error);
         }
@@ -107,7 +109,8 @@ void CompareResamplers(int rate, double minutes) {
 }
 
 void ReadFormats(double minutes) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("speech_bench_" + std::to_string(getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("speech_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const int rate = 48000;
     const unsigned channels = 2;

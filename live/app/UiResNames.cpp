@@ -451,12 +451,8 @@ const wchar_t* const PNG[365] = {
 };
 
 const wchar_t* const SMENU[6] = {
-    L"SMENU:menu_main_usersetting",
-    L"SMENU:menu_editmenu",
-    L"SMENU:menu_userlist",
-    L"SMENU:menu_richedit",
-    L"SMENU:menu_classcontrol",
-    L"SMENU:menu_cppset",
+    L"SMENU:menu_main_usersetting", L"SMENU:menu_editmenu",     L"SMENU:menu_userlist",
+    L"SMENU:menu_richedit",         L"SMENU:menu_classcontrol", L"SMENU:menu_cppset",
 };
 
 const wchar_t* const values[3] = {
@@ -474,24 +470,11 @@ const wchar_t* const translator[1] = {
 };
 
 const wchar_t* const GIF[18] = {
-    L"GIF:gif_downfile_loading",
-    L"GIF:gif_add_score",
-    L"GIF:gif_video_livemode",
-    L"GIF:gif_video_status",
-    L"GIF:gif_loading",
-    L"GIF:gif_loading_gray",
-    L"GIF:gif_audiowave",
-    L"GIF:gif_face_0",
-    L"GIF:gif_face_1",
-    L"GIF:gif_face_2",
-    L"GIF:gif_face_3",
-    L"GIF:gif_face_4",
-    L"GIF:gif_face_5",
-    L"GIF:gif_face_6",
-    L"GIF:gif_face_7",
-    L"GIF:gif_face_8",
-    L"GIF:gif_face_9",
-    L"GIF:gif_face_10",
+    L"GIF:gif_downfile_loading", L"GIF:gif_add_score",    L"GIF:gif_video_livemode", L"GIF:gif_video_status",
+    L"GIF:gif_loading",          L"GIF:gif_loading_gray", L"GIF:gif_audiowave",      L"GIF:gif_face_0",
+    L"GIF:gif_face_1",           L"GIF:gif_face_2",       L"GIF:gif_face_3",         L"GIF:gif_face_4",
+    L"GIF:gif_face_5",           L"GIF:gif_face_6",       L"GIF:gif_face_7",         L"GIF:gif_face_8",
+    L"GIF:gif_face_9",           L"GIF:gif_face_10",
 };
 
 const wchar_t* const EXTRA_LAYOUT[3] = {

@@ -6,7 +6,8 @@ BOOL PluginHeader::AttachWindow(HWND hHost, const RECT& rc) {
     }
     m_hHostWnd = hHost;
     SetParent(m_hPluginWnd, hHost);
-    SetWindowPos(m_hPluginWnd, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, SWP_NOZORDER);
+    SetWindowPos(m_hPluginWnd, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                 SWP_NOZORDER);
     return TRUE;
 }
 

@@ -31,7 +31,9 @@ public:
     CPoint TopLeft() const { return CPoint(left, top); }
     CPoint CenterPoint() const { return CPoint((left + right) / 2, (top + bottom) / 2); }
     bool IsRectEmpty() const { return right <= left || bottom <= top; }
-    bool PtInRect(const POINT& pt) const { return pt.x >= left && pt.x < right && pt.y >= top && pt.y < bottom; }
+    bool PtInRect(const POINT& pt) const {
+        return pt.x >= left && pt.x < right && pt.y >= top && pt.y < bottom;
+    }
     void OffsetRect(int dx, int dy) {
         left += dx;
         right += dx;

@@ -15,7 +15,8 @@ std::atomic<SApplication*> g_app{nullptr};
 
 SApplication::SApplication(IRenderFactory* pRendFactory, HINSTANCE hInst, const wchar_t* pszHostClassName,
                            const ISystemObjectRegister& sysObjRegister)
-    : m_hInst(hInst), m_strHostClassName(pszHostClassName ? pszHostClassName : L"SOUIHOST"),
+    : m_hInst(hInst),
+      m_strHostClassName(pszHostClassName ? pszHostClassName : L"SOUIHOST"),
       m_renderFactory(pRendFactory) {
     if (g_app.load()) {
         Loglane::ErrorLog("SApplication: a second application replaces the first");
@@ -90,7 +91,8 @@ BOOL SApplication::LoadXmlDocument(pugi::xml_document& xmlDoc, const SStringW& s
     return LoadXmlDocument(xmlDoc, name.c_str(), type.c_str());
 }
 
-BOOL SApplication::LoadXmlDocument(pugi::xml_document& xmlDoc, const wchar_t* pszXmlName, const wchar_t* pszType) {
+BOOL SApplication::LoadXmlDocument(pugi::xml_document& xmlDoc, const wchar_t* pszXmlName,
+                                   const wchar_t* pszType) {
     if (!pszXmlName || !pszType) {
         return FALSE;
     }

@@ -27,11 +27,11 @@ public:
     explicit EventArgs(SObject* pSender);
     virtual int GetID() const = 0;
 
-    int idFrom = 0;                   // id of the window that fired
-    const wchar_t* nameFrom = L"";    // name of the window that fired
+    int idFrom = 0;                 // id of the window that fired
+    const wchar_t* nameFrom = L"";  // name of the window that fired
     SObject* sender = nullptr;
-    bool bubbleUp = true;             // passed on to the host's event map when unhandled
-    int handled = 0;                  // subscribers that reported it handled
+    bool bubbleUp = true;  // passed on to the host's event map when unhandled
+    int handled = 0;       // subscribers that reported it handled
 };
 
 template <class T>
@@ -41,9 +41,9 @@ public:
     int GetID() const override { return T::EventID; }
 };
 
-#define SOUI_EVENT_CLASS(theclass, id, evtname)    \
+#define SOUI_EVENT_CLASS(theclass, id, evtname)         \
     SOUI_CLASS_NAME(theclass, SOUI::EventArgs, evtname) \
-public:                                            \
+public:                                                 \
     enum { EventID = (id) };
 
 // A click (the command of a button or any clickable window).

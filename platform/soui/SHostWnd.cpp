@@ -35,7 +35,8 @@ BOOL SHostWnd::_LoadLayout() {
     return FALSE;
 }
 
-HWND SHostWnd::Create(HWND hWndParent, DWORD dwStyle, DWORD dwExStyle, int x, int y, int nWidth, int nHeight) {
+HWND SHostWnd::Create(HWND hWndParent, DWORD dwStyle, DWORD dwExStyle, int x, int y, int nWidth,
+                      int nHeight) {
     if (IsWindow()) {
         return m_hWnd;
     }
@@ -66,7 +67,8 @@ HWND SHostWnd::Create(HWND hWndParent, DWORD dwStyle, DWORD dwExStyle, int x, in
                                   nWidth < 0 ? 0 : nWidth, nHeight < 0 ? 0 : nHeight, hWndParent, nullptr,
                                   app->GetInstance(), this);
     if (!hWnd) {
-        Loglane::ErrorLog("SHostWnd::Create: the window of \"%s\" was not created", S_CW2A(m_strXmlLayout).c_str());
+        Loglane::ErrorLog("SHostWnd::Create: the window of \"%s\" was not created",
+                          S_CW2A(m_strXmlLayout).c_str());
         m_hWnd = nullptr;
     }
     return hWnd;
@@ -162,6 +164,7 @@ void SHostWnd::_BuildFromLayout() {
         }
     }
     CreateChildren(root);
+    _EnsureLayout();
 }
 
 int SHostWnd::OnCreateHost(LPCREATESTRUCTW lpCreateStruct) {
@@ -177,8 +180,8 @@ void SHostWnd::OnDestroyHost() {
     DestroyAllChildren();
 }
 
-BOOL SHostWnd::ProcessWindowMessage(HWND /*hWnd*/, UINT uMsg, WPARAM /*wParam*/, LPARAM lParam, LRESULT& lResult,
-                                    DWORD /*dwMsgMapID*/) {
+BOOL SHostWnd::ProcessWindowMessage(HWND /*hWnd*/, UINT uMsg, WPARAM /*wParam*/, LPARAM lParam,
+                                    LRESULT& lResult, DWORD /*dwMsgMapID*/) {
     switch (uMsg) {
         case WM_CREATE:
             lResult = OnCreateHost(reinterpret_cast<LPCREATESTRUCTW>(lParam));

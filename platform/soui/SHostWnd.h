@@ -19,8 +19,7 @@ public:
 
     // Creates the native window; a size of 0 takes the layout's size, x or y
     // of CW_USEDEFAULT counts as 0. The layout is built during WM_CREATE.
-    HWND Create(HWND hWndParent, DWORD dwStyle, DWORD dwExStyle, int x = 0, int y = 0, int nWidth = 0,
-                int nHeight = 0);
+    HWND Create(HWND hWndParent, DWORD dwStyle, DWORD dwExStyle, int x, int y, int nWidth, int nHeight);
     // A pop-up owned by hWndParent.
     HWND Create(HWND hWndParent, int x = 0, int y = 0, int nWidth = 0, int nHeight = 0);
     // Destroys the native window (the tree of windows goes with it).
@@ -76,23 +75,23 @@ protected:
 
 // ---- message maps of host windows (the WTL form)
 
-#define BEGIN_MSG_MAP_EX(theClass)                                                                        \
-public:                                                                                                   \
-    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,       \
-                              DWORD dwMsgMapID = 0) override {                                             \
-        BOOL bOldHandled = IsMsgHandled();                                                                \
-        BOOL bRet = _ProcessWindowMessageMap(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);            \
-        SetMsgHandled(bOldHandled);                                                                       \
-        return bRet;                                                                                      \
-    }                                                                                                     \
-    BOOL _ProcessWindowMessageMap(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,   \
-                                  DWORD dwMsgMapID) {                                                      \
-        (void)hWnd;                                                                                       \
+#define BEGIN_MSG_MAP_EX(theClass)                                                                      \
+public:                                                                                                 \
+    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,     \
+                              DWORD dwMsgMapID = 0) override {                                          \
+        BOOL bOldHandled = IsMsgHandled();                                                              \
+        BOOL bRet = _ProcessWindowMessageMap(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);          \
+        SetMsgHandled(bOldHandled);                                                                     \
+        return bRet;                                                                                    \
+    }                                                                                                   \
+    BOOL _ProcessWindowMessageMap(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult, \
+                                  DWORD dwMsgMapID) {                                                   \
+        (void)hWnd;                                                                                     \
         (void)dwMsgMapID;
 
-#define CHAIN_MSG_MAP(theChainClass)                                                      \
-    if (theChainClass::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult)) {       \
-        return TRUE;                                                                      \
+#define CHAIN_MSG_MAP(theChainClass)                                                \
+    if (theChainClass::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult)) { \
+        return TRUE;                                                                \
     }
 
 #define END_MSG_MAP() \
@@ -100,34 +99,34 @@ public:                                                                         
     }
 
 // int func(LPCREATESTRUCTW)
-#define MSG_WM_CREATE(func)                                                   \
-    if (uMsg == WM_CREATE) {                                                  \
-        SetMsgHandled(TRUE);                                                  \
+#define MSG_WM_CREATE(func)                                                              \
+    if (uMsg == WM_CREATE) {                                                             \
+        SetMsgHandled(TRUE);                                                             \
         lResult = static_cast<LRESULT>(func(reinterpret_cast<LPCREATESTRUCTW>(lParam))); \
-        if (IsMsgHandled()) {                                                 \
-            return TRUE;                                                      \
-        }                                                                     \
+        if (IsMsgHandled()) {                                                            \
+            return TRUE;                                                                 \
+        }                                                                                \
     }
 
 // BOOL func(HWND wndFocus, LPARAM lInitParam)
-#define MSG_WM_INITDIALOG(func)                                                         \
-    if (uMsg == WM_INITDIALOG) {                                                        \
-        SetMsgHandled(TRUE);                                                            \
-        lResult = static_cast<LRESULT>(func(reinterpret_cast<HWND>(wParam), lParam));   \
-        if (IsMsgHandled()) {                                                           \
-            return TRUE;                                                                \
-        }                                                                               \
+#define MSG_WM_INITDIALOG(func)                                                       \
+    if (uMsg == WM_INITDIALOG) {                                                      \
+        SetMsgHandled(TRUE);                                                          \
+        lResult = static_cast<LRESULT>(func(reinterpret_cast<HWND>(wParam), lParam)); \
+        if (IsMsgHandled()) {                                                         \
+            return TRUE;                                                              \
+        }                                                                             \
     }
 
 // void func()
-#define MSG_WM_DESTROY(func)   \
-    if (uMsg == WM_DESTROY) {  \
-        SetMsgHandled(TRUE);   \
-        func();                \
-        lResult = 0;           \
-        if (IsMsgHandled()) {  \
-            return TRUE;       \
-        }                      \
+#define MSG_WM_DESTROY(func)  \
+    if (uMsg == WM_DESTROY) { \
+        SetMsgHandled(TRUE);  \
+        func();               \
+        lResult = 0;          \
+        if (IsMsgHandled()) { \
+            return TRUE;      \
+        }                     \
     }
 
 // void func()
@@ -142,28 +141,28 @@ public:                                                                         
     }
 
 // void func(UINT_PTR idEvent)
-#define MSG_WM_TIMER(func)                       \
-    if (uMsg == WM_TIMER) {                      \
-        SetMsgHandled(TRUE);                     \
-        func(static_cast<UINT_PTR>(wParam));     \
-        lResult = 0;                             \
-        if (IsMsgHandled()) {                    \
-            return TRUE;                         \
-        }                                        \
+#define MSG_WM_TIMER(func)                   \
+    if (uMsg == WM_TIMER) {                  \
+        SetMsgHandled(TRUE);                 \
+        func(static_cast<UINT_PTR>(wParam)); \
+        lResult = 0;                         \
+        if (IsMsgHandled()) {                \
+            return TRUE;                     \
+        }                                    \
     }
 
 // void func(UINT nType, SOUI::CSize size)
-#define MSG_WM_SIZE(func)                                                                  \
-    if (uMsg == WM_SIZE) {                                                                 \
-        SetMsgHandled(TRUE);                                                               \
-        func(static_cast<UINT>(wParam), SOUI::CSize(LOWORD(lParam), HIWORD(lParam)));      \
-        lResult = 0;                                                                       \
-        if (IsMsgHandled()) {                                                              \
-            return TRUE;                                                                   \
-        }                                                                                  \
+#define MSG_WM_SIZE(func)                                                             \
+    if (uMsg == WM_SIZE) {                                                            \
+        SetMsgHandled(TRUE);                                                          \
+        func(static_cast<UINT>(wParam), SOUI::CSize(LOWORD(lParam), HIWORD(lParam))); \
+        lResult = 0;                                                                  \
+        if (IsMsgHandled()) {                                                         \
+            return TRUE;                                                              \
+        }                                                                             \
     }
 
-#define CHAIN_EVENT_MAP(ChainClass)          \
-    if (ChainClass::_HandleEvent(pEvt)) {    \
-        return TRUE;                         \
+#define CHAIN_EVENT_MAP(ChainClass)       \
+    if (ChainClass::_HandleEvent(pEvt)) { \
+        return TRUE;                      \
     }

@@ -81,7 +81,8 @@ int SMessageBox(HWND hOwner, const wchar_t* lpText, const wchar_t* lpCaption, UI
 
 SMessageBoxImpl::SMessageBoxImpl() : SHostDialog(nullptr) {}
 
-INT_PTR SMessageBoxImpl::MessageBox(HWND hOwner, const wchar_t* lpText, const wchar_t* lpCaption, UINT uType) {
+INT_PTR SMessageBoxImpl::MessageBox(HWND hOwner, const wchar_t* lpText, const wchar_t* lpCaption,
+                                    UINT uType) {
     m_text = lpText;
     m_caption = lpCaption;
     m_uType = uType;

@@ -18,8 +18,9 @@ int SNamedID::Find(const wchar_t* name) const {
         return 0;
     }
     if (m_sorted) {
-        auto it = std::lower_bound(m_values.begin(), m_values.end(), name,
-                                   [](const SNamedID_Value& v, const wchar_t* n) { return wcscmp(v.strName, n) < 0; });
+        auto it = std::lower_bound(
+            m_values.begin(), m_values.end(), name,
+            [](const SNamedID_Value& v, const wchar_t* n) { return wcscmp(v.strName, n) < 0; });
         return (it != m_values.end() && wcscmp(it->strName, name) == 0) ? it->value : 0;
     }
     for (const auto& v : m_values) {

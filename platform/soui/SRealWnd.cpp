@@ -17,7 +17,8 @@ BOOL SRealWnd::SetAttribute(const SStringW& name, const SStringW& value, BOOL bL
     } else if (name == L"style" || name == L"exstyle") {
         long long v = 0;
         if (ParseAttrInteger(value, &v)) {
-            (name == L"style" ? m_realwndParam.m_dwStyle : m_realwndParam.m_dwExStyle) = static_cast<DWORD>(v);
+            (name == L"style" ? m_realwndParam.m_dwStyle : m_realwndParam.m_dwExStyle) =
+                static_cast<DWORD>(v);
         }
     }
     return SWindow::SetAttribute(name, value, bLoading);

@@ -20,7 +20,7 @@ BOOL CreateResProvider(BUILTIN_RESTYPE resType, IObjRef** pObj) {
     switch (resType) {
         case RES_PE:
         case RES_FILE:
-            *pObj = new SResProviderFiles();
+            *pObj = new SResProviderFiles(resType);
             return TRUE;
     }
     *pObj = nullptr;
@@ -60,9 +60,13 @@ BOOL SResProviderFiles::Init(WPARAM wParam, LPARAM /*lParam*/) {
     // A module handle (RES_PE) says nothing about where the files are: the
     // resource module of this platform is the program's res folder.
     SStringW folder;
-    const wchar_t* given = reinterpret_cast<const wchar_t*>(wParam);
+    const wchar_t* given = m_kind == RES_FILE ? reinterpret_cast<const wchar_t*>(wParam) : nullptr;
     std::error_code ec;
-    if (given && fs::is_directory(fs::path(S_CW2A(given)), ec)) {
+    if (given && *given) {
+        if (!fs::is_directory(fs::path(S_CW2A(given)), ec)) {
+            Loglane::ErrorLog("SResProviderFiles::Init: %s is no folder", S_CW2A(given).c_str());
+            return FALSE;
+        }
         folder = given;
     } else {
         folder = DefaultResDir();
@@ -104,12 +108,7 @@ BOOL SResProviderFiles::GetRawBuffer(const wchar_t* pszType, const wchar_t* pszR
     if (it == m_files.end()) {
         return FALSE;
     }
-    fs::path rel = fs::path(S_CW2A(it->second)).lexically_normal();
-    // The index is ours, but a path that leaves the folder is refused all the same.
-    if (rel.is_absolute() || (!rel.empty() && *rel.begin() == "..")) {
-        Loglane::ErrorLog("SResProviderFiles: path outside the resource folder: %s", rel.c_str());
-        return FALSE;
-    }
+    fs::path rel = fs::path(S_CW2A(it->second));
     std::ifstream in(fs::path(S_CW2A(m_folder)) / rel, std::ios::binary);
     if (!in) {
         Loglane::ErrorLog("SResProviderFiles: cannot open %s", rel.c_str());

@@ -13,6 +13,8 @@ namespace SOUI {
 
 class SResProviderFiles : public TObjRefImpl<IResProvider> {
 public:
+    explicit SResProviderFiles(BUILTIN_RESTYPE kind = RES_FILE) : m_kind(kind) {}
+
     BOOL Init(WPARAM wParam, LPARAM lParam) override;
     BOOL HasResource(const wchar_t* pszType, const wchar_t* pszResName) override;
     BOOL GetRawBuffer(const wchar_t* pszType, const wchar_t* pszResName, std::string* out) override;
@@ -26,6 +28,7 @@ public:
 
 private:
     static SStringW _Key(const wchar_t* type, const wchar_t* name);
+    BUILTIN_RESTYPE m_kind;
     SStringW m_folder;
     std::map<SStringW, SStringW> m_files;  // "type:name" (type lower-case) -> relative path
 };

@@ -62,7 +62,8 @@ BOOL SResProviderMgr::GetRawBuffer(const wchar_t* pszType, const wchar_t* pszRes
 BOOL SResProviderMgr::LoadXml(pugi::xml_document& doc, const wchar_t* pszType, const wchar_t* pszResName) {
     std::string buf;
     if (!GetRawBuffer(pszType, pszResName, &buf)) {
-        Loglane::ErrorLog("SResProviderMgr: resource %s:%s not found", S_CW2A(pszType ? pszType : L"").c_str(),
+        Loglane::ErrorLog("SResProviderMgr: resource %s:%s not found",
+                          S_CW2A(pszType ? pszType : L"").c_str(),
                           S_CW2A(pszResName ? pszResName : L"").c_str());
         return FALSE;
     }

@@ -9,10 +9,62 @@ namespace SOUI {
 
 namespace {
 
-std::wstring VFormat(const wchar_t* format, va_list args) {
-    if (!format) {
+// The program's formats follow the Windows wide printf: "%s" and "%c" take
+// wide text, "%S" and "%C" narrow text, "I64" is a 64-bit length. Rewritten
+// into this platform's form ("%ls", "%s", "ll") before formatting.
+std::wstring ToPlatformFormat(const wchar_t* format) {
+    std::wstring out;
+    const wchar_t* p = format;
+    while (*p) {
+        if (*p != L'%') {
+            out += *p++;
+            continue;
+        }
+        out += *p++;
+        if (*p == L'%') {
+            out += *p++;
+            continue;
+        }
+        while (*p && wcschr(L"-+ #0123456789.*", *p)) {
+            out += *p++;
+        }
+        bool sized = false;
+        while (*p && wcschr(L"hlLqjztI", *p)) {
+            if (p[0] == L'I' && p[1] == L'6' && p[2] == L'4') {
+                out += L"ll";
+                p += 3;
+            } else if (p[0] == L'I' && p[1] == L'3' && p[2] == L'2') {
+                p += 3;
+            } else if (*p == L'I') {
+                out += L'z';
+                ++p;
+            } else {
+                out += *p++;
+            }
+            sized = true;
+        }
+        if (!*p) {
+            break;
+        }
+        wchar_t conv = *p++;
+        if (!sized && (conv == L's' || conv == L'c')) {
+            out += L'l';
+            out += conv;
+        } else if (!sized && (conv == L'S' || conv == L'C')) {
+            out += static_cast<wchar_t>(conv == L'S' ? L's' : L'c');
+        } else {
+            out += conv;
+        }
+    }
+    return out;
+}
+
+std::wstring VFormat(const wchar_t* rawFormat, va_list args) {
+    if (!rawFormat) {
         return std::wstring();
     }
+    std::wstring platformFormat = ToPlatformFormat(rawFormat);
+    const wchar_t* format = platformFormat.c_str();
     std::vector<wchar_t> buf(256);
     for (int attempt = 0; attempt < 12; ++attempt) {
         va_list copy;

@@ -19,7 +19,8 @@ public:
     void Empty() { clear(); }
     operator const wchar_t*() const { return c_str(); }
 
-    // printf-style; an over-long or malformed result leaves the text empty.
+    // printf-style with the Windows meaning of the conversions: "%s" takes a
+    // wide text, "%S" a narrow one. A malformed format leaves the text empty.
     SStringW& Format(const wchar_t* format, ...);
     static SStringW Fmt(const wchar_t* format, ...);
 

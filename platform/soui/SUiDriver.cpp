@@ -23,6 +23,21 @@ BOOL SUiDriver::Type(SWindow* root, const wchar_t* name, const wchar_t* text) {
     return TRUE;
 }
 
+BOOL SUiDriver::Hover(SWindow* root, const wchar_t* name, BOOL enter) {
+    SWindow* w = root ? root->FindChildByName(name) : nullptr;
+    if (!w || !w->IsVisible(TRUE)) {
+        return FALSE;
+    }
+    if (enter) {
+        EventSwndMouseHover evt(w);
+        w->FireEvent(evt);
+    } else {
+        EventSwndMouseLeave evt(w);
+        w->FireEvent(evt);
+    }
+    return TRUE;
+}
+
 BOOL SUiDriver::SelectRow(SWindow* root, const wchar_t* name, int row) {
     SListView* list = root ? sobj_cast<SListView>(root->FindChildByName(name)) : nullptr;
     if (!list || row < 0 || row >= list->GetItemCount()) {

@@ -13,6 +13,8 @@ public:
     static BOOL Click(SWindow* root, const wchar_t* name);
     // Types text at the end of the named edit box (fires its change notice).
     static BOOL Type(SWindow* root, const wchar_t* name, const wchar_t* text);
+    // The mouse entering (hover) or leaving the named control.
+    static BOOL Hover(SWindow* root, const wchar_t* name, BOOL enter);
     // Selects a row of the named list view as a click on it would.
     static BOOL SelectRow(SWindow* root, const wchar_t* name, int row);
 };

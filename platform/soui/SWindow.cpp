@@ -133,14 +133,17 @@ SWindow* SWindow::CreateChildren(const wchar_t* pszXml) {
     }
     pugi::xml_document doc;
     std::string xml = S_CW2A(pszXml);
-    pugi::xml_parse_result res = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_fragment,
-                                                 pugi::encoding_utf8);
+    pugi::xml_parse_result res = doc.load_buffer(
+        xml.data(), xml.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
     if (!res) {
         Loglane::ErrorLog("SWindow::CreateChildren: malformed layout text (%s at %d)", res.description(),
                           static_cast<int>(res.offset));
         return nullptr;
     }
-    return CreateChildren(doc);
+    SWindow* first = CreateChildren(doc);
+    // Real windows among the new children take their places at once.
+    _EnsureLayout();
+    return first;
 }
 
 SWindow* SWindow::CreateChildren(pugi::xml_node xmlNode) {
@@ -304,6 +307,9 @@ BOOL SWindow::SetAttribute(const SStringW& name, const SStringW& value, BOOL bLo
         }
         m_pos = pos;
         RequestRelayout();
+        if (!bLoading) {
+            _EnsureLayout();
+        }
         return TRUE;
     }
     if (name == L"size") {
@@ -416,6 +422,7 @@ CRect SWindow::GetClientRect() {
 void SWindow::Move(const CRect& rc) {
     OnRelayout(rc);
     RequestRelayout();
+    _EnsureLayout();
 }
 
 void SWindow::RequestRelayout() {

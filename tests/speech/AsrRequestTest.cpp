@@ -2,6 +2,7 @@
 // for every kind of reply.
 #include <gtest/gtest.h>
 
+#include "CFaceRecognitionByAli.h"
 #include "CSpeechRecognitionByAli.h"
 #include "CloudTestServer.h"
 #include "KesClock.h"
@@ -204,6 +205,42 @@ TEST_F(AsrRequestTest, WithoutCallbackTheResultIsDropped) {
     m_asr.Recognize(WavPath().c_str());
     EXPECT_TRUE(m_recorder.Results().empty());
     EXPECT_EQ(1u, m_server.Requests().size());
+}
+
+// The speech and the face worker make requests at the same time; libcurl's
+// process-wide set-up must hold for both.
+TEST_F(AsrRequestTest, SpeechAndFaceRequestsRunSideBySide) {
+    Answer(200, "{\"result\":\"ok\"}");
+    m_server.On("/face", [](const SRequest&, httplib::Response& res) {
+        res.set_content("{\"errno\":0,\"face_num\":1}", "application/json");
+    });
+    Configure();
+    m_dir.Write("1.jpg", "jpeg");
+    const int kRounds = 25;
+    CFaceRecorder faces;
+    std::thread faceThread([&] {
+        CFaceRecognitionByAli ali;
+        ali.SetCallBack(&faces);
+        ali.SetConfigData(
+            ("{\"data\":{\"AliConfigdata\":{\"Url\":\"" + m_server.BaseUrl() + "/face\"}}}").c_str());
+        for (int i = 0; i < kRounds; ++i) {
+            ali.Detect(m_dir.WFile("1.jpg").c_str());
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        m_asr.Recognize(WavPath().c_str());
+    }
+    faceThread.join();
+    auto speech = m_recorder.Results();
+    ASSERT_EQ(size_t(kRounds), speech.size());
+    for (const auto& r : speech) {
+        EXPECT_TRUE(r.first);
+    }
+    auto results = faces.Results();
+    ASSERT_EQ(size_t(kRounds), results.size());
+    for (const auto& r : results) {
+        EXPECT_EQ(Face(0, 1), r);
+    }
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ std::vector<int16_t> Noise(size_t count, unsigned seed) {
 std::vector<int16_t> Resample(const std::vector<int16_t>& input, unsigned channels, int inRate, int outRate) {
     uint64_t length = ResampleS16(input.data(), nullptr, inRate, outRate, input.size(), channels);
     std::vector<int16_t> out(length);
-    uint64_t frames = ResampleS16(input.data(), out.data(), inRate, outRate, input.size() / channels, channels);
+    uint64_t frames =
+        ResampleS16(input.data(), out.data(), inRate, outRate, input.size() / channels, channels);
     out.resize(frames * channels);
     return out;
 }

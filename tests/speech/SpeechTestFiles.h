@@ -30,7 +30,9 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    std::string File(const std::string& name) const { return (std::filesystem::path(m_path) / name).string(); }
+    std::string File(const std::string& name) const {
+        return (std::filesystem::path(m_path) / name).string();
+    }
     const std::string& Path() const { return m_path; }
 
 private:

@@ -108,7 +108,9 @@ private:
 // The smallest worker on the base: a queue of numbers, newest first.
 class CNumberWorker : public CMyThread, public ThreadItemCallBack {
 public:
-    explicit CNumberWorker(std::function<void(int)> onItem) : m_onItem(std::move(onItem)) { m_pItemCallBack = this; }
+    explicit CNumberWorker(std::function<void(int)> onItem) : m_onItem(std::move(onItem)) {
+        m_pItemCallBack = this;
+    }
     ~CNumberWorker() override { Stop(); }
     void AddItem(int number) {
         {
@@ -282,10 +284,7 @@ private:
 // idle against the next wake-up. A lost wake-up fails the bounded wait (the
 // watchdog) instead of hanging the test.
 TEST(CMyThreadTest, StressEveryItemDeliveredOnce) {
-    size_t cycles = 100000;
-    if (const char* scale = getenv("KES_SPEECH_STRESS_CYCLES")) {
-        cycles = std::max<size_t>(1000, strtoul(scale, nullptr, 10));
-    }
+    const size_t cycles = 100000;
     const size_t producers = 4;
     const size_t perProducer = cycles / (2 * producers);
     const size_t perWorker = perProducer * producers;

@@ -3,6 +3,8 @@
 // that the file does not back up.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <random>
 
 #include "SpeechTestFiles.h"
@@ -55,8 +57,8 @@ std::vector<uint8_t> MsAdpcmBlock(uint8_t predictor) {
     return block;
 }
 
-std::vector<uint8_t> AdpcmWav(uint16_t tag, uint16_t channels, uint16_t blockAlign, const std::vector<uint8_t>& data,
-                              int64_t factFrames = -1) {
+std::vector<uint8_t> AdpcmWav(uint16_t tag, uint16_t channels, uint16_t blockAlign,
+                              const std::vector<uint8_t>& data, int64_t factFrames = -1) {
     std::vector<uint8_t> chunks;
     PutChunk(chunks, "fmt ", FmtPayload(tag, channels, 8000, blockAlign, 4));
     if (factFrames >= 0) {
@@ -179,6 +181,40 @@ TEST_F(WaveMalformedTest, BadHeadersAreRefused) {
     EXPECT_TRUE(Accepts(WithChunks({{"fmt ", FmtPayload(1, 1, 8000, 2, 16)}, {"data", pcm}})));
 }
 
+TEST_F(WaveMalformedTest, Wave64ChunksAlignToEightBytes) {
+    // A 3-byte chunk takes 5 pad bytes, so the next chunk starts 8-aligned.
+    const uint8_t otherGuid[16] = {0x6C, 0x69, 0x73, 0x74, 0x2F, 0x91, 0xCF, 0x11,
+                                   0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+    std::vector<uint8_t> chunks;
+    PutW64Chunk(chunks, kW64Fmt, FmtPayload(1, 1, 8000, 2, 16));
+    PutW64Chunk(chunks, otherGuid, {1, 2, 3});
+    PutW64Chunk(chunks, kW64Data, S16Bytes({11, -22, 33}));
+    std::string path = m_dir.File("aligned.w64");
+    WriteBytes(path, W64(chunks));
+    unsigned rate = 0, channels = 0;
+    uint64_t total = 0;
+    int16_t* samples = ReadWaveFileS16(Wide(path).c_str(), &rate, &channels, &total);
+    ASSERT_NE(nullptr, samples);
+    EXPECT_EQ((std::vector<int16_t>{11, -22, 33}), std::vector<int16_t>(samples, samples + total));
+    free(samples);
+}
+
+TEST_F(WaveMalformedTest, SampleBufferOverFourGigabytesIsRefusedBeforeAllocating) {
+    // A sparse file whose data chunk really is 4 GB - 2 bytes of 8-bit
+    // samples: twice that as 16-bit samples does not fit in 32 bits.
+    std::string path = m_dir.File("huge.wav");
+    std::vector<uint8_t> chunks;
+    PutChunk(chunks, "fmt ", FmtPayload(1, 1, 8000, 1, 8));
+    PutText(chunks, "data");
+    Put32(chunks, 0xFFFFFFFEu);
+    WriteBytes(path, Riff(chunks));
+    ASSERT_EQ(0, truncate(path.c_str(), static_cast<off_t>(12 + chunks.size()) + 0xFFFFFFFEll));
+    unsigned rate = 1, channels = 1;
+    uint64_t total = 1;
+    EXPECT_EQ(nullptr, ReadWaveFileS16(Wide(path).c_str(), &rate, &channels, &total));
+    EXPECT_EQ(0u, total);
+}
+
 TEST_F(WaveMalformedTest, ExtremeAdpcmCodesStayInRange) {
     // The largest codes over and over: delta would overflow without its bound.
     std::vector<uint8_t> data;
@@ -207,8 +243,9 @@ TEST_F(WaveMalformedTest, TruncatedAndMutatedRealFiles) {
     ASSERT_TRUE(RunCommand("sox --version >/dev/null"));
     std::string source = m_dir.File("src.wav");
     ASSERT_TRUE(RunCommand("sox -R -n -r 8000 -c 2 -b 16 -e signed '" + source + "' synth 0.05 sine 440"));
-    const char* encodings[] = {"-t wav -e ms-adpcm", "-t wav -e ima-adpcm", "-t wav -e signed -b 24",
-                               "-t wav -e floating-point -b 64", "-t wav -e a-law", "-t w64 -e signed -b 16"};
+    const char* encodings[] = {"-t wav -e ms-adpcm",     "-t wav -e ima-adpcm",
+                               "-t wav -e signed -b 24", "-t wav -e floating-point -b 64",
+                               "-t wav -e a-law",        "-t w64 -e signed -b 16"};
     std::mt19937 random(99);
     for (const char* encoding : encodings) {
         SCOPED_TRACE(encoding);

@@ -56,7 +56,8 @@ protected:
 
     // A 0.3 s sweep (and a second tone on the right channel) as 16-bit PCM.
     std::string Source(unsigned rate, unsigned channels) {
-        std::string path = m_dir.File("src_" + std::to_string(rate) + "_" + std::to_string(channels) + ".wav");
+        std::string path =
+            m_dir.File("src_" + std::to_string(rate) + "_" + std::to_string(channels) + ".wav");
         std::string command = "sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
                               " -b 16 -e signed '" + path + "' synth 0.3 sine 300-3300 sine 500 vol 0.8";
         EXPECT_TRUE(RunCommand(command));
@@ -128,7 +129,8 @@ TEST_F(WaveReadTest, ReadsWave64FromLibsndfile) {
         std::string source = Source(48000, c.channels);
         std::string w64 = m_dir.File("fixture.w64");
         std::string back = m_dir.File("back.wav");
-        ASSERT_TRUE(RunCommand(std::string("sndfile-convert ") + c.option + " '" + source + "' '" + w64 + "'"));
+        ASSERT_TRUE(
+            RunCommand(std::string("sndfile-convert ") + c.option + " '" + source + "' '" + w64 + "'"));
         ASSERT_TRUE(RunCommand("sndfile-convert -pcm16 '" + w64 + "' '" + back + "'"));
         Decoded d = Decode(w64);
         ASSERT_TRUE(d.ok);
@@ -167,7 +169,7 @@ TEST_F(WaveReadTest, FloatFromSoxFollowsTheScaleFormula) {
         SCOPED_TRACE(bits);
         std::string path = m_dir.File("f.wav");
         ASSERT_TRUE(RunCommand("sox -D -V1 -t s16 -r 16000 -c 1 '" + raw + "' -e floating-point -b " +
-                        std::to_string(bits) + " '" + path + "'"));
+                               std::to_string(bits) + " '" + path + "'"));
         Decoded d = Decode(path);
         ASSERT_TRUE(d.ok);
         ASSERT_EQ(ints.size(), d.samples.size());
@@ -199,13 +201,18 @@ TEST_F(WaveReadTest, SampleConversionEdges) {
     std::vector<uint8_t> twelveBytes(24, 0x7F);
     Case cases[] = {
         {"8-bit 0x80 and 0xFF", SimpleWav(1, 1, 8000, 1, 8, {0x80, 0xFF, 0x00}), {0, 32512, -32768}},
-        {"float 1.0, -1.0, 2.5 clamped", SimpleWav(3, 1, 8000, 4, 32, floats({1.0f, -1.0f, 2.5f, 0.0f})),
+        {"float 1.0, -1.0, 2.5 clamped",
+         SimpleWav(3, 1, 8000, 4, 32, floats({1.0f, -1.0f, 2.5f, 0.0f})),
          {32767, -32768, 32767, -1}},
         {"double clamped", SimpleWav(3, 1, 8000, 8, 64, doubleBytes), {32767, -32768, -32768, -1}},
         {"40-bit pcm", SimpleWav(1, 1, 8000, 5, 40, fiveBytes), {0x1234, -2}},
         {"96-bit pcm", SimpleWav(1, 2, 8000, 24, 96, twelveBytes), {0, 0}},
-        {"a-law silence and peaks", SimpleWav(6, 1, 8000, 1, 8, {0xD5, 0x55, 0xAA, 0x2A}), {8, -8, 32256, -32256}},
-        {"mu-law silence and peaks", SimpleWav(7, 1, 8000, 1, 8, {0xFF, 0x7F, 0x80, 0x00}), {0, 0, 32124, -32124}},
+        {"a-law silence and peaks",
+         SimpleWav(6, 1, 8000, 1, 8, {0xD5, 0x55, 0xAA, 0x2A}),
+         {8, -8, 32256, -32256}},
+        {"mu-law silence and peaks",
+         SimpleWav(7, 1, 8000, 1, 8, {0xFF, 0x7F, 0x80, 0x00}),
+         {0, 0, 32124, -32124}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,14 +23,22 @@ TEST_F(UiRegistrationTest, RegistersTheSixteenClassesUnderTheirNamesAndKinds) {
         const wchar_t* name;
         int type;
     } rows[] = {
-        {L"gifplayer", Window},        {L"gif", Skin},
-        {L"apng", Skin},               {L"liveVideoControl", Window},
-        {L"liveVideo", Window},        {L"videoContainer", Window},
-        {L"videoOccupyWnd", Window},   {L"btnContainerWnd", Window},
-        {L"liveViewTipWnd", Window},   {L"pluginContainer", Window},
-        {L"hostwnd", Window},          {L"webLoadingWnd", Window},
-        {L"pluginWrapWnd", Window},    {L"playAnimationWnd", Window},
-        {L"blocksAnimationWnd", Window}, {L"apngAniPlayer", Window},
+        {L"gifplayer", Window},
+        {L"gif", Skin},
+        {L"apng", Skin},
+        {L"liveVideoControl", Window},
+        {L"liveVideo", Window},
+        {L"videoContainer", Window},
+        {L"videoOccupyWnd", Window},
+        {L"btnContainerWnd", Window},
+        {L"liveViewTipWnd", Window},
+        {L"pluginContainer", Window},
+        {L"hostwnd", Window},
+        {L"webLoadingWnd", Window},
+        {L"pluginWrapWnd", Window},
+        {L"playAnimationWnd", Window},
+        {L"blocksAnimationWnd", Window},
+        {L"apngAniPlayer", Window},
     };
     for (const auto& row : rows) {
         SObjectInfo info(row.name, row.type);
@@ -75,20 +83,26 @@ TEST_F(UiRegistrationTest, ExistingClassesAreNotReplacedAndMistypedRowsAreSkippe
 
 class LoopTest : public uitest::LiveUiFixture {};
 
+class QuitWhenIdle : public IIdleHandler {
+public:
+    BOOL OnIdle() override {
+        cefTurnsSeen = GetCefMessageLoopWorkCount();
+        PostQuitMessage(5);
+        return FALSE;
+    }
+    uint64_t cefTurnsSeen = 0;
+};
+
 TEST_F(LoopTest, TheApplicationLoopPumpsTheBrowserWhenIdle) {
     SMessageLoop* loop = app->GetMsgLoop();
     ASSERT_NE(dynamic_cast<KESTRIN::SMsgLoopCef*>(loop), nullptr);
-    SNotifyCenter center;
+    QuitWhenIdle quit;
+    loop->AddIdleHandler(&quit);
     uint64_t before = GetCefMessageLoopWorkCount();
-    uint64_t atFirstMessage = 0;
-    center.RunOnUIAsync([&] {
-        atFirstMessage = GetCefMessageLoopWorkCount();
-        // Quit from the next idle step: post after the idle work has run once more.
-        center.RunOnUIAsync([] { PostQuitMessage(5); });
-    });
     EXPECT_EQ(app->Run(nullptr), 5);
-    EXPECT_EQ(atFirstMessage, before);  // the queue was not empty yet
-    EXPECT_GT(GetCefMessageLoopWorkCount(), before);
+    loop->RemoveIdleHandler(&quit);
+    // The browser's turn comes first in the idle step, then the idle handlers.
+    EXPECT_EQ(quit.cefTurnsSeen, before + 1);
 
     KESTRIN::SMsgLoopFactory factory;
     SMessageLoop* made = factory.CreateMsgLoop();
@@ -97,12 +111,28 @@ TEST_F(LoopTest, TheApplicationLoopPumpsTheBrowserWhenIdle) {
     factory.DestroyMsgLoop(nullptr);
 }
 
+// Ends itself on its first timer tick, after the loop has been idle.
+class TimedDialog : public SHostDialog {
+public:
+    TimedDialog() : SHostDialog(L"LAYOUT:XML_CAPTURESELECTWND") {}
+    void OnTimer(UINT_PTR) {
+        KillTimer(1);
+        EndDialog(2);
+    }
+    BOOL OnInitDialog(HWND, LPARAM) {
+        SetTimer(1, 1);
+        return TRUE;
+    }
+    BEGIN_MSG_MAP_EX(TimedDialog)
+    MSG_WM_INITDIALOG(OnInitDialog)
+    MSG_WM_TIMER(OnTimer)
+    CHAIN_MSG_MAP(SHostDialog)
+    END_MSG_MAP()
+};
+
 TEST_F(LoopTest, ModalDialogsRunTheLiveLoopToo) {
-    SNotifyCenter center;
-    SHostDialog dlg(L"LAYOUT:XML_CAPTURESELECTWND");
+    TimedDialog dlg;
     uint64_t before = GetCefMessageLoopWorkCount();
-    center.RunOnUIAsync([&] { EXPECT_TRUE(SUiDriver::Click(&dlg, L"btn_close")); });
-    center.RunOnUIAsync([&] { dlg.EndDialog(2); });
     EXPECT_EQ(dlg.DoModal(nullptr), 2);
     EXPECT_GT(GetCefMessageLoopWorkCount(), before);
 }

@@ -41,8 +41,8 @@ TEST(SwndPositionTest, WithoutPreviousSiblingBracketsMeasureFromTheParent) {
 }
 
 TEST(SwndPositionTest, RefusesMalformedTextsAndKeepsTheOldPosition) {
-    for (const wchar_t* bad : {L"", L"1,2,3", L"1,2,3,4,5", L"a,0,0,0", L"@5,0,1,1", L"1,2,3px4,4", L"--5,0,0,0",
-                               L"5dpx,0,0,0"}) {
+    for (const wchar_t* bad :
+         {L"", L"1,2,3", L"1,2,3,4,5", L"a,0,0,0", L"@5,0,1,1", L"1,2,3px4,4", L"--5,0,0,0", L"5dpx,0,0,0"}) {
         SwndPosition pos;
         ASSERT_TRUE(pos.Parse(L"1,2,3,4"));
         EXPECT_FALSE(pos.Parse(bad)) << SOUI::S_CW2A(bad);
@@ -71,8 +71,8 @@ TEST_F(NestedLayoutTest, NestedPositionsGiveTheExpectedRectanglesAt100And150Perc
         CRect middle, inner, deep, label, label2;
     };
     const Expect table[] = {
-        {100, CRect(105, 10, 390, 110), CRect(227, 50, 267, 70), CRect(227, 50, 267, 70), CRect(10, 115, 60, 125),
-         CRect(70, 115, 390, 290)},
+        {100, CRect(105, 10, 390, 110), CRect(227, 50, 267, 70), CRect(227, 50, 267, 70),
+         CRect(10, 115, 60, 125), CRect(70, 115, 390, 290)},
         {150, CRect(105, 10, 390, 160), CRect(217, 70, 277, 100), CRect(217, 70, 277, 100),
          CRect(10, 168, 85, 183), CRect(95, 168, 390, 290)},
     };

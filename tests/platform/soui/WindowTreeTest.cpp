@@ -32,9 +32,9 @@ TEST_F(WindowTreeTest, FindChildByNameReachesThreeLevelsDownAndTheTypedFormCheck
     EXPECT_EQ(host.FindChildByName2<SButton>(L"deep_btn"), deep);
     EXPECT_EQ(host.FindChildByName2<SStatic>(L"deep_btn"), nullptr);
     EXPECT_EQ(host.FindChildByName2<SWindow>(L"deep_btn"), deep);  // a button is a window
-    EXPECT_EQ(host.FindChildByName(L"deep_btn", 2), nullptr);        // depth limit
+    EXPECT_EQ(host.FindChildByName(L"deep_btn", 2), nullptr);      // depth limit
     EXPECT_EQ(host.FindChildByName(L"no_such"), nullptr);
-    EXPECT_EQ(deep->GetWindowText(), L"Hello");                       // "@string/hello"
+    EXPECT_EQ(deep->GetWindowText(), L"Hello");  // "@string/hello"
     host.DestroyWindow();
 }
 
@@ -127,6 +127,15 @@ TEST_F(WindowTreeTest, ChildrenFromTextIncludesAndMovesBetweenParents) {
     a->SetAttribute(L"pos", L"0,0,@10,@10");
     EXPECT_EQ(a->GetWindowRect(), CRect(50, 0, 60, 10));
     EXPECT_EQ(root.FindChildByName(L"c2")->GetParent(), a);
+
+    int hovers = 0;
+    a->subscribeEvent(EVT_MOUSE_HOVER, [&](EventArgs*) { return ++hovers > 0; });
+    a->subscribeEvent(EVT_MOUSE_LEAVE, [&](EventArgs*) { return --hovers >= 0; });
+    b->SetVisible(TRUE);
+    EXPECT_TRUE(SUiDriver::Hover(&root, L"a", TRUE));
+    EXPECT_EQ(hovers, 1);
+    EXPECT_TRUE(SUiDriver::Hover(&root, L"a", FALSE));
+    EXPECT_EQ(hovers, 0);
 }
 
 TEST_F(WindowTreeTest, BadLayoutInputIsLoggedAndLosesNothing) {
@@ -134,7 +143,8 @@ TEST_F(WindowTreeTest, BadLayoutInputIsLoggedAndLosesNothing) {
     SWindow root;
     EXPECT_EQ(root.CreateChildren(L"<window name=\"x\"><unclosed></window>"), nullptr);
     EXPECT_TRUE(log.Contains("malformed layout text"));
-    EXPECT_EQ(root.CreateChildren(L"<nosuchclass name=\"y\"/><window name=\"z\"/>")->GetName(), SStringW(L"z"));
+    EXPECT_EQ(root.CreateChildren(L"<nosuchclass name=\"y\"/><window name=\"z\"/>")->GetName(),
+              SStringW(L"z"));
     EXPECT_TRUE(log.Contains("unknown window class \"nosuchclass\""));
     EXPECT_EQ(root.CreateChildren(L"<include src=\"LAYOUT:NO_SUCH\"/>"), nullptr);
     EXPECT_TRUE(log.Contains("LAYOUT:NO_SUCH"));
@@ -143,7 +153,7 @@ TEST_F(WindowTreeTest, BadLayoutInputIsLoggedAndLosesNothing) {
 
     pugi::xml_document doc;
     EXPECT_FALSE(app->LoadXmlDocument(doc, L"LAYOUT:XML_BROKEN"));
-    EXPECT_FALSE(app->LoadXmlDocument(doc, L"XML_NESTED"));  // no type
+    EXPECT_FALSE(app->LoadXmlDocument(doc, L"XML_NESTED"));        // no type
     EXPECT_TRUE(app->LoadXmlDocument(doc, L"layout:XML_NESTED"));  // types ignore case
 
     EXPECT_EQ(SApplication::ResolveText(L"@string/count"), L"%d of %d");
@@ -156,6 +166,43 @@ TEST_F(WindowTreeTest, BadLayoutInputIsLoggedAndLosesNothing) {
     EXPECT_EQ(host.GetChildrenCount(), 0);
     EXPECT_TRUE(log.Contains("NO_SUCH_WND"));
     host.DestroyWindow();
+}
+
+// A window class with its own message map, as the program's controls have.
+class MappedWnd : public SWindow {
+    SOUI_CLASS_NAME(MappedWnd, SWindow, L"mappedWnd")
+public:
+    int OnCreate(LPCREATESTRUCTW) {
+        CreateChildren(L"<text name=\"made_on_create\"/>");
+        SetMsgHandled(FALSE);  // the default creation goes on
+        return 0;
+    }
+    LRESULT OnPrivate(UINT, WPARAM wParam, LPARAM) {
+        lastPrivate = static_cast<int>(wParam);
+        return 1;
+    }
+    int lastPrivate = -1;
+
+    SOUI_MSG_MAP_BEGIN()
+    MSG_WM_CREATE(OnCreate)
+    MESSAGE_HANDLER_EX(WM_USER + 62, OnPrivate)
+    SOUI_MSG_MAP_END()
+};
+
+TEST_F(WindowTreeTest, WindowClassesHandleMessagesThroughTheirMaps) {
+    ASSERT_TRUE(app->RegisterWindowClass<MappedWnd>());
+    SWindow root;
+    auto* w = sobj_cast<MappedWnd>(
+        root.CreateChildren(L"<mappedWnd name=\"m\"><text name=\"from_xml\"/></mappedWnd>"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetChildrenCount(), 2);
+    EXPECT_EQ(w->GetChild(0)->GetName(), SStringW(L"made_on_create"));
+    BOOL handled = FALSE;
+    EXPECT_EQ(w->SSendMessage(WM_USER + 62, 1, 0, &handled), 1);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(w->lastPrivate, 1);
+    EXPECT_EQ(w->SSendMessage(WM_USER + 63, 0, 0, &handled), 0);
+    EXPECT_FALSE(handled);
 }
 
 class SkinLike : public SObject {
@@ -218,6 +265,48 @@ TEST_F(WindowTreeTest, AListViewBuildsRowsFromItsTemplateAndSelectsOnClick) {
     EXPECT_FALSE(list->GetItemPanel(1)->FindChildByName(L"row_check")->IsChecked());
     EXPECT_TRUE(list->GetItemPanel(2)->FindChildByName(L"row_check")->IsChecked());
     host.DestroyWindow();
+}
+
+TEST(ApplicationSetUpTest, TheUsualSetUpReadsTheProgramResourcesFromTheDefaultFolder) {
+    SStringW dir = souitest::FixtureResDir();
+    setenv("KES_RES_DIR", S_CW2A(dir).c_str(), 1);
+    SComMgr loader(L"imgdecoder-png");
+    SAutoRefPtr<IRenderFactory> render;
+    SAutoRefPtr<IImgDecoderFactory> decoder;
+    ASSERT_TRUE(loader.CreateRender_Skia(reinterpret_cast<IObjRef**>(&render)));
+    ASSERT_TRUE(loader.CreateImgDecoder(reinterpret_cast<IObjRef**>(&decoder)));
+    render->SetImgDecoderFactory(decoder);
+    {
+        SApplication theApp(render, nullptr, L"SOUIHOST", SObjectDefaultRegister());
+        theApp.SetDefaultScale(125);
+        SAutoRefPtr<IResProvider> res;
+        ASSERT_TRUE(CreateResProvider(RES_PE, reinterpret_cast<IObjRef**>(&res)));
+        int notAFolder = 0;  // a module handle says nothing about the folder
+        ASSERT_TRUE(res->Init(reinterpret_cast<WPARAM>(&notAFolder), 0));
+        theApp.GetResProviderMgr()->AddResProvider(res, L"uidef:xml_init");
+        EXPECT_EQ(theApp.GetString(L"hello"), L"Hello");
+        SHostWnd wnd(L"LAYOUT:XML_DLG");
+        ASSERT_NE(wnd.Create(nullptr, 0, 0, 0, 0), nullptr);
+        EXPECT_EQ(wnd.GetScale(), 125);
+        EXPECT_NE(wnd.FindChildByName(L"btn_ok"), nullptr);
+        wnd.DestroyWindow();
+    }
+    unsetenv("KES_RES_DIR");
+    SAutoRefPtr<IResProvider> files;
+    ASSERT_TRUE(CreateResProvider(RES_FILE, reinterpret_cast<IObjRef**>(&files)));
+    EXPECT_FALSE(files->Init(reinterpret_cast<WPARAM>(L"/no/such/folder"), 0));
+}
+
+TEST(SStringWTest, FormatsWithTheWindowsMeaningOfConversions) {
+    EXPECT_EQ(SStringW::Fmt(L"%s|%S|%c|%d|%I64d|%5.1f|%%", L"wide", "narrow", L'w', 42,
+                            static_cast<long long>(1) << 40, 2.25),
+              L"wide|narrow|w|42|1099511627776|  2.2|%");
+    EXPECT_EQ(SStringW::Fmt(L"%ls and %hs", L"a", "b"), L"a and b");
+    EXPECT_EQ(SStringW::Fmt(nullptr), L"");
+    EXPECT_EQ(S_CA2W(S_CW2A(L"中文 ok")), L"中文 ok");
+    EXPECT_EQ(S_CA2W("\xff\x41"),
+              L"\xFFFD"
+              L"A");  // a bad byte becomes U+FFFD, nothing is lost after it
 }
 
 TEST(ParseAttrIntegerTest, PointersWrittenAsHexRoundTrip) {

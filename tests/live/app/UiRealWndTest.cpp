@@ -1,0 +1,127 @@
+// Native windows of "realwnd" elements: render windows, browser windows and
+// embedded tools, and what happens when their elements go.
+#include "CefWnd.h"
+#include "Loglane.h"
+#include "PluginHeader.h"
+#include "SVideoRenderWnd.h"
+#include "UiTestSupport.h"
+
+using namespace SOUI;
+
+namespace {
+
+class UiRealWndTest : public uitest::LiveUiFixture {
+protected:
+    void SetUp() override {
+        uitest::LiveUiFixture::SetUp();
+        ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 800, 600), nullptr);
+        host.ShowWindow(SW_SHOW);
+    }
+    void TearDown() override {
+        host.DestroyWindow();
+        uitest::LiveUiFixture::TearDown();
+    }
+    SRealWnd* AddRealWnd(const SStringW& attrs) {
+        return sobj_cast<SRealWnd>(
+            host.CreateChildren((L"<realwnd pos=\"10,20,-10,-20\" " + attrs + L"/>").c_str()));
+    }
+    SHostWnd host{L"LAYOUT:XML_LIVEWND"};
+};
+
+// A tool helper that records what the real window asks of it.
+class RecordingPlugin : public PluginHeader {
+public:
+    explicit RecordingPlugin(HWND toolWnd) { m_hPluginWnd = toolWnd; }
+    BOOL AttachWindow(HWND hHost, const RECT& rc) override {
+        attachedTo = hHost;
+        attachRect = rc;
+        return PluginHeader::AttachWindow(hHost, rc);
+    }
+    void Close() override {
+        ++closes;
+        PluginHeader::Close();
+    }
+    HWND attachedTo = nullptr;
+    RECT attachRect{};
+    int closes = 0;
+};
+
+TEST_F(UiRealWndTest, ALiveVideoElementMakesAndOwnsItsRenderWindow) {
+    SRealWnd* real = AddRealWnd(L"name=\"videoRender\" wndclass=\"CRealWndDlg_LIVEVIDEO\"");
+    ASSERT_NE(real, nullptr);
+    auto* render = static_cast<KESTRIN::SVideoRenderWnd*>(real->GetData());
+    ASSERT_NE(render, nullptr);
+    HWND hRender = real->GetRealHwnd();
+    EXPECT_EQ(hRender, render->m_hWnd);
+    EXPECT_EQ(GetParent(hRender), host.m_hWnd);
+    EXPECT_TRUE(IsWindowVisible(hRender));
+    EXPECT_EQ(render->GetLayoutName(), L"LAYOUT:PAGE_LIVEVIDEO");
+    // The native window follows the element's place in the host.
+    RECT rc{};
+    GetWindowRect(hRender, &rc);
+    EXPECT_EQ(rc.right - rc.left, 780);
+    EXPECT_EQ(rc.bottom - rc.top, 560);
+    host.DestroyChild(real);
+    EXPECT_FALSE(IsWindow(hRender));  // destroyed (and deleted: the sanitizer checks)
+}
+
+TEST_F(UiRealWndTest, ARenderWindowPassedAsDataIsMovedButNotDestroyed) {
+    KESTRIN::SVideoRenderWnd popped;
+    ASSERT_NE(popped.Create(nullptr, WS_POPUP, 0, 0, 0, 320, 180), nullptr);
+    SStringW attrs =
+        SStringW::Fmt(L"wndclass=\"CRealWndDlg_LIVEVIDEO\" data=\"0x%p\"", static_cast<void*>(&popped));
+    SRealWnd* real = AddRealWnd(attrs);
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(real->GetRealHwnd(), popped.m_hWnd);
+    EXPECT_EQ(real->GetData(), nullptr);
+    EXPECT_EQ(GetParent(popped.m_hWnd), host.m_hWnd);
+    host.DestroyChild(real);
+    EXPECT_TRUE(popped.IsWindow());
+    popped.DestroyWindow();
+}
+
+TEST_F(UiRealWndTest, PageElementsMakeBrowserWindows) {
+    for (const wchar_t* cls : {L"cefWebPage", L"popupbrowserex"}) {
+        SRealWnd* real = AddRealWnd(SStringW(L"wndclass=\"") + cls + L"\"");
+        ASSERT_NE(real, nullptr);
+        auto* page = static_cast<KESTRIN::CefWnd*>(real->GetData());
+        ASSERT_NE(page, nullptr) << S_CW2A(cls);
+        HWND hPage = page->m_hWnd;
+        EXPECT_EQ(real->GetRealHwnd(), hPage);
+        EXPECT_EQ(GetParent(hPage), host.m_hWnd);
+        EXPECT_TRUE(IsWindowVisible(hPage));
+        host.DestroyChild(real);
+        EXPECT_FALSE(IsWindow(hPage));
+    }
+}
+
+TEST_F(UiRealWndTest, APluginPageEmbedsTheToolAndClosesItWithTheElement) {
+    SHostWnd tool(L"LAYOUT:PAGE_LIVEVIDEO");
+    ASSERT_NE(tool.Create(nullptr, WS_POPUP, 0, 0, 0, 50, 50), nullptr);
+    RecordingPlugin plugin(tool.m_hWnd);
+    SRealWnd* real =
+        AddRealWnd(SStringW::Fmt(L"wndclass=\"pluginPage\" data=\"0x%p\"", static_cast<void*>(&plugin)));
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(plugin.attachedTo, host.m_hWnd);
+    EXPECT_EQ(CRect(plugin.attachRect), CRect(0, 0, 1, 1));
+    EXPECT_EQ(real->GetRealHwnd(), tool.m_hWnd);
+    host.DestroyChild(real);
+    EXPECT_EQ(plugin.closes, 1);
+    EXPECT_TRUE(tool.IsWindow());  // the tool's window belongs to its helper
+    tool.DestroyWindow();
+}
+
+TEST_F(UiRealWndTest, UnknownClassesAndPluginPagesWithoutDataMakeNoWindow) {
+    Loglane::CCaptureSink log;
+    for (const wchar_t* attrs :
+         {L"wndclass=\"pluginPage\"", L"wndclass=\"somethingElse\"", L"wndclass=\"cefwebpage\"", L""}) {
+        SRealWnd* real = AddRealWnd(attrs);
+        ASSERT_NE(real, nullptr);
+        EXPECT_EQ(real->GetRealHwnd(), nullptr) << S_CW2A(attrs);
+        EXPECT_EQ(real->GetData(), nullptr);
+        host.DestroyChild(real);
+    }
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+}  // namespace
