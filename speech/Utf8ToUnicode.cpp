@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace SpeechText {
+
 std::wstring Utf8ToUnicode(const char* text) {
     std::wstring result;
     if (text == nullptr) {
@@ -67,3 +69,5 @@ std::string UnicodeToUtf8(const std::wstring& text) {
     }
     return result;
 }
+
+}  // namespace SpeechText

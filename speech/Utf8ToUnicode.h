@@ -4,6 +4,15 @@
 
 #include <string>
 
+// The library keeps its own copy under its own namespace, so that a host
+// program with helpers of the same name never binds to the wrong one.
+namespace SpeechText {
+
 std::wstring Utf8ToUnicode(const char* text);
 // Wide text back to UTF-8, for file names handed to the runtime's file functions.
 std::string UnicodeToUtf8(const std::wstring& text);
+
+}  // namespace SpeechText
+
+using SpeechText::UnicodeToUtf8;
+using SpeechText::Utf8ToUnicode;

@@ -2,11 +2,14 @@
 // (EventID) and uses its event name as class name.
 #pragma once
 
+#include "CSize.h"
 #include "SObject.h"
 
 namespace SOUI {
 
 enum SEventIds {
+    EVT_SIZE = 8104,
+    EVT_SWND_CLICK = 8108,
     EVT_MOUSE_HOVER = 9000,
     EVT_MOUSE_LEAVE = 9001,
     EVT_CMD = 10000,
@@ -63,6 +66,22 @@ class EventSwndMouseLeave : public TplEventArgs<EventSwndMouseLeave> {
     SOUI_EVENT_CLASS(EventSwndMouseLeave, EVT_MOUSE_LEAVE, L"on_mouse_leave")
 public:
     explicit EventSwndMouseLeave(SObject* pSender) : TplEventArgs<EventSwndMouseLeave>(pSender) {}
+};
+
+// The window's size changed (raised by the layout).
+class EventSwndSize : public TplEventArgs<EventSwndSize> {
+    SOUI_EVENT_CLASS(EventSwndSize, EVT_SIZE, L"on_size")
+public:
+    explicit EventSwndSize(SObject* pSender) : TplEventArgs<EventSwndSize>(pSender) {}
+    CSize szWnd;
+};
+
+// A mouse click on a window itself (not the command of a control); host
+// windows' root views raise it.
+class EventSwndClick : public TplEventArgs<EventSwndClick> {
+    SOUI_EVENT_CLASS(EventSwndClick, EVT_SWND_CLICK, L"on_swnd_click")
+public:
+    explicit EventSwndClick(SObject* pSender) : TplEventArgs<EventSwndClick>(pSender) {}
 };
 
 class EventSwndVisibleChanged : public TplEventArgs<EventSwndVisibleChanged> {

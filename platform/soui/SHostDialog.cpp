@@ -1,6 +1,5 @@
 #include "SHostDialog.h"
 
-#include "Loglane.h"
 #include "SApplication.h"
 #include "SMessageLoop.h"
 

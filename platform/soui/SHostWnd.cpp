@@ -89,6 +89,14 @@ BOOL SHostWnd::ShowWindow(int nCmdShow) {
     return IsWindow() ? ::ShowWindow(m_hWnd, nCmdShow) : FALSE;
 }
 
+BOOL SHostWnd::GetWindowRect(LPRECT prc) const {
+    return (prc && IsWindow()) ? ::GetWindowRect(m_hWnd, prc) : FALSE;
+}
+
+BOOL SHostWnd::GetClientRect(LPRECT prc) const {
+    return (prc && IsWindow()) ? ::GetClientRect(m_hWnd, prc) : FALSE;
+}
+
 BOOL SHostWnd::SetWindowPos(HWND hWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags) {
     return IsWindow() ? ::SetWindowPos(m_hWnd, hWndInsertAfter, x, y, cx, cy, nFlags) : FALSE;
 }

@@ -29,6 +29,9 @@ public:
     HWND GetHostHwnd() override { return m_hWnd; }
     BOOL IsWindow() const { return m_hWnd && ::IsWindow(m_hWnd); }
     BOOL ShowWindow(int nCmdShow);
+    // The native window's rectangle (screen coordinates) and client area.
+    BOOL GetWindowRect(LPRECT prc) const;
+    BOOL GetClientRect(LPRECT prc) const;
     BOOL SetWindowPos(HWND hWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
     // Centres on the reference window, or on the work area without one.
     void CenterWindow(HWND hWndCenter = nullptr);

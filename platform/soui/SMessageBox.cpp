@@ -60,7 +60,7 @@ void SetMessageBoxScript(SMessageBoxScript script) {
     g_script = std::move(script);
 }
 
-int SMessageBox(HWND hOwner, const wchar_t* lpText, const wchar_t* lpCaption, UINT uType) {
+int SMessageBox(HWND hOwner, const wchar_t* lpText, const wchar_t* lpCaption, UINT uType, int /*nReserved*/) {
     SMessageBoxScript script;
     {
         std::lock_guard<std::mutex> guard(g_lock);

@@ -32,7 +32,8 @@ BOOL SetMsgTemplate(pugi::xml_node uiRoot);
 BOOL HasMsgTemplate();
 
 // The answer (IDOK, IDCANCEL, IDYES, IDNO ...), 0 when no box could be shown.
-int SMessageBox(HWND hOwner, const wchar_t* lpText, const wchar_t* lpCaption, UINT uType);
+// nReserved is accepted for the callers that pass it and has no effect.
+int SMessageBox(HWND hOwner, const wchar_t* lpText, const wchar_t* lpCaption, UINT uType, int nReserved = 0);
 
 // Tests: while set, SMessageBox shows nothing and answers what the script says.
 typedef std::function<int(HWND hOwner, const SStringW& text, const SStringW& caption, UINT uType)>

@@ -14,6 +14,15 @@ BOOL SUiDriver::Click(SWindow* root, const wchar_t* name) {
     return TRUE;
 }
 
+BOOL SUiDriver::ClickView(SWindow* view) {
+    if (!view || !view->IsVisible(TRUE)) {
+        return FALSE;
+    }
+    EventSwndClick evt(view);
+    view->FireEvent(evt);
+    return TRUE;
+}
+
 BOOL SUiDriver::Type(SWindow* root, const wchar_t* name, const wchar_t* text) {
     SRichEdit* edit = root ? sobj_cast<SRichEdit>(root->FindChildByName(name)) : nullptr;
     if (!edit || !edit->IsVisible(TRUE) || edit->IsDisabled(TRUE)) {

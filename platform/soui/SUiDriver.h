@@ -11,6 +11,8 @@ public:
     // Clicks the control named `name` below root (at any depth). FALSE when
     // there is none or it cannot be clicked (hidden or disabled).
     static BOOL Click(SWindow* root, const wchar_t* name);
+    // A mouse click on the window itself (event 8108), as on a host's root view.
+    static BOOL ClickView(SWindow* view);
     // Types text at the end of the named edit box (fires its change notice).
     static BOOL Type(SWindow* root, const wchar_t* name, const wchar_t* text);
     // The mouse entering (hover) or leaving the named control.

@@ -22,6 +22,8 @@ SWindow::SWindow() {
     m_evtSet.addEvent(EVT_MOUSE_HOVER, EventSwndMouseHover::GetClassName());
     m_evtSet.addEvent(EVT_MOUSE_LEAVE, EventSwndMouseLeave::GetClassName());
     m_evtSet.addEvent(EVT_VISIBLECHANGED, EventSwndVisibleChanged::GetClassName());
+    m_evtSet.addEvent(EVT_SIZE, EventSwndSize::GetClassName());
+    m_evtSet.addEvent(EVT_SWND_CLICK, EventSwndClick::GetClassName());
 }
 
 SWindow::~SWindow() {
@@ -433,7 +435,14 @@ BOOL SWindow::OnRelayout(const CRect& rcWnd) {
     if (rcWnd == m_rcWindow) {
         return FALSE;
     }
+    bool resized = rcWnd.Width() != m_rcWindow.Width() || rcWnd.Height() != m_rcWindow.Height();
     m_rcWindow = rcWnd;
+    if (resized) {
+        EventSwndSize evt(this);
+        evt.szWnd = CSize(rcWnd.Width(), rcWnd.Height());
+        evt.bubbleUp = false;
+        FireEvent(evt);
+    }
     return TRUE;
 }
 

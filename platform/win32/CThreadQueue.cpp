@@ -165,6 +165,37 @@ bool CThreadQueue::SendFromOtherThread(const std::shared_ptr<CThreadQueue>& call
     }
 }
 
+bool CThreadQueue::WaitHandlingSends(const std::function<bool()>& done, DWORD timeoutMs) {
+    const bool infinite = timeoutMs == INFINITE;
+    const uint64_t deadline = KesClock::NowMs() + (infinite ? 0 : timeoutMs);
+    for (;;) {
+        HandleIncomingSends();
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (done()) {
+            return true;
+        }
+        if (!m_incoming.empty()) {
+            continue;
+        }
+        auto ready = [&] { return done() || !m_incoming.empty(); };
+        if (infinite) {
+            m_wake.wait(lock, ready);
+            continue;
+        }
+        uint64_t now = KesClock::NowMs();
+        if (now >= deadline) {
+            return false;
+        }
+        m_wake.wait_for(lock, KesClock::ToReal(deadline - now), ready);
+    }
+}
+
+void CThreadQueue::Wake() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ++m_changes;
+    m_wake.notify_all();
+}
+
 void CThreadQueue::HandleIncomingSends() {
     for (;;) {
         std::shared_ptr<SSent> sent;

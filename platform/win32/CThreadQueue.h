@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -42,6 +43,12 @@ public:
                              WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result);
     // Handles every message that other threads have sent to this thread.
     void HandleIncomingSends();
+    // Called on this queue's thread: waits until `done` holds (checked under
+    // the queue's lock), handling sends to this thread meanwhile. Whoever
+    // makes `done` true calls Wake afterwards. False when timeoutMs clock
+    // milliseconds (INFINITE for none) passed first.
+    bool WaitHandlingSends(const std::function<bool()>& done, DWORD timeoutMs);
+    void Wake();
 
     // Peek/Get: handles incoming sends, then looks for a message matching
     // the filter; waits at most `waitMs` clock milliseconds for one (0: no

@@ -1,5 +1,6 @@
 #include "CWindowTable.h"
 
+#include "CProcessBus.h"
 #include "KesWideText.h"
 
 namespace KesWin32 {
@@ -130,10 +131,11 @@ std::vector<std::shared_ptr<CWin32Window>> CWindowTable::TopLevel() {
 }
 
 HWND CWindowTable::Find(LPCWSTR className, LPCWSTR title) {
-    return _FindLocal(className, title);
+    HWND found = FindLocal(className, title);
+    return found != nullptr ? found : CProcessBus::Instance().FindRemote(className, title);
 }
 
-HWND CWindowTable::_FindLocal(LPCWSTR className, LPCWSTR title) {
+HWND CWindowTable::FindLocal(LPCWSTR className, LPCWSTR title) {
     std::lock_guard<std::mutex> guard(m_lock);
     for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
         const CWin32Window& w = *it->second;

@@ -41,13 +41,14 @@ public:
     // Top-level windows, the most recently created first.
     std::vector<std::shared_ptr<CWin32Window>> TopLevel();
 
-    // The window lookup of FindWindowW. Only this process for now; a lookup
-    // across processes goes behind the same entry.
+    // The window lookup of FindWindowW: this process's windows first, then
+    // those of the other processes on the bus (CProcessBus).
     HWND Find(LPCWSTR className, LPCWSTR title);
+    // This process's windows only.
+    HWND FindLocal(LPCWSTR className, LPCWSTR title);
 
 private:
     CWindowTable();
-    HWND _FindLocal(LPCWSTR className, LPCWSTR title);
 
     std::mutex m_lock;
     std::map<uintptr_t, std::shared_ptr<CWin32Window>> m_windows;  // by handle value, in creation order

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "CCloseSignalWatcher.h"
+#include "CProcessBus.h"
 #include "CThreadQueue.h"
 #include "CWindowTable.h"
 #include "KesWideText.h"
@@ -11,6 +12,7 @@
 #include <map>
 #include <mutex>
 
+using KesWin32::CProcessBus;
 using KesWin32::CThreadQueue;
 using KesWin32::CWin32Window;
 using KesWin32::CWindowTable;
@@ -35,6 +37,16 @@ bool OwnedByCaller(const CWin32Window& window) {
 
 bool IsTopLevelParent(HWND parent) {
     return parent == nullptr || parent == GetDesktopWindow() || parent == HWND_MESSAGE;
+}
+
+// A window of another process (see CProcessBus): what can be read of it is
+// asked of its process each time, so it is never stale.
+bool IsRemote(HWND window) {
+    return CProcessBus::IsRemote(window);
+}
+
+bool DescribeRemote(HWND window, KesWin32::SRemoteWindowInfo* info) {
+    return CProcessBus::Instance().Describe(window, info);
 }
 
 }  // namespace
@@ -115,6 +127,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     window->extraBytes.assign(static_cast<size_t>(wndClass.cbWndExtra), 0);
     HWND handle = Table().Add(window);
     KesInstallCloseOnSignal();
+    if (parent == nullptr) {
+        CProcessBus::Instance().EnsureListening();  // other processes may look for it
+    }
 
     CREATESTRUCTW create{};
     create.lpCreateParams = param;
@@ -192,6 +207,10 @@ BOOL IsWindow(HWND window) {
     if (window == nullptr) {
         return FALSE;
     }
+    if (IsRemote(window)) {
+        KesWin32::SRemoteWindowInfo info;
+        return DescribeRemote(window, &info) ? TRUE : FALSE;
+    }
     return window == GetDesktopWindow() || Table().Get(window) != nullptr;
 }
 
@@ -230,6 +249,13 @@ HWND SetParent(HWND child, HWND newParent) {
 }
 
 int GetClassNameW(HWND handle, LPWSTR className, int maxCount) {
+    if (IsRemote(handle)) {
+        KesWin32::SRemoteWindowInfo info;
+        if (maxCount <= 0 || className == nullptr || !DescribeRemote(handle, &info)) {
+            return 0;
+        }
+        return static_cast<int>(KesWin32::CopyToBuffer(info.className, className, static_cast<size_t>(maxCount)));
+    }
     auto window = LiveWindow(handle);
     if (!window || maxCount <= 0) {
         return 0;
@@ -239,6 +265,13 @@ int GetClassNameW(HWND handle, LPWSTR className, int maxCount) {
 }
 
 int GetWindowTextW(HWND handle, LPWSTR text, int maxCount) {
+    if (IsRemote(handle)) {
+        KesWin32::SRemoteWindowInfo info;
+        if (text == nullptr || maxCount <= 0 || !DescribeRemote(handle, &info)) {
+            return 0;
+        }
+        return static_cast<int>(KesWin32::CopyToBuffer(info.title, text, static_cast<size_t>(maxCount)));
+    }
     auto window = LiveWindow(handle);
     if (!window || text == nullptr || maxCount <= 0) {
         return 0;
@@ -253,6 +286,10 @@ int GetWindowTextW(HWND handle, LPWSTR text, int maxCount) {
 }
 
 int GetWindowTextLengthW(HWND handle) {
+    if (IsRemote(handle)) {
+        KesWin32::SRemoteWindowInfo info;
+        return DescribeRemote(handle, &info) ? static_cast<int>(info.title.size()) : 0;
+    }
     auto window = LiveWindow(handle);
     if (!window) {
         return 0;
@@ -270,6 +307,9 @@ BOOL SetWindowTextW(HWND window, LPCWSTR text) {
 }
 
 BOOL ShowWindow(HWND handle, int command) {
+    if (IsRemote(handle)) {
+        return CProcessBus::Instance().Show(handle, command);
+    }
     auto window = LiveWindow(handle);
     if (!window) {
         return FALSE;
@@ -308,6 +348,10 @@ BOOL ShowWindow(HWND handle, int command) {
 }
 
 BOOL IsWindowVisible(HWND handle) {
+    if (IsRemote(handle)) {
+        KesWin32::SRemoteWindowInfo info;
+        return DescribeRemote(handle, &info) && info.visible ? TRUE : FALSE;
+    }
     // Visible only when the window and every parent above it are.
     auto window = Table().Get(handle);
     while (window) {
@@ -328,6 +372,10 @@ BOOL IsWindowVisible(HWND handle) {
 }
 
 BOOL IsIconic(HWND handle) {
+    if (IsRemote(handle)) {
+        KesWin32::SRemoteWindowInfo info;
+        return DescribeRemote(handle, &info) && info.minimized ? TRUE : FALSE;
+    }
     auto window = Table().Get(handle);
     if (!window) {
         return FALSE;
@@ -494,6 +542,22 @@ BOOL IsWindowEnabled(HWND handle) {
 }
 
 LONG_PTR GetWindowLongPtrW(HWND handle, int index) {
+    if (IsRemote(handle)) {
+        // Only the styles can be read across processes; the rest are
+        // addresses and numbers that mean nothing here.
+        KesWin32::SRemoteWindowInfo info;
+        if (!DescribeRemote(handle, &info)) {
+            return 0;
+        }
+        if (index == GWL_STYLE) {
+            return static_cast<LONG_PTR>(info.style);
+        }
+        if (index == GWL_EXSTYLE) {
+            return static_cast<LONG_PTR>(info.exStyle);
+        }
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
     auto window = LiveWindow(handle);
     if (!window) {
         return 0;
@@ -577,6 +641,14 @@ LONG_PTR SetWindowLongPtrW(HWND handle, int index, LONG_PTR value) {
 }
 
 BOOL GetWindowRect(HWND handle, LPRECT rect) {
+    if (IsRemote(handle)) {
+        KesWin32::SRemoteWindowInfo info;
+        if (rect == nullptr || !DescribeRemote(handle, &info)) {
+            return FALSE;
+        }
+        *rect = info.rect;
+        return TRUE;
+    }
     auto window = LiveWindow(handle);
     if (!window || rect == nullptr) {
         return FALSE;
@@ -639,6 +711,22 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
 }
 
 DWORD GetWindowThreadProcessId(HWND handle, LPDWORD processId) {
+    if (IsRemote(handle)) {
+        // The sender handle of a WM_COPYDATA from another process names that
+        // process even when it names no window: the process id is still
+        // given, with thread 0.
+        DWORD pid = CProcessBus::Instance().ProcessOf(handle);
+        KesWin32::SRemoteWindowInfo info;
+        bool alive = DescribeRemote(handle, &info);
+        if (pid == 0) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        if (processId != nullptr) {
+            *processId = pid;
+        }
+        return alive ? info.threadId : 0;
+    }
     auto window = LiveWindow(handle);
     if (!window) {
         return 0;
@@ -673,6 +761,12 @@ BOOL EnumWindows(WNDENUMPROC callback, LPARAM param) {
     }
     for (const auto& window : Table().TopLevel()) {
         if (IsWindow(window->handle) && !callback(window->handle, param)) {
+            return TRUE;
+        }
+    }
+    // Then the top-level windows of the other processes on the bus.
+    for (HWND remote : CProcessBus::Instance().EnumRemote()) {
+        if (!callback(remote, param)) {
             break;
         }
     }
@@ -733,6 +827,9 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return TRUE;
     }
+    if (IsRemote(window)) {
+        return CProcessBus::Instance().Post(window, message, wParam, lParam);
+    }
     auto target = Table().Get(window);
     if (!target || !target->queue->Post(window, message, wParam, lParam)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -751,6 +848,11 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsRemote(handle)) {
+        LRESULT result = 0;
+        CProcessBus::Instance().Send(handle, message, wParam, lParam, INFINITE, &result);
+        return result;
+    }
     auto window = LiveWindow(handle);
     if (!window) {
         return 0;
@@ -766,6 +868,16 @@ LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessageTimeoutW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, UINT, UINT timeout,
                             PDWORD_PTR result) {
+    if (IsRemote(handle)) {
+        LRESULT answer = 0;
+        if (!CProcessBus::Instance().Send(handle, message, wParam, lParam, timeout, &answer)) {
+            return 0;
+        }
+        if (result != nullptr) {
+            *result = static_cast<DWORD_PTR>(answer);
+        }
+        return 1;
+    }
     auto window = LiveWindow(handle);
     if (!window) {
         return 0;

@@ -3,7 +3,13 @@
 // this header.
 //
 // Windows live in one process-wide table; each belongs to the thread that
-// created it, and its procedure runs only on that thread. A thread gets its
+// created it, and its procedure runs only on that thread. Top-level windows of
+// other processes of the same user are reached over the process bus
+// (CProcessBus): FindWindowW and EnumWindows find them; their text, class,
+// styles, rectangle, visibility, thread and process can be read; they can be
+// shown, posted messages with integer parameters, and sent such messages or
+// WM_COPYDATA (its payload is copied). No pointer crosses: system messages
+// with a pointer parameter are refused across processes. A thread gets its
 // message queue on its first message call (PeekMessageW creates it, as on
 // Windows). Nothing is drawn: windows have text, geometry and visibility.
 #pragma once
@@ -224,6 +230,10 @@ typedef struct tagCREATESTRUCTW {
 } CREATESTRUCTW, *LPCREATESTRUCTW;
 
 // WM_COPYDATA: lpData stays valid only while the receiver handles the message.
+// From another process, wParam is a handle that GetWindowThreadProcessId
+// resolves to the sending process as the system saw it (the sender window it
+// named when that window is really the sender's), so a receiver can check
+// who is talking.
 typedef struct tagCOPYDATASTRUCT {
     ULONG_PTR dwData;
     DWORD cbData;
@@ -279,9 +289,11 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId);
 // Top-level windows by class and title (either may be NULL), compared
-// without regard to case as Windows does.
+// without regard to case as Windows does; this process's windows first, then
+// those of the other processes on the bus.
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
-// Top-level windows, the most recently created first.
+// Top-level windows, this process's most recently created first, then those
+// of the other processes on the bus.
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM param);
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);

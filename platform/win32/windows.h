@@ -58,6 +58,9 @@ typedef unsigned short USHORT;
 typedef void* PVOID;
 typedef size_t SIZE_T;
 typedef LONG* LPLONG;
+typedef DWORD* PDWORD;
+// COM-style results; the stand-ins that return them share this one type.
+typedef LONG HRESULT;
 // Windows returns INT_PTR here; void() is the generic function pointer type
 // that casts to and from any signature without a warning, and nobody calls a
 // FARPROC without casting it first.
@@ -71,6 +74,19 @@ typedef void (*FARPROC)();
 #endif
 #ifndef MAX_PATH
 #define MAX_PATH 260
+#endif
+
+#ifndef S_OK
+#define S_OK static_cast<HRESULT>(0)
+#endif
+#ifndef S_FALSE
+#define S_FALSE static_cast<HRESULT>(1)
+#endif
+#ifndef E_FAIL
+#define E_FAIL static_cast<HRESULT>(0x80004005u)
+#endif
+#ifndef E_POINTER
+#define E_POINTER static_cast<HRESULT>(0x80004003u)
 #endif
 
 #define INFINITE 0xFFFFFFFFu
@@ -95,3 +111,15 @@ typedef void (*FARPROC)();
 // then windows, messages and timers.
 #include "KesWinBase.h"
 #include "KesWinUser.h"
+
+// The other stand-ins of the Win32 subset, so that <windows.h> gives every
+// Win32 name the program uses.
+#include "Guid.h"
+#include "MachineFacts.h"
+#include "Registry.h"
+#include "ShellFolders.h"
+#include "ShellOpen.h"
+#include "PrivateProfile.h"
+#include "Process.h"
+#include "FileApi.h"
+#include "NamedMutex.h"

@@ -7,6 +7,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <jpeglib.h>
 #include <turbojpeg.h>
 
@@ -230,6 +235,29 @@ TEST(FaceJpegTest, FailedWriteReportsFailureAndLeavesNoPartialFile) {
     EXPECT_FALSE(WriteI420Jpeg(nullptr, f.bytes.data(), 100, 64, 48));
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(std::filesystem::exists(dir.File("x.jpg")));
+}
+
+TEST(FaceJpegTest, WriteCutShortLeavesNeitherThePartNorTheOldPicture) {
+    CTempDir dir;
+    const std::string path = dir.Write("1.jpg", "the previous frame's picture");
+    const SFrame f = MakeFrame(640, 480);
+    // In a child process whose files may not grow past 2000 bytes, so the
+    // write of the picture fails half-way.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{2000, 2000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::freopen("/dev/null", "w", stderr);
+        bool written = WriteI420Jpeg(dir.WFile("1.jpg").c_str(), f.bytes.data(), 100, 640, 480);
+        _exit(!written && !std::filesystem::exists(path) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(FaceJpegTest, QualityOutsideTheRangeIsClampedByTheEncoder) {

@@ -139,11 +139,15 @@ TEST_F(ResFolderTest, LayoutsHoldTheControlsTheWindowsLookFor) {
         {L"LAYOUT:XML_LOG_UPLOAD",
          {L"LogUpLoadFirst", L"LogUpLoadSecound", L"LogUpLoadThird", L"uploadprogress", L"LogUpThirdBtn"}},
     };
+    app->InitXmlNamedID(namedXmlID, kNamedXmlIDCount, TRUE);
     for (const auto& e : expected) {
         SHostWnd wnd(e.layout);
         ASSERT_NE(wnd.Create(nullptr, WS_POPUP, 0, 0, 0, 0, 0), nullptr);
         for (const wchar_t* name : e.names) {
-            EXPECT_NE(wnd.FindChildByName(name), nullptr) << S_CW2A(e.layout) << " " << S_CW2A(name);
+            SWindow* ctl = wnd.FindChildByName(name);
+            ASSERT_NE(ctl, nullptr) << S_CW2A(e.layout) << " " << S_CW2A(name);
+            // A name of the table carries the table's id.
+            EXPECT_EQ(ctl->GetID(), app->GetNamedID(name)) << S_CW2A(name);
         }
         wnd.DestroyWindow();
     }

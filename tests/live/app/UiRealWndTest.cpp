@@ -61,6 +61,10 @@ TEST_F(UiRealWndTest, ALiveVideoElementMakesAndOwnsItsRenderWindow) {
     GetWindowRect(hRender, &rc);
     EXPECT_EQ(rc.right - rc.left, 780);
     EXPECT_EQ(rc.bottom - rc.top, 560);
+    real->SetVisible(FALSE);
+    EXPECT_FALSE(IsWindowVisible(hRender));
+    real->SetVisible(TRUE);
+    EXPECT_TRUE(IsWindowVisible(hRender));
     host.DestroyChild(real);
     EXPECT_FALSE(IsWindow(hRender));  // destroyed (and deleted: the sanitizer checks)
 }

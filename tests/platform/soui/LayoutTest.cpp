@@ -1,4 +1,6 @@
 // Positions of the layout syntax, and a whole nested layout at two scales.
+#include <vector>
+
 #include "SouiTestSupport.h"
 
 using namespace SOUI;
@@ -93,14 +95,23 @@ TEST_F(NestedLayoutTest, NestedPositionsGiveTheExpectedRectanglesAt100And150Perc
 
 TEST_F(NestedLayoutTest, ResizingTheHostAndChangingPosLayOutAgain) {
     SHostWnd host(L"LAYOUT:XML_NESTED");
-    ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 0, 0), nullptr);  // the layout's 400 x 300
+    ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 30, 40, 0, 0), nullptr);  // the layout's 400 x 300
+    CRect native;
+    ASSERT_TRUE(host.GetWindowRect(&native));
+    EXPECT_EQ(native, CRect(30, 40, 430, 340));
     SWindow* outer = host.FindChildByName(L"outer");
     EXPECT_EQ(outer->GetWindowRect(), CRect(10, 10, 390, 290));
+    std::vector<CSize> sizes;
+    outer->subscribeEvent(EVT_SIZE, [&](EventArgs* e) {
+        sizes.push_back(static_cast<EventSwndSize*>(e)->szWnd);
+        return true;
+    });
     ::SetWindowPos(host.m_hWnd, nullptr, 0, 0, 200, 100, SWP_NOMOVE | SWP_NOZORDER);
     ::SendMessageW(host.m_hWnd, WM_SIZE, 0, MAKELONG(200, 100));
     EXPECT_EQ(outer->GetWindowRect(), CRect(10, 10, 190, 90));
     outer->SetAttribute(L"pos", L"0,0,@50,@60");
     EXPECT_EQ(outer->GetWindowRect(), CRect(0, 0, 50, 60));
+    EXPECT_EQ(sizes, (std::vector<CSize>{CSize(180, 80), CSize(50, 60)}));
     host.DestroyWindow();
 }
 

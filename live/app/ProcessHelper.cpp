@@ -1,0 +1,122 @@
+#include "ProcessHelper.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "KesWideText.h"
+#include "Process.h"
+
+namespace {
+
+struct SProcess {
+    DWORD id;
+    DWORD parent;
+    std::wstring name;
+};
+
+// The running processes; false when no snapshot can be taken.
+bool _TakeSnapshot(std::vector<SProcess>& processes) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        processes.push_back(SProcess{entry.th32ProcessID, entry.th32ParentProcessID, entry.szExeFile});
+    }
+    CloseHandle(snapshot);
+    return true;
+}
+
+// Started by this client: one of its own children, or started by one of
+// them (a tool's launcher that starts the tool).
+bool _IsOurs(DWORD id, const std::map<DWORD, DWORD>& parents, const std::set<DWORD>& started) {
+    for (int depth = 0; depth < 64 && id != 0; ++depth) {
+        if (started.count(id) != 0) {
+            return true;
+        }
+        auto it = parents.find(id);
+        if (it == parents.end() || it->second == id) {
+            return false;
+        }
+        id = it->second;
+    }
+    return false;
+}
+
+}  // namespace
+
+int CountProcessesByName(const std::wstring& name) {
+    std::vector<SProcess> processes;
+    _TakeSnapshot(processes);
+    int count = 0;
+    for (const SProcess& process : processes) {
+        if (process.id != 0 && KesWin32::EqualNoCase(process.name, name)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+bool CheckProcessByName(const std::wstring& name, bool endThem, EProcessEndScope scope) {
+    std::vector<SProcess> processes;
+    if (!_TakeSnapshot(processes)) {
+        return false;
+    }
+    std::map<DWORD, DWORD> parents;
+    for (const SProcess& process : processes) {
+        parents[process.id] = process.parent;
+    }
+    std::vector<DWORD> startedIds = KesWin32::GetStartedProcessIds();
+    std::set<DWORD> started(startedIds.begin(), startedIds.end());
+    const DWORD self = GetCurrentProcessId();
+    bool found = false;
+    for (const SProcess& process : processes) {
+        if (process.id == 0 || process.id == self || !KesWin32::EqualNoCase(process.name, name)) {
+            continue;
+        }
+        found = true;
+        if (!endThem) {
+            continue;
+        }
+        if (scope == EProcessEndScope::StartedByThisClient && !_IsOurs(process.id, parents, started)) {
+            continue;
+        }
+        HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, process.id);
+        if (handle != nullptr) {
+            TerminateProcess(handle, 0);
+            CloseHandle(handle);
+        }
+    }
+    return found;
+}
+
+DWORD GetProcessIdByName(const std::wstring& name) {
+    if (name.empty()) {
+        return 0;
+    }
+    std::vector<SProcess> processes;
+    _TakeSnapshot(processes);
+    for (const SProcess& process : processes) {
+        if (KesWin32::EqualNoCase(process.name, name)) {
+            return process.id;
+        }
+    }
+    return 0;
+}
+
+std::wstring GetProcessNameById(DWORD processId) {
+    if (processId == 0) {
+        return std::wstring();
+    }
+    std::vector<SProcess> processes;
+    _TakeSnapshot(processes);
+    for (const SProcess& process : processes) {
+        if (process.id == processId) {
+            return process.name;
+        }
+    }
+    return std::wstring();
+}

@@ -1,0 +1,36 @@
+// Stateless helpers over the running processes, shared by both clients: the
+// plug-in helpers find, count and end the processes of embedded tools, the
+// recorder control finds the recorder, the main client ends its sibling
+// programs. Names are Windows program names ("obs32.exe") compared without
+// regard to case on the whole name. Nothing here logs; any thread may call
+// them.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Which processes CheckProcessByName may end.
+enum class EProcessEndScope {
+    // Only processes that this client started itself (and what they
+    // started in turn): a same-named program of the user is left alone.
+    StartedByThisClient,
+    // Every process of this user with that name. Only for the main client's
+    // explicit stop switch, which exists to end the client's own programs.
+    AnyOfThisUser,
+};
+
+// The number of processes with that name (this one included).
+int CountProcessesByName(const std::wstring& name);
+
+// True when a process with that name other than this one exists. With
+// `endThem`, those that `scope` allows are ended (exit code 0).
+bool CheckProcessByName(const std::wstring& name, bool endThem = false,
+                        EProcessEndScope scope = EProcessEndScope::StartedByThisClient);
+
+// The id of the first process with that name (this one included); 0 when
+// none or for an empty name.
+DWORD GetProcessIdByName(const std::wstring& name);
+
+// The program name of the process with that id; empty when none.
+std::wstring GetProcessNameById(DWORD processId);

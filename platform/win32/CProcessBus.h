@@ -1,0 +1,115 @@
+// Windows across processes of the same user. Every process that has a
+// top-level window listens on a local socket "<pid>.sock" in a per-user bus
+// folder; other processes find its windows by class and title, read their
+// text, styles and visibility, post them messages with integer parameters and
+// send them WM_COPYDATA (the payload is copied) by asking that socket.
+//
+// The folder is KES_WIN32_BUS_DIR when set, otherwise "kestrin-win32" in
+// $XDG_RUNTIME_DIR, otherwise /tmp/kestrin-win32-<uid>. It must be a real
+// folder of this user that nobody else can open (0700); otherwise the bus
+// stays off. With KES_WIN32_BUS_PRIVATE=1 (and no KES_WIN32_BUS_DIR) the
+// first process makes a fresh folder for itself and the processes it starts,
+// so that parallel test runs do not see each other's windows.
+//
+// Remote windows get handles of their own range here, never equal to a local
+// handle. A socket whose process is gone refuses connections; it is removed
+// when met, so a dead process's windows disappear.
+#pragma once
+
+#include <windows.h>
+
+#include "CBusWire.h"
+
+#include <cstdint>
+#include <memory>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace KesWin32 {
+
+struct SRemoteWindowInfo {
+    DWORD processId = 0;
+    DWORD threadId = 0;
+    DWORD style = 0;  // with WS_VISIBLE when visible
+    DWORD exStyle = 0;
+    bool visible = false;
+    bool minimized = false;
+    RECT rect = {0, 0, 0, 0};
+    std::wstring className;
+    std::wstring title;
+};
+
+class CProcessBus {
+public:
+    static CProcessBus& Instance();
+
+    // Handles of windows of other processes.
+    static bool IsRemote(HWND window);
+
+    // The process has a top-level window: start answering the others.
+    void EnsureListening();
+    // The bus folder ("" when the bus is off).
+    std::string Folder();
+
+    // Lookups in the other processes of the bus.
+    HWND FindRemote(LPCWSTR className, LPCWSTR title);
+    std::vector<HWND> EnumRemote();
+    // False (ERROR_INVALID_WINDOW_HANDLE) when the window or its process is gone.
+    bool Describe(HWND window, SRemoteWindowInfo* info);
+    // The process a remote handle belongs to (0 when unknown); also for the
+    // sender handle a WM_COPYDATA receiver gets, which may name no window.
+    DWORD ProcessOf(HWND window);
+
+    BOOL Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Blocks until the other process has handled the message (or timeoutMs
+    // clock milliseconds, INFINITE for none, have passed: false and
+    // ERROR_TIMEOUT); messages sent to the caller's own windows are handled
+    // meanwhile. False without a time-out when the window or process is gone.
+    bool Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result);
+    BOOL Show(HWND window, int command);
+
+    // Whether a message may cross to another process with these parameters:
+    // messages from WM_USER up carry plain integers; of the system's messages
+    // only those without a pointer parameter may, and WM_COPYDATA only sent.
+    static bool MayCross(UINT message, LPARAM lParam, bool sent);
+
+private:
+    CProcessBus();
+
+    struct STarget {
+        DWORD pid = 0;
+        uint64_t remote = 0;  // the window's handle in its own process
+    };
+
+    bool _ResolveFolder();
+    HWND _Proxy(DWORD pid, uint64_t remote);
+    bool _Target(HWND window, STarget* target);
+    void _ForgetProcess(DWORD pid);
+    std::vector<DWORD> _Peers();
+    // Connects to a peer and checks that it runs as this user; -1 when the
+    // peer is gone (its stale socket is removed) or not this user's.
+    int _Connect(DWORD pid, bool forQuery);
+    bool _Ask(DWORD pid, const std::string& frame, EBusKind kind, std::vector<uint8_t>* reply);
+
+    void _Listen(int listenFd);
+    void _Serve(int fd);
+    void _ServeSend(int fd, DWORD peerPid, std::vector<uint8_t> body);
+    void _ServeShow(int fd, std::vector<uint8_t> body);
+    void _ReapWorkers();
+
+    std::mutex m_lock;
+    bool m_folderResolved = false;
+    std::string m_folder;
+    bool m_listening = false;
+    std::string m_socketPath;
+    std::map<std::pair<DWORD, uint64_t>, uintptr_t> m_proxies;
+    std::map<uintptr_t, STarget> m_targets;
+    uintptr_t m_nextProxy;
+    std::mutex m_workersLock;
+    struct SWorker;
+    std::vector<std::shared_ptr<SWorker>> m_workers;
+};
+
+}  // namespace KesWin32

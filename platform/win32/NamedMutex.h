@@ -1,0 +1,36 @@
+// Mutexes of our Win32 subset. A named mutex is shared by every process of
+// the same user: it exists while some process holds a handle to it. It lives
+// as a lock file in the user's own runtime folder (see
+// KesWin32::GetUserRuntimeFolder); each holding process keeps a shared lock
+// on it, so a process that dies lets go of it with no clean-up.
+//
+// CreateMutexW of a name that exists returns a handle with
+// ERROR_ALREADY_EXISTS (and no ownership); the creator may take ownership
+// at once. Ownership belongs to a thread and is recursive. Close with
+// CloseHandle. Waiting on a mutex handle is not part of this subset.
+#pragma once
+
+#include <windows.h>
+
+#ifndef ERROR_NOT_OWNER
+#define ERROR_NOT_OWNER 288L
+#endif
+
+HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name);
+// ERROR_NOT_OWNER when the calling thread does not own it.
+BOOL ReleaseMutex(HANDLE mutex);
+
+#ifdef __cplusplus
+#include <string>
+
+namespace KesWin32 {
+
+// The folder for this user's process-to-process objects: $XDG_RUNTIME_DIR
+// when it is set, else /tmp/kestrin-<uid>; created when missing. Used only
+// when it is a real folder (no link) that this user owns and nobody else can
+// open (mode 0700); "" otherwise. KES_RUNTIME_DIR names another folder
+// under the same rules (tests).
+std::string GetUserRuntimeFolder();
+
+}  // namespace KesWin32
+#endif
