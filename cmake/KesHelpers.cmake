@@ -20,6 +20,8 @@ function(kes_gtest name)
     target_compile_definitions(${name} PRIVATE
         KES_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         KES_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    # Each test gets a private cross-process window bus, so tests running in
+    # parallel never find each other's windows.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300)
+        PROPERTIES TIMEOUT 300 ENVIRONMENT KES_WIN32_BUS_PRIVATE=1)
 endfunction()

@@ -9,9 +9,6 @@ bash "$ROOT/scripts/setup.sh"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKES_BUILD_TESTS=OFF
 cmake --build "$BUILD" -j "$(nproc)"
 
-if [ -x "$BUILD/live/app/KestrinLive" ]; then
-    exec "$ROOT/scripts/run_sample_lesson.sh" "$BUILD"
-fi
-echo "run: the build is complete. KestrinLive itself (start-up, composition root"
-echo "run: and the live window) is not built yet; the libraries built so far are"
-echo "run: exercised by scripts/test.sh."
+# KestrinLive for the sample lesson of scripts/sample_lesson.txt, with its log
+# on the terminal; Ctrl-C ends the lesson cleanly.
+exec "$ROOT/scripts/run_sample_lesson.sh" "$BUILD"

@@ -5,22 +5,6 @@ CAgoraUser::CAgoraUser(int uid, const wchar_t* name, int role)
     ResetState(1);
 }
 
-long CAgoraUser::AddRef() {
-    return ++m_refCount;
-}
-
-long CAgoraUser::Release() {
-    long count = --m_refCount;
-    if (count == 0) {
-        OnFinalRelease();
-    }
-    return count;
-}
-
-void CAgoraUser::OnFinalRelease() {
-    delete this;
-}
-
 void CAgoraUser::ResetState(int state) {
     m_state = state;
     if (state == 1) {

@@ -3,16 +3,13 @@
 // user beyond a call adds its own.
 #pragma once
 
-#include <atomic>
 #include <string>
 
-class CAgoraUser {
+#include "TObjRefImpl.h"
+
+class CAgoraUser : public SOUI::TObjRefImpl<SOUI::IObjRef> {
 public:
     CAgoraUser(int uid, const wchar_t* name, int role);
-
-    long AddRef();
-    long Release();
-    virtual void OnFinalRelease();
 
     void ResetState(int state);
 
@@ -58,10 +55,10 @@ public:
     int UpdateSortKey();
 
 protected:
-    virtual ~CAgoraUser() = default;
+    // Only the last Release deletes a user.
+    ~CAgoraUser() override = default;
 
 private:
-    std::atomic<long> m_refCount{1};
     int m_uid;
     std::wstring m_name;
     int m_role;

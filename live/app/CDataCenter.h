@@ -11,6 +11,7 @@
 
 #include "CAgoraUser.h"
 #include "CDataBase.h"
+#include "CPluginPageInfoMgr.h"
 #include "RtcRoomInfo.h"
 
 class CDataCenter : public CDataBase {
@@ -76,6 +77,10 @@ public:
     void AddSignalInfo(const SignalInfo& info);
     std::vector<SignalInfo> GetSignalInfoList() const;
 
+    // The page and plug-in tab list, changed in place by the class
+    // configuration's parser and read by the live window.
+    CPluginPageInfoMgr* GetPluginPageInfoMgr() { return &m_pluginPageInfoMgr; }
+
     // Lower-case MD5 of appSecret "&" refreshSecret, computed on every call.
     const wchar_t* GetSignature();
 
@@ -109,6 +114,7 @@ private:
     std::wstring m_classKey;
     std::wstring m_studentKeys;
     std::wstring m_lessonHourKey;
+    CPluginPageInfoMgr m_pluginPageInfoMgr;
     HWND m_mainHwnd = nullptr;
     RtcRoomInfo m_rtcRoomInfo;
     std::vector<SignalInfo> m_signalInfos;

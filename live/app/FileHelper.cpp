@@ -54,8 +54,8 @@ std::wstring GetFileExtension(const std::wstring& path) {
 }
 
 int64_t FileTimeToUnixSeconds(const FILETIME& fileTime) {
-    int64_t ticks = static_cast<int64_t>((static_cast<uint64_t>(fileTime.dwHighDateTime) << 32) |
-                                         fileTime.dwLowDateTime);
+    int64_t ticks =
+        static_cast<int64_t>((static_cast<uint64_t>(fileTime.dwHighDateTime) << 32) | fileTime.dwLowDateTime);
     int64_t seconds = (ticks - kFileTimeUnixEpoch) / 10000000LL;
     return static_cast<int64_t>(static_cast<uint32_t>(seconds));
 }
@@ -141,15 +141,16 @@ bool AddToSystemPath(const std::wstring& folder) {
         return false;
     }
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager\\Environment", 0,
-                      KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager\\Environment",
+                      0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
         return false;
     }
     std::vector<BYTE> buffer(kPathReadStep);
     DWORD type = REG_NONE;
     DWORD size = static_cast<DWORD>(buffer.size());
     LSTATUS status;
-    while ((status = RegQueryValueExW(key, L"Path", nullptr, &type, buffer.data(), &size)) == ERROR_MORE_DATA) {
+    while ((status = RegQueryValueExW(key, L"Path", nullptr, &type, buffer.data(), &size)) ==
+           ERROR_MORE_DATA) {
         buffer.resize(buffer.size() + kPathReadStep);
         size = static_cast<DWORD>(buffer.size());
     }
@@ -167,8 +168,9 @@ bool AddToSystemPath(const std::wstring& folder) {
             value += folder;
             // Written back with its own type and its terminating NUL, so an
             // expandable value keeps expanding.
-            result = RegSetValueExW(key, L"Path", 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
-                                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+            result =
+                RegSetValueExW(key, L"Path", 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                               static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
         }
     }
     RegCloseKey(key);

@@ -8,6 +8,3 @@ kes_library(kes_live_app_base
         ${CMAKE_CURRENT_SOURCE_DIR}/PlayBellTimer.cpp
     LIBS kes_platform_win32 kes_platform_loglane kes_live_rtc)
 target_link_libraries(kes_live_app INTERFACE kes_live_app_base)
-
-# CoCreateGuid of the Win32 stand-in draws its GUIDs from libuuid.
-target_link_libraries(kes_platform_win32 PUBLIC kes::uuid)

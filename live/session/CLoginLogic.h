@@ -1,7 +1,9 @@
 // The classroom session: identity, signalling and media session, outgoing
-// message queue. Only what the start-up and the composition root need is
-// here so far; the classroom logic grows it.
+// message queue. What the start-up, the composition root and the leave
+// sequence need is here so far; the classroom logic grows it.
 #pragma once
+
+#include <windows.h>
 
 #include <atomic>
 
@@ -9,18 +11,30 @@ class CLoginLogic {
 public:
     CLoginLogic();
     virtual ~CLoginLogic();
+    CLoginLogic(const CLoginLogic&) = delete;
+    CLoginLogic& operator=(const CLoginLogic&) = delete;
 
+    // 0 student, 1 teacher, 2 assistant (the command line's "identity").
     void SetIdentity(int identity) { m_identity = identity; }
     int GetIdentity() const { return m_identity; }
 
-    // Runs once after the command line was parsed, before the browser starts.
+    // Runs once after the command line was parsed, before the browser
+    // starts: client configuration, saved practice fields, browser user
+    // agent and WebGL switch.
     void InitBegin();
-    // Leaves the lesson: media, signalling and the server.
+    // The window that receives the media events.
+    void SetMainHwnd(HWND hwnd) { m_mainHwnd = hwnd; }
+    HWND GetMainHwnd() const { return m_mainHwnd; }
+    // Leaves the lesson: media, signalling and the server. Runs once; a
+    // second call finds the session already leaving and does nothing.
     void Leave();
+    // Part of leaving: stops signalling and the sender.
+    void ExitSignal();
 
     bool IsLeaving() const { return m_leaving; }
 
 private:
     std::atomic<bool> m_leaving{false};
     int m_identity = 0;
+    HWND m_mainHwnd = nullptr;
 };

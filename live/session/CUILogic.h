@@ -3,11 +3,22 @@
 // identity on the command line.
 #pragma once
 
+#include <windows.h>
+
 class CUILogic {
 public:
     CUILogic() = default;
     virtual ~CUILogic() = default;
+    CUILogic(const CUILogic&) = delete;
+    CUILogic& operator=(const CUILogic&) = delete;
 
     // 0 student, 1 teacher, 2 assistant.
     virtual int GetRole() const = 0;
+
+    // The live window registers itself when it is built.
+    void SetLiveWnd(HWND hwnd) { m_liveWnd = hwnd; }
+    HWND GetLiveWnd() const { return m_liveWnd; }
+
+private:
+    HWND m_liveWnd = nullptr;
 };

@@ -1,5 +1,11 @@
 #include "CUILogic_Assistant.h"
 
-CUILogic_Assistant::CUILogic_Assistant() = default;
+#include "Loglane.h"
 
-CUILogic_Assistant::~CUILogic_Assistant() = default;
+CUILogic_Assistant::CUILogic_Assistant() {
+    Loglane::InfoLog("CUILogic_Assistant::CUILogic_Assistant()");
+}
+
+CUILogic_Assistant::~CUILogic_Assistant() {
+    Loglane::InfoLog("CUILogic_Assistant::~CUILogic_Assistant()");
+}

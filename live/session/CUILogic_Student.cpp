@@ -1,5 +1,11 @@
 #include "CUILogic_Student.h"
 
-CUILogic_Student::CUILogic_Student() = default;
+#include "Loglane.h"
 
-CUILogic_Student::~CUILogic_Student() = default;
+CUILogic_Student::CUILogic_Student() {
+    Loglane::InfoLog("CUILogic_Student::CUILogic_Student()");
+}
+
+CUILogic_Student::~CUILogic_Student() {
+    Loglane::InfoLog("CUILogic_Student::~CUILogic_Student()");
+}

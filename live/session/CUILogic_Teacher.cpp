@@ -1,5 +1,11 @@
 #include "CUILogic_Teacher.h"
 
-CUILogic_Teacher::CUILogic_Teacher() = default;
+#include "Loglane.h"
 
-CUILogic_Teacher::~CUILogic_Teacher() = default;
+CUILogic_Teacher::CUILogic_Teacher() {
+    Loglane::InfoLog("CUILogic_Teacher::CUILogic_Teacher()");
+}
+
+CUILogic_Teacher::~CUILogic_Teacher() {
+    Loglane::InfoLog("CUILogic_Teacher::~CUILogic_Teacher()");
+}

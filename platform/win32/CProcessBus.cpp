@@ -720,7 +720,12 @@ void CProcessBus::_Serve(int fd) {
                 break;
             }
             std::lock_guard<std::mutex> guard(table.Lock());
-            writer.U8(found->destroying ? 0 : 1);
+            if (found->destroying) {
+                writer.U8(0);
+                Reply(fd, kind, writer);
+                break;
+            }
+            writer.U8(1);
             writer.U32(found->ownerThread);
             writer.U32(found->style | (visible ? static_cast<DWORD>(WS_VISIBLE) : 0));
             writer.U32(found->exStyle);
@@ -739,8 +744,8 @@ void CProcessBus::_Serve(int fd) {
             uint64_t handle = 0, wParam = 0;
             uint32_t message = 0;
             int64_t lParam = 0;
-            if (!reader.U64(&handle) || !reader.U32(&message) || !reader.U64(&wParam) || !reader.I64(&lParam) ||
-                !reader.AtEnd()) {
+            if (!reader.U64(&handle) || !reader.U32(&message) || !reader.U64(&wParam) ||
+                !reader.I64(&lParam) || !reader.AtEnd()) {
                 Loglane::ErrorLog("CProcessBus: malformed post request of process %d refused", cred.pid);
                 ReplyFailure(fd, kind, ERROR_INVALID_PARAMETER);
                 break;
@@ -801,8 +806,8 @@ void CProcessBus::_ServeSend(int fd, DWORD peerPid, std::vector<uint8_t> body) {
     uint8_t hasCopy = 0;
     std::vector<uint8_t> payload;
     if (!reader.U64(&handle) || !reader.U32(&message) || !reader.U64(&wParam) || !reader.I64(&lParam) ||
-        !reader.U32(&senderPid) || !reader.U64(&senderWindow) || !reader.U8(&hasCopy) || !reader.U64(&dwData) ||
-        !reader.Bytes(&payload, kBusMaxBody) || !reader.AtEnd()) {
+        !reader.U32(&senderPid) || !reader.U64(&senderWindow) || !reader.U8(&hasCopy) ||
+        !reader.U64(&dwData) || !reader.Bytes(&payload, kBusMaxBody) || !reader.AtEnd()) {
         Loglane::ErrorLog("CProcessBus: malformed send request of process %u refused", peerPid);
         ReplyFailure(fd, EBusKind::Send, ERROR_INVALID_PARAMETER);
         return;

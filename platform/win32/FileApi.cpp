@@ -53,24 +53,24 @@ DWORD MissingError(const std::string& path) {
 
 DWORD ErrorOf(int error, const std::string& path) {
     switch (error) {
-    case ENOENT:
-        return MissingError(path);
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    case EEXIST:
-        return ERROR_ALREADY_EXISTS;
-    case ENOTEMPTY:
-        return ERROR_DIR_NOT_EMPTY;
-    case EXDEV:
-        return ERROR_NOT_SAME_DEVICE;
-    case ENAMETOOLONG:
-        return ERROR_FILENAME_EXCED_RANGE;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    case EINVAL:
-        return ERROR_INVALID_PARAMETER;
-    default:
-        return ERROR_ACCESS_DENIED;
+        case ENOENT:
+            return MissingError(path);
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
+        case EEXIST:
+            return ERROR_ALREADY_EXISTS;
+        case ENOTEMPTY:
+            return ERROR_DIR_NOT_EMPTY;
+        case EXDEV:
+            return ERROR_NOT_SAME_DEVICE;
+        case ENAMETOOLONG:
+            return ERROR_FILENAME_EXCED_RANGE;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case EINVAL:
+            return ERROR_INVALID_PARAMETER;
+        default:
+            return ERROR_ACCESS_DENIED;
     }
 }
 
@@ -158,7 +158,8 @@ std::set<SFind*> g_finds;
 namespace KesWin32 {
 
 FILETIME UnixTimeToFileTime(int64_t seconds, int64_t nanoseconds) {
-    uint64_t ticks = static_cast<uint64_t>((seconds + kEpochDifferenceSeconds) * 10000000LL + nanoseconds / 100);
+    uint64_t ticks =
+        static_cast<uint64_t>((seconds + kEpochDifferenceSeconds) * 10000000LL + nanoseconds / 100);
     FILETIME time;
     time.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
     time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
@@ -372,15 +373,15 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW findData) {
         return INVALID_HANDLE_VALUE;
     }
     // "." and ".." first, as Windows lists them; the rest in name order.
-    std::stable_sort(find->entries.begin(), find->entries.end(),
-                     [](const WIN32_FIND_DATAW& a, const WIN32_FIND_DATAW& b) {
-                         auto rank = [](const WIN32_FIND_DATAW& d) {
-                             return wcscmp(d.cFileName, L".") == 0 ? 0 : wcscmp(d.cFileName, L"..") == 0 ? 1 : 2;
-                         };
-                         int ra = rank(a);
-                         int rb = rank(b);
-                         return ra != rb ? ra < rb : wcscmp(a.cFileName, b.cFileName) < 0;
-                     });
+    std::stable_sort(
+        find->entries.begin(), find->entries.end(), [](const WIN32_FIND_DATAW& a, const WIN32_FIND_DATAW& b) {
+            auto rank = [](const WIN32_FIND_DATAW& d) {
+                return wcscmp(d.cFileName, L".") == 0 ? 0 : wcscmp(d.cFileName, L"..") == 0 ? 1 : 2;
+            };
+            int ra = rank(a);
+            int rb = rank(b);
+            return ra != rb ? ra < rb : wcscmp(a.cFileName, b.cFileName) < 0;
+        });
     *findData = find->entries[0];
     find->next = 1;
     SFind* raw = find.release();

@@ -4,6 +4,9 @@
 
 #include "KesWideText.h"
 
+#include <map>
+#include <mutex>
+
 namespace KesWin32 {
 
 namespace {
@@ -43,6 +46,40 @@ const SNameEntry kNames[] = {
     {L"TarvoLive.exe", L"TarvoLive"},
 };
 
+// Entries that tests put in front of the table, by lower-case Windows name.
+struct STestNames {
+    std::mutex lock;
+    std::map<std::wstring, std::wstring> names;
+};
+
+STestNames& TestNames() {
+    static STestNames* names = new STestNames();
+    return *names;
+}
+
+bool TestEntry(const std::wstring& windowsName, std::wstring* platformName) {
+    STestNames& table = TestNames();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto it = table.names.find(ToLowerAscii(windowsName));
+    if (it == table.names.end()) {
+        return false;
+    }
+    *platformName = it->second;
+    return true;
+}
+
+bool TestEntryReverse(const std::wstring& platformName, std::wstring* windowsName) {
+    STestNames& table = TestNames();
+    std::lock_guard<std::mutex> guard(table.lock);
+    for (const auto& entry : table.names) {
+        if (entry.second == platformName) {
+            *windowsName = entry.first;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool EndsWithNoCase(const std::wstring& text, const std::wstring& suffix) {
     return text.size() > suffix.size() && EqualNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
@@ -68,6 +105,10 @@ std::wstring MapFileName(const std::wstring& windowsName) {
             c = L'/';
         }
     }
+    std::wstring mapped;
+    if (TestEntry(file, &mapped)) {
+        return folder + mapped;
+    }
     for (const SNameEntry& entry : kNames) {
         if (EqualNoCase(file, entry.windowsName)) {
             return folder + entry.platformName;
@@ -77,6 +118,10 @@ std::wstring MapFileName(const std::wstring& windowsName) {
 }
 
 std::wstring UnmapFileName(const std::wstring& platformName) {
+    std::wstring windowsName;
+    if (TestEntryReverse(platformName, &windowsName)) {
+        return windowsName;
+    }
     for (const SNameEntry& entry : kNames) {
         if (platformName == entry.platformName) {
             return entry.windowsName;
@@ -87,6 +132,16 @@ std::wstring UnmapFileName(const std::wstring& platformName) {
         return platformName.substr(3, platformName.size() - 6) + L".dll";
     }
     return platformName;
+}
+
+void SetFileNameForTests(const std::wstring& windowsName, const std::wstring& platformName) {
+    STestNames& table = TestNames();
+    std::lock_guard<std::mutex> guard(table.lock);
+    if (platformName.empty()) {
+        table.names.erase(ToLowerAscii(windowsName));
+    } else {
+        table.names[ToLowerAscii(windowsName)] = platformName;
+    }
 }
 
 }  // namespace KesWin32

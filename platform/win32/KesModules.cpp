@@ -40,6 +40,13 @@ HMODULE BuiltinLocked(SModules& modules, const std::wstring& name) {
             HMODULE& handle = modules.builtins[file];
             if (handle == nullptr) {
                 handle = reinterpret_cast<HMODULE>(new char(0));
+                // What every system we stand in for exports; tests may take
+                // an entry away again to play an older system.
+                if (file == L"kernel32.dll") {
+                    modules
+                        .builtinExports[reinterpret_cast<uintptr_t>(handle)]["QueryFullProcessImageNameW"] =
+                        reinterpret_cast<FARPROC>(&QueryFullProcessImageNameW);
+                }
             }
             return handle;
         }

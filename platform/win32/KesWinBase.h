@@ -129,6 +129,10 @@ std::wstring MapFileName(const std::wstring& windowsName);
 // name comes back unchanged.
 std::wstring UnmapFileName(const std::wstring& platformName);
 
+// Tests only: an entry put in front of the table (both directions); an empty
+// platformName removes it again.
+void SetFileNameForTests(const std::wstring& windowsName, const std::wstring& platformName);
+
 // Exports of the built-in system libraries ("user32.dll", ...), for the
 // stand-ins that provide them. Registering the same name again replaces it.
 void RegisterBuiltinExport(const std::wstring& library, const std::string& procName, FARPROC proc);

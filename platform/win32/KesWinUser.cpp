@@ -254,7 +254,8 @@ int GetClassNameW(HWND handle, LPWSTR className, int maxCount) {
         if (maxCount <= 0 || className == nullptr || !DescribeRemote(handle, &info)) {
             return 0;
         }
-        return static_cast<int>(KesWin32::CopyToBuffer(info.className, className, static_cast<size_t>(maxCount)));
+        return static_cast<int>(
+            KesWin32::CopyToBuffer(info.className, className, static_cast<size_t>(maxCount)));
     }
     auto window = LiveWindow(handle);
     if (!window || maxCount <= 0) {

@@ -56,8 +56,8 @@ std::string EncodeName(std::wstring name) {
     std::string utf8 = KesWin32::WideToUtf8(name);
     std::string encoded;
     for (unsigned char c : utf8) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            (c == '.' && !encoded.empty())) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_' || (c == '.' && !encoded.empty())) {
             encoded += static_cast<char>(c);
         } else {
             static const char digits[] = "0123456789ABCDEF";

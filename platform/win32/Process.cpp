@@ -115,6 +115,13 @@ void EndInstanceLocked(SRegistry& registry, const std::shared_ptr<SInstance>& in
         do {
             got = waitpid(instance->pid, &status, WNOHANG);
         } while (got < 0 && errno == EINTR);
+        if (got == 0) {
+            // Reported as ended a moment before it can be reaped: it is
+            // past the point of no return, so this wait is short.
+            do {
+                got = waitpid(instance->pid, &status, 0);
+            } while (got < 0 && errno == EINTR);
+        }
         reaped = got == instance->pid;
         registry.ownChildren.erase(instance->pid);
     }
@@ -284,7 +291,8 @@ std::string ImagePathOf(pid_t pid, bool allowCommandLine) {
     if (length > 0) {
         std::string path(buffer, static_cast<size_t>(length));
         const std::string deleted = " (deleted)";
-        if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0) {
+        if (path.size() > deleted.size() &&
+            path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0) {
             path.resize(path.size() - deleted.size());
         }
         return path;
@@ -436,7 +444,8 @@ std::string ResolveGivenProgram(const std::wstring& given) {
 // A bare program name: beside this program, in the working folder, then on
 // the search path, under its own and its platform file name.
 std::string SearchProgram(const std::wstring& name) {
-    std::vector<std::string> names = {KesWin32::WideToUtf8(name), KesWin32::WideToUtf8(KesWin32::MapFileName(name))};
+    std::vector<std::string> names = {KesWin32::WideToUtf8(name),
+                                      KesWin32::WideToUtf8(KesWin32::MapFileName(name))};
     std::vector<std::string> folders = {ProgramFolder(), "."};
     const char* path = getenv("PATH");
     std::istringstream pathList(path != nullptr ? path : "");
@@ -458,9 +467,14 @@ std::string SearchProgram(const std::wstring& name) {
     return std::string();
 }
 
-std::vector<std::string> BuildEnvironment(LPVOID block, const STARTUPINFOW* startupInfo) {
+std::vector<std::string> BuildEnvironment(LPVOID block, bool unicode, const STARTUPINFOW* startupInfo) {
     std::vector<std::string> env;
-    if (block != nullptr) {
+    if (block != nullptr && !unicode) {
+        for (const char* entry = static_cast<const char*>(block); *entry != '\0';
+             entry += strlen(entry) + 1) {
+            env.push_back(entry);
+        }
+    } else if (block != nullptr) {
         for (const wchar_t* entry = static_cast<const wchar_t*>(block); *entry != L'\0';
              entry += wcslen(entry) + 1) {
             env.push_back(KesWin32::WideToUtf8(entry));
@@ -471,8 +485,9 @@ std::vector<std::string> BuildEnvironment(LPVOID block, const STARTUPINFOW* star
         }
     }
     const std::string prefix = std::string(kShowVariable) + "=";
-    env.erase(std::remove_if(env.begin(), env.end(),
-                             [&](const std::string& entry) { return entry.compare(0, prefix.size(), prefix) == 0; }),
+    env.erase(std::remove_if(
+                  env.begin(), env.end(),
+                  [&](const std::string& entry) { return entry.compare(0, prefix.size(), prefix) == 0; }),
               env.end());
     if (startupInfo != nullptr && (startupInfo->dwFlags & STARTF_USESHOWWINDOW) != 0) {
         env.push_back(prefix + std::to_string(startupInfo->wShowWindow));
@@ -482,25 +497,25 @@ std::vector<std::string> BuildEnvironment(LPVOID block, const STARTUPINFOW* star
 
 DWORD SpawnError(int error) {
     switch (error) {
-    case ENOENT:
-        return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    case ENOEXEC:
-    case ELIBBAD:
-        return ERROR_BAD_EXE_FORMAT;
-    case ENOMEM:
-    case EAGAIN:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-        return ERROR_ACCESS_DENIED;
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
+        case ENOEXEC:
+        case ELIBBAD:
+            return ERROR_BAD_EXE_FORMAT;
+        case ENOMEM:
+        case EAGAIN:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        default:
+            return ERROR_ACCESS_DENIED;
     }
 }
 
 }  // namespace
 
 BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
-                    BOOL inheritHandles, DWORD, LPVOID environment, LPCWSTR currentDirectory,
+                    BOOL inheritHandles, DWORD creationFlags, LPVOID environment, LPCWSTR currentDirectory,
                     LPSTARTUPINFOW startupInfo, LPPROCESS_INFORMATION processInformation) {
     if (processInformation == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -523,12 +538,13 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
     }
     if (program.empty()) {
         DWORD error = GetLastError();
-        Loglane::ErrorLog("CreateProcessW: no program %s (error %u)",
-                          KesWin32::WideToUtf8(applicationName != nullptr && applicationName[0] != L'\0'
-                                                   ? applicationName
-                                                   : args.empty() ? L"" : args[0].c_str())
-                              .c_str(),
-                          error);
+        Loglane::ErrorLog(
+            "CreateProcessW: no program %s (error %u)",
+            KesWin32::WideToUtf8(applicationName != nullptr && applicationName[0] != L'\0' ? applicationName
+                                 : args.empty()                                            ? L""
+                                                                                           : args[0].c_str())
+                .c_str(),
+            error);
         SetLastError(error);
         return FALSE;
     }
@@ -551,7 +567,8 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
         argv.push_back(&arg[0]);
     }
     argv.push_back(nullptr);
-    std::vector<std::string> envStrings = BuildEnvironment(environment, startupInfo);
+    std::vector<std::string> envStrings =
+        BuildEnvironment(environment, (creationFlags & CREATE_UNICODE_ENVIRONMENT) != 0, startupInfo);
     std::vector<char*> envp;
     for (std::string& entry : envStrings) {
         envp.push_back(&entry[0]);
@@ -770,8 +787,9 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
         if (image.empty()) {
             continue;  // a kernel thread, or gone meanwhile
         }
-        snapshot->entries.push_back(SSnapshotEntry{static_cast<DWORD>(pid), parent, threads,
-                                                   KesWin32::ProgramNameOfImage(KesWin32::Utf8ToWide(image))});
+        snapshot->entries.push_back(
+            SSnapshotEntry{static_cast<DWORD>(pid), parent, threads,
+                           KesWin32::ProgramNameOfImage(KesWin32::Utf8ToWide(image))});
     }
     closedir(folder);
     std::sort(snapshot->entries.begin(), snapshot->entries.end(),

@@ -103,8 +103,8 @@ typedef struct tagPROCESSENTRY32W {
 // currentDirectory: the child's working folder (ERROR_DIRECTORY when it is
 // not one). The child inherits no descriptors unless inheritHandles is set.
 // STARTF_USESHOWWINDOW hands wShowWindow to the child (GetStartupInfoW).
-// environment: NULL inherits; else a block of "NAME=value" wide strings
-// ending with an empty one (CREATE_UNICODE_ENVIRONMENT is assumed).
+// environment: NULL inherits; else a block of "NAME=value" strings ending
+// with an empty one, wide with CREATE_UNICODE_ENVIRONMENT, else UTF-8.
 // Errors: ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
 // ERROR_BAD_EXE_FORMAT, ERROR_DIRECTORY, ERROR_INVALID_PARAMETER.
 BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,

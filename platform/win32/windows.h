@@ -123,3 +123,4 @@ typedef void (*FARPROC)();
 #include "Process.h"
 #include "FileApi.h"
 #include "NamedMutex.h"
+#include "ShellFileInfo.h"

@@ -86,6 +86,14 @@ TEST_F(CrossProcess, QuitNoticeReachesTheMainWindowOfAnotherProcess) {
     bool listed = std::find(all.begin(), all.end(), main) != all.end();
     EXPECT_TRUE(listed);
 
+    // Raised or hidden from here, as the main client raises a running one.
+    EXPECT_TRUE(ShowWindow(main, SW_HIDE));  // it was visible
+    EXPECT_FALSE(IsWindowVisible(main));
+    EXPECT_FALSE(ShowWindow(main, SW_RESTORE));
+    EXPECT_TRUE(IsWindowVisible(main));
+    EXPECT_TRUE(SetForegroundWindow(main));
+    EXPECT_EQ(main, GetForegroundWindow());
+
     ASSERT_TRUE(PostMessageW(main, 1088, 5, 0));
     EXPECT_EQ("MSG 1088 5 0", peer.WaitLine("MSG"));
 
@@ -126,8 +134,8 @@ TEST_F(CrossProcess, CopyDataRoundTripOfUtf16TextNamesTheRealSender) {
     std::vector<unsigned char> payload = Utf16Le(L"a\u00f1b\u20ac");
     ASSERT_EQ(8u, payload.size());
     COPYDATASTRUCT data{7, static_cast<DWORD>(payload.size()), payload.data()};
-    LRESULT answer = SendMessageW(remote, WM_COPYDATA, reinterpret_cast<WPARAM>(self),
-                                  reinterpret_cast<LPARAM>(&data));
+    LRESULT answer =
+        SendMessageW(remote, WM_COPYDATA, reinterpret_cast<WPARAM>(self), reinterpret_cast<LPARAM>(&data));
     EXPECT_EQ(8, answer);
     EXPECT_EQ("COPY 7 " + Hex(payload) + " " + std::to_string(GetCurrentProcessId()), peer.WaitLine("COPY"));
     EXPECT_EQ("ECHOED 77", peer.WaitLine("ECHOED"));
@@ -252,6 +260,30 @@ TEST_F(CrossProcess, MalformedRequestsAreRefusedAndThePeerKeepsServing) {
     for (const std::string& line : peer.Seen()) {
         EXPECT_EQ(std::string::npos, line.find("COPY")) << line;
     }
+}
+
+TEST_F(CrossProcess, OnlyAPrivateFolderCarriesTheBusAndAPrivateBusIsIsolated) {
+    // A folder that others may enter is refused: no socket appears in it.
+    std::string open = g_bus + "-open";
+    ASSERT_EQ(0, mkdir(open.c_str(), 0755));
+    IpcTest::CChildProcess exposed;
+    ASSERT_TRUE(exposed.Start(IpcTest::FixturePath("kes_bus_peer"), {"KesPeer", "PEER_EXPOSED"},
+                              {"KES_WIN32_BUS_DIR=" + open, "KES_LOG_STDERR=1"}));
+    ASSERT_FALSE(exposed.WaitLine("READY").empty());
+    struct stat info {};
+    EXPECT_NE(0, stat((open + "/" + std::to_string(exposed.Pid()) + ".sock").c_str(), &info));
+    exposed.Kill();
+    rmdir(open.c_str());
+
+    // A process on a bus of its own cannot be seen from ours.
+    IpcTest::CChildProcess isolated;
+    ASSERT_TRUE(isolated.Start(IpcTest::FixturePath("kes_bus_peer"), {"KesPeer", "PEER_ISOLATED"},
+                               {"KES_WIN32_BUS_DIR=", "KES_WIN32_BUS_PRIVATE=1"}));
+    ASSERT_FALSE(isolated.WaitLine("READY").empty());
+    EXPECT_EQ(nullptr, FindWindowW(nullptr, L"PEER_ISOLATED"));
+    isolated.Command("quit");
+    EXPECT_FALSE(isolated.WaitLine("BYE").empty());
+    EXPECT_EQ(0, isolated.Finish());
 }
 
 }  // namespace

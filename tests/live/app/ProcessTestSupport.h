@@ -72,7 +72,8 @@ public:
     // name of `windowsName`; returns the program's Windows-style path.
     std::wstring InstallAs(const std::wstring& windowsName) {
         std::string file = m_folder + "/" + Narrow(KesWin32::MapFileName(windowsName));
-        std::filesystem::copy_file(KES_PROCESS_CHILD, file, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(KES_PROCESS_CHILD, file,
+                                   std::filesystem::copy_options::overwrite_existing);
         chmod(file.c_str(), 0755);
         return Wide(m_folder) + L"/" + windowsName;
     }
@@ -83,8 +84,8 @@ public:
                LPCWSTR folder = nullptr, LPSTARTUPINFOW startup = nullptr) {
         std::wstring commandLine = L"\"" + program + L"\" --ready \"" + Wide(m_fifo) + L"\" " + arguments;
         info = PROCESS_INFORMATION{};
-        if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder, startup,
-                            &info)) {
+        if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder,
+                            startup, &info)) {
             return false;
         }
         m_started.push_back(info);
@@ -111,8 +112,8 @@ public:
                 m_buffer.erase(0, end + 1);
                 return line;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                              std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 return std::string();
             }

@@ -1,0 +1,276 @@
+#include "LiveMain.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <pugixml.hpp>
+
+#include "CExcitationDataManager.h"
+#include "CLiveDlg.h"
+#include "CSouiRealWndHandler.h"
+#include "CUILanguage.h"
+#include "CefProcess.h"
+#include "EnvConfig.h"
+#include "Loglane.h"
+#include "NamedXmlID.h"
+#include "RegisterLiveUiClasses.h"
+#include "SApplication.h"
+#include "SComMgr.h"
+#include "SControlCenter.h"
+#include "SMessageBox.h"
+#include "SMsgLoopFactory.h"
+#include "SNotifyCenter.h"
+#include "StringHelper.h"
+#include "SystemHelper.h"
+
+namespace {
+
+typedef void (*PFN_FaultDumpInitialize)();
+
+// The program's folder from the module path of the process, or empty when
+// the path does not fit the 260-character buffer (it is never overrun).
+std::wstring _ProgramFolder() {
+    wchar_t path[MAX_PATH] = {0};
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return std::wstring();
+    }
+    std::wstring full(path, length);
+    size_t cut = full.find_last_of(L"\\/");
+    return cut == std::wstring::npos ? std::wstring() : full.substr(0, cut + 1);
+}
+
+bool _IsCredentialKey(const std::wstring& key) {
+    std::wstring lower = key;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](wchar_t c) { return towlower(c); });
+    for (const wchar_t* word : {L"secret", L"token", L"password", L"passwd", L"pwd"}) {
+        if (lower.find(word) != std::wstring::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Ends a lesson process whose start-up cannot go on: the composition root's
+// worker threads are stopped first, then the process ends with the code.
+[[noreturn]] void _StopStartup(int exitCode) {
+    SControlCenter::Destroy();
+    Loglane::ErrorLog("main::leave (start-up stopped, exit code %d)", exitCode);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
+    std::_Exit(exitCode);
+}
+
+// The user-interface scale in percent for this screen: the fitted scale
+// snapped to the nearest scale the skins are made for.
+int _GetNormalizedUIScale() {
+    static const int kScales[] = {100, 125, 150, 200, 250, 300};
+    int wanted = static_cast<int>(100.0 * GetFitScaleFactor(1440000) + 0.5);
+    int best = kScales[0];
+    for (int scale : kScales) {
+        if (std::abs(scale - wanted) < std::abs(best - wanted)) {
+            best = scale;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void InitCrashReport() {
+    std::wstring folder = _ProgramFolder();
+    if (folder.empty()) {
+        return;
+    }
+    std::wstring library = folder + L"\\FaultDump.dll";
+    HMODULE module = LoadLibraryW(library.c_str());
+    if (module == nullptr) {
+        return;
+    }
+    PFN_FaultDumpInitialize initialize =
+        reinterpret_cast<PFN_FaultDumpInitialize>(GetProcAddress(module, "Initialize"));
+    if (initialize != nullptr) {
+        initialize();
+    }
+    // The crash reporter stays loaded for the life of the process.
+}
+
+bool HasLessonStartFlag(const wchar_t* cmdLine) {
+    return cmdLine != nullptr && wcsstr(cmdLine, L"mainstartup") != nullptr;
+}
+
+bool HasCefProcessType(const wchar_t* cmdLine) {
+    if (cmdLine == nullptr) {
+        return false;
+    }
+    const wchar_t* switchText = L"--type=";
+    for (const wchar_t* found = wcsstr(cmdLine, switchText); found != nullptr;
+         found = wcsstr(found + 1, switchText)) {
+        if (found == cmdLine || iswspace(found[-1]) || found[-1] == L'"') {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::wstring MaskCommandLineForLog(const std::wstring& cmdLine) {
+    std::wstring out;
+    size_t pos = 0;
+    while (pos <= cmdLine.size()) {
+        size_t end = cmdLine.find(L',', pos);
+        if (end == std::wstring::npos) {
+            end = cmdLine.size();
+        }
+        std::wstring piece = cmdLine.substr(pos, end - pos);
+        size_t eq = piece.find(L'=');
+        if (eq != std::wstring::npos && eq + 1 < piece.size()) {
+            // The key is the last word before "=": a blank may separate it
+            // from a program path or a switch in front of it.
+            std::wstring key = piece.substr(0, eq);
+            size_t blank = key.find_last_of(L" \t");
+            if (blank != std::wstring::npos) {
+                key = key.substr(blank + 1);
+            }
+            if (_IsCredentialKey(key)) {
+                piece = piece.substr(0, eq + 1) + L"***";
+            }
+        }
+        out += piece;
+        if (end == cmdLine.size()) {
+            break;
+        }
+        out += L',';
+        pos = end + 1;
+    }
+    return out;
+}
+
+int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR lpCmdLine, int /*nShowCmd*/) {
+    InitCrashReport();
+    CUILanguage::GetInstance()->Init();
+    if (lpCmdLine != nullptr) {
+        // The whole line, with its credentials masked.
+        Loglane::InfoLog("%s", UnicodeToUtf8(MaskCommandLineForLog(lpCmdLine)).c_str());
+    }
+
+    std::wstring lessonCopy = lpCmdLine != nullptr ? lpCmdLine : L"";
+    std::wstring cefCopy = lessonCopy;
+    bool isLessonStart = HasLessonStartFlag(lessonCopy.c_str());
+    bool isCefProcess = HasCefProcessType(cefCopy.c_str());
+    if (!isLessonStart && !isCefProcess) {
+        exit(0);
+    }
+
+    SetProcessDpiAwarenessWrapper();
+
+    if (!isCefProcess) {
+        SControlCenter::Create(lpCmdLine);
+    }
+    if (!InitCef()) {
+        return 0;
+    }
+    if (SControlCenter::GetInstance() == nullptr) {
+        // A browser switch that the browser did not take as its own: there
+        // is no lesson to run in this process.
+        Loglane::ErrorLog("main: \"--type=\" on the command line but no browser sub-process, nothing to run");
+        return 0;
+    }
+
+    Loglane::InfoLog("main::enter");
+    InitEnvConfig(SControlCenter::GetInstance()->GetDataCenter()->GetOnlineFlag());
+    // OLE has nothing to initialise on this platform: no COM object is used.
+
+    SOUI::SComMgr comMgr(L"imgdecoder-png");
+    std::wstring folder = _ProgramFolder();
+    if (!folder.empty()) {
+        std::error_code ec;
+        std::filesystem::current_path(std::filesystem::path(UnicodeToUtf8(folder)), ec);
+    }
+
+    SOUI::SAutoRefPtr<SOUI::IRenderFactory> renderFactory;
+    SOUI::SAutoRefPtr<SOUI::IImgDecoderFactory> imgDecoderFactory;
+    BOOL renderMade = comMgr.CreateRender_Skia(reinterpret_cast<SOUI::IObjRef**>(&renderFactory));
+    BOOL decoderMade = comMgr.CreateImgDecoder(reinterpret_cast<SOUI::IObjRef**>(&imgDecoderFactory));
+    if (!renderMade || !decoderMade || !renderFactory || !imgDecoderFactory) {
+        Loglane::ErrorLog(
+            "main: cannot create the render factory (\"render-skia.dll\") or the image decoder (\"%s\")",
+            UnicodeToUtf8(comMgr.GetImgDecoderName().c_str()).c_str());
+        _StopStartup(KESLIVE_EXIT_NO_RENDER);
+    }
+    renderFactory->SetImgDecoderFactory(imgDecoderFactory);
+
+    SOUI::SApplication* theApp =
+        new SOUI::SApplication(renderFactory, hInstance, L"SOUIHOST", SOUI::SObjectDefaultRegister());
+    int scale = _GetNormalizedUIScale();
+    theApp->SetDefaultScale(scale);
+    Loglane::InfoLog("******** kestrinlive-UI-scale-factor value:%d ********", scale);
+    RegisterLiveUiClasses(theApp);
+
+    HMODULE sysResource = LoadLibraryW(L"soui-sys-resource.dll");
+    if (sysResource != nullptr) {
+        SOUI::SAutoRefPtr<SOUI::IResProvider> sysProvider;
+        SOUI::CreateResProvider(SOUI::RES_PE, reinterpret_cast<SOUI::IObjRef**>(&sysProvider));
+        if (sysProvider && sysProvider->Init(reinterpret_cast<WPARAM>(sysResource), 0)) {
+            theApp->LoadSystemNamedResource(sysProvider);
+        }
+        FreeLibrary(sysResource);
+    }
+
+    // The program's resources: without them no window has a layout, so the
+    // start stops here rather than running a lesson nobody can see.
+    SOUI::SAutoRefPtr<SOUI::IResProvider> resProvider;
+    HMODULE resModule = LoadLibraryW(L"KesRes.dll");
+    if (resModule != nullptr) {
+        SOUI::CreateResProvider(SOUI::RES_PE, reinterpret_cast<SOUI::IObjRef**>(&resProvider));
+        if (resProvider && !resProvider->Init(reinterpret_cast<WPARAM>(resModule), 0)) {
+            resProvider = nullptr;
+        }
+    }
+    if (!resProvider) {
+        Loglane::ErrorLog("main: cannot load the resource library \"KesRes.dll\"%s",
+                          resModule != nullptr ? " (its resources cannot be read)" : "");
+        delete theApp;
+        _StopStartup(KESLIVE_EXIT_NO_RESOURCES);
+    }
+
+    theApp->InitXmlNamedID(namedXmlID, kNamedXmlIDCount, TRUE);
+    theApp->GetResProviderMgr()->AddResProvider(resProvider, L"uidef:xml_init");
+
+    pugi::xml_document xmlDoc;
+    if (theApp->LoadXmlDocument(xmlDoc, L"XML_MESSAGEBOX", L"LAYOUT")) {
+        SOUI::SetMsgTemplate(xmlDoc.child("SOUI"));
+    }
+    pugi::xml_document menuDoc;
+    // The rich-edit control of this platform has no context menu to set up;
+    // the document is still read so that a broken one is reported.
+    theApp->LoadXmlDocument(menuDoc, L"menu_editmenu", L"SMENU");
+
+    SOUI::CSouiRealWndHandler* realWndHandler = new SOUI::CSouiRealWndHandler();
+    theApp->SetRealWndHandler(realWndHandler);
+    realWndHandler->Release();
+
+    KESTRIN::SMsgLoopFactory* msgLoopFactory = new KESTRIN::SMsgLoopFactory();
+    theApp->SetMsgLoopFactory(msgLoopFactory);
+    msgLoopFactory->Release();
+
+    SOUI::SNotifyCenter* notifyCenter = new SOUI::SNotifyCenter();
+
+    CExcitationDataManager::Create();
+    CExcitationDataManager::GetInstance()->Init();
+
+    int loopResult = 0;
+    {
+        CLiveDlg liveDlg;
+        liveDlg.Create(GetDesktopWindow(), 0, 0, 0, 0);
+        liveDlg.SendMessage(WM_INITDIALOG, 0, 0);
+        loopResult = theApp->Run(liveDlg.m_hWnd);
+        (void)loopResult;
+
+        CExcitationDataManager::GetInstance()->ClearItemsDataObservers();
+    }
+    delete notifyCenter;
+    SControlCenter::Destroy();
+    delete theApp;
+    Loglane::InfoLog("main::leave");
+    TerminateProcess(GetCurrentProcess(), KESLIVE_EXIT_NORMAL);
+    return KESLIVE_EXIT_NORMAL;
+}

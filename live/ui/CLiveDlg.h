@@ -1,0 +1,34 @@
+// The live window of the lesson: a host window on "LAYOUT:XML_LIVEWND". The
+// start-up code builds it once, creates it on the desktop, sends it
+// WM_INITDIALOG and runs the message loop with its handle. Closing it (the
+// close button, a page, another program, or Ctrl-C, which posts WM_CLOSE)
+// leaves the lesson, tells the main client why, and ends the loop.
+#pragma once
+
+#include "SHostWnd.h"
+
+// Posted to the main client's window ("SOUIHOST" titled "KESTRIN_MAIN") when
+// the live window closes; the close-reason code is the first parameter.
+#define WM_LIVE_QUIT_NOTIFY 1088
+
+class CLiveDlg : public SOUI::SHostWnd {
+public:
+    CLiveDlg();
+    ~CLiveDlg() override;
+
+    BOOL OnInitDialog(HWND wndFocus, LPARAM lInitParam);
+    void OnClose();
+
+    BEGIN_MSG_MAP_EX(CLiveDlg)
+    MSG_WM_INITDIALOG(OnInitDialog)
+    MSG_WM_CLOSE(OnClose)
+    CHAIN_MSG_MAP(SOUI::SHostWnd)
+    END_MSG_MAP()
+
+private:
+    // Tells the main client that the lesson ended and why; false when no
+    // main client window is there to tell.
+    bool _NotifyMainClient(int closeReason);
+
+    bool m_closing = false;
+};

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Starts the built KestrinLive for the sample lesson of scripts/sample_lesson.txt
+# in a folder of its own (logs, home, temporary files, registry), shows its log
+# as it is written, and ends the lesson cleanly on Ctrl-C.
+# Usage: scripts/run_sample_lesson.sh [build folder]
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${1:-${KES_RUN_BUILD:-$ROOT/build/release}}"
+PROGRAM="$BUILD/live/app/KestrinLive"
+if [ ! -x "$PROGRAM" ]; then
+    echo "run_sample_lesson: $PROGRAM is not built" >&2
+    exit 2
+fi
+
+LINE="$(grep -v '^#' "$ROOT/scripts/sample_lesson.txt" | tr -d '\r\n')"
+RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/kestrin-sample-lesson.XXXXXX")"
+mkdir -p "$RUN_DIR/home" "$RUN_DIR/tmp"
+
+export KES_LOG_STDERR=1
+export KES_LOG_DIR="$RUN_DIR/Logs"
+export KES_RES_DIR="$ROOT/res"
+export KES_REGISTRY_FILE="$RUN_DIR/registry.json"
+export HOME="$RUN_DIR/home"
+export TMPDIR="$RUN_DIR/tmp"
+
+echo "run: KestrinLive starts the sample lesson; press Ctrl-C to end it."
+echo "run: logs go to $KES_LOG_DIR"
+# Ctrl-C reaches KestrinLive, which closes its live window, leaves the lesson
+# and ends; this script only waits for it.
+trap ':' INT
+set +e
+"$PROGRAM" "$LINE"
+CODE=$?
+set -e
+trap - INT
+
+# A lesson process always ends with 1; 0 means it did not start a lesson.
+case "$CODE" in
+    1) echo "run: the lesson ended (exit code 1)"; exit 0 ;;
+    *) echo "run: KestrinLive ended with exit code $CODE" >&2; exit "$CODE" ;;
+esac

@@ -1,0 +1,277 @@
+// Runs the built KestrinLive: the command-line gates, the start-up and
+// tear-down order with the role the identity selects, the end through its
+// window being closed from another process or by Ctrl-C, and the start-up
+// stops of a missing resource library.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "LiveProcessSupport.h"
+
+namespace {
+
+using LiveTest::CLiveProcess;
+using LiveTest::CRunFolder;
+
+const std::string kProgram = KES_LIVE_PROGRAM;
+const std::string kResDir = std::string(KES_SOURCE_DIR) + "/res";
+
+std::string SessionLine(int identity, const std::string& lessonName) {
+    // As the main client writes it: key order, a comma after every pair.
+    return "appSecret=app-secret-value,fileVersion=1.2.3,identity=" + std::to_string(identity) +
+           ",lessonID=L100,lessonName=" + lessonName +
+           ",logFilePrefix=live,lsStartTime=1700000000,onlineFlag=0,osBit=64,osName=Win10,"
+           "refreshSecret=refresh-secret-value,refreshToken=refresh-token-value,regMacAddr=00-11,"
+           "startType=mainstartup,userKey=user-key-1,";
+}
+
+// The main client's window in this process: "SOUIHOST" titled
+// "KESTRIN_MAIN", recording the live client's quit notice.
+std::atomic<int> g_quitNotices{0};
+std::atomic<intptr_t> g_lastCloseReason{-1};
+
+LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == 1088) {
+        g_lastCloseReason = static_cast<intptr_t>(wParam);
+        ++g_quitNotices;
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+HWND CreateMainClientWindow() {
+    static bool registered = [] {
+        WNDCLASSEXW wndClass{};
+        wndClass.cbSize = sizeof(wndClass);
+        wndClass.lpfnWndProc = MainWndProc;
+        wndClass.lpszClassName = L"SOUIHOST";
+        return RegisterClassExW(&wndClass) != 0;
+    }();
+    if (!registered) {
+        return nullptr;
+    }
+    return CreateWindowExW(0, L"SOUIHOST", L"KESTRIN_MAIN", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                           nullptr, nullptr, nullptr);
+}
+
+// Handles this thread's messages until the quit notice came (bounded).
+bool PumpUntilQuitNotice(int before, int timeoutMs = 30000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (g_quitNotices.load() == before) {
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
+        if (left <= 0) {
+            return false;
+        }
+        MSG msg;
+        if (KesGetMessageTimeout(&msg, static_cast<DWORD>(left)) == KES_LOOP_MESSAGE) {
+            DispatchMessageW(&msg);
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> FileLines(const LiveTest::fs::path& path) {
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(file, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class KestrinLiveProcess : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LiveTest::UsePrivateBus(); }
+};
+
+TEST_F(KestrinLiveProcess, WithoutLessonStartOrBrowserSwitchEndsAtOnceWithZero) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"hello", "world"},
+        {"identity=1,userKey=abc,startType=other,"},
+        {"--typeless", "type=renderer"},
+    };
+    for (const auto& args : cases) {
+        CRunFolder folder;
+        CLiveProcess live;
+        ASSERT_TRUE(live.Start(kProgram, args, folder.Path(), kResDir));
+        EXPECT_EQ(live.WaitExit(), 0);
+        std::string joined;
+        for (const std::string& arg : args) {
+            joined += (joined.empty() ? "" : " ") + arg;
+        }
+        // Only the command line is logged, nothing of the start-up.
+        ASSERT_EQ(live.Lines().size(), 1u) << live.AllText();
+        EXPECT_EQ(live.Lines()[0], joined);
+        EXPECT_EQ(FileLines(folder.Path() / "logs" / "KestrinLive.log").size(), 1u);
+    }
+}
+
+TEST_F(KestrinLiveProcess, BrowserSubProcessReturnsZeroWithoutCompositionRoot) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--type=renderer", "--lang=en-US"},
+        {SessionLine(1, "Loops"), "--type=gpu-process"},
+    };
+    for (const auto& args : cases) {
+        CRunFolder folder;
+        CLiveProcess live;
+        ASSERT_TRUE(live.Start(kProgram, args, folder.Path(), kResDir));
+        EXPECT_EQ(live.WaitExit(), 0);
+        EXPECT_EQ(live.IndexOf("SControlCenter::_ParseCmdLine"), -1) << live.AllText();
+        EXPECT_EQ(live.IndexOf("main::enter"), -1);
+        EXPECT_NE(live.IndexOf("SetProcessDpiAwarenessWrapper"), -1);
+    }
+}
+
+struct RoleCase {
+    int identity;
+    const char* role;  // the role logic's constructor line, or null for none
+};
+
+TEST_F(KestrinLiveProcess, LessonRunsInOrderAndEndsWithOneWhenClosedFromAnotherProcess) {
+    HWND mainWnd = CreateMainClientWindow();
+    ASSERT_NE(mainWnd, nullptr);
+    const RoleCase cases[] = {
+        {0, "CUILogic_Student::CUILogic_Student()"},
+        {1, "CUILogic_Teacher::CUILogic_Teacher()"},
+        {2, "CUILogic_Assistant::CUILogic_Assistant()"},
+        {7, nullptr},
+    };
+    for (const RoleCase& c : cases) {
+        SCOPED_TRACE(c.identity);
+        CRunFolder folder;
+        CLiveProcess live;
+        // A lesson whose name holds "type" is still a lesson.
+        ASSERT_TRUE(
+            live.Start(kProgram, {SessionLine(c.identity, "prototype basics")}, folder.Path(), kResDir));
+        ASSERT_TRUE(live.WaitFor("CLiveDlg::OnInitDialog()")) << live.AllText();
+
+        HWND liveWnd = FindWindowW(L"SOUIHOST", L"KestrinLive");
+        ASSERT_NE(liveWnd, nullptr);
+        DWORD livePid = 0;
+        GetWindowThreadProcessId(liveWnd, &livePid);
+        EXPECT_EQ(static_cast<pid_t>(livePid), live.Pid());
+        int before = g_quitNotices.load();
+        ASSERT_TRUE(PostMessageW(liveWnd, WM_CLOSE, 0, 0));
+        EXPECT_TRUE(PumpUntilQuitNotice(before));
+        EXPECT_EQ(g_lastCloseReason.load(), 0);
+        EXPECT_EQ(live.WaitExit(), 1) << live.AllText();
+
+        const char* order[] = {"SetProcessDpiAwarenessWrapper Success!",
+                               "SControlCenter::_ParseCmdLine",
+                               "KESLIVE::CLoginLogic::InitBegin()",
+                               "main::enter",
+                               "kestrinlive-UI-scale-factor value:",
+                               "CExcitationDataManager::Init()",
+                               "CLiveDlg::OnInitDialog()",
+                               "CLiveDlg::OnClose()",
+                               "CLoginLogic::LeaveBegin",
+                               "SControlCenter::Exit",
+                               "main::leave"};
+        int previous = -1;
+        for (const char* text : order) {
+            int index = live.IndexOf(text);
+            EXPECT_GT(index, previous) << text << "\n" << live.AllText();
+            previous = index;
+        }
+        for (const char* role :
+             {"CUILogic_Student::CUILogic_Student()", "CUILogic_Teacher::CUILogic_Teacher()",
+              "CUILogic_Assistant::CUILogic_Assistant()"}) {
+            bool expected = c.role != nullptr && std::string(c.role) == role;
+            EXPECT_EQ(live.IndexOf(role) != -1, expected) << role;
+        }
+        if (c.role != nullptr) {
+            EXPECT_LT(live.IndexOf(c.role), live.IndexOf("main::enter"));
+        } else {
+            EXPECT_NE(live.IndexOf("unknown identity 7"), -1);
+        }
+    }
+    DestroyWindow(mainWnd);
+}
+
+TEST_F(KestrinLiveProcess, CtrlCClosesTheLessonCleanlyAndSecretsStayOutOfTheLog) {
+    CRunFolder folder;
+    CLiveProcess live;
+    ASSERT_TRUE(live.Start(kProgram, {SessionLine(0, "Arrays")}, folder.Path(), kResDir));
+    ASSERT_TRUE(live.WaitFor("CLiveDlg::OnInitDialog()")) << live.AllText();
+    kill(live.Pid(), SIGINT);
+    EXPECT_EQ(live.WaitExit(), 1) << live.AllText();
+    EXPECT_NE(live.IndexOf("SControlCenter::Exit"), -1);
+    EXPECT_NE(live.IndexOf("main::leave"), -1);
+
+    std::ifstream file(folder.Path() / "logs" / "KestrinLive.log");
+    std::stringstream logged;
+    logged << file.rdbuf();
+    std::string log = logged.str();
+    EXPECT_NE(log.find("appSecret=***,"), std::string::npos) << log;
+    EXPECT_NE(log.find("refreshSecret=***,refreshToken=***,"), std::string::npos);
+    for (const char* secret : {"app-secret-value", "refresh-secret-value", "refresh-token-value"}) {
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+    }
+    EXPECT_NE(log.find("userKey=user-key-1"), std::string::npos);
+}
+
+TEST_F(KestrinLiveProcess, MalformedSessionLineStartsAStudentLesson) {
+    CRunFolder folder;
+    CLiveProcess live;
+    ASSERT_TRUE(live.Start(kProgram, {"mainstartup,identity=abc,=x,,noequals,onlineFlag=zz,lessonName=,"},
+                           folder.Path(), kResDir));
+    ASSERT_TRUE(live.WaitFor("CLiveDlg::OnInitDialog()")) << live.AllText();
+    EXPECT_NE(live.IndexOf("CUILogic_Student::CUILogic_Student()"), -1);
+    kill(live.Pid(), SIGTERM);
+    EXPECT_EQ(live.WaitExit(), 1) << live.AllText();
+}
+
+TEST_F(KestrinLiveProcess, MissingResourceLibraryStopsStartUpWithItsCode) {
+    CRunFolder folder;
+    // The program alone in a folder: no "KesRes.dll" beside it.
+    LiveTest::fs::path copy = folder.Path() / "KestrinLive";
+    ASSERT_TRUE(LiveTest::PlaceFile(kProgram, folder.Path(), "KestrinLive"));
+    CLiveProcess live;
+    ASSERT_TRUE(live.Start(copy.string(), {SessionLine(1, "Loops")}, folder.Path(), kResDir));
+    EXPECT_EQ(live.WaitExit(), 4) << live.AllText();
+    EXPECT_NE(live.IndexOf("cannot load the resource library \"KesRes.dll\""), -1) << live.AllText();
+    EXPECT_NE(live.IndexOf("main::enter"), -1);
+    EXPECT_EQ(live.IndexOf("CLiveDlg::OnInitDialog()"), -1);
+}
+
+TEST_F(KestrinLiveProcess, CrashReporterBesideTheProgramIsInitialisedFirst) {
+    CRunFolder folder;
+    // Beside the program, and in a folder whose path does not fit the
+    // 260-character module path: there it is skipped, never overrun.
+    LiveTest::fs::path shortDir = folder.Path() / "bin";
+    LiveTest::fs::path longDir =
+        folder.Path() / std::string(120, 'a') / std::string(120, 'b') / std::string(40, 'c');
+    for (const LiveTest::fs::path& dir : {shortDir, longDir}) {
+        ASSERT_TRUE(LiveTest::PlaceFile(kProgram, dir, "KestrinLive"));
+        ASSERT_TRUE(LiveTest::PlaceFile(KES_TEST_FAULTDUMP, dir, "libFaultDump.so"));
+        ASSERT_TRUE(LiveTest::PlaceFile(KES_LIVE_RESLIB, dir, "libKesRes.so"));
+    }
+    const LiveTest::fs::path mark = folder.Path() / "faultdump.mark";
+    const std::string markEnv = "KES_TEST_FAULTDUMP_MARK=" + mark.string();
+    {
+        CLiveProcess live;
+        ASSERT_TRUE(
+            live.Start((shortDir / "KestrinLive").string(), {"nothing"}, folder.Path(), kResDir, {markEnv}));
+        EXPECT_EQ(live.WaitExit(), 0);
+        EXPECT_EQ(FileLines(mark), std::vector<std::string>{"Initialize"});
+    }
+    LiveTest::fs::remove(mark);
+    {
+        CLiveProcess live;
+        ASSERT_TRUE(
+            live.Start((longDir / "KestrinLive").string(), {"nothing"}, folder.Path(), kResDir, {markEnv}));
+        EXPECT_EQ(live.WaitExit(), 0) << live.AllText();
+        EXPECT_FALSE(LiveTest::fs::exists(mark));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "LiveMain.h"
+
+#include <gtest/gtest.h>
+
+#include "CefProcess.h"
+
+TEST(LiveMain, CommandLineGates) {
+    struct Case {
+        const wchar_t* line;
+        bool lesson;
+        bool cef;
+    } cases[] = {
+        {nullptr, false, false},
+        {L"", false, false},
+        {L"startType=mainstartup,identity=1,", true, false},
+        {L"startType=Mainstartup,", false, false},
+        // A lesson name may hold "type"; only the browser's switch counts.
+        {L"startType=mainstartup,lessonName=prototype types,", true, false},
+        {L"--type=renderer --lang=en-US", false, true},
+        {L"\"C:\\k\\KestrinLive.exe\" --type=gpu-process", false, true},
+        {L"startType=mainstartup, --type=gpu-process", true, true},
+        {L"lessonName=a--type=b,", false, false},
+        {L"--typeless type=x", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line != nullptr ? std::wstring(c.line).size() : 0);
+        EXPECT_EQ(HasLessonStartFlag(c.line), c.lesson);
+        EXPECT_EQ(HasCefProcessType(c.line), c.cef);
+    }
+}
+
+TEST(LiveMain, LoggedCommandLineMasksCredentials) {
+    struct Case {
+        const wchar_t* line;
+        const wchar_t* logged;
+    } cases[] = {
+        {L"appSecret=a1,identity=1,refreshSecret=r2,refreshToken=t3,userKey=u4,",
+         L"appSecret=***,identity=1,refreshSecret=***,refreshToken=***,userKey=u4,"},
+        {L"token=x,accessToken=y=z,password=p,lessonName=Token talk",
+         L"token=***,accessToken=***,password=***,"
+         L"lessonName=Token talk"},
+        {L"\"C:\\k\\KestrinLive.exe\" appSecret=s,startType=mainstartup",
+         L"\"C:\\k\\KestrinLive.exe\" appSecret=***,startType=mainstartup"},
+        {L"appSecret=,secret,,", L"appSecret=,secret,,"},
+        {L"", L""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MaskCommandLineForLog(c.line), c.logged);
+    }
+}
+
+TEST(LiveMain, BrowserSubProcessIsTheTypeSwitch) {
+    EXPECT_TRUE(IsCefSubProcessArgs({"--type=renderer"}));
+    EXPECT_TRUE(IsCefSubProcessArgs({"startType=mainstartup,", "--type=gpu-process"}));
+    EXPECT_FALSE(IsCefSubProcessArgs({"startType=mainstartup,lessonName=types,"}));
+    EXPECT_FALSE(IsCefSubProcessArgs({}));
+    // The test program itself is no browser helper.
+    EXPECT_TRUE(InitCef());
+}
+
+TEST(LiveMain, CrashReporterAbsenceIsIgnored) {
+    InitCrashReport();  // no "FaultDump.dll" beside the test program
+}
