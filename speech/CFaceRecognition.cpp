@@ -47,9 +47,7 @@ CFaceRecognition* CFaceRecognition::GetInstance() {
     return &instance;
 }
 
-CFaceRecognition::CFaceRecognition() {
-    m_pItemCallBack = this;
-}
+CFaceRecognition::CFaceRecognition() = default;
 
 CFaceRecognition::~CFaceRecognition() {
     // The thread must be gone before the queue and the providers are freed.
@@ -78,26 +76,7 @@ void CFaceRecognition::AddItem(const char* jpegPath, const unsigned char* i420, 
     item.quality = quality;
     item.width = width;
     item.height = height;
-    {
-        std::lock_guard<CCritSec> guard(m_queueLock);
-        m_queue.push_back(std::move(item));
-    }
-    Wake();
-}
-
-bool CFaceRecognition::PopNewest(FaceItem& item) {
-    std::lock_guard<CCritSec> guard(m_queueLock);
-    if (m_queue.empty()) {
-        return false;
-    }
-    item = std::move(m_queue.back());
-    m_queue.pop_back();
-    return true;
-}
-
-int CFaceRecognition::GetItemCount() {
-    std::lock_guard<CCritSec> guard(m_queueLock);
-    return static_cast<int>(m_queue.size());
+    _Queue(std::move(item));
 }
 
 void CFaceRecognition::SetConfigData(const char* json) {
@@ -168,11 +147,7 @@ std::shared_ptr<FaceRecognitionBase> CFaceRecognition::CreateRecognition(int num
 }
 
 void CFaceRecognition::Reset() {
-    std::vector<FaceItem> dropped;
-    {
-        std::lock_guard<CCritSec> guard(m_queueLock);
-        dropped.swap(m_queue);
-    }
+    std::vector<FaceItem> dropped = _TakeAll();
     if (!dropped.empty()) {
         Loglane::InfoLog("CFaceRecognition::Reset, %zu frames dropped.", dropped.size());
     }
@@ -216,13 +191,5 @@ void CFaceRecognition::ProcessItem() {
     {
         std::lock_guard<std::mutex> guard(m_providerLock);
         m_pBusyProvider.reset();
-    }
-}
-
-void CFaceRecognition::OnThreadItemBegin(unsigned) {}
-
-void CFaceRecognition::OnThreadItemEnd(unsigned) {
-    if (GetItemCount() > 0) {
-        Wake();
     }
 }

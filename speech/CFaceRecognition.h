@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "CMyThread.h"
+#include "CItemWorker.h"
 #include "FaceItem.h"
 #include "FaceRecognitionBase.h"
 #include "IntelligencePlugin.h"
 
-class CFaceRecognition : public CMyThread, public ThreadItemCallBack {
+class CFaceRecognition : public CItemWorker<FaceItem> {
 public:
     // The process-wide worker, made on first use.
     static CFaceRecognition* GetInstance();
@@ -26,9 +26,7 @@ public:
     // queues it with the path, then wakes the worker. Ignored for a null
     // frame or a size below 1 x 1, or when the copy cannot be allocated.
     void AddItem(const char* jpegPath, const unsigned char* i420, int quality, int width, int height);
-    // Moves the newest queued item out; false when the queue is empty.
-    bool PopNewest(FaceItem& item);
-    int GetItemCount();
+    int GetItemCount() { return static_cast<int>(_ItemCount()); }
     // Keeps the text and the tick of its arrival; when it parses, the
     // configured provider number becomes "data"."CurrentConfing".
     void SetConfigData(const char* json);
@@ -46,9 +44,6 @@ public:
 
     // CMyThread
     void ProcessItem() override;
-    // ThreadItemCallBack
-    void OnThreadItemBegin(unsigned threadId) override;
-    void OnThreadItemEnd(unsigned threadId) override;
 
 private:
     std::shared_ptr<FaceRecognitionBase> _GetRecognitionLocked(int number);
@@ -63,9 +58,6 @@ private:
     int m_nCurrentNumber = 0;
     int m_nConfiguredNumber = 1;
     IFaceCallBack* m_pCallBack = nullptr;
-
-    std::vector<FaceItem> m_queue;
-    CCritSec m_queueLock;
 
     std::string m_strConfig;
     uint32_t m_configTick = 0;

@@ -58,9 +58,7 @@ CSpeechRecognition* CSpeechRecognition::GetInstance() {
     return &instance;
 }
 
-CSpeechRecognition::CSpeechRecognition() {
-    m_pItemCallBack = this;
-}
+CSpeechRecognition::CSpeechRecognition() = default;
 
 CSpeechRecognition::~CSpeechRecognition() {
     // The thread must be gone before the queue and the provider are.
@@ -73,26 +71,7 @@ void CSpeechRecognition::AddItem(const char* source, const char* target) {
     SpeechItem item;
     item.source = Utf8ToUnicode(source);
     item.target = Utf8ToUnicode(target);
-    {
-        std::lock_guard<CCritSec> guard(m_queueLock);
-        m_queue.push_back(std::move(item));
-    }
-    Wake();
-}
-
-bool CSpeechRecognition::PopNewest(SpeechItem& item) {
-    std::lock_guard<CCritSec> guard(m_queueLock);
-    if (m_queue.empty()) {
-        return false;
-    }
-    item = std::move(m_queue.back());
-    m_queue.pop_back();
-    return true;
-}
-
-size_t CSpeechRecognition::GetItemCount() {
-    std::lock_guard<CCritSec> guard(m_queueLock);
-    return m_queue.size();
+    _Queue(std::move(item));
 }
 
 void CSpeechRecognition::SetConfigData(const char* json) {
@@ -217,16 +196,5 @@ void CSpeechRecognition::_NotifyFailure() {
     SpeechRecognitionBase* recognition = GetRecognition();
     if (recognition != nullptr) {
         recognition->NotifyResult(false, "");
-    }
-}
-
-void CSpeechRecognition::OnThreadItemBegin(unsigned threadId) {
-    (void)threadId;
-}
-
-void CSpeechRecognition::OnThreadItemEnd(unsigned threadId) {
-    (void)threadId;
-    if (GetItemCount() > 0) {
-        Wake();
     }
 }

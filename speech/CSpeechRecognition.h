@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <vector>
 
-#include "CMyThread.h"
+#include "CItemWorker.h"
 #include "IntelligencePlugin.h"
 #include "SpeechItem.h"
 #include "SpeechRecognitionBase.h"
 
-class CSpeechRecognition : public CMyThread, public ThreadItemCallBack {
+class CSpeechRecognition : public CItemWorker<SpeechItem> {
 public:
     // The rate the speech service takes.
     static const int kTargetRate = 16000;
@@ -30,8 +29,7 @@ public:
 
     // Both paths UTF-8; queues the item and wakes the worker.
     void AddItem(const char* source, const char* target);
-    bool PopNewest(SpeechItem& item);
-    size_t GetItemCount();
+    size_t GetItemCount() { return _ItemCount(); }
 
     // Keeps the text; when it parses, "data"."CurrentConfing" becomes the provider number.
     void SetConfigData(const char* json);
@@ -45,8 +43,6 @@ public:
     std::string GetConfigText();
 
     void ProcessItem() override;
-    void OnThreadItemBegin(unsigned threadId) override;
-    void OnThreadItemEnd(unsigned threadId) override;
 
 protected:
     // Makes the provider for a number: 1 the cloud speech provider, others none.
@@ -57,8 +53,6 @@ private:
     bool _WaitForSource(const std::wstring& source);
     void _NotifyFailure();
 
-    std::vector<SpeechItem> m_queue;
-    CCritSec m_queueLock;
     // Guards the number, the configuration text and the provider pointer,
     // which the caller's thread and the worker both use.
     std::mutex m_configLock;

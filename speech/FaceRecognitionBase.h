@@ -4,11 +4,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
+#include "CCallBackHolder.h"
 #include "IntelligencePlugin.h"
 
-class FaceRecognitionBase {
+class FaceRecognitionBase : public CCallBackHolder<IFaceCallBack> {
 public:
     FaceRecognitionBase() = default;
     virtual ~FaceRecognitionBase() = default;
@@ -20,10 +20,6 @@ public:
     // The whole configuration text; text that does not parse keeps the previous settings.
     virtual void SetConfigData(const char* json) = 0;
 
-    // Replaces the callback. Waits for a delivery in progress, so that the old
-    // callback is no longer in use when this returns.
-    void SetCallBack(IFaceCallBack* callback);
-    IFaceCallBack* GetCallBack() const;
     // System tick (ms) at which the configuration arrived.
     void SetConfigTick(uint32_t tick) { m_configTick = tick; }
     uint32_t GetConfigTick() const { return m_configTick; }
@@ -31,7 +27,5 @@ public:
     void NotifyResult(int errorCode, int faceCount, int left, int top, int height, int width);
 
 private:
-    mutable std::recursive_mutex m_callBackLock;
-    IFaceCallBack* m_pCallBack = nullptr;
     std::atomic<uint32_t> m_configTick{0};
 };

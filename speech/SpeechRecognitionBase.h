@@ -2,11 +2,10 @@
 // provider shares.
 #pragma once
 
-#include <mutex>
-
+#include "CCallBackHolder.h"
 #include "IntelligencePlugin.h"
 
-class SpeechRecognitionBase {
+class SpeechRecognitionBase : public CCallBackHolder<ISpeechCallBack> {
 public:
     SpeechRecognitionBase() = default;
     virtual ~SpeechRecognitionBase() = default;
@@ -18,14 +17,6 @@ public:
     // The whole configuration text; text that does not parse keeps the previous settings.
     virtual void SetConfigData(const char* json) = 0;
 
-    // Replaces the callback. Waits for a delivery in progress, so that the old
-    // callback is no longer in use when this returns.
-    void SetCallBack(ISpeechCallBack* callback);
-    ISpeechCallBack* GetCallBack() const;
     // Calls the callback when one is set; drops the result otherwise.
     void NotifyResult(bool success, const char* text);
-
-private:
-    mutable std::recursive_mutex m_callBackLock;
-    ISpeechCallBack* m_pCallBack = nullptr;
 };

@@ -9,7 +9,8 @@
 namespace SpeechText {
 
 std::wstring Utf8ToUnicode(const char* text);
-// Wide text back to UTF-8, for file names handed to the runtime's file functions.
+// Wide text back to UTF-8, for file names handed to the runtime's file
+// functions; a character UTF-8 cannot carry becomes U+FFFD.
 std::string UnicodeToUtf8(const std::wstring& text);
 
 }  // namespace SpeechText

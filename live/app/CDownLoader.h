@@ -8,70 +8,41 @@
 // through OnDownloadDiscard.
 #pragma once
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
+#include "CTransferPool.h"
 #include "DownloadTask.h"
 #include "DownloadWorker.h"
 #include "IDownloader.h"
 
 namespace NSNET {
 
-class CDownLoader : public IDownloader {
+class CDownLoader : public IDownloader, public CTransferPool<CDownLoader, DownloadTask> {
 public:
-    // The singleton, created and started on the first call.
-    static CDownLoader* CreateInstance();
-    // The singleton, or null before CreateInstance.
-    static CDownLoader* GetInstance();
-    // Shuts the singleton down and forgets it.
-    static void DestroyInstance();
-
     int DownloadEx(const wchar_t* url, const wchar_t* filePath, const char* headerLine,
                    IDownloadNotify* notify, intptr_t user1, intptr_t user2, uint16_t kind,
                    int8_t maxRetries) override;
     int Download(const wchar_t* url, const wchar_t* filePath, IDownloadNotify* notify, intptr_t user1,
                  intptr_t user2, uint16_t kind, int8_t maxRetries) override;
     int CancelAll() override;
-
-    // True from the moment shut-down begins.
-    bool IsStopping() const { return m_stop; }
     int Cancel(const wchar_t* url) override;
 
-    static const int kWorkerCount = 3;
-    static const uint16_t kKindHigh = 8;
-    static const uint64_t kIdleWaitMs = 2000;
-
 private:
+    friend class CTransferPool<CDownLoader, DownloadTask>;
+
     CDownLoader();
     ~CDownLoader() override;
-    CDownLoader(const CDownLoader&) = delete;
-    CDownLoader& operator=(const CDownLoader&) = delete;
 
-    void Start();
     int _Submit(const wchar_t* url, const wchar_t* filePath, const char* headerLine, IDownloadNotify* notify,
                 intptr_t user1, intptr_t user2, uint16_t kind, int8_t maxRetries);
-    void _WakeAll();
-    void _WorkerLoop(int index);
-    DownloadTask* _PickTask(int index);
-    bool _Serves(int index, uint16_t kind) const;
+    bool _Serves(int index, uint16_t kind) const override;
+    void _Run(int index, DownloadTask* task) override;
+    void _Discard(DownloadTask* task) override;
+    void _OnStopping() override;
     int _Transfer(int index, DownloadTask* task, bool& cancelled);
-    void _SetState(DownloadTask* task, int state);
+    void _Notify(DownloadTask* task, int status);
 
-    std::atomic<bool> m_stop{false};
-    int m_workerCount = kWorkerCount;
-    std::vector<int> m_workerIndex;
-    std::vector<std::thread> m_threads;
-    std::vector<bool> m_wake;  // one auto-reset wake signal per worker, under m_lock
-    std::condition_variable m_wakeCond;
-    std::unique_ptr<DownloadWorker[]> m_workers;
-    std::mutex m_lock;
-    std::vector<std::unique_ptr<DownloadTask>> m_tasks;  // in order of submission
-
-    static std::mutex s_instanceLock;
-    static CDownLoader* s_instance;
+    std::unique_ptr<DownloadWorker[]> m_workers;  // one per worker thread, under m_lock
 };
 
 }  // namespace NSNET

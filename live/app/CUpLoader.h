@@ -10,62 +10,32 @@
 // OnUploadDiscard.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
-
+#include "CTransferPool.h"
 #include "IUploader.h"
 #include "UploadTask.h"
 
 namespace NSNET {
 
-class CUpLoader : public IUploader {
+class CUpLoader : public IUploader, public CTransferPool<CUpLoader, UploadTask> {
 public:
-    static CUpLoader* CreateInstance();
-    static CUpLoader* GetInstance();
-    static void DestroyInstance();
-
     int Upload(const char* url, IUploadNotify* notify, uint16_t port, const char* path,
                const char* headerText, const char* body, int bodyLength, intptr_t user1, intptr_t user2,
                uint16_t kind, int8_t maxRetries, intptr_t extra, uint8_t allowDuplicates,
                uint8_t isPost) override;
     int CancelAll() override;
 
-    // True from the moment shut-down begins.
-    bool IsStopping() const { return m_stop; }
-
-    static const int kWorkerCount = 3;
-    static const uint16_t kKindHigh = 8;
-    static const uint64_t kIdleWaitMs = 2000;
-
 private:
+    friend class CTransferPool<CUpLoader, UploadTask>;
+
     CUpLoader();
     ~CUpLoader() override;
-    CUpLoader(const CUpLoader&) = delete;
-    CUpLoader& operator=(const CUpLoader&) = delete;
 
-    void Start();
-    void _WakeAll();
-    void _WorkerLoop(int index);
-    UploadTask* _PickTask(int index);
-    bool _Serves(int index, uint16_t kind) const;
+    bool _Serves(int index, uint16_t kind) const override;
+    void _Run(int index, UploadTask* task) override;
+    void _Discard(UploadTask* task) override;
+    void _Release(UploadTask* task) override;
     bool _Request(UploadTask* task);
-    void _SetState(UploadTask* task, int state, bool releaseBody = false);
-
-    std::atomic<bool> m_stop{false};
-    int m_workerCount = kWorkerCount;
-    std::vector<int> m_workerIndex;
-    std::vector<std::thread> m_threads;
-    std::vector<bool> m_wake;  // one auto-reset wake signal per worker, under m_lock
-    std::condition_variable m_wakeCond;
-    std::mutex m_lock;
-    std::vector<std::unique_ptr<UploadTask>> m_tasks;  // in order of submission
-
-    static std::mutex s_instanceLock;
-    static CUpLoader* s_instance;
+    void _Notify(UploadTask* task, int status);
 };
 
 }  // namespace NSNET

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
+#include <cwctype>
 #include <pugixml.hpp>
 
 #include "CExcitationDataManager.h"
@@ -20,6 +20,7 @@
 #include "SMessageBox.h"
 #include "SMsgLoopFactory.h"
 #include "SNotifyCenter.h"
+#include "SRicheditMenuDef.h"
 #include "StringHelper.h"
 #include "SystemHelper.h"
 
@@ -58,20 +59,6 @@ bool _IsCredentialKey(const std::wstring& key) {
     Loglane::ErrorLog("main::leave (start-up stopped, exit code %d)", exitCode);
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
     std::_Exit(exitCode);
-}
-
-// The user-interface scale in percent for this screen: the fitted scale
-// snapped to the nearest scale the skins are made for.
-int _GetNormalizedUIScale() {
-    static const int kScales[] = {100, 125, 150, 200, 250, 300};
-    int wanted = static_cast<int>(100.0 * GetFitScaleFactor(1440000) + 0.5);
-    int best = kScales[0];
-    for (int scale : kScales) {
-        if (std::abs(scale - wanted) < std::abs(best - wanted)) {
-            best = scale;
-        }
-    }
-    return best;
 }
 
 }  // namespace
@@ -177,13 +164,15 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR lpC
 
     Loglane::InfoLog("main::enter");
     InitEnvConfig(SControlCenter::GetInstance()->GetDataCenter()->GetOnlineFlag());
-    // OLE has nothing to initialise on this platform: no COM object is used.
+    OleInitialize(nullptr);
 
     SOUI::SComMgr comMgr(L"imgdecoder-png");
+    // The render and decoder libraries are found relative to the program's
+    // folder.
     std::wstring folder = _ProgramFolder();
-    if (!folder.empty()) {
-        std::error_code ec;
-        std::filesystem::current_path(std::filesystem::path(UnicodeToUtf8(folder)), ec);
+    if (folder.empty() || !SetCurrentDirectoryW(folder.c_str())) {
+        Loglane::ErrorLog("main: cannot make the program's folder the current folder (error %u)",
+                          static_cast<unsigned>(GetLastError()));
     }
 
     SOUI::SAutoRefPtr<SOUI::IRenderFactory> renderFactory;
@@ -200,7 +189,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR lpC
 
     SOUI::SApplication* theApp =
         new SOUI::SApplication(renderFactory, hInstance, L"SOUIHOST", SOUI::SObjectDefaultRegister());
-    int scale = _GetNormalizedUIScale();
+    int scale = GetNormalizedUIScale();
     theApp->SetDefaultScale(scale);
     Loglane::InfoLog("******** kestrinlive-UI-scale-factor value:%d ********", scale);
     RegisterLiveUiClasses(theApp);
@@ -240,9 +229,9 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR lpC
         SOUI::SetMsgTemplate(xmlDoc.child("SOUI"));
     }
     pugi::xml_document menuDoc;
-    // The rich-edit control of this platform has no context menu to set up;
-    // the document is still read so that a broken one is reported.
-    theApp->LoadXmlDocument(menuDoc, L"menu_editmenu", L"SMENU");
+    if (theApp->LoadXmlDocument(menuDoc, L"menu_editmenu", L"SMENU")) {
+        SOUI::SRicheditMenuDef::getSingleton().SetMenuXml(menuDoc.child("editmenu"));
+    }
 
     SOUI::CSouiRealWndHandler* realWndHandler = new SOUI::CSouiRealWndHandler();
     theApp->SetRealWndHandler(realWndHandler);

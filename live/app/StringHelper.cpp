@@ -1,115 +1,13 @@
 #include "StringHelper.h"
 
 #include <Guid.h>
+#include <KesWideText.h>
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "MD5.h"
-
-namespace {
-
-const wchar_t kReplacement = 0xFFFD;
-
-void _AppendUtf8(uint32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-bool _IsHighSurrogate(uint32_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool _IsLowSurrogate(uint32_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-std::string _WideToUtf8(const wchar_t* text, size_t length) {
-    std::string out;
-    out.reserve(length);
-    for (size_t i = 0; i < length; ++i) {
-        uint32_t c = static_cast<uint32_t>(text[i]);
-        // Text that crossed a UTF-16 boundary may still hold a surrogate
-        // pair: join it. A lone surrogate has no UTF-8 form.
-        if (_IsHighSurrogate(c) && i + 1 < length && _IsLowSurrogate(static_cast<uint32_t>(text[i + 1]))) {
-            uint32_t low = static_cast<uint32_t>(text[++i]);
-            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-        } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-            c = kReplacement;
-        }
-        _AppendUtf8(c, out);
-    }
-    return out;
-}
-
-// Decodes UTF-8; each maximal ill-formed subpart becomes one U+FFFD (the
-// Unicode recommendation), and no byte past `length` is ever looked at.
-std::wstring _Utf8ToWide(const unsigned char* s, size_t length) {
-    std::wstring out;
-    out.reserve(length);
-    size_t i = 0;
-    while (i < length) {
-        unsigned char b = s[i];
-        if (b < 0x80) {
-            out += static_cast<wchar_t>(b);
-            ++i;
-            continue;
-        }
-        int extra = 0;
-        uint32_t cp = 0;
-        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            extra = 1;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            extra = 2;
-            cp = b & 0x0F;
-            if (b == 0xE0)
-                lo = 0xA0;  // overlong
-            if (b == 0xED)
-                hi = 0x9F;  // surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            extra = 3;
-            cp = b & 0x07;
-            if (b == 0xF0)
-                lo = 0x90;  // overlong
-            if (b == 0xF4)
-                hi = 0x8F;  // above U+10FFFF
-        } else {
-            out += kReplacement;
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        bool ok = true;
-        for (int k = 0; k < extra; ++k, ++j) {
-            unsigned char min = k == 0 ? lo : 0x80;
-            unsigned char max = k == 0 ? hi : 0xBF;
-            if (j >= length || s[j] < min || s[j] > max) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (s[j] & 0x3F);
-        }
-        out += ok ? static_cast<wchar_t>(cp) : kReplacement;
-        i = j;  // on failure resume at the offending byte
-    }
-    return out;
-}
-
-}  // namespace
 
 std::string UnicodeToUtf8(const std::wstring& text) {
     return UnicodeToUtf8(text.c_str());
@@ -119,7 +17,7 @@ std::string UnicodeToUtf8(const wchar_t* text) {
     if (text == nullptr) {
         return std::string();
     }
-    return _WideToUtf8(text, std::wcslen(text));
+    return KesWin32::WideToUtf8(text, std::wcslen(text));
 }
 
 std::wstring Utf8ToUnicode(const std::string& text) {
@@ -130,7 +28,7 @@ std::wstring Utf8ToUnicode(const char* text) {
     if (text == nullptr) {
         return std::wstring();
     }
-    return _Utf8ToWide(reinterpret_cast<const unsigned char*>(text), std::strlen(text));
+    return KesWin32::Utf8ToWide(text, std::strlen(text));
 }
 
 std::string GetStringMD5(const std::string& text) {

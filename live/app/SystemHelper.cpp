@@ -3,8 +3,9 @@
 #include <atomic>
 #include <cstdio>
 
-#include "LiveGlobals.h"
+#include "CefProcess.h"
 #include "Loglane.h"
+#include "SSkinPool.h"
 
 namespace {
 
@@ -145,6 +146,10 @@ double GetFitScaleFactor(int64_t pixels) {
     return PickScaleFactor(dpi, width, height, pixels);
 }
 
+int GetNormalizedUIScale() {
+    return SOUI::SSkinPool::NormalizeScale(static_cast<int>(100 * GetFitScaleFactor(1440000)));
+}
+
 bool IsLogicalScreenLargerThan(int64_t pixels) {
     int width = ScreenCaps(HORZRES);
     int height = ScreenCaps(VERTRES);
@@ -279,11 +284,12 @@ std::wstring InitUserAgent(int role, const std::wstring& osName, const std::wstr
     const wchar_t* roleWord = role == 1 ? L"teacher" : role == 2 ? L"assistant" : L"student";
     std::wstring version;
     GetOSVersionCode(&version);
-    g_strUserAgent = L"Mozilla/5.0 (Windows NT " + version +
-                     L"; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/59.0.3071.109 Safari/537.36 "
-                     L"kestrin_" +
-                     roleWord + L"_" + osName + L"(" + fileVersion + L")";
-    return g_strUserAgent;
+    std::wstring userAgent =
+        L"Mozilla/5.0 (Windows NT " + version +
+        L"; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/59.0.3071.109 Safari/537.36 kestrin_" +
+        roleWord + L"_" + osName + L"(" + fileVersion + L")";
+    SetCefUserAgent(userAgent);
+    return userAgent;
 }
 
 void SetWebglCompatible(bool compatible) {

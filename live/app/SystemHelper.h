@@ -39,6 +39,10 @@ double DpiToScale(int dpi);
 double PickScaleFactor(int dpi, int width, int height, int64_t pixels);
 // PickScaleFactor for this screen and the monitor's dpi.
 double GetFitScaleFactor(int64_t pixels);
+// The user interface's default scale in percent: the fitted scale for a
+// logical screen of 1440000 pixels, snapped to a scale the skins are made
+// for (SOUI::SSkinPool::NormalizeScale).
+int GetNormalizedUIScale();
 // Whether the screen in logical pixels has more than `pixels` pixels.
 bool IsLogicalScreenLargerThan(int64_t pixels);
 // 1 when the primary work area is at most 799 pixels high (cached).
@@ -52,8 +56,9 @@ std::wstring GetOSName();
 bool IsVistaOrLater();
 bool IsWin8OrLater();
 
-// Builds the browser's User-Agent into g_strUserAgent (LiveGlobals.h) and
-// returns it. role: 1 teacher, 2 assistant, anything else student.
+// Builds the browser's User-Agent, hands it to the browser's start-up
+// (SetCefUserAgent, which keeps it in g_strUserAgent) and returns it.
+// role: 1 teacher, 2 assistant, anything else student.
 std::wstring InitUserAgent(int role, const std::wstring& osName, const std::wstring& fileVersion);
 
 void SetWebglCompatible(bool compatible);

@@ -1,22 +1,15 @@
 // One queued request, owned by the upload pool's task list.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "IUploadNotify.h"
-#include "TransferStatus.h"
+#include "TransferTask.h"
 
 namespace NSNET {
 
-struct UploadTask {
-    int8_t maxRetries = 0;
-    int8_t retryCount = 0;
-    uint16_t kind = 0;
-    int state = TASK_WAITING;
-    intptr_t user1 = 0;
-    intptr_t user2 = 0;
+struct UploadTask : TransferTask {
     IUploadNotify* notify = nullptr;  // not owned
     std::string url;
     uint16_t port = 0;

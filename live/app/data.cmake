@@ -12,5 +12,6 @@ kes_library(kes_live_app_data
         ${CMAKE_CURRENT_SOURCE_DIR}/CUILanguage.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/SystemHelper.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/CDefaultBrowser.cpp
-    LIBS kes_live_app_base kes_platform_win32 kes_platform_loglane kes::cjson OpenSSL::Crypto)
+    LIBS kes_live_app_base kes_live_browser kes_platform_soui kes_platform_win32 kes_platform_loglane kes::cjson
+         OpenSSL::Crypto)
 target_link_libraries(kes_live_app INTERFACE kes_live_app_data)

@@ -6,8 +6,15 @@
 
 #include "Loglane.h"
 
+std::wstring g_strUserAgent;
+
 namespace {
 std::atomic<uint64_t> g_loopWork{0};
+
+// The browser's start settings; both written once, by the first InitCef of
+// the program's own process, on the user-interface thread.
+bool g_cefStarted = false;
+std::wstring g_startUserAgent;
 
 // The arguments of this process after the program name, as the system
 // started it.
@@ -40,13 +47,27 @@ bool IsCefSubProcessArgs(const std::vector<std::string>& args) {
     return false;
 }
 
+void SetCefUserAgent(const std::wstring& userAgent) {
+    g_strUserAgent = userAgent;
+}
+
 bool InitCef() {
     if (IsCefSubProcessArgs(_ProcessArgs())) {
         // A helper process: no helper kind has work on this platform yet.
         Loglane::InfoLog("InitCef: browser sub-process, nothing to run");
         return false;
     }
+    if (!g_cefStarted) {
+        // The browser takes its settings once; an empty user agent leaves
+        // the browser's default in place.
+        g_cefStarted = true;
+        g_startUserAgent = g_strUserAgent;
+    }
     return true;
+}
+
+std::wstring GetCefStartUserAgent() {
+    return g_startUserAgent;
 }
 
 void DoCefMessageLoopWork() {

@@ -36,29 +36,20 @@ void CDeviceLogic::ResetDevices() {
     RestorePowerSaving();
 }
 
-// The power calls are made where the platform layer offers them; a platform
-// without a screen saver or sleep control has nothing to switch.
 void CDeviceLogic::DisablePowerSaving() {
-#if defined(SPI_GETSCREENSAVEACTIVE) && defined(SPI_SETSCREENSAVEACTIVE)
     BOOL active = FALSE;
     if (SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0)) {
-        m_savedScreenSaverActive = active ? 1 : 0;
+        m_savedScreenSaverActive = active;
     }
+    // Off for this session only: the user's profile keeps its setting.
     SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, SPIF_SENDCHANGE);
-#endif
-#if defined(ES_CONTINUOUS)
     SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED);
-#endif
     Loglane::InfoLog("CDeviceLogic::DisablePowerSaving()");
 }
 
 void CDeviceLogic::RestorePowerSaving() {
-#if defined(SPI_SETSCREENSAVEACTIVE)
     SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, static_cast<UINT>(m_savedScreenSaverActive), nullptr,
                           SPIF_SENDCHANGE);
-#endif
-#if defined(ES_CONTINUOUS)
     SetThreadExecutionState(ES_CONTINUOUS);
-#endif
     Loglane::InfoLog("CDeviceLogic::RestorePowerSaving()");
 }

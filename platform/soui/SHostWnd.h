@@ -101,69 +101,41 @@ public:                                                                         
     return FALSE;     \
     }
 
-// int func(LPCREATESTRUCTW)
-#define MSG_WM_CREATE(func)                                                              \
-    if (uMsg == WM_CREATE) {                                                             \
-        SetMsgHandled(TRUE);                                                             \
-        lResult = static_cast<LRESULT>(func(reinterpret_cast<LPCREATESTRUCTW>(lParam))); \
-        if (IsMsgHandled()) {                                                            \
-            return TRUE;                                                                 \
-        }                                                                                \
+// The common step of the handler macros below: for message `msg`, marks it
+// handled and runs `call` (which sets lResult); the map ends with TRUE unless
+// the handler called SetMsgHandled(FALSE).
+#define KES_MSG_HANDLER(msg, call) \
+    if (uMsg == (msg)) {           \
+        SetMsgHandled(TRUE);       \
+        call;                      \
+        if (IsMsgHandled()) {      \
+            return TRUE;           \
+        }                          \
     }
+
+// int func(LPCREATESTRUCTW)
+#define MSG_WM_CREATE(func)    \
+    KES_MSG_HANDLER(WM_CREATE, \
+                    lResult = static_cast<LRESULT>(func(reinterpret_cast<LPCREATESTRUCTW>(lParam))))
 
 // BOOL func(HWND wndFocus, LPARAM lInitParam)
-#define MSG_WM_INITDIALOG(func)                                                       \
-    if (uMsg == WM_INITDIALOG) {                                                      \
-        SetMsgHandled(TRUE);                                                          \
-        lResult = static_cast<LRESULT>(func(reinterpret_cast<HWND>(wParam), lParam)); \
-        if (IsMsgHandled()) {                                                         \
-            return TRUE;                                                              \
-        }                                                                             \
-    }
+#define MSG_WM_INITDIALOG(func)    \
+    KES_MSG_HANDLER(WM_INITDIALOG, \
+                    lResult = static_cast<LRESULT>(func(reinterpret_cast<HWND>(wParam), lParam)))
 
 // void func()
-#define MSG_WM_DESTROY(func)  \
-    if (uMsg == WM_DESTROY) { \
-        SetMsgHandled(TRUE);  \
-        func();               \
-        lResult = 0;          \
-        if (IsMsgHandled()) { \
-            return TRUE;      \
-        }                     \
-    }
+#define MSG_WM_DESTROY(func) KES_MSG_HANDLER(WM_DESTROY, (func(), lResult = 0))
 
 // void func()
-#define MSG_WM_CLOSE(func)    \
-    if (uMsg == WM_CLOSE) {   \
-        SetMsgHandled(TRUE);  \
-        func();               \
-        lResult = 0;          \
-        if (IsMsgHandled()) { \
-            return TRUE;      \
-        }                     \
-    }
+#define MSG_WM_CLOSE(func) KES_MSG_HANDLER(WM_CLOSE, (func(), lResult = 0))
 
 // void func(UINT_PTR idEvent)
-#define MSG_WM_TIMER(func)                   \
-    if (uMsg == WM_TIMER) {                  \
-        SetMsgHandled(TRUE);                 \
-        func(static_cast<UINT_PTR>(wParam)); \
-        lResult = 0;                         \
-        if (IsMsgHandled()) {                \
-            return TRUE;                     \
-        }                                    \
-    }
+#define MSG_WM_TIMER(func) KES_MSG_HANDLER(WM_TIMER, (func(static_cast<UINT_PTR>(wParam)), lResult = 0))
 
 // void func(UINT nType, SOUI::CSize size)
-#define MSG_WM_SIZE(func)                                                             \
-    if (uMsg == WM_SIZE) {                                                            \
-        SetMsgHandled(TRUE);                                                          \
-        func(static_cast<UINT>(wParam), SOUI::CSize(LOWORD(lParam), HIWORD(lParam))); \
-        lResult = 0;                                                                  \
-        if (IsMsgHandled()) {                                                         \
-            return TRUE;                                                              \
-        }                                                                             \
-    }
+#define MSG_WM_SIZE(func)                                                                                   \
+    KES_MSG_HANDLER(WM_SIZE, (func(static_cast<UINT>(wParam), SOUI::CSize(LOWORD(lParam), HIWORD(lParam))), \
+                              lResult = 0))
 
 #define CHAIN_EVENT_MAP(ChainClass)       \
     if (ChainClass::_HandleEvent(pEvt)) { \

@@ -12,36 +12,21 @@ bool SwndPosition::_ParseItem(const SStringW& text, bool allowSize, Item* out) {
     }
     Item item;
     SStringW rest = t;
-    switch (t[0]) {
-        case L'-':
-            item.kind = kFromEnd;
-            rest = t.substr(1);
-            break;
-        case L'%':
-            item.kind = kPercent;
-            rest = t.substr(1);
-            break;
-        case L'|':
-            item.kind = kCenter;
-            rest = t.substr(1);
-            break;
-        case L'@':
-            if (!allowSize) {
-                return false;
+    // The mark in front of the number says how it is measured.
+    static const struct {
+        wchar_t mark;
+        Kind kind;
+    } kMarks[] = {{L'-', kFromEnd}, {L'%', kPercent},  {L'|', kCenter},
+                  {L'@', kSize},    {L'[', kPrevNear}, {L'{', kPrevFar}};
+    for (const auto& m : kMarks) {
+        if (t[0] == m.mark) {
+            if (m.kind == kSize && !allowSize) {
+                return false;  // a size stands only in the 3rd and 4th place
             }
-            item.kind = kSize;
+            item.kind = m.kind;
             rest = t.substr(1);
             break;
-        case L'[':
-            item.kind = kPrevNear;
-            rest = t.substr(1);
-            break;
-        case L'{':
-            item.kind = kPrevFar;
-            rest = t.substr(1);
-            break;
-        default:
-            break;
+        }
     }
     if (!item.size.parseString(rest)) {
         return false;

@@ -1,5 +1,9 @@
-// A waitable kernel object of the process: an event or a thread. Its state
-// is guarded by the handle table's lock and watched through its condition.
+// A kernel object of the process behind a handle: an event, a thread, a
+// process, a mutex or a process snapshot. Its state is guarded by the handle
+// table's lock and watched through its condition. Processes, mutexes and
+// snapshots are subclasses that carry their own data; their kind keeps the
+// calls meant for another kind (SetEvent on a process handle, a wait on a
+// snapshot) from acting on them.
 #pragma once
 
 #include <windows.h>
@@ -10,12 +14,15 @@ namespace KesWin32 {
 
 class CKernelObject {
 public:
-    enum class Kind { Event, Thread };
+    enum class Kind { Event, Thread, Process, Mutex, Snapshot };
 
     explicit CKernelObject(Kind kind) : kind(kind) {}
+    virtual ~CKernelObject() = default;
+    CKernelObject(const CKernelObject&) = delete;
+    CKernelObject& operator=(const CKernelObject&) = delete;
 
     const Kind kind;
-    bool manualReset = true;  // a thread stays signalled once it has ended
+    bool manualReset = true;  // threads and processes stay signalled once they have ended
     bool signaled = false;
     std::wstring name;  // named events only
 
@@ -25,6 +32,9 @@ public:
     bool suspended = false;
     bool started = false;  // the thread has published its id
 
+    // What WaitForSingleObject may wait on here. Waiting on a mutex is not
+    // part of this subset, and a snapshot is no waitable object on Windows.
+    bool IsWaitable() const { return kind == Kind::Event || kind == Kind::Thread || kind == Kind::Process; }
     // A wait on it succeeds now; an auto-reset event is taken by the waiter.
     bool IsSignaled() const { return signaled; }
     void Consume() {

@@ -4,6 +4,7 @@
 #include "CWindowTable.h"
 #include "KesWideText.h"
 #include "Loglane.h"
+#include "UserRuntimeFolder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -43,23 +44,6 @@ void SetSocketTimeout(int fd, int option, int seconds) {
 bool PeerCredentials(int fd, ucred* cred) {
     socklen_t size = sizeof(*cred);
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, cred, &size) == 0 && size == sizeof(*cred);
-}
-
-// The folder must be ours alone: a real folder (no link), owned by this user,
-// that no one else may enter.
-bool MakePrivateFolder(const std::string& path) {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        Loglane::ErrorLog("CProcessBus: cannot create the bus folder %s, errno %d", path.c_str(), errno);
-        return false;
-    }
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
-        (info.st_mode & 077) != 0) {
-        Loglane::ErrorLog("CProcessBus: the bus folder %s is not a private folder of this user; bus off",
-                          path.c_str());
-        return false;
-    }
-    return true;
 }
 
 bool ParsePeerName(const char* name, DWORD* pid) {
@@ -188,28 +172,36 @@ bool CProcessBus::_ResolveFolder() {
     m_folderResolved = true;
     std::string folder;
     const char* given = getenv("KES_WIN32_BUS_DIR");
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    std::string base = runtime != nullptr && *runtime == '/' ? std::string(runtime) : std::string("/tmp");
     if (given != nullptr && *given != '\0') {
         folder = given;
-    } else if (const char* isolated = getenv("KES_WIN32_BUS_PRIVATE");
-               isolated != nullptr && std::strcmp(isolated, "1") == 0) {
-        std::string pattern = base + "/kes-bus-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) == nullptr) {
-            Loglane::ErrorLog("CProcessBus: cannot create a private bus folder, errno %d", errno);
+    } else {
+        // The user's runtime folder is the shared bus; private buses are
+        // folders of their own inside it.
+        std::string base = GetUserRuntimeFolder();
+        if (base.empty()) {
+            Loglane::ErrorLog("CProcessBus: no private runtime folder for this user; bus off");
             return false;
         }
-        folder = buffer.data();
-        g_privateFolder = folder;
-        setenv("KES_WIN32_BUS_DIR", folder.c_str(), 1);  // the processes we start join it
-    } else if (runtime != nullptr && *runtime == '/') {
-        folder = base + "/kestrin-win32";
-    } else {
-        folder = "/tmp/kestrin-win32-" + std::to_string(geteuid());
+        folder = base;
+        if (const char* isolated = getenv("KES_WIN32_BUS_PRIVATE");
+            isolated != nullptr && std::strcmp(isolated, "1") == 0) {
+            std::string pattern = base + "/bus-XXXXXX";
+            std::vector<char> buffer(pattern.begin(), pattern.end());
+            buffer.push_back('\0');
+            if (mkdtemp(buffer.data()) == nullptr) {
+                Loglane::ErrorLog("CProcessBus: cannot create a private bus folder, errno %d", errno);
+                return false;
+            }
+            folder = buffer.data();
+            g_privateFolder = folder;
+            setenv("KES_WIN32_BUS_DIR", folder.c_str(), 1);  // the processes we start join it
+            // Removed at exit also when this process never listens (it only
+            // looked for the windows of others).
+            std::atexit(RemoveOwnSocket);
+        }
     }
-    if (!MakePrivateFolder(folder)) {
+    if (!MakeUserPrivateFolder(folder, "CProcessBus")) {
+        Loglane::ErrorLog("CProcessBus: the bus folder is not usable; bus off");
         return false;
     }
     m_folder = folder;

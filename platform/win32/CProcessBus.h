@@ -4,12 +4,14 @@
 // text, styles and visibility, post them messages with integer parameters and
 // send them WM_COPYDATA (the payload is copied) by asking that socket.
 //
-// The folder is KES_WIN32_BUS_DIR when set, otherwise "kestrin-win32" in
-// $XDG_RUNTIME_DIR, otherwise /tmp/kestrin-win32-<uid>. It must be a real
+// The folder is KES_WIN32_BUS_DIR when set, otherwise the user's runtime
+// folder (KesWin32::GetUserRuntimeFolder: "kestrin-win32" in
+// $XDG_RUNTIME_DIR, otherwise /tmp/kestrin-win32-<uid>). It must be a real
 // folder of this user that nobody else can open (0700); otherwise the bus
 // stays off. With KES_WIN32_BUS_PRIVATE=1 (and no KES_WIN32_BUS_DIR) the
-// first process makes a fresh folder for itself and the processes it starts,
-// so that parallel test runs do not see each other's windows.
+// first process makes a fresh folder inside the runtime folder for itself
+// and the processes it starts, so that parallel test runs do not see each
+// other's windows.
 //
 // Remote windows get handles of their own range here, never equal to a local
 // handle. A socket whose process is gone refuses connections; it is removed

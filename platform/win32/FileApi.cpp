@@ -79,6 +79,19 @@ BOOL Fail(DWORD error) {
     return FALSE;
 }
 
+// The entry that `path` names, itself (a link is not followed): its UTF-8
+// path and status. False, with the last error set, when there is none.
+bool LookUp(LPCWSTR path, std::string& narrow, struct stat& info) {
+    if (IsEmpty(path)) {
+        return Fail(ERROR_PATH_NOT_FOUND);
+    }
+    narrow = Narrow(path);
+    if (lstat(narrow.c_str(), &info) != 0) {
+        return Fail(ErrorOf(errno, narrow));
+    }
+    return true;
+}
+
 bool IsReadOnly(const struct stat& info) {
     return !S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode) && (info.st_mode & S_IWUSR) == 0;
 }
@@ -193,30 +206,19 @@ LPWSTR PathFindExtensionW(LPCWSTR path) {
 }
 
 DWORD GetFileAttributesW(LPCWSTR path) {
-    if (IsEmpty(path)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    std::string narrow = Narrow(path);
+    std::string narrow;
     struct stat info {};
-    if (lstat(narrow.c_str(), &info) != 0) {
-        SetLastError(ErrorOf(errno, narrow));
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    return AttributesOf(narrow, info);
+    return LookUp(path, narrow, info) ? AttributesOf(narrow, info) : INVALID_FILE_ATTRIBUTES;
 }
 
 BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
     if (level != GetFileExInfoStandard || information == nullptr) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    if (IsEmpty(path)) {
-        return Fail(ERROR_PATH_NOT_FOUND);
-    }
-    std::string narrow = Narrow(path);
+    std::string narrow;
     struct stat info {};
-    if (lstat(narrow.c_str(), &info) != 0) {
-        return Fail(ErrorOf(errno, narrow));
+    if (!LookUp(path, narrow, info)) {
+        return FALSE;
     }
     auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information);
     FillTimesAndSize(info, data->dwFileAttributes, data->ftCreationTime, data->ftLastAccessTime,
@@ -278,13 +280,10 @@ BOOL MoveFileExW(LPCWSTR existingFile, LPCWSTR newFile, DWORD flags) {
 }
 
 BOOL DeleteFileW(LPCWSTR path) {
-    if (IsEmpty(path)) {
-        return Fail(ERROR_PATH_NOT_FOUND);
-    }
-    std::string narrow = Narrow(path);
+    std::string narrow;
     struct stat info {};
-    if (lstat(narrow.c_str(), &info) != 0) {
-        return Fail(ErrorOf(errno, narrow));
+    if (!LookUp(path, narrow, info)) {
+        return FALSE;
     }
     if (S_ISDIR(info.st_mode) || IsReadOnly(info)) {
         return Fail(ERROR_ACCESS_DENIED);
@@ -296,13 +295,10 @@ BOOL DeleteFileW(LPCWSTR path) {
 }
 
 BOOL RemoveDirectoryW(LPCWSTR path) {
-    if (IsEmpty(path)) {
-        return Fail(ERROR_PATH_NOT_FOUND);
-    }
-    std::string narrow = Narrow(path);
+    std::string narrow;
     struct stat info {};
-    if (lstat(narrow.c_str(), &info) != 0) {
-        return Fail(ErrorOf(errno, narrow));
+    if (!LookUp(path, narrow, info)) {
+        return FALSE;
     }
     if (S_ISLNK(info.st_mode)) {
         // A link to a folder goes as a link; what it points to stays.

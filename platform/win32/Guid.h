@@ -5,15 +5,6 @@
 
 #include <windows.h>
 
-typedef LONG HRESULT;
-
-#ifndef S_OK
-#define S_OK static_cast<HRESULT>(0)
-#endif
-#ifndef E_POINTER
-#define E_POINTER static_cast<HRESULT>(0x80004003u)
-#endif
-
 #ifndef GUID_DEFINED
 #define GUID_DEFINED
 struct GUID {

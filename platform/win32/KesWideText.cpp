@@ -2,81 +2,130 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cwctype>
 
 namespace KesWin32 {
 
-std::wstring Utf8ToWide(const std::string& text) {
+namespace {
+
+const wchar_t kReplacement = 0xFFFD;
+
+bool _IsHighSurrogate(uint32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool _IsLowSurrogate(uint32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+void _AppendUtf8(uint32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::wstring Utf8ToWide(const char* text, size_t length, bool* valid) {
     std::wstring out;
-    out.reserve(text.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    size_t n = text.size();
+    bool clean = true;
+    if (text == nullptr) {
+        length = 0;
+    }
+    out.reserve(length);
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
     size_t i = 0;
-    while (i < n) {
-        unsigned char c = p[i];
-        uint32_t cp = 0;
-        size_t len = 0;
-        if (c < 0x80) {
-            cp = c;
-            len = 1;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            len = 2;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            len = 3;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07;
-            len = 4;
-        }
-        bool ok = len > 0 && i + len <= n;
-        for (size_t k = 1; ok && k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) {
-                ok = false;
-            } else {
-                cp = (cp << 6) | (p[i + k] & 0x3F);
-            }
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (ok && (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) {
-            ok = false;
-        }
-        if (!ok) {
-            out.push_back(L'\xFFFD');
+    while (i < length) {
+        unsigned char b = s[i];
+        if (b < 0x80) {
+            out += static_cast<wchar_t>(b);
             ++i;
             continue;
         }
-        out.push_back(static_cast<wchar_t>(cp));
-        i += len;
+        int extra = 0;
+        uint32_t cp = 0;
+        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            cp = b & 0x0F;
+            if (b == 0xE0)
+                lo = 0xA0;  // overlong
+            if (b == 0xED)
+                hi = 0x9F;  // surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            cp = b & 0x07;
+            if (b == 0xF0)
+                lo = 0x90;  // overlong
+            if (b == 0xF4)
+                hi = 0x8F;  // above U+10FFFF
+        } else {
+            out += kReplacement;
+            clean = false;
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        bool ok = true;
+        for (int k = 0; k < extra; ++k, ++j) {
+            unsigned char min = k == 0 ? lo : 0x80;
+            unsigned char max = k == 0 ? hi : 0xBF;
+            if (j >= length || s[j] < min || s[j] > max) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (s[j] & 0x3F);
+        }
+        out += ok ? static_cast<wchar_t>(cp) : kReplacement;
+        clean = clean && ok;
+        i = j;  // on failure resume at the offending byte
+    }
+    if (valid != nullptr) {
+        *valid = clean;
+    }
+    return out;
+}
+
+std::wstring Utf8ToWide(const std::string& text) {
+    return Utf8ToWide(text.data(), text.size());
+}
+
+std::string WideToUtf8(const wchar_t* text, size_t length) {
+    std::string out;
+    if (text == nullptr) {
+        return out;
+    }
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        uint32_t c = static_cast<uint32_t>(text[i]);
+        if (_IsHighSurrogate(c) && i + 1 < length && _IsLowSurrogate(static_cast<uint32_t>(text[i + 1]))) {
+            uint32_t low = static_cast<uint32_t>(text[++i]);
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+            c = kReplacement;
+        }
+        _AppendUtf8(c, out);
     }
     return out;
 }
 
 std::string WideToUtf8(const std::wstring& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t wc : text) {
-        uint32_t cp = static_cast<uint32_t>(wc);
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
+    return WideToUtf8(text.data(), text.size());
 }
 
 std::wstring ToLowerAscii(std::wstring text) {
@@ -90,6 +139,18 @@ std::wstring ToLowerAscii(std::wstring text) {
 
 bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
     return a.size() == b.size() && ToLowerAscii(a) == ToLowerAscii(b);
+}
+
+bool EqualNoCaseAnyLetter(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 size_t CopyToBuffer(const std::wstring& text, wchar_t* buffer, size_t size) {

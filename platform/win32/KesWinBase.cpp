@@ -209,7 +209,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     std::vector<std::shared_ptr<CKernelObject>> objects;
     for (DWORD i = 0; i < count; ++i) {
         auto object = Handles().GetLocked(handles[i]);
-        if (!object) {
+        if (!object || !object->IsWaitable()) {
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }

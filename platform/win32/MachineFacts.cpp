@@ -231,11 +231,28 @@ BOOL GetVersionExW(LPOSVERSIONINFOW info) {
     return TRUE;
 }
 
-BOOL SystemParametersInfoW(UINT action, UINT /*param*/, PVOID pv, UINT /*winIni*/) {
-    if (action != SPI_GETWORKAREA || pv == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+BOOL SystemParametersInfoW(UINT action, UINT param, PVOID pv, UINT /*winIni*/) {
+    switch (action) {
+        case SPI_GETWORKAREA:
+            if (pv == nullptr) {
+                break;
+            }
+            *static_cast<RECT*>(pv) = MachineFacts::Get().workArea;
+            return TRUE;
+        case SPI_GETSCREENSAVEACTIVE:
+            if (pv == nullptr) {
+                break;
+            }
+            *static_cast<BOOL*>(pv) = MachineFacts::Get().screenSaverActive;
+            return TRUE;
+        case SPI_SETSCREENSAVEACTIVE: {
+            std::lock_guard<std::mutex> guard(g_lock);
+            Current().screenSaverActive = param != 0 ? TRUE : FALSE;
+            return TRUE;
+        }
+        default:
+            break;
     }
-    *static_cast<RECT*>(pv) = MachineFacts::Get().workArea;
-    return TRUE;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
 }

@@ -26,7 +26,12 @@ typedef HMONITOR__* HMONITOR;
 #define LOGPIXELSY 90
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
+#define SPI_GETSCREENSAVEACTIVE 0x0010u
+#define SPI_SETSCREENSAVEACTIVE 0x0011u
 #define SPI_GETWORKAREA 0x0030u
+#define SPIF_UPDATEINIFILE 0x0001u
+#define SPIF_SENDCHANGE 0x0002u
+#define SPIF_SENDWININICHANGE SPIF_SENDCHANGE
 #define MONITOR_DEFAULTTONULL 0x0u
 #define MONITOR_DEFAULTTOPRIMARY 0x1u
 #define MONITOR_DEFAULTTONEAREST 0x2u
@@ -101,7 +106,10 @@ HMONITOR MonitorFromWindow(HWND window, DWORD flags);
 // Fills OSVERSIONINFOW or, when the size says so, OSVERSIONINFOEXW.
 BOOL GetVersionExW(LPOSVERSIONINFOW info);
 
-// SPI_GETWORKAREA only: pv is a RECT.
+// SPI_GETWORKAREA: pv is a RECT. SPI_GETSCREENSAVEACTIVE: pv is a BOOL.
+// SPI_SETSCREENSAVEACTIVE: param is the new value (TRUE or FALSE), pv is
+// unused; it changes the machine fact (winIni is accepted: there is no user
+// profile and nobody to tell here). Other actions: ERROR_INVALID_PARAMETER.
 BOOL SystemParametersInfoW(UINT action, UINT param, PVOID pv, UINT winIni);
 
 #ifdef __cplusplus
@@ -116,6 +124,8 @@ struct Facts {
     int screenDpi = 96;    // LOGPIXELSX/Y of the screen device context
     UINT monitorDpi = 96;  // effective dpi of the monitor (GetDpiForMonitor)
     RECT workArea = {0, 0, 1920, 1040};
+    // The screen saver's switch (SPI_GET/SETSCREENSAVEACTIVE).
+    BOOL screenSaverActive = TRUE;
     DWORD osMajor = 10;
     DWORD osMinor = 0;
     DWORD osBuild = 19045;

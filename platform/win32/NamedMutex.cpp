@@ -4,11 +4,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +14,7 @@
 #include "CHandleTable.h"
 #include "KesWideText.h"
 #include "Loglane.h"
+#include "UserRuntimeFolder.h"
 
 using KesWin32::CHandleTable;
 using KesWin32::CKernelObject;
@@ -24,8 +23,8 @@ namespace {
 
 class CMutexObject : public CKernelObject {
 public:
-    explicit CMutexObject(int lockFd) : CKernelObject(Kind::Event), lockFd(lockFd) {}
-    ~CMutexObject() {
+    explicit CMutexObject(int lockFd) : CKernelObject(Kind::Mutex), lockFd(lockFd) {}
+    ~CMutexObject() override {
         // Closing the last descriptor of the lock file lets other processes
         // see the name free again.
         if (lockFd >= 0) {
@@ -67,23 +66,6 @@ std::string EncodeName(std::wstring name) {
         }
     }
     return encoded;
-}
-
-bool IsPrivateFolder(const std::string& path) {
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
-           (info.st_mode & 077) == 0;
-}
-
-std::string PrivateFolder(const std::string& path) {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        return std::string();
-    }
-    if (!IsPrivateFolder(path)) {
-        Loglane::ErrorLog("GetUserRuntimeFolder: %s is not a folder of this user only", path.c_str());
-        return std::string();
-    }
-    return path;
 }
 
 // Opens the lock file and takes its shared lock; `created` tells whether no
@@ -141,22 +123,6 @@ void PruneLocked() {
 }
 
 }  // namespace
-
-namespace KesWin32 {
-
-std::string GetUserRuntimeFolder() {
-    const char* overridden = getenv("KES_RUNTIME_DIR");
-    if (overridden != nullptr && overridden[0] == '/') {
-        return PrivateFolder(overridden);
-    }
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/' && IsPrivateFolder(runtime)) {
-        return PrivateFolder(std::string(runtime) + "/kestrin");
-    }
-    return PrivateFolder("/tmp/kestrin-" + std::to_string(geteuid()));
-}
-
-}  // namespace KesWin32
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
     std::lock_guard<std::mutex> guard(g_lock);

@@ -7,10 +7,13 @@
 // CreateMutexW of a name that exists returns a handle with
 // ERROR_ALREADY_EXISTS (and no ownership); the creator may take ownership
 // at once. Ownership belongs to a thread and is recursive. Close with
-// CloseHandle. Waiting on a mutex handle is not part of this subset.
+// CloseHandle. Waiting on a mutex handle is not part of this subset: a wait
+// fails with ERROR_INVALID_HANDLE.
 #pragma once
 
 #include <windows.h>
+
+#include "UserRuntimeFolder.h"
 
 #ifndef ERROR_NOT_OWNER
 #define ERROR_NOT_OWNER 288L
@@ -19,18 +22,3 @@
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name);
 // ERROR_NOT_OWNER when the calling thread does not own it.
 BOOL ReleaseMutex(HANDLE mutex);
-
-#ifdef __cplusplus
-#include <string>
-
-namespace KesWin32 {
-
-// The folder for this user's process-to-process objects: $XDG_RUNTIME_DIR
-// when it is set, else /tmp/kestrin-<uid>; created when missing. Used only
-// when it is a real folder (no link) that this user owns and nobody else can
-// open (mode 0700); "" otherwise. KES_RUNTIME_DIR names another folder
-// under the same rules (tests).
-std::string GetUserRuntimeFolder();
-
-}  // namespace KesWin32
-#endif

@@ -1,6 +1,7 @@
 #include "PrivateProfile.h"
 
-#include <cwctype>
+#include "KesWideText.h"
+
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -17,73 +18,8 @@ namespace {
 // not interleave with another's.
 std::mutex g_profileLock;
 
-// The conversions are kept here so that the Win32 layer needs nothing of the
-// program above it. Malformed UTF-8 becomes U+FFFD, without reading past the
-// input.
-std::wstring _FromUtf8(const std::string& s) {
-    std::wstring out;
-    size_t i = 0, n = s.size();
-    while (i < n) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        int extra = b < 0x80                 ? 0
-                    : b >= 0xC2 && b <= 0xDF ? 1
-                    : b >= 0xE0 && b <= 0xEF ? 2
-                    : b >= 0xF0 && b <= 0xF4 ? 3
-                                             : -1;
-        if (extra < 0) {
-            out += static_cast<wchar_t>(0xFFFD);
-            ++i;
-            continue;
-        }
-        uint32_t cp = extra == 0 ? b : b & (0x3F >> extra);
-        size_t j = i + 1;
-        bool ok = true;
-        for (int k = 0; k < extra; ++k, ++j) {
-            unsigned char c = j < n ? static_cast<unsigned char>(s[j]) : 0;
-            if ((c & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (ok && (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) {
-            ok = false;
-        }
-        out += ok ? static_cast<wchar_t>(cp) : static_cast<wchar_t>(0xFFFD);
-        i = j;
-    }
-    return out;
-}
-
-std::string _ToUtf8(const std::wstring& w) {
-    std::string out;
-    for (wchar_t wc : w) {
-        uint32_t c = static_cast<uint32_t>(wc);
-        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 std::filesystem::path _PathOf(LPCWSTR fileName) {
-    return std::filesystem::path(_ToUtf8(fileName));
+    return std::filesystem::path(KesWin32::WideToUtf8(fileName));
 }
 
 bool _IsBlank(wchar_t c) {
@@ -97,18 +33,6 @@ std::wstring _Trim(const std::wstring& s) {
     while (e > b && _IsBlank(s[e - 1]))
         --e;
     return s.substr(b, e - b);
-}
-
-bool _SameName(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The file as lines of bytes (without their line ends) and the line end it
@@ -153,7 +77,7 @@ ProfileFile _Load(const std::filesystem::path& path) {
 enum class LineKind { Other, Section, Key };
 
 LineKind _Classify(const std::string& raw, std::wstring& name, std::wstring& value) {
-    std::wstring line = _Trim(_FromUtf8(raw));
+    std::wstring line = _Trim(KesWin32::Utf8ToWide(raw));
     if (line.empty() || line[0] == L';') {
         return LineKind::Other;
     }
@@ -193,7 +117,7 @@ long _FindSection(const ProfileFile& file, const std::wstring& section, size_t& 
             end = i;
             return found;
         }
-        if (_SameName(name, section)) {
+        if (KesWin32::EqualNoCaseAnyLetter(name, section)) {
             found = static_cast<long>(i);
         }
     }
@@ -205,7 +129,7 @@ long _FindKey(const ProfileFile& file, size_t begin, size_t end, const std::wstr
               std::wstring* value) {
     for (size_t i = begin; i < end; ++i) {
         std::wstring name, v;
-        if (_Classify(file.lines[i], name, v) == LineKind::Key && _SameName(name, key)) {
+        if (_Classify(file.lines[i], name, v) == LineKind::Key && KesWin32::EqualNoCaseAnyLetter(name, key)) {
             if (value != nullptr) {
                 *value = v;
             }
@@ -407,25 +331,26 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
         return _Save(path, file) ? TRUE : FALSE;
     }
 
-    std::string line = _ToUtf8(key + L"=" + value);
+    std::string line = KesWin32::WideToUtf8(key + L"=" + value);
     if (keyLine >= 0) {
         // The key keeps the spelling it has in the file.
         std::wstring existing, oldValue;
         _Classify(file.lines[static_cast<size_t>(keyLine)], existing, oldValue);
-        file.lines[static_cast<size_t>(keyLine)] = _ToUtf8(existing + L"=" + value);
+        file.lines[static_cast<size_t>(keyLine)] = KesWin32::WideToUtf8(existing + L"=" + value);
     } else if (header >= 0) {
         // After the section's last non-blank line, so that a blank line
         // before the next section stays where it is.
         size_t at = end;
-        while (at > static_cast<size_t>(header) + 1 && _Trim(_FromUtf8(file.lines[at - 1])).empty()) {
+        while (at > static_cast<size_t>(header) + 1 &&
+               _Trim(KesWin32::Utf8ToWide(file.lines[at - 1])).empty()) {
             --at;
         }
         file.lines.insert(file.lines.begin() + static_cast<long>(at), line);
     } else {
-        if (!file.lines.empty() && !_Trim(_FromUtf8(file.lines.back())).empty()) {
+        if (!file.lines.empty() && !_Trim(KesWin32::Utf8ToWide(file.lines.back())).empty()) {
             file.lines.push_back("");
         }
-        file.lines.push_back(_ToUtf8(L"[" + section + L"]"));
+        file.lines.push_back(KesWin32::WideToUtf8(L"[" + section + L"]"));
         file.lines.push_back(line);
     }
     return _Save(path, file) ? TRUE : FALSE;

@@ -73,7 +73,7 @@ struct SInstance {
 class CProcessObject : public CKernelObject {
 public:
     CProcessObject(const std::shared_ptr<SInstance>& instance, DWORD access)
-        : CKernelObject(Kind::Event), instance(instance), access(access) {}
+        : CKernelObject(Kind::Process), instance(instance), access(access) {}
 
     const std::shared_ptr<SInstance> instance;
     const DWORD access;
@@ -344,7 +344,7 @@ struct SSnapshotEntry {
 
 class CSnapshotObject : public CKernelObject {
 public:
-    CSnapshotObject() : CKernelObject(Kind::Event) {}
+    CSnapshotObject() : CKernelObject(Kind::Snapshot) {}
     std::vector<SSnapshotEntry> entries;
     size_t next = 0;
 };

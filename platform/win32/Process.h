@@ -51,8 +51,6 @@
 #define ERROR_PARTIAL_COPY 299L
 #endif
 
-typedef DWORD* PDWORD;
-
 typedef struct _STARTUPINFOW {
     DWORD cb;
     LPWSTR lpReserved;

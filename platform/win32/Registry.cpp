@@ -363,23 +363,33 @@ bool KeyExists(const RegStore& store, int root, const std::wstring& path) {
                               found[lower.size()] == L'\\');
 }
 
-// Resolves an open key (predefined or ours) to its root and path.
-bool Resolve(HKEY key, int& root, std::wstring& path, REGSAM& access) {
+// Resolves an open key (predefined or ours) to its root, path and access.
+bool Resolve(HKEY key, KeyHandle& out) {
     int predefined = PredefinedRoot(key);
     if (predefined >= 0) {
-        root = predefined;
-        path.clear();
-        access = KEY_ALL_ACCESS;
+        out = KeyHandle{predefined, std::wstring(), KEY_ALL_ACCESS};
         return true;
     }
     KeyHandle* handle = reinterpret_cast<KeyHandle*>(key);
     if (Handles().count(handle) == 0) {
         return false;
     }
-    root = handle->root;
-    path = handle->path;
-    access = handle->access;
+    out = *handle;
     return true;
+}
+
+// As Resolve, for a change of the key's values: the key must have been
+// opened with KEY_SET_VALUE.
+LSTATUS ResolveForChange(HKEY key, KeyHandle& out) {
+    if (!Resolve(key, out)) {
+        return ERROR_INVALID_HANDLE;
+    }
+    return (out.access & KEY_SET_VALUE) == 0 ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
+// A name or sub-key argument as text; null is the empty text.
+std::wstring TextOf(LPCWSTR text) {
+    return text == nullptr ? std::wstring() : std::wstring(text);
 }
 
 HKEY NewHandle(int root, const std::wstring& path, REGSAM access) {
@@ -434,28 +444,43 @@ LSTATUS CopyOut(const std::string& bytes, LPBYTE data, LPDWORD cbData) {
 // Looks a value up; returns ERROR_SUCCESS and fills `value`.
 LSTATUS FindValue(HKEY hKey, LPCWSTR subKey, LPCWSTR valueName, RegValue& value) {
     StoreLock lock;
-    int root;
-    std::wstring path;
-    REGSAM access;
-    if (!Resolve(hKey, root, path, access)) {
+    KeyHandle open;
+    if (!Resolve(hKey, open)) {
         return ERROR_INVALID_HANDLE;
     }
-    path = JoinPath(path, subKey == nullptr ? std::wstring() : std::wstring(subKey));
+    std::wstring path = JoinPath(open.path, TextOf(subKey));
     RegStore store = LoadStore(lock.File());
-    if (!KeyExists(store, root, path)) {
+    if (!KeyExists(store, open.root, path)) {
         return ERROR_FILE_NOT_FOUND;
     }
-    auto key = store.find(std::make_pair(root, KesWin32::ToLowerAscii(path)));
+    auto key = store.find(std::make_pair(open.root, KesWin32::ToLowerAscii(path)));
     if (key == store.end()) {
         return ERROR_FILE_NOT_FOUND;
     }
-    std::wstring name = valueName == nullptr ? std::wstring() : std::wstring(valueName);
-    auto found = key->second.values.find(KesWin32::ToLowerAscii(name));
+    auto found = key->second.values.find(KesWin32::ToLowerAscii(TextOf(valueName)));
     if (found == key->second.values.end()) {
         return ERROR_FILE_NOT_FOUND;
     }
     value = found->second;
     return ERROR_SUCCESS;
+}
+
+// FindValue for a call that copies the value out: a buffer must come with
+// its size.
+LSTATUS FindValueToCopy(HKEY hKey, LPCWSTR subKey, LPCWSTR valueName, const void* data, LPDWORD cbData,
+                        RegValue& value) {
+    if (data != nullptr && cbData == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    return FindValue(hKey, subKey, valueName, value);
+}
+
+// Hands out a value's type and bytes (as CopyOut does the bytes).
+LSTATUS HandOut(DWORD valueType, const std::string& bytes, LPDWORD type, LPBYTE data, LPDWORD cbData) {
+    if (type != nullptr) {
+        *type = valueType;
+    }
+    return CopyOut(bytes, data, cbData);
 }
 
 std::wstring ExpandEnvironment(const std::wstring& text) {
@@ -487,13 +512,12 @@ LSTATUS OpenOrCreate(HKEY hKey, LPCWSTR subKey, REGSAM samDesired, PHKEY result,
     }
     *result = nullptr;
     StoreLock lock;
-    int root;
-    std::wstring path;
-    REGSAM access;
-    if (!Resolve(hKey, root, path, access)) {
+    KeyHandle open;
+    if (!Resolve(hKey, open)) {
         return ERROR_INVALID_HANDLE;
     }
-    path = JoinPath(path, subKey == nullptr ? std::wstring() : std::wstring(subKey));
+    int root = open.root;
+    std::wstring path = JoinPath(open.path, TextOf(subKey));
     RegStore store = LoadStore(lock.File());
     bool exists = KeyExists(store, root, path);
     if (!exists && !create) {
@@ -560,18 +584,12 @@ LSTATUS RegCloseKey(HKEY hKey) {
 
 LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR valueName, LPDWORD /*reserved*/, LPDWORD type, LPBYTE data,
                          LPDWORD cbData) {
-    if (data != nullptr && cbData == nullptr) {
-        return ERROR_INVALID_PARAMETER;
-    }
     RegValue value;
-    LSTATUS status = FindValue(hKey, nullptr, valueName, value);
+    LSTATUS status = FindValueToCopy(hKey, nullptr, valueName, data, cbData, value);
     if (status != ERROR_SUCCESS) {
         return status;
     }
-    if (type != nullptr) {
-        *type = value.type;
-    }
-    return CopyOut(OutputBytes(value), data, cbData);
+    return HandOut(value.type, OutputBytes(value), type, data, cbData);
 }
 
 LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR valueName, DWORD /*reserved*/, DWORD type, const BYTE* data,
@@ -583,23 +601,19 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR valueName, DWORD /*reserved*/, DWORD t
         return ERROR_INVALID_PARAMETER;
     }
     StoreLock lock;
-    int root;
-    std::wstring path;
-    REGSAM access;
-    if (!Resolve(hKey, root, path, access)) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if ((access & KEY_SET_VALUE) == 0) {
-        return ERROR_ACCESS_DENIED;
+    KeyHandle open;
+    LSTATUS status = ResolveForChange(hKey, open);
+    if (status != ERROR_SUCCESS) {
+        return status;
     }
     RegStore store = LoadStore(lock.File());
     RegValue value;
-    value.name = valueName == nullptr ? std::wstring() : std::wstring(valueName);
+    value.name = TextOf(valueName);
     value.type = type;
     if (cbData > 0) {
         value.bytes.assign(reinterpret_cast<const char*>(data), cbData);
     }
-    EnsureKey(store, root, path).values[KesWin32::ToLowerAscii(value.name)] = value;
+    EnsureKey(store, open.root, open.path).values[KesWin32::ToLowerAscii(value.name)] = value;
     if (!SaveStore(lock.File(), store)) {
         Loglane::ErrorLog("Registry: cannot write %s", lock.File().c_str());
         return ERROR_CANTWRITE;
@@ -609,30 +623,22 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR valueName, DWORD /*reserved*/, DWORD t
 
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR valueName) {
     StoreLock lock;
-    int root;
-    std::wstring path;
-    REGSAM access;
-    if (!Resolve(hKey, root, path, access)) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if ((access & KEY_SET_VALUE) == 0) {
-        return ERROR_ACCESS_DENIED;
+    KeyHandle open;
+    LSTATUS status = ResolveForChange(hKey, open);
+    if (status != ERROR_SUCCESS) {
+        return status;
     }
     RegStore store = LoadStore(lock.File());
-    auto key = store.find(std::make_pair(root, KesWin32::ToLowerAscii(path)));
-    std::wstring name = valueName == nullptr ? std::wstring() : std::wstring(valueName);
-    if (key == store.end() || key->second.values.erase(KesWin32::ToLowerAscii(name)) == 0) {
+    auto key = store.find(std::make_pair(open.root, KesWin32::ToLowerAscii(open.path)));
+    if (key == store.end() || key->second.values.erase(KesWin32::ToLowerAscii(TextOf(valueName))) == 0) {
         return ERROR_FILE_NOT_FOUND;
     }
     return SaveStore(lock.File(), store) ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
 LSTATUS SHGetValueW(HKEY hKey, LPCWSTR subKey, LPCWSTR value, LPDWORD type, LPVOID data, LPDWORD cbData) {
-    if (data != nullptr && cbData == nullptr) {
-        return ERROR_INVALID_PARAMETER;
-    }
     RegValue found;
-    LSTATUS status = FindValue(hKey, subKey, value, found);
+    LSTATUS status = FindValueToCopy(hKey, subKey, value, data, cbData, found);
     if (status != ERROR_SUCCESS) {
         return status;
     }
@@ -645,8 +651,5 @@ LSTATUS SHGetValueW(HKEY hKey, LPCWSTR subKey, LPCWSTR value, LPDWORD type, LPVO
         bytes.assign(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(WCHAR));
         outType = REG_SZ;
     }
-    if (type != nullptr) {
-        *type = outType;
-    }
-    return CopyOut(bytes, static_cast<LPBYTE>(data), cbData);
+    return HandOut(outType, bytes, type, static_cast<LPBYTE>(data), cbData);
 }

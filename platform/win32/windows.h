@@ -124,3 +124,6 @@ typedef void (*FARPROC)();
 #include "FileApi.h"
 #include "NamedMutex.h"
 #include "ShellFileInfo.h"
+#include "CurrentDirectory.h"
+#include "Ole.h"
+#include "Power.h"

@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "IntelligencePlugin.h"
 #include "Loglane.h"
+#include "SpeechThreads.h"
 
 namespace cloudtest {
 
@@ -137,7 +137,7 @@ private:
 };
 
 inline unsigned CurrentThreadId() {
-    return static_cast<unsigned>(syscall(SYS_gettid));
+    return speechtest::ThisThreadId();
 }
 
 struct SFaceResult {
@@ -161,23 +161,13 @@ inline SFaceResult Face(int e, int n, int l = 0, int t = 0, int h = 0, int w = 0
 class CFaceRecorder : public IFaceCallBack {
 public:
     void OnFaceResult(int errorCode, int faceCount, int left, int top, int height, int width) override {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_results.push_back(SFaceResult{errorCode, faceCount, left, top, height, width, CurrentThreadId()});
-        m_cond.notify_all();
+        m_results.Add(SFaceResult{errorCode, faceCount, left, top, height, width, CurrentThreadId()});
     }
-    bool WaitFor(size_t count) {
-        std::unique_lock<std::mutex> guard(m_lock);
-        return m_cond.wait_for(guard, kWaitBound, [&] { return m_results.size() >= count; });
-    }
-    std::vector<SFaceResult> Results() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_results;
-    }
+    bool WaitFor(size_t count) { return m_results.WaitCount(count); }
+    std::vector<SFaceResult> Results() { return m_results.Items(); }
 
 private:
-    std::mutex m_lock;
-    std::condition_variable m_cond;
-    std::vector<SFaceResult> m_results;
+    speechtest::WaitList<SFaceResult> m_results;
 };
 
 class CSpeechRecorder : public ISpeechCallBack {

@@ -3,7 +3,6 @@
 // written by another process, failures reported once, and the configuration.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -23,31 +22,13 @@
 #include "Loglane.h"
 #include "Resampler.h"
 #include "SpeechTestFiles.h"
+#include "SpeechThreads.h"
 
 using namespace speechtest;
 
 namespace {
 
 const auto kBound = std::chrono::seconds(20);
-
-int ThreadCount() {
-    int count = 0;
-    DIR* dir = opendir("/proc/self/task");
-    if (dir == nullptr) {
-        return -1;
-    }
-    while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] != '.') {
-            ++count;
-        }
-    }
-    closedir(dir);
-    return count;
-}
-
-unsigned ThisThreadId() {
-    return static_cast<unsigned>(gettid());
-}
 
 // Waits, with a bound, for a log line that contains a text.
 class LogWaiter {
@@ -146,27 +127,7 @@ private:
 };
 
 // Item numbers as they arrive, with a bounded wait for a count.
-class Arrivals {
-public:
-    void Add(int number) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_numbers.push_back(number);
-        m_changed.notify_all();
-    }
-    bool WaitCount(size_t count) {
-        std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, kBound, [&] { return m_numbers.size() >= count; });
-    }
-    std::vector<int> Numbers() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_numbers;
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<int> m_numbers;
-};
+using Arrivals = WaitList<int>;
 
 TEST(CMyThreadTest, StartTwiceMakesOneThreadAndDestructionJoinsIt) {
     int before = ThreadCount();
@@ -202,7 +163,7 @@ TEST(CMyThreadTest, ItemsAddedWhileBusyComeNewestFirst) {
     worker.AddItem(4);
     gate.Open();
     ASSERT_TRUE(arrivals.WaitCount(4));
-    EXPECT_EQ((std::vector<int>{1, 4, 3, 2}), arrivals.Numbers());
+    EXPECT_EQ((std::vector<int>{1, 4, 3, 2}), arrivals.Items());
 }
 
 TEST(CMyThreadTest, WakeBeforeStartIsKept) {
@@ -212,7 +173,7 @@ TEST(CMyThreadTest, WakeBeforeStartIsKept) {
     EXPECT_EQ(CMyThread::STATE_BUSY, worker.Wake());
     worker.Start();
     ASSERT_TRUE(arrivals.WaitCount(1));
-    EXPECT_EQ((std::vector<int>{9}), arrivals.Numbers());
+    EXPECT_EQ((std::vector<int>{9}), arrivals.Items());
 }
 
 // Counts each delivered id; producers wait, with a bound, for their own item.
@@ -392,23 +353,13 @@ public:
         unsigned thread;
     };
     void OnSpeechResult(bool success, const char* text) override {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_results.push_back({success, text, ThisThreadId()});
-        m_changed.notify_all();
+        m_book.Add({success, text, ThisThreadId()});
     }
-    bool WaitCount(size_t count) {
-        std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, kBound, [&] { return m_results.size() >= count; });
-    }
-    std::vector<Result> Results() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_results;
-    }
+    bool WaitCount(size_t count) { return m_book.WaitCount(count); }
+    std::vector<Result> Results() { return m_book.Items(); }
 
 private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<Result> m_results;
+    WaitList<Result> m_book;
 };
 
 class SpeechWorkerTest : public ::testing::Test {

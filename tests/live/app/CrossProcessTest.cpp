@@ -13,6 +13,7 @@
 #include <sys/un.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -284,6 +285,62 @@ TEST_F(CrossProcess, OnlyAPrivateFolderCarriesTheBusAndAPrivateBusIsIsolated) {
     isolated.Command("quit");
     EXPECT_FALSE(isolated.WaitLine("BYE").empty());
     EXPECT_EQ(0, isolated.Finish());
+}
+
+TEST_F(CrossProcess, PrivateBusAndNamedMutexesShareTheUserRuntimeFolder) {
+    char pattern[] = "/tmp/kes-xdg-test-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string runtime = pattern;
+    const std::string base = runtime + "/kestrin-win32";
+
+    IpcTest::CChildProcess peer;
+    ASSERT_TRUE(peer.Start(
+        IpcTest::FixturePath("kes_bus_peer"), {"KesPeer", "PEER_RUNTIME"},
+        {"KES_WIN32_BUS_DIR=", "KES_WIN32_BUS_PRIVATE=1", "KES_RUNTIME_DIR=", "XDG_RUNTIME_DIR=" + runtime}));
+    ASSERT_FALSE(peer.WaitLine("READY").empty());
+    struct stat info {};
+    ASSERT_EQ(0, lstat(base.c_str(), &info));
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(0700u, info.st_mode & 0777);
+    // The peer's private bus is a folder of its own inside the runtime folder.
+    std::string busFolder;
+    if (DIR* dir = opendir(base.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.compare(0, 4, "bus-") == 0) {
+                busFolder = base + "/" + name;
+            }
+        }
+        closedir(dir);
+    }
+    ASSERT_FALSE(busFolder.empty());
+    EXPECT_EQ(0, stat((busFolder + "/" + std::to_string(peer.Pid()) + ".sock").c_str(), &info));
+
+    // A named mutex of a process with the same runtime folder lives beside it.
+    const char* savedXdg = getenv("XDG_RUNTIME_DIR");
+    const std::string saved = savedXdg != nullptr ? savedXdg : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(base, KesWin32::GetUserRuntimeFolder());
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, L"KesRuntimeShare");
+    EXPECT_NE(nullptr, mutex);
+    EXPECT_EQ(0, stat((base + "/mutex-KesRuntimeShare.lock").c_str(), &info));
+    CloseHandle(mutex);
+    // A runtime folder that others may enter is passed over.
+    chmod(runtime.c_str(), 0755);
+    EXPECT_EQ("/tmp/kestrin-win32-" + std::to_string(geteuid()), KesWin32::GetUserRuntimeFolder());
+    chmod(runtime.c_str(), 0700);
+    if (savedXdg != nullptr) {
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    peer.Command("quit");
+    EXPECT_FALSE(peer.WaitLine("BYE").empty());
+    EXPECT_EQ(0, peer.Finish());
+    EXPECT_NE(0, stat(busFolder.c_str(), &info));  // removed by its maker
+    std::error_code ec;
+    std::filesystem::remove_all(runtime, ec);
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ TEST(CDataCenter, SignatureIsLowerCaseMd5OfTheTwoSecrets) {
     EXPECT_EQ(std::wstring(data.GetSignature()), OpenSslLowerMd5("&"));
     data.SetAppSecret(L"app-s\u00e9cret");
     data.SetRefreshSecret(L"refresh");
-    EXPECT_EQ(std::wstring(data.GetSignature()), OpenSslLowerMd5("app-s\xc3\xa9" "cret&refresh"));
+    EXPECT_EQ(std::wstring(data.GetSignature()), OpenSslLowerMd5("app-s\xc3\xa9"
+                                                                 "cret&refresh"));
 }
 
 TEST(CDataCenter, DefaultsAndScreenShareSize) {

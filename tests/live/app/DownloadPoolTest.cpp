@@ -27,65 +27,34 @@ struct Event {
 };
 
 // Records what the pool reports; tests wait on it with a bound.
-class Recorder : public NSNET::IDownloadNotify {
+class Recorder : public NSNET::IDownloadNotify, public kestest::EventLog<Event> {
 public:
     int OnDownloadNotify(int status, const wchar_t* url, const wchar_t*, const char* data, int64_t dataLength,
                          int percent, intptr_t user1, intptr_t user2) override {
         EXPECT_EQ(data, nullptr);
         EXPECT_EQ(dataLength, 0);
         EXPECT_EQ(percent, 0);
-        _Add({status, url, user1, user2, std::this_thread::get_id()});
+        Add({status, url, user1, user2, std::this_thread::get_id()});
         if (onNotify) {
             onNotify(status, url);
         }
         return 0;
     }
     int OnDownloadDiscard(const wchar_t* url, const wchar_t*, intptr_t user1, intptr_t user2) override {
-        _Add({0, url, user1, user2, std::this_thread::get_id()});
+        Add({0, url, user1, user2, std::this_thread::get_id()});
         return 0;
     }
 
     // Waits until `url` got a final status (3, 4 or 9) or a discard.
     bool WaitFinal(const std::wstring& url) {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_cond.wait_for(lock, kBound, [&] {
-            for (const Event& e : m_events) {
-                if (e.url == url && (e.status != 1 && e.status != 2)) {
-                    return true;
-                }
-            }
-            return false;
-        });
+        return WaitFor([&](const Event& e) { return e.url == url && (e.status != 1 && e.status != 2); },
+                       kBound);
     }
     std::vector<int> Statuses(const std::wstring& url) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        std::vector<int> statuses;
-        for (const Event& e : m_events) {
-            if (e.url == url) {
-                statuses.push_back(e.status);
-            }
-        }
-        return statuses;
-    }
-    std::vector<Event> Events() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_events;
+        return StatusesOf([&](const Event& e) { return e.url == url; });
     }
 
     std::function<void(int, const std::wstring&)> onNotify;
-
-private:
-    void _Add(const Event& e) {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_events.push_back(e);
-        }
-        m_cond.notify_all();
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_cond;
-    std::vector<Event> m_events;
 };
 
 class DownloadPoolTest : public ::testing::Test {

@@ -159,6 +159,9 @@ TEST_F(KestrinLiveProcess, LessonRunsInOrderAndEndsWithOneWhenClosedFromAnotherP
         DWORD livePid = 0;
         GetWindowThreadProcessId(liveWnd, &livePid);
         EXPECT_EQ(static_cast<pid_t>(livePid), live.Pid());
+        // The program's folder is the lesson's current folder.
+        EXPECT_EQ(LiveTest::fs::read_symlink("/proc/" + std::to_string(live.Pid()) + "/cwd"),
+                  LiveTest::fs::canonical(LiveTest::fs::path(kProgram).parent_path()));
         int before = g_quitNotices.load();
         ASSERT_TRUE(PostMessageW(liveWnd, WM_CLOSE, 0, 0));
         EXPECT_TRUE(PumpUntilQuitNotice(before));

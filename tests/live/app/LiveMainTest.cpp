@@ -54,8 +54,21 @@ TEST(LiveMain, BrowserSubProcessIsTheTypeSwitch) {
     EXPECT_TRUE(IsCefSubProcessArgs({"startType=mainstartup,", "--type=gpu-process"}));
     EXPECT_FALSE(IsCefSubProcessArgs({"startType=mainstartup,lessonName=types,"}));
     EXPECT_FALSE(IsCefSubProcessArgs({}));
+}
+
+TEST(LiveMain, BrowserStartsOnceWithTheUserAgentSetBeforeIt) {
+    EXPECT_TRUE(GetCefStartUserAgent().empty());
+    SetCefUserAgent(L"Mozilla/5.0 kestrin_teacher_Win10(1.0)");
+    EXPECT_EQ(g_strUserAgent, L"Mozilla/5.0 kestrin_teacher_Win10(1.0)");
     // The test program itself is no browser helper.
     EXPECT_TRUE(InitCef());
+    EXPECT_EQ(GetCefStartUserAgent(), L"Mozilla/5.0 kestrin_teacher_Win10(1.0)");
+
+    // Too late for the browser that runs.
+    SetCefUserAgent(L"late");
+    EXPECT_TRUE(InitCef());
+    EXPECT_EQ(GetCefStartUserAgent(), L"Mozilla/5.0 kestrin_teacher_Win10(1.0)");
+    EXPECT_EQ(g_strUserAgent, L"late");
 }
 
 TEST(LiveMain, CrashReporterAbsenceIsIgnored) {

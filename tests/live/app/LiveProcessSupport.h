@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "ChildProcess.h"
 
 namespace LiveTest {
 
@@ -106,40 +107,10 @@ public:
             "LANG=C.UTF-8",
         };
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        for (const char* name :
-             {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "PATH", "KES_WIN32_BUS_DIR"}) {
-            if (const char* value = getenv(name)) {
-                env.push_back(std::string(name) + "=" + value);
-            }
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& entry : env) {
-            envp.push_back(&entry[0]);
-        }
-        envp.push_back(nullptr);
-
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) {
-            return false;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-        int spawned = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        m_err = fds[0];
-        if (spawned != 0) {
-            m_pid = 0;
-            return false;
-        }
-        return true;
+        kestest::InheritEnv(env,
+                            {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "PATH", "KES_WIN32_BUS_DIR"});
+        m_pid = kestest::SpawnWithPipe(program, args, std::move(env), 2, m_err);
+        return m_pid != 0;
     }
 
     pid_t Pid() const { return m_pid; }
@@ -156,10 +127,7 @@ public:
         m_checked = m_lines.size();
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (m_err >= 0) {
-            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            deadline - std::chrono::steady_clock::now())
-                                            .count());
-            if (left <= 0 || !_ReadSome(left)) {
+            if (!_ReadSomeBefore(deadline)) {
                 return false;
             }
             for (; m_checked < m_lines.size(); ++m_checked) {
@@ -177,21 +145,14 @@ public:
     int WaitExit(int timeoutMs = 30000) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (m_err >= 0) {
-            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            deadline - std::chrono::steady_clock::now())
-                                            .count());
-            if (left <= 0 || !_ReadSome(left)) {
+            if (!_ReadSomeBefore(deadline)) {
                 break;
             }
         }
         if (m_err >= 0) {
             return -1;  // still running: the destructor kills it
         }
-        int status = 0;
-        int code = -1;
-        if (waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status)) {
-            code = WEXITSTATUS(status);
-        }
+        int code = kestest::ReapExitCode(m_pid);
         m_pid = 0;
         return code;
     }
@@ -218,6 +179,13 @@ public:
     }
 
 private:
+    // _ReadSome with what is left until `deadline`; false once it has passed.
+    bool _ReadSomeBefore(std::chrono::steady_clock::time_point deadline) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        return left.count() > 0 && _ReadSome(static_cast<int>(left.count()));
+    }
+
     // False at the end of the output or when nothing came in time.
     bool _ReadSome(int timeoutMs) {
         pollfd fd{m_err, POLLIN, 0};

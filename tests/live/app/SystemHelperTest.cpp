@@ -99,6 +99,33 @@ TEST_F(SystemHelperTest, FitScaleFactorReadsTheMonitorOnWin8AndLaterElseTheScree
     }
 }
 
+TEST_F(SystemHelperTest, NormalizedUiScaleSnapsTheFittedScaleToASkinScale) {
+    struct Case {
+        int dpi;
+        int width;
+        int height;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {144, 1920, 1080, 100},  // fitted 1.0
+        {120, 2560, 1440, 125},  // fitted 1.25
+        {192, 3840, 2160, 200},  // fitted 2.0
+        {168, 2880, 1620, 150},  // fitted 1.75, half-way between 150 and 200
+        {72, 1920, 1080, 100},   // fitted 0.75, below every skin scale
+        {700, 7680, 4320, 300},  // fitted 4.5, above every skin scale
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dpi << " dpi " << c.width << "x" << c.height);
+        MachineFacts::Facts facts = MachineFacts::Defaults();
+        facts.monitorDpi = static_cast<UINT>(c.dpi);
+        facts.screenDpi = c.dpi;
+        facts.screenWidth = c.width;
+        facts.screenHeight = c.height;
+        Apply(facts);
+        EXPECT_EQ(GetNormalizedUIScale(), c.expected);
+    }
+}
+
 TEST_F(SystemHelperTest, LogicalScreenSize) {
     struct Case {
         const char* name;

@@ -27,7 +27,7 @@ struct Event {
     std::thread::id thread;
 };
 
-class Recorder : public NSNET::IUploadNotify {
+class Recorder : public NSNET::IUploadNotify, public kestest::EventLog<Event> {
 public:
     int OnUploadNotify(int status, const char* url, const char* path, const char* data, int64_t dataLength,
                        int reserved, intptr_t user1, intptr_t user2, intptr_t extra) override {
@@ -42,65 +42,30 @@ public:
             EXPECT_EQ(data, nullptr);
             EXPECT_EQ(dataLength, 0);
         }
-        _Add({status, url, path, bytes, user1, user2, extra, std::this_thread::get_id()});
+        Add({status, url, path, bytes, user1, user2, extra, std::this_thread::get_id()});
         if (onNotify) {
             onNotify(status, path);
         }
         return 0;
     }
     int OnUploadDiscard(const char* url, const char* path, intptr_t user1, intptr_t user2) override {
-        _Add({0, url, path, "", user1, user2, 0, std::this_thread::get_id()});
+        Add({0, url, path, "", user1, user2, 0, std::this_thread::get_id()});
         return 0;
     }
 
     // Waits until the request to `path` got status 3 or 4.
     bool WaitFinal(const std::string& path) {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_cond.wait_for(lock, kBound, [&] {
-            for (const Event& e : m_events) {
-                if (e.path == path && (e.status == 3 || e.status == 4)) {
-                    return true;
-                }
-            }
-            return false;
-        });
+        return WaitFor([&](const Event& e) { return e.path == path && (e.status == 3 || e.status == 4); },
+                       kBound);
     }
     std::vector<Event> Of(const std::string& path) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        std::vector<Event> found;
-        for (const Event& e : m_events) {
-            if (e.path == path) {
-                found.push_back(e);
-            }
-        }
-        return found;
+        return Select([&](const Event& e) { return e.path == path; });
     }
     std::vector<int> Statuses(const std::string& path) {
-        std::vector<int> statuses;
-        for (const Event& e : Of(path)) {
-            statuses.push_back(e.status);
-        }
-        return statuses;
-    }
-    std::vector<Event> Events() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_events;
+        return StatusesOf([&](const Event& e) { return e.path == path; });
     }
 
     std::function<void(int, const std::string&)> onNotify;
-
-private:
-    void _Add(const Event& e) {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_events.push_back(e);
-        }
-        m_cond.notify_all();
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_cond;
-    std::vector<Event> m_events;
 };
 
 class UploadPoolTest : public ::testing::Test {

@@ -135,4 +135,28 @@ TEST(Win32Waits, CriticalSectionIsRecursiveAndExclusive) {
     DeleteCriticalSection(&section);
 }
 
+TEST(Win32Waits, EventCallsRefuseHandlesOfOtherKinds) {
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, GetCurrentProcessId());
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, nullptr);
+    ASSERT_NE(nullptr, process);
+    ASSERT_NE(INVALID_HANDLE_VALUE, snapshot);
+    ASSERT_NE(nullptr, mutex);
+    for (HANDLE handle : {process, snapshot, mutex}) {
+        SetLastError(0);
+        EXPECT_FALSE(SetEvent(handle));
+        EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
+        EXPECT_FALSE(ResetEvent(handle));
+    }
+    // A running process is not signalled by the refused SetEvent; snapshots
+    // and mutexes are nothing to wait on here.
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(process, 0));
+    EXPECT_EQ(WAIT_FAILED, WaitForSingleObject(snapshot, 0));
+    EXPECT_EQ(WAIT_FAILED, WaitForSingleObject(mutex, 0));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
+    EXPECT_TRUE(CloseHandle(process));
+    EXPECT_TRUE(CloseHandle(snapshot));
+    EXPECT_TRUE(CloseHandle(mutex));
+}
+
 }  // namespace

@@ -1,0 +1,63 @@
+// Threads in the speech tests: how many the process runs, the id of the
+// calling one in the form the workers report (gettid), and a list that
+// worker threads fill while the test waits for it.
+#pragma once
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace speechtest {
+
+// -1 when the process's thread list cannot be read.
+inline int ThreadCount() {
+    int count = 0;
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr) {
+        return -1;
+    }
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.') {
+            ++count;
+        }
+    }
+    closedir(dir);
+    return count;
+}
+
+inline unsigned ThisThreadId() {
+    return static_cast<unsigned>(gettid());
+}
+
+// Items added from any thread, in order; tests wait for a count with a
+// bound, so that a broken library fails the test instead of hanging it.
+template <class T>
+class WaitList {
+public:
+    void Add(T item) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_items.push_back(std::move(item));
+        m_changed.notify_all();
+    }
+    bool WaitCount(size_t count) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(20), [&] { return m_items.size() >= count; });
+    }
+    std::vector<T> Items() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_items;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<T> m_items;
+};
+
+}  // namespace speechtest
