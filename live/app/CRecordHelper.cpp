@@ -1,6 +1,7 @@
 #include "CRecordHelper.h"
 
 #include "FileHelper.h"
+#include "KesWideText.h"
 #include "Loglane.h"
 #include "ProcessHelper.h"
 #include "SafeFileName.h"
@@ -38,15 +39,7 @@ std::vector<unsigned char> ToUtf16Le(const std::wstring& text) {
 }
 
 bool SameProgramName(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (towlower(static_cast<wint_t>(a[i])) != towlower(static_cast<wint_t>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
+    return KesWin32::EqualNoCaseAnyLetter(a, b);
 }
 
 bool ProgramFileExists(const std::wstring& windowsPath) {

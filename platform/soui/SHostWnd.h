@@ -101,18 +101,6 @@ public:                                                                         
     return FALSE;     \
     }
 
-// The common step of the handler macros below: for message `msg`, marks it
-// handled and runs `call` (which sets lResult); the map ends with TRUE unless
-// the handler called SetMsgHandled(FALSE).
-#define KES_MSG_HANDLER(msg, call) \
-    if (uMsg == (msg)) {           \
-        SetMsgHandled(TRUE);       \
-        call;                      \
-        if (IsMsgHandled()) {      \
-            return TRUE;           \
-        }                          \
-    }
-
 // int func(LPCREATESTRUCTW)
 #define MSG_WM_CREATE(func)    \
     KES_MSG_HANDLER(WM_CREATE, \

@@ -64,15 +64,20 @@ public:                                                                         
         (void)lParam;                                                                             \
         (void)lResult;
 
-// func(UINT msg, WPARAM, LPARAM) -> LRESULT
-#define MESSAGE_HANDLER_EX(msg, func)         \
-    if (uMsg == (msg)) {                      \
-        SetMsgHandled(TRUE);                  \
-        lResult = func(uMsg, wParam, lParam); \
-        if (IsMsgHandled()) {                 \
-            return TRUE;                      \
-        }                                     \
+// The common step of the handler macros below: for message `msg`, marks it
+// handled and runs `call` (which sets lResult); the map ends with TRUE unless
+// the handler called SetMsgHandled(FALSE).
+#define KES_MSG_HANDLER(msg, call) \
+    if (uMsg == (msg)) {           \
+        SetMsgHandled(TRUE);       \
+        call;                      \
+        if (IsMsgHandled()) {      \
+            return TRUE;           \
+        }                          \
     }
+
+// func(UINT msg, WPARAM, LPARAM) -> LRESULT
+#define MESSAGE_HANDLER_EX(msg, func) KES_MSG_HANDLER(msg, lResult = func(uMsg, wParam, lParam))
 
 #define SOUI_MSG_MAP_END()                                               \
     return __baseCls::ProcessSwndMessage(uMsg, wParam, lParam, lResult); \

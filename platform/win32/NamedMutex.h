@@ -15,10 +15,6 @@
 
 #include "UserRuntimeFolder.h"
 
-#ifndef ERROR_NOT_OWNER
-#define ERROR_NOT_OWNER 288L
-#endif
-
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name);
 // ERROR_NOT_OWNER when the calling thread does not own it.
 BOOL ReleaseMutex(HANDLE mutex);

@@ -38,19 +38,6 @@
 
 #define TH32CS_SNAPPROCESS 0x00000002u
 
-#ifndef ERROR_BAD_LENGTH
-#define ERROR_BAD_LENGTH 24L
-#endif
-#ifndef ERROR_DIRECTORY
-#define ERROR_DIRECTORY 267L
-#endif
-#ifndef ERROR_BAD_EXE_FORMAT
-#define ERROR_BAD_EXE_FORMAT 193L
-#endif
-#ifndef ERROR_PARTIAL_COPY
-#define ERROR_PARTIAL_COPY 299L
-#endif
-
 typedef struct _STARTUPINFOW {
     DWORD cb;
     LPWSTR lpReserved;

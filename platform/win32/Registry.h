@@ -45,13 +45,6 @@ typedef LONG LSTATUS;
 #define REG_CREATED_NEW_KEY 1u
 #define REG_OPENED_EXISTING_KEY 2u
 
-#ifndef ERROR_BADDB
-#define ERROR_BADDB 1009L
-#endif
-#ifndef ERROR_CANTWRITE
-#define ERROR_CANTWRITE 1013L
-#endif
-
 // Opens an existing key (subKey NULL or "" opens hKey itself again).
 // ERROR_FILE_NOT_FOUND when the key does not exist.
 LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR subKey, DWORD options, REGSAM samDesired, PHKEY result);

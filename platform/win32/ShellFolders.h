@@ -18,16 +18,6 @@
 #define CSIDL_LOCAL_APPDATA 0x001c
 #define CSIDL_FLAG_CREATE 0x8000
 
-#ifndef ERROR_FILE_EXISTS
-#define ERROR_FILE_EXISTS 80L
-#endif
-#ifndef ERROR_BAD_PATHNAME
-#define ERROR_BAD_PATHNAME 161L
-#endif
-#ifndef ERROR_FILENAME_EXCED_RANGE
-#define ERROR_FILENAME_EXCED_RANGE 206L
-#endif
-
 // path: a buffer of MAX_PATH characters. FALSE when the folder cannot be
 // determined, does not fit, or (create) cannot be created.
 BOOL SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int csidl, BOOL create);
