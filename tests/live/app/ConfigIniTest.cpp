@@ -19,18 +19,7 @@ namespace {
 const char kFileKey[] = "%qtrawn~#+6491%x";
 
 std::string Ecb(const std::string& input, bool encrypt) {
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    std::vector<unsigned char> out(input.size() + 32);
-    int len1 = 0;
-    int len2 = 0;
-    EVP_CipherInit_ex(ctx, EVP_aes_128_ecb(), nullptr, reinterpret_cast<const unsigned char*>(kFileKey),
-                      nullptr, encrypt ? 1 : 0);
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    EVP_CipherUpdate(ctx, out.data(), &len1, reinterpret_cast<const unsigned char*>(input.data()),
-                     static_cast<int>(input.size()));
-    EVP_CipherFinal_ex(ctx, out.data() + len1, &len2);
-    EVP_CIPHER_CTX_free(ctx);
-    return std::string(reinterpret_cast<char*>(out.data()), static_cast<size_t>(len1 + len2));
+    return DataTest::OpenSslEcb(kFileKey, input, encrypt);
 }
 
 // Writes `json` as the other program would: zero padding, file key.

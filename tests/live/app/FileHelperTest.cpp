@@ -17,7 +17,7 @@ using DataTest::WriteAll;
 namespace {
 
 std::wstring W(const std::filesystem::path& path) {
-    return KesWin32::Utf8ToWide(path.string());
+    return DataTest::WidePath(path);
 }
 
 FILETIME Ticks(int64_t ticks) {

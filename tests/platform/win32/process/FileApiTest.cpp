@@ -20,7 +20,7 @@ using DataTest::WriteAll;
 namespace {
 
 std::wstring W(const std::filesystem::path& path) {
-    return KesWin32::Utf8ToWide(path.string());
+    return DataTest::WidePath(path);
 }
 
 }  // namespace
