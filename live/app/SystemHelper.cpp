@@ -292,6 +292,28 @@ std::wstring InitUserAgent(int role, const std::wstring& osName, const std::wstr
     return userAgent;
 }
 
+void SetWindowAppUserModelID(HWND window, const wchar_t* id) {
+    // PKEY_AppUserModel_ID: the key the shell groups taskbar buttons by.
+    static const PROPERTYKEY kAppUserModelId = {
+        {0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 5};
+    IPropertyStore* store = nullptr;
+    if (FAILED(SHGetPropertyStoreForWindow(window, IID_IPropertyStore, reinterpret_cast<void**>(&store))) ||
+        store == nullptr) {
+        return;
+    }
+    PROPVARIANT value;
+    PropVariantInit(&value);  // empty: removes the id
+    HRESULT result = S_OK;
+    if (id != nullptr && id[0] != L'\0') {
+        result = InitPropVariantFromString(id, &value);
+    }
+    if (SUCCEEDED(result) && SUCCEEDED(store->SetValue(kAppUserModelId, value))) {
+        store->Commit();
+    }
+    PropVariantClear(&value);
+    store->Release();
+}
+
 void SetWebglCompatible(bool compatible) {
     g_webglCompatible = compatible;
 }

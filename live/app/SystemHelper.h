@@ -1,8 +1,9 @@
 // Helpers that adapt the client to the machine it runs on: DPI awareness,
 // the display scale for the user interface and the browser, the Windows
 // version as a code and a short name, the browser User-Agent, the WebGL
-// fallback switch and the size of the work area. They run on the user
-// interface thread; cached answers are computed once.
+// fallback switch, the size of the work area and the taskbar identity of a
+// window. They run on the user interface thread; cached answers are computed
+// once.
 #pragma once
 
 #include <windows.h>
@@ -60,6 +61,12 @@ bool IsWin8OrLater();
 // (SetCefUserAgent, which keeps it in g_strUserAgent) and returns it.
 // role: 1 teacher, 2 assistant, anything else student.
 std::wstring InitUserAgent(int role, const std::wstring& osName, const std::wstring& fileVersion);
+
+// The taskbar identity of a window: sets its application user-model id
+// through the window's property store, or clears it when `id` is null or
+// empty, and commits. Failures (no such window, a window of another process)
+// are ignored: the window simply keeps the default grouping.
+void SetWindowAppUserModelID(HWND window, const wchar_t* id);
 
 void SetWebglCompatible(bool compatible);
 bool IsWebglCompatible();

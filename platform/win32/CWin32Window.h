@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace KesWin32 {
@@ -34,6 +35,9 @@ public:
     bool enabled = true;
     bool destroying = false;
     std::vector<unsigned char> extraBytes;  // cbWndExtra of its class
+    // The shell properties committed through its property store
+    // (SHGetPropertyStoreForWindow), in the order they were first set.
+    std::vector<std::pair<PROPERTYKEY, std::wstring>> properties;
 
     bool IsChild() const { return (style & WS_CHILD) != 0 && parent != nullptr; }
 };

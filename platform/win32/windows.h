@@ -127,3 +127,4 @@ typedef void (*FARPROC)();
 #include "CurrentDirectory.h"
 #include "Ole.h"
 #include "Power.h"
+#include "PropertyStore.h"

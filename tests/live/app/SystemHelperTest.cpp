@@ -1,5 +1,6 @@
 // The system helpers over the machine-facts provider: scale choice, version
-// codes and names, User-Agent, DPI awareness, work area, UI language.
+// codes and names, User-Agent, DPI awareness, work area, UI language, and
+// the taskbar identity of a window.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -306,4 +307,70 @@ TEST_F(SystemHelperTest, UiLanguage) {
         EXPECT_EQ(GetThreadUILanguage(), c.thread);
         EXPECT_EQ(CUILanguage::GetInstance()->GetBrowserLocale(), c.locale);
     }
+}
+
+namespace {
+
+LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND CreatePlainWindow() {
+    static const bool registered = [] {
+        WNDCLASSEXW wndClass{};
+        wndClass.cbSize = sizeof(wndClass);
+        wndClass.lpfnWndProc = PlainWindowProc;
+        wndClass.lpszClassName = L"KesAppIdTestWindow";
+        return RegisterClassExW(&wndClass) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    return CreateWindowExW(0, L"KesAppIdTestWindow", L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                           nullptr, nullptr, nullptr);
+}
+
+// What a fresh store of the window holds under the id's key with property
+// number `pid`: its text, "<empty>" when absent, "<no store>" when none
+// opens.
+std::wstring StoredText(HWND window, DWORD pid) {
+    const PROPERTYKEY key = {{0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}},
+                             pid};
+    IPropertyStore* store = nullptr;
+    if (FAILED(SHGetPropertyStoreForWindow(window, IID_IPropertyStore, reinterpret_cast<void**>(&store)))) {
+        return L"<no store>";
+    }
+    PROPVARIANT value;
+    std::wstring text = L"<error>";
+    if (SUCCEEDED(store->GetValue(key, &value))) {
+        text = value.vt == VT_LPWSTR ? value.pwszVal : L"<empty>";
+        PropVariantClear(&value);
+    }
+    store->Release();
+    return text;
+}
+
+}  // namespace
+
+TEST(AppUserModelIdTest, SetsReplacesAndClearsTheCommittedId) {
+    HWND window = CreatePlainWindow();
+    ASSERT_NE(nullptr, window);
+    const DWORD kId = 5;
+
+    SetWindowAppUserModelID(window, L"KestrinApp");
+    EXPECT_EQ(L"KestrinApp", StoredText(window, kId));
+    EXPECT_EQ(L"<empty>", StoredText(window, kId + 1));  // only the id's key
+    SetWindowAppUserModelID(window, L"Other.App");
+    EXPECT_EQ(L"Other.App", StoredText(window, kId));
+    SetWindowAppUserModelID(window, nullptr);
+    EXPECT_EQ(L"<empty>", StoredText(window, kId));
+    SetWindowAppUserModelID(window, L"KestrinApp");
+    SetWindowAppUserModelID(window, L"");  // no text clears as well
+    EXPECT_EQ(L"<empty>", StoredText(window, kId));
+
+    // A window without a store is left alone, silently.
+    SetWindowAppUserModelID(window, L"KestrinApp");
+    ASSERT_TRUE(DestroyWindow(window));
+    SetWindowAppUserModelID(window, L"KestrinApp");
+    SetWindowAppUserModelID(nullptr, L"KestrinApp");
+    SetWindowAppUserModelID(GetDesktopWindow(), nullptr);
+    EXPECT_EQ(L"<no store>", StoredText(window, kId));
 }
