@@ -6,14 +6,12 @@
 #include "CCloudHttp.h"
 #include "CCloudSettings.h"
 #include "Loglane.h"
+#include "SpeechJson.h"
 
 namespace {
 
 bool _ParseObject(const std::string& text, Json::Value* root) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), root, &errors) && root->isObject();
+    return SpeechJson::Parse(text, root) && root->isObject();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "CFaceRecognitionByBaidu.h"
 #include "KesClock.h"
 #include "Loglane.h"
+#include "SpeechJson.h"
 #include "Utf8ToUnicode.h"
 #include "WriteI420Jpeg.h"
 
@@ -25,6 +26,11 @@ const int kMaxSide = 65500;
 int _ReadProviderNumber(const Json::Value& value) {
     if (value.isInt()) {
         return value.asInt();
+    }
+    if (value.isDouble()) {
+        // Read as text a fraction ends at the point: 2.5 is provider 2.
+        const double number = value.asDouble();
+        return number > -2147483649.0 && number < 2147483648.0 ? static_cast<int>(number) : 0;
     }
     if (!value.isString()) {
         return 0;
@@ -81,11 +87,8 @@ void CFaceRecognition::AddItem(const char* jpegPath, const unsigned char* i420, 
 
 void CFaceRecognition::SetConfigData(const char* json) {
     std::string text = json != nullptr ? json : "";
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    bool parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    bool parsed = SpeechJson::Parse(text, &root);
     std::lock_guard<std::mutex> guard(m_providerLock);
     if (parsed && root.isObject()) {
         const Json::Value& data = root["data"];

@@ -14,16 +14,14 @@
 #include "CFaceFile.h"
 #include "KesClock.h"
 #include "Loglane.h"
+#include "SpeechJson.h"
 
 namespace {
 
 const int kLoggedReplyBytes = 2048;
 
 bool _Parse(const std::string& text, Json::Value* root) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), root, &errors);
+    return SpeechJson::Parse(text, root);
 }
 
 std::string _Text(const Json::Value& object, const char* key) {
@@ -98,9 +96,11 @@ std::string CFaceRecognitionByAli::MakeBody(const std::string& jpegBytes) {
     Json::Value body(Json::objectValue);
     body["type"] = 1;
     body["content"] = CCloudCrypto::Base64Encode(jpegBytes);
+    // The JSON library's styled form: members in key order, one per line,
+    // three blanks of indentation, and a line end after the closing brace.
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "   ";
-    return Json::writeString(writer, body);
+    return Json::writeString(writer, body) + "\n";
 }
 
 std::string CFaceRecognitionByAli::MakeSignature(const std::string& secret, const std::string& body,

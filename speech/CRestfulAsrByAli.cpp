@@ -8,6 +8,7 @@
 
 #include "CCloudHttp.h"
 #include "Loglane.h"
+#include "SpeechJson.h"
 #include "Utf8ToUnicode.h"
 
 namespace {
@@ -40,11 +41,8 @@ void CRestfulAsrByAli::Process(const wchar_t* wavPath, const std::string& token,
     Loglane::InfoLog("CRestfulAsrByAli::Process, reply(%zu):%.*s", reply.size(), kLoggedReplyBytes,
                      reply.c_str());
 
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (reply.empty() || !reader->parse(reply.data(), reply.data() + reply.size(), &root, &errors)) {
+    if (reply.empty() || !SpeechJson::Parse(reply, &root)) {
         Loglane::InfoLog("Ali SpeechRelay fail");
         return;
     }

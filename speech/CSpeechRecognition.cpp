@@ -13,6 +13,7 @@
 #include "KesClock.h"
 #include "Loglane.h"
 #include "Resampler.h"
+#include "SpeechJson.h"
 #include "Utf8ToUnicode.h"
 
 namespace {
@@ -24,12 +25,8 @@ bool ReadProviderNumber(const char* json, int* number) {
     if (json == nullptr) {
         return false;
     }
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    size_t length = strlen(json);
-    if (!reader->parse(json, json + length, &root, &errors)) {
+    if (!SpeechJson::Parse(json, strlen(json), &root)) {
         return false;
     }
     *number = 0;
@@ -150,7 +147,7 @@ void CSpeechRecognition::ProcessItem() {
     }
     if (!_WaitForSource(item.source)) {
         // No earlier recording left at the target may pass for this one.
-        remove(UnicodeToUtf8(item.target).c_str());
+        RemoveStaleTarget(item.source.c_str(), item.target.c_str());
         _NotifyFailure();
         return;
     }

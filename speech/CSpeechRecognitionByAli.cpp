@@ -5,6 +5,7 @@
 #include <json/json.h>
 
 #include "CRestfulAsrByAli.h"
+#include "SpeechJson.h"
 
 namespace {
 
@@ -20,11 +21,8 @@ void CSpeechRecognitionByAli::SetConfigData(const char* json) {
         return;
     }
     std::string text = json;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) {
+    if (!SpeechJson::Parse(text, &root) || !root.isObject()) {
         return;
     }
     Json::Value settings;

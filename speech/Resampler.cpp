@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "Utf8ToUnicode.h"
 #include "WavReader.h"
@@ -80,20 +83,33 @@ uint64_t ResampleS16(const int16_t* input, int16_t* output, int inRate, int outR
     return outputLength;
 }
 
+void RemoveStaleTarget(const wchar_t* source, const wchar_t* target) {
+    if (target == nullptr || target[0] == L'\0') {
+        return;
+    }
+    const std::string targetName = UnicodeToUtf8(target);
+    if (source != nullptr && source[0] != L'\0') {
+        std::error_code error;
+        if (std::filesystem::equivalent(UnicodeToUtf8(source), targetName, error) && !error) {
+            return;
+        }
+    }
+    remove(targetName.c_str());
+}
+
 bool ResampleWaveFile(const wchar_t* source, const wchar_t* target, int targetRate) {
     if (target == nullptr) {
         return false;
     }
     // Whatever fails below, the target must not keep an earlier recording
     // that the next step would send as this one.
-    std::string targetName = UnicodeToUtf8(target);
     unsigned rate = 0;
     unsigned channels = 0;
     uint64_t totalSamples = 0;
     int16_t* samples = ReadWaveFileS16(source, &rate, &channels, &totalSamples);
     if (samples == nullptr || rate > 0x7FFFFFFFu || targetRate <= 0) {
         free(samples);
-        remove(targetName.c_str());
+        RemoveStaleTarget(source, target);
         return false;
     }
     uint64_t bufferLength =
@@ -103,7 +119,7 @@ bool ResampleWaveFile(const wchar_t* source, const wchar_t* target, int targetRa
         buffer = static_cast<int16_t*>(malloc(static_cast<size_t>(bufferLength) * sizeof(int16_t)));
         if (buffer == nullptr) {
             free(samples);
-            remove(targetName.c_str());
+            RemoveStaleTarget(source, target);
             return false;
         }
     }
@@ -115,7 +131,7 @@ bool ResampleWaveFile(const wchar_t* source, const wchar_t* target, int targetRa
     free(samples);
     free(buffer);
     if (!ok) {
-        remove(targetName.c_str());
+        RemoveStaleTarget(source, target);
     }
     return ok;
 }

@@ -16,3 +16,7 @@ uint64_t ResampleS16(const int16_t* input, int16_t* output, int inRate, int outR
 // targetRate and writes target as 16-bit PCM. On failure returns false and
 // leaves no target file behind, so no earlier recording can be sent in its place.
 bool ResampleWaveFile(const wchar_t* source, const wchar_t* target, int targetRate);
+
+// Removes a target file that must not pass for the result of this source,
+// unless it is the source itself: a recording is never deleted this way.
+void RemoveStaleTarget(const wchar_t* source, const wchar_t* target);

@@ -102,6 +102,11 @@ void CAbstractTimer::Stop() {
     }
 }
 
+void CAbstractTimer::StopAndJoin() {
+    Stop();
+    _JoinThread();
+}
+
 void CAbstractTimer::_JoinThread() {
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) {
         m_thread.join();

@@ -22,7 +22,7 @@ public:
     CAbstractTimer();
     // Stops the timer and waits for its thread: the thread never outlives
     // the object. A subclass whose action uses its own members must call
-    // Stop in its own destructor, before those members go.
+    // StopAndJoin in its own destructor, before those members go.
     virtual ~CAbstractTimer();
     CAbstractTimer(const CAbstractTimer&) = delete;
     CAbstractTimer& operator=(const CAbstractTimer&) = delete;
@@ -44,6 +44,12 @@ public:
 
     // True from Start until the thread has finished its run.
     bool IsRunning() const { return m_running.load(); }
+
+protected:
+    // Stop, then wait for the thread however long the action still takes:
+    // Stop alone gives up after 5000 ms, and a subclass's members must not
+    // go while its action may still read them.
+    void StopAndJoin();
 
 private:
     friend void AbstractTimer::TimerLoopThread(CAbstractTimer* timer);

@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <pugixml.hpp>
 
+#include "CDeviceLogic.h"
 #include "CExcitationDataManager.h"
 #include "CLiveDlg.h"
 #include "CSouiRealWndHandler.h"
@@ -55,6 +56,13 @@ bool _IsCredentialKey(const std::wstring& key) {
 // Ends a lesson process whose start-up cannot go on: the composition root's
 // worker threads are stopped first, then the process ends with the code.
 [[noreturn]] void _StopStartup(int exitCode) {
+    // The composition root switched the screen saver off and keeps the
+    // machine awake; the live window that would put them back never comes.
+    if (SControlCenter* center = SControlCenter::GetInstance()) {
+        if (CDeviceLogic* deviceLogic = center->GetDeviceLogic()) {
+            deviceLogic->RestorePowerSaving();
+        }
+    }
     SControlCenter::Destroy();
     Loglane::ErrorLog("main::leave (start-up stopped, exit code %d)", exitCode);
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
@@ -113,6 +121,9 @@ std::wstring MaskCommandLineForLog(const std::wstring& cmdLine) {
             // The key is the last word before "=": a blank may separate it
             // from a program path or a switch in front of it.
             std::wstring key = piece.substr(0, eq);
+            // Blanks before "=" still leave the word in front of them the key.
+            size_t last = key.find_last_not_of(L" \t");
+            key.erase(last == std::wstring::npos ? 0 : last + 1);
             size_t blank = key.find_last_of(L" \t");
             if (blank != std::wstring::npos) {
                 key = key.substr(blank + 1);

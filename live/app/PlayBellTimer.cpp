@@ -11,9 +11,10 @@
 PlayBellTimer::PlayBellTimer() : m_soundFile(GetResourcesDir() + L"class_over.wav") {}
 
 PlayBellTimer::~PlayBellTimer() {
-    // The action reads the path on the timer thread: end the run before the
-    // path goes, not afterwards in the base destructor.
-    Stop();
+    // The action reads the path on the timer thread: end the run, however
+    // long the engine takes, before the path goes, not afterwards in the
+    // base destructor.
+    StopAndJoin();
 }
 
 void PlayBellTimer::DoAction() {

@@ -308,6 +308,7 @@ BOOL SWindow::SetAttribute(const SStringW& name, const SStringW& value, BOOL bLo
             return TRUE;
         }
         m_pos = pos;
+        m_bFloat = false;
         RequestRelayout();
         if (!bLoading) {
             _EnsureLayout();
@@ -422,6 +423,9 @@ CRect SWindow::GetClientRect() {
 }
 
 void SWindow::Move(const CRect& rc) {
+    // A moved window keeps its place: its parent's layout no longer positions
+    // it, until a new "pos" is given.
+    m_bFloat = true;
     OnRelayout(rc);
     RequestRelayout();
     _EnsureLayout();
@@ -451,8 +455,10 @@ void SWindow::UpdateChildrenPosition() {
     const CRect client = m_rcWindow;
     const CRect* prev = nullptr;
     for (SWindow* child : m_children) {
-        CRect rc = child->m_pos.Evaluate(client, prev, scale, &child->m_width, &child->m_height);
-        child->OnRelayout(rc);
+        if (!child->m_bFloat) {
+            CRect rc = child->m_pos.Evaluate(client, prev, scale, &child->m_width, &child->m_height);
+            child->OnRelayout(rc);
+        }
         child->UpdateChildrenPosition();
         prev = &child->m_rcWindow;
     }

@@ -144,6 +144,7 @@ protected:
     BOOL m_bDestroying = FALSE;
 
     SwndPosition m_pos;
+    bool m_bFloat = false;  // placed by Move, not by the parent's layout
     SLayoutSize m_width{-1.f, SLayoutSize::px};
     SLayoutSize m_height{-1.f, SLayoutSize::px};
     CRect m_rcWindow;

@@ -307,6 +307,12 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
         _HasLineBreak(value)) {
         return FALSE;
     }
+    // A key line that starts like a section header or a comment would be
+    // read back as one: "[Admin]=x" opens a forged section, ";k=x" is never
+    // found again. Such keys are refused rather than reported as written.
+    if (!key.empty() && (key[0] == L'[' || key[0] == L';')) {
+        return FALSE;
+    }
 
     std::lock_guard<std::mutex> lock(g_profileLock);
     std::filesystem::path path = _PathOf(lpFileName);

@@ -24,5 +24,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpD
 // Sets the key to the value, creating the file, section and key as needed.
 // A null value removes the key, a null key removes the section. The file is
 // replaced as a whole, so a reader never sees half a file. FALSE when the
-// section or file name is missing or the file cannot be written.
+// section or file name is missing, the file cannot be written, or a name or
+// value would not read back as itself (line breaks, "=" or a leading "[" or
+// ";" in a key, "]" in a section name).
 BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName);

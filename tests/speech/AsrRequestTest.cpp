@@ -96,6 +96,8 @@ TEST_F(AsrRequestTest, EveryReplyThatIsNoTextGivesOneFailure) {
         {"JSON text", 200, "\"result\""},
         {"empty body", 500, ""},
         {"huge", 200, "{\"result\":\"" + std::string(5 * 1024 * 1024, 'a') + "\"}"},
+        // Deeper than the JSON reader's nesting limit, where it throws.
+        {"nested too deep", 200, std::string(5000, '[')},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +147,8 @@ TEST_F(AsrRequestTest, ConfigurationWithoutServiceSettingsLeavesValuesEmptyAndFa
 
 TEST_F(AsrRequestTest, ConfigurationThatDoesNotParseKeepsThePreviousValues) {
     Configure("key-a", "token-a");
-    for (const char* bad : {"not json", "{\"data\":", "[1,2]", ""}) {
+    const std::string deep = "{\"data\":" + std::string(5000, '[');
+    for (const char* bad : {"not json", "{\"data\":", "[1,2]", "", deep.c_str()}) {
         m_asr.SetConfigData(bad);
     }
     m_asr.SetConfigData(nullptr);

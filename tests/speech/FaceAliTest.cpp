@@ -217,7 +217,8 @@ TEST(FaceAliDateTest, ConfigurationValuesAndBadTexts) {
     EXPECT_EQ("http://h/x", ali.GetUrl());
     EXPECT_EQ("/p", ali.GetPath());
     EXPECT_EQ(5000000000LL, ali.GetTimestamp());
-    for (const char* bad : {"nope", "[]", "{\"data\":"}) {
+    const std::string deep = "{\"data\":" + std::string(5000, '[');
+    for (const char* bad : {"nope", "[]", "{\"data\":", deep.c_str()}) {
         ali.SetConfigData(bad);
     }
     EXPECT_EQ("http://h/x", ali.GetUrl());
@@ -274,6 +275,8 @@ void ExpectSignedRequest(const SRequest& request, const std::string& jpeg) {
     EXPECT_EQ("Dataplus AKID-1:" + TestBase64(TestHmacSha1("secret-1", toSign)),
               request.Header("Authorization"));
 
+    // The styled form, one member per line in key order, ending in a line end.
+    EXPECT_EQ("{\n   \"content\" : \"" + TestBase64(jpeg) + "\",\n   \"type\" : 1\n}\n", request.body);
     Json::Value body;
     Json::Reader reader;
     ASSERT_TRUE(reader.parse(request.body, body));
@@ -322,6 +325,7 @@ TEST_F(FaceAliRequestTest, RepliesGiveTheServiceFieldsOrAFailure) {
         {"JSON array", "[0,1]", Face(-1, 0)},
         {"empty", "", Face(-1, 0)},
         {"huge", "{\"errno\":0,\"face_num\":1,\"pad\":\"" + std::string(5 << 20, 'x') + "\"}", Face(-1, 0)},
+        {"nested too deep", "{\"errno\":" + std::string(5000, '['), Face(-1, 0)},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);

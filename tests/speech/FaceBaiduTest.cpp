@@ -133,6 +133,7 @@ TEST_F(FaceBaiduTest, RepliesWithoutFacesDeliverNothingAndOthersAreReadSafely) {
         {"not JSON", "<html>502</html>", {}},
         {"JSON array", "[{\"error_code\":0}]", {}},
         {"huge", std::string(kTwoFaces).substr(0, 20) + std::string(5 << 20, ' '), {}},
+        {"nested too deep", "{\"error_code\":0,\"result\":" + std::string(5000, '['), {}},
         {"error code passed on",
          "{\"error_code\":18,\"result\":{\"face_num\":1,\"face_list\":[{\"location\":"
          "{\"left\":1,\"top\":2,\"width\":3,\"height\":4}}]}}",

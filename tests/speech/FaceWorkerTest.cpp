@@ -177,6 +177,8 @@ TEST_F(FaceWorkerTest, ConfigurationTextsOfOtherShapes) {
         {"{\"data\":{\"CurrentConfing\":1}}", 1},     {"{\"data\":{\"CurrentConfing\":\"abc\"}}", 0},
         {"{\"data\":{\"CurrentConfing\":\"1\"}}", 1}, {"{\"data\":[1]}", 0},
         {"{\"data\":{\"CurrentConfing\":[2]}}", 0},   {"[]", 0},
+        {"{\"data\":{\"CurrentConfing\":2.5}}", 2},   {"{\"data\":{\"CurrentConfing\":-1.9}}", -1},
+        {"{\"data\":{\"CurrentConfing\":1e300}}", 0},
     };
     for (const SCase& c : cases) {
         m_worker.SetConfigData(c.text);
@@ -184,6 +186,10 @@ TEST_F(FaceWorkerTest, ConfigurationTextsOfOtherShapes) {
     }
     m_worker.SetConfigData(nullptr);
     EXPECT_EQ(0, m_worker.GetConfiguredNumber());
+    // Nesting deeper than the JSON reader's limit is no JSON: the number stays.
+    m_worker.SetConfigData("{\"data\":{\"CurrentConfing\":\"2\"}}");
+    m_worker.SetConfigData(("{\"data\":" + std::string(5000, '[')).c_str());
+    EXPECT_EQ(2, m_worker.GetConfiguredNumber());
 }
 
 TEST_F(FaceWorkerTest, CallbackRemovedDuringARequestGetsNoResult) {

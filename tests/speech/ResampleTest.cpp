@@ -197,6 +197,15 @@ TEST_F(ResampleFileTest, FailureLeavesNoStaleTarget) {
         EXPECT_FALSE(ResampleWaveFile(Wide(source).c_str(), Wide(target).c_str(), 16000));
         EXPECT_FALSE(std::filesystem::exists(target));
     }
+    // A target that names the source itself, under any spelling, is the
+    // recording: a failed resample must never delete it.
+    const std::vector<uint8_t> unreadable = {'R', 'I', 'F', 'F', 1, 2, 3};
+    const std::string spelledOtherwise = m_dir.File(".") + "/bad.wav";
+    for (const std::string& same : {bad, spelledOtherwise}) {
+        SCOPED_TRACE(same);
+        EXPECT_FALSE(ResampleWaveFile(Wide(bad).c_str(), Wide(same).c_str(), 16000));
+        EXPECT_EQ(unreadable, ReadBytes(bad));
+    }
 }
 
 TEST_F(ResampleFileTest, WriterReportsAnUncreatableTarget) {

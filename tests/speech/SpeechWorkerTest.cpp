@@ -583,6 +583,11 @@ TEST_F(SpeechWorkerTest, ProviderNumberFromConfiguration) {
     worker.SetConfigData("not json {");
     EXPECT_EQ(3, worker.GetProviderNumber());
     EXPECT_EQ("not json {", worker.GetConfigText());
+    // Nesting deeper than the JSON reader's limit (where it throws) is no JSON either.
+    const std::string deep = "{\"data\":" + std::string(5000, '[');
+    worker.SetConfigData(deep.c_str());
+    EXPECT_EQ(3, worker.GetProviderNumber());
+    EXPECT_EQ(deep, worker.GetConfigText());
 }
 
 TEST_F(SpeechWorkerTest, ExistingProviderKeepsServingAndGetsEachConfiguration) {

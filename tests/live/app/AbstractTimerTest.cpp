@@ -20,7 +20,7 @@ const uint64_t kSlackMs = 1000;
 
 class CountingTimer : public CAbstractTimer {
 public:
-    ~CountingTimer() override { Stop(); }
+    ~CountingTimer() override { StopAndJoin(); }
 
     void DoAction() override {
         std::unique_lock<std::mutex> lock(m_lock);
@@ -89,6 +89,46 @@ private:
     std::condition_variable m_seen;
     int m_count = 0;
     int m_id = 0;
+};
+
+// What a long action and the destructor of its timer tell each other; kept
+// outside the timer so that it outlives it.
+struct SGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool fired = false;
+    bool destroying = false;
+    bool open = false;
+    std::string seen;
+    bool actionEndedBeforeMembersWent = false;
+};
+
+// A subclass whose action reads a member of its own after a long wait.
+class MemberReadingTimer : public CAbstractTimer {
+public:
+    explicit MemberReadingTimer(SGate& gate) : m_gate(gate), m_text("Resources/class_over.wav, heap-held") {}
+    ~MemberReadingTimer() override {
+        {
+            std::lock_guard<std::mutex> lock(m_gate.lock);
+            m_gate.destroying = true;
+        }
+        m_gate.changed.notify_all();
+        StopAndJoin();
+        std::lock_guard<std::mutex> lock(m_gate.lock);
+        m_gate.actionEndedBeforeMembersWent = !m_gate.seen.empty();
+    }
+
+    void DoAction() override {
+        std::unique_lock<std::mutex> lock(m_gate.lock);
+        m_gate.fired = true;
+        m_gate.changed.notify_all();
+        m_gate.changed.wait(lock, [this] { return m_gate.open; });
+        m_gate.seen = m_text;
+    }
+
+private:
+    SGate& m_gate;
+    std::string m_text;
 };
 
 class AbstractTimerTest : public testing::Test {
@@ -207,6 +247,35 @@ TEST_F(AbstractTimerTest, LongActionOutlivesStopWaitButNotTheTimer) {
     std::thread opener([raw] { raw->SetGate(true); });
     timer.reset();
     opener.join();
+}
+
+// Destroyed while its action runs past Stop's 5000 ms wait: the subclass's
+// members must stay until the action that reads them has ended.
+TEST_F(AbstractTimerTest, SubclassMembersOutliveAnActionLongerThanTheStopWait) {
+    KesClock::SetScale(100);
+    SGate gate;
+    auto timer = std::make_unique<MemberReadingTimer>(gate);
+    timer->SetInterval(0);
+    timer->Start();
+    {
+        std::unique_lock<std::mutex> lock(gate.lock);
+        ASSERT_TRUE(gate.changed.wait_for(lock, KesClock::ToReal(60000), [&] { return gate.fired; }));
+    }
+    std::thread opener([&gate] {
+        std::unique_lock<std::mutex> lock(gate.lock);
+        gate.changed.wait(lock, [&] { return gate.destroying; });
+        // Stop's own wait must run out while the action is still busy.
+        const uint64_t until = KesClock::NowMs() + 6000;
+        while (KesClock::NowMs() < until) {
+            gate.changed.wait_for(lock, KesClock::ToReal(until - KesClock::NowMs()));
+        }
+        gate.open = true;
+        gate.changed.notify_all();
+    });
+    timer.reset();
+    opener.join();
+    EXPECT_TRUE(gate.actionEndedBeforeMembersWent);
+    EXPECT_EQ(gate.seen, "Resources/class_over.wav, heap-held");
 }
 
 TEST_F(AbstractTimerTest, StopFromTheActionDoesNotBlock) {

@@ -137,7 +137,13 @@ TEST(ConfigIniTest, PartialFileChangesOnlyItsMembersAndSaveWritesAllTwelve) {
     config.SetVideoRenderType(3);
     config.SetWebglCompatible(true);
     config.SetLastUpdateFile(L"kept");
+    Loglane::CCaptureSink sink;
     EXPECT_TRUE(config.LoadFile(file.wstring()));
+    // Every id is logged, also the ones the file does not name.
+    const std::vector<std::string> logged = {"CConfigIni::_ParseUserData: camera id",     "new-cam",
+                                             "CConfigIni::_ParseUserData: microphone id", "mic",
+                                             "CConfigIni::_ParseUserData: speaker id",    ""};
+    EXPECT_EQ(sink.Lines(), logged);
     EXPECT_EQ(config.GetCameraId(), "new-cam");
     EXPECT_EQ(config.GetMicrophoneId(), "mic");
     EXPECT_EQ(config.GetVideoRenderType(), 3);

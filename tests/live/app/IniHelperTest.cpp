@@ -151,6 +151,9 @@ TEST_F(IniHelperTest, LineBreaksCannotForgeKeysOrSections) {
     EXPECT_FALSE(CIniHelper::WriteString(m_file, L"key\r\nrole", L"teacher", L"Main"));
     EXPECT_FALSE(CIniHelper::WriteString(m_file, L"a=b", L"c", L"Main"));
     EXPECT_FALSE(CIniHelper::WriteString(m_file, L"key", L"v", L"Main]\n[Admin"));
+    // Keys that would read back as a section header or a comment.
+    EXPECT_FALSE(CIniHelper::WriteString(m_file, L"[Admin]", L"x", L"Main"));
+    EXPECT_FALSE(CIniHelper::WriteString(m_file, L" ;key", L"x", L"Main"));
     EXPECT_FALSE(fs::exists(fs::path(m_file)));
     // Nor into a folder that does not exist.
     EXPECT_FALSE(CIniHelper::WriteString((m_dir / "missing" / "x.ini").wstring(), L"k", L"v", L"S"));

@@ -244,6 +244,10 @@ TEST_F(KestrinLiveProcess, MissingResourceLibraryStopsStartUpWithItsCode) {
     EXPECT_NE(live.IndexOf("cannot load the resource library \"KesRes.dll\""), -1) << live.AllText();
     EXPECT_NE(live.IndexOf("main::enter"), -1);
     EXPECT_EQ(live.IndexOf("CLiveDlg::OnInitDialog()"), -1);
+    // The power settings switched at start-up are put back before the end.
+    EXPECT_GT(live.IndexOf("CDeviceLogic::RestorePowerSaving()"),
+              live.IndexOf("CDeviceLogic::DisablePowerSaving()"));
+    EXPECT_NE(live.IndexOf("CDeviceLogic::DisablePowerSaving()"), -1);
 }
 
 TEST_F(KestrinLiveProcess, CrashReporterBesideTheProgramIsInitialisedFirst) {

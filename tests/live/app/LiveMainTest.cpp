@@ -42,6 +42,8 @@ TEST(LiveMain, LoggedCommandLineMasksCredentials) {
         {L"\"C:\\k\\KestrinLive.exe\" appSecret=s,startType=mainstartup",
          L"\"C:\\k\\KestrinLive.exe\" appSecret=***,startType=mainstartup"},
         {L"appSecret=,secret,,", L"appSecret=,secret,,"},
+        // A blank before "=" does not hide the key.
+        {L"appSecret =s1,x refreshToken\t=t2,", L"appSecret =***,x refreshToken\t=***,"},
         {L"", L""},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include "CLogUpLoadDlg.h"
 #include "CLogUpLoadLauncher.h"
 #include "IpcTestSupport.h"
+#include "SGifPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,8 @@ protected:
 
     void SetUp() override {
         m_app = new SApplication(nullptr, nullptr, L"SOUIHOST");
+        // The dialog's running picture is the program's gif player, as in the program.
+        m_app->RegisterWindowClass<SGifPlayer>();
         IResProvider* res = nullptr;
         ASSERT_TRUE(CreateResProvider(RES_FILE, reinterpret_cast<IObjRef**>(&res)));
         SStringW dir = S_CA2W(std::string(KES_SOURCE_DIR) + "/res");
@@ -173,6 +176,10 @@ TEST_F(LogUploadDialogTest, UploaderProgressDrivesTheBarUntilTheUploadEnds) {
             EXPECT_EQ(25, dlg.FindChildByName2<SProgress>(L"uploadprogress")->GetValue());
             EXPECT_EQ(L"25%", dlg.FindChildByName(L"LogUpLoadPercent")->GetWindowText());
             EXPECT_EQ(L"50 / 200", dlg.FindChildByName(L"LogUpLoadCountPercent")->GetWindowText());
+            // The running picture ends where the bar's filled part ends.
+            CRect bar = dlg.FindChildByName(L"uploadprogress")->GetWindowRect();
+            CRect image = dlg.FindChildByName(L"gifRunning")->GetWindowRect();
+            EXPECT_EQ(bar.left + (bar.Width() / 100) * 25, image.right);
         }));
         ASSERT_EQ(1, Carrier(1, "2048 2048"));
         ASSERT_TRUE(OnUi([&] {

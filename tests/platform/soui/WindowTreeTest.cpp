@@ -326,3 +326,17 @@ TEST(ParseAttrIntegerTest, PointersWrittenAsHexRoundTrip) {
 }
 
 }  // namespace
+
+TEST_F(WindowTreeTest, AMovedChildKeepsItsPlaceUntilGivenANewPos) {
+    souitest::ScaleContainer scale(100);
+    SWindow root;
+    root.SetContainer(&scale);
+    root.Move(CRect(0, 0, 200, 100));
+    root.CreateChildren(L"<window name=\"a\" pos=\"0,0,50,50\"/>");
+    SWindow* a = root.FindChildByName(L"a");
+    a->Move(CRect(120, 10, 170, 60));
+    root.Move(CRect(0, 0, 300, 100));  // the parent is laid out again
+    EXPECT_EQ(a->GetWindowRect(), CRect(120, 10, 170, 60));
+    a->SetAttribute(L"pos", L"10,10,@20,@20", FALSE);
+    EXPECT_EQ(a->GetWindowRect(), CRect(10, 10, 30, 30));
+}
