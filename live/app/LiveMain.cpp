@@ -5,7 +5,6 @@
 #include <cwctype>
 #include <pugixml.hpp>
 
-#include "CDeviceLogic.h"
 #include "CExcitationDataManager.h"
 #include "CLiveDlg.h"
 #include "CSouiRealWndHandler.h"
@@ -56,13 +55,8 @@ bool _IsCredentialKey(const std::wstring& key) {
 // Ends a lesson process whose start-up cannot go on: the composition root's
 // worker threads are stopped first, then the process ends with the code.
 [[noreturn]] void _StopStartup(int exitCode) {
-    // The composition root switched the screen saver off and keeps the
-    // machine awake; the live window that would put them back never comes.
-    if (SControlCenter* center = SControlCenter::GetInstance()) {
-        if (CDeviceLogic* deviceLogic = center->GetDeviceLogic()) {
-            deviceLogic->RestorePowerSaving();
-        }
-    }
+    // Destroying the composition root also gives back the power settings
+    // that its device logic took (the live window's reset never comes).
     SControlCenter::Destroy();
     Loglane::ErrorLog("main::leave (start-up stopped, exit code %d)", exitCode);
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));

@@ -2,6 +2,7 @@
 
 #include <CMediaEngineHolder.h>
 #include <Loglane.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <system_error>
@@ -24,8 +25,10 @@ void PlayBellTimer::DoAction() {
 }
 
 std::wstring PlayBellTimer::GetResourcesDir() {
+    // The same folder as CAppPaths' resources folder, without making the
+    // whole set of application folders for a timer.
+    std::filesystem::path exe = KesWin32::GetProgramPath();
     std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    std::filesystem::path dir = ec ? std::filesystem::current_path(ec) : exe.parent_path();
+    std::filesystem::path dir = exe.empty() ? std::filesystem::current_path(ec) : exe.parent_path();
     return Utf8ToUnicode((dir / "Resources").string() + "/");
 }

@@ -5,7 +5,13 @@
 
 CDeviceLogic::CDeviceLogic() = default;
 
-CDeviceLogic::~CDeviceLogic() = default;
+CDeviceLogic::~CDeviceLogic() {
+    // A session that ends without its reset (a start-up stopped early) still
+    // gives the user back the screen saver and the machine's sleep.
+    if (m_powerSavingDisabled) {
+        RestorePowerSaving();
+    }
+}
 
 void CDeviceLogic::OpenCamera(bool open) {
     CMediaEngineHolder::GetInstance()->EnableLocalVideo(open);
@@ -44,6 +50,7 @@ void CDeviceLogic::DisablePowerSaving() {
     // Off for this session only: the user's profile keeps its setting.
     SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, SPIF_SENDCHANGE);
     SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED);
+    m_powerSavingDisabled = true;
     Loglane::InfoLog("CDeviceLogic::DisablePowerSaving()");
 }
 
@@ -51,5 +58,6 @@ void CDeviceLogic::RestorePowerSaving() {
     SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, static_cast<UINT>(m_savedScreenSaverActive), nullptr,
                           SPIF_SENDCHANGE);
     SetThreadExecutionState(ES_CONTINUOUS);
+    m_powerSavingDisabled = false;
     Loglane::InfoLog("CDeviceLogic::RestorePowerSaving()");
 }

@@ -38,4 +38,5 @@ private:
     HWND m_captureWnd = nullptr;
     RECT m_captureRect = {0, 0, 0, 0};
     int m_savedScreenSaverActive = 0;
+    bool m_powerSavingDisabled = false;
 };

@@ -7,6 +7,8 @@
 
 #include <pugixml.hpp>
 
+#include <windows.h>
+
 #include "Loglane.h"
 
 namespace SOUI {
@@ -34,8 +36,8 @@ SStringW SResProviderFiles::DefaultResDir() {
         }
     }
     std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) {
+    fs::path exe = KesWin32::GetProgramPath();
+    if (exe.empty()) {
         return SStringW();
     }
     for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {

@@ -5,15 +5,5 @@
 
 #include <windows.h>
 
-#ifndef GUID_DEFINED
-#define GUID_DEFINED
-struct GUID {
-    DWORD Data1;
-    WORD Data2;
-    WORD Data3;
-    BYTE Data4[8];
-};
-#endif
-
 // Fills *guid with a new GUID; E_POINTER for a null pointer.
 HRESULT CoCreateGuid(GUID* guid);

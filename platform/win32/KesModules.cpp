@@ -71,12 +71,7 @@ void* ProgramLocked(SModules& modules) {
 }
 
 std::wstring ProgramPath() {
-    char buffer[4096];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length <= 0) {
-        return std::wstring();
-    }
-    return KesWin32::Utf8ToWide(std::string(buffer, static_cast<size_t>(length)));
+    return KesWin32::Utf8ToWide(KesWin32::GetProgramPath());
 }
 
 bool FileExists(const std::string& path) {
@@ -87,6 +82,12 @@ bool FileExists(const std::string& path) {
 }  // namespace
 
 namespace KesWin32 {
+
+std::string GetProgramPath() {
+    char buffer[4096];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
+}
 
 void RegisterBuiltinExport(const std::wstring& library, const std::string& procName, FARPROC proc) {
     SModules& modules = Modules();

@@ -144,6 +144,10 @@ std::wstring UnmapFileName(const std::wstring& platformName);
 // platformName removes it again.
 void SetFileNameForTests(const std::wstring& windowsName, const std::wstring& platformName);
 
+// The running program's file path as this platform names it (UTF-8); ""
+// when it cannot be read. GetModuleFileNameW(NULL, ...) gives its wide form.
+std::string GetProgramPath();
+
 // Exports of the built-in system libraries ("user32.dll", ...), for the
 // stand-ins that provide them. Registering the same name again replaces it.
 void RegisterBuiltinExport(const std::wstring& library, const std::string& procName, FARPROC proc);

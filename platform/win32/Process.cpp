@@ -410,13 +410,8 @@ bool IsFolder(const std::string& path) {
 }
 
 std::string ProgramFolder() {
-    char buffer[4096];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length <= 0) {
-        return std::string();
-    }
-    std::string path(buffer, static_cast<size_t>(length));
-    return path.substr(0, path.rfind('/'));
+    std::string path = KesWin32::GetProgramPath();
+    return path.empty() ? path : path.substr(0, path.rfind('/'));
 }
 
 // A program path given with a folder (or as an application name): as it

@@ -88,6 +88,33 @@ typedef void (*FARPROC)();
 #ifndef E_POINTER
 #define E_POINTER static_cast<HRESULT>(0x80004003u)
 #endif
+#ifndef SUCCEEDED
+#define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
+#endif
+#ifndef FAILED
+#define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
+#endif
+#ifndef E_INVALIDARG
+#define E_INVALIDARG static_cast<HRESULT>(0x80070057u)
+#endif
+#ifndef E_NOINTERFACE
+#define E_NOINTERFACE static_cast<HRESULT>(0x80004002u)
+#endif
+#ifndef E_OUTOFMEMORY
+#define E_OUTOFMEMORY static_cast<HRESULT>(0x8007000Eu)
+#endif
+#ifndef HRESULT_FROM_WIN32
+#define HRESULT_FROM_WIN32(x)                               \
+    (static_cast<HRESULT>(x) <= 0 ? static_cast<HRESULT>(x) \
+                                  : static_cast<HRESULT>((static_cast<DWORD>(x) & 0xFFFFu) | 0x80070000u))
+#endif
+
+struct GUID {
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+};
 
 #define INFINITE 0xFFFFFFFFu
 #define WAIT_OBJECT_0 0u
