@@ -1,21 +1,54 @@
-# kes_library(<name> [SOURCES ...] [LIBS ...])
-#   A static library of the .cpp files of the current folder (or SOURCES),
-#   whose folder is its public include folder.
+# kes_library(<name> [SOURCES ...] [PUBLIC_DIR <dir>] [LIBS ...] [PRIVATE_LIBS ...])
+#   A static library of the .cpp files of the current folder (or SOURCES).
+#   PUBLIC_DIR names the library's face: the one folder (relative to the
+#   current one) whose headers its users include. The current folder, where
+#   the internals live, is then private. Without PUBLIC_DIR the current
+#   folder is the face. LIBS are part of the face (their headers show in
+#   ours); PRIVATE_LIBS are used inside only.
 function(kes_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "PUBLIC_DIR" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
     if(NOT ARG_SOURCES)
         file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     endif()
     add_library(${name} STATIC ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    if(ARG_PUBLIC_DIR)
+        get_filename_component(face ${ARG_PUBLIC_DIR} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        target_include_directories(${name} PUBLIC ${face} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    else()
+        target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
     target_link_libraries(${name} PUBLIC ${ARG_LIBS} Threads::Threads)
+    if(ARG_PRIVATE_LIBS)
+        target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_LIBS})
+    endif()
 endfunction()
 
-# kes_gtest(<name> SOURCES ... [LIBS ...])
+# kes_declarations(<name> <dir> [LIBS ...])
+#   A header-only target of declarations: the headers of <dir> (relative to
+#   the current folder), and the targets whose headers they include. Code
+#   that must reach a program's composition root links this, never the
+#   root's library; the program's root links the implementations together.
+function(kes_declarations name dir)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    get_filename_component(face ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${face})
+    if(ARG_LIBS)
+        target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+    endif()
+endfunction()
+
+# kes_gtest(<name> SOURCES ... [TESTS <library>] [LIBS ...])
 #   A GoogleTest executable; its tests are listed for ctest when ctest runs.
+#   TESTS names the one library the executable tests: it is linked, and its
+#   private folders are visible to the tests as well as its face.
 function(kes_gtest name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TESTS" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
+    if(ARG_TESTS)
+        target_link_libraries(${name} PRIVATE ${ARG_TESTS})
+        target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${ARG_TESTS},INCLUDE_DIRECTORIES>)
+    endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
     target_compile_definitions(${name} PRIVATE
         KES_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

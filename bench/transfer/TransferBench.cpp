@@ -28,7 +28,8 @@
 #include "CDownLoader.h"
 #include "CLogicDownloader.h"
 #include "CLogicUploader.h"
-#include "LoopbackHttpServer.h"
+#include "CLoopbackHttpServer.h"
+#include "CTempFolder.h"
 #include "NetTestSupport.h"
 
 namespace {
@@ -224,7 +225,7 @@ int main(int argc, char** argv) {
     const size_t blobSize = static_cast<size_t>(options.sizeMib) << 20;
     const size_t bigSize = static_cast<size_t>(options.bigMib) << 20;
 
-    kestest::LoopbackHttpServer server;
+    kestest::CLoopbackHttpServer server;
     server.Raw().Get(R"(/blob/(\d+))", [blobSize](const httplib::Request&, httplib::Response& res) {
         ServePattern(res, blobSize);
     });
@@ -234,7 +235,7 @@ int main(int argc, char** argv) {
         res.set_content(kRestAnswer, "application/json");
     });
     server.Start();
-    kestest::TempFolder folder;
+    kestest::CTempFolder folder;
     const double totalMib = static_cast<double>(options.downloads) * options.sizeMib;
 
     // (a) downloads: pool at kind 8 (two workers) and libcurl on two threads.
@@ -247,7 +248,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < options.downloads; ++i) {
             std::string url = server.Url("/blob/" + std::to_string(i));
             std::wstring wideUrl(url.begin(), url.end());
-            downloader.Download(wideUrl.c_str(), folder.File("p" + std::to_string(i)).c_str(), &waiter, 0, 0,
+            downloader.Download(wideUrl.c_str(), folder.WFile("p" + std::to_string(i)).c_str(), &waiter, 0, 0,
                                 8, 0);
         }
         poolFailed = waiter.Wait(options.downloads);
@@ -263,7 +264,7 @@ int main(int argc, char** argv) {
         threads.emplace_back([&] {
             for (int i = next++; i < options.downloads; i = next++) {
                 if (!DirectDownload(server.Url("/blob/" + std::to_string(i)),
-                                    folder.NarrowFile("d" + std::to_string(i)))) {
+                                    folder.File("d" + std::to_string(i)))) {
                     ++directFailed;
                 }
             }
@@ -329,7 +330,7 @@ int main(int argc, char** argv) {
     char self[4096] = {0};
     ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
     std::string command = std::string("'") + std::string(self, length > 0 ? length : 0) + "' --child-huge '" +
-                          server.Url("/huge") + "' '" + folder.NarrowFile("huge.bin") + "'";
+                          server.Url("/huge") + "' '" + folder.File("huge.bin") + "'";
     long peakKib = -1;
     int hugeFailed = 1;
     uintmax_t hugeSize = 0;

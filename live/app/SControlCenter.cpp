@@ -12,17 +12,8 @@
 #include "CUILogic_Teacher.h"
 #include "CWebRequest.h"
 #include "CWebRequestUtil.h"
-#include "Loglane.h"
-
-// The recorder control comes with the log-upload and recorder group; until
-// it is part of the build the live client runs without one, and every user
-// of GetRecordHelper already copes with null.
-#if __has_include("CRecordHelper.h")
 #include "CRecordHelper.h"
-#define KES_HAS_RECORD_HELPER 1
-#else
-#define KES_HAS_RECORD_HELPER 0
-#endif
+#include "Loglane.h"
 
 namespace {
 
@@ -97,9 +88,7 @@ SControlCenter::~SControlCenter() {
     m_pDataCenter = nullptr;
     delete m_pDeviceLogic;
     m_pDeviceLogic = nullptr;
-#if KES_HAS_RECORD_HELPER
     delete m_pRecordHelper;
-#endif
     m_pRecordHelper = nullptr;
     delete m_pUILogic;
     m_pUILogic = nullptr;
@@ -130,11 +119,9 @@ bool SControlCenter::Init(const wchar_t* cmdLine) {
         m_pDeviceLogic = new CDeviceLogic();
     }
     m_pDeviceLogic->Init();
-#if KES_HAS_RECORD_HELPER
     if (m_pRecordHelper == nullptr) {
         m_pRecordHelper = new CRecordHelper();
     }
-#endif
     if (m_pPluginManager == nullptr) {
         m_pPluginManager = new CPluginManager();
         m_pPluginManager->LoadPlugins();
@@ -182,11 +169,9 @@ bool SControlCenter::_ParseCmdLine(const wchar_t* cmdLine) {
 }
 
 void SControlCenter::Exit() {
-#if KES_HAS_RECORD_HELPER
     if (m_pRecordHelper != nullptr) {
         m_pRecordHelper->CallObsStopRecord();
     }
-#endif
     if (m_pDownloader != nullptr) {
         m_pDownloader->CancelAll();
     }

@@ -2,6 +2,7 @@
 // for every kind of reply.
 #include <gtest/gtest.h>
 
+#include "CTempFolder.h"
 #include "CFaceRecognitionByAli.h"
 #include "CSpeechRecognitionByAli.h"
 #include "CloudTestServer.h"
@@ -47,7 +48,7 @@ protected:
     }
     std::wstring WavPath() const { return m_dir.WFile("b.wav"); }
 
-    CTempDir m_dir;
+    kestest::CTempFolder m_dir;
     std::string m_wav;
     CCloudTestServer m_server;
     CSpeechRecorder m_recorder;

@@ -1,24 +1,21 @@
 // Test fixtures for the cloud requests of the recognition library: a loopback
 // HTTP server that records every request and answers through a handler, the
-// recorders of the two callback interfaces, a log waiter and a temporary
-// folder.
+// recorders of the two callback interfaces and a log waiter.
 #pragma once
 
 #include <httplib.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <unistd.h>
-
+#include "CLoopbackHttpServer.h"
+#include "CTempFolder.h"
 #include "IntelligencePlugin.h"
 #include "Loglane.h"
 #include "SpeechThreads.h"
@@ -52,24 +49,18 @@ public:
     using Handler = std::function<void(const SRequest&, httplib::Response&)>;
 
     CCloudTestServer() {
-        m_server.Post(".*",
-                      [this](const httplib::Request& req, httplib::Response& res) { _Serve(req, res); });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        // The socket listens already; wait until the accept loop runs so that
-        // stop() in the destructor reaches it.
-        while (!m_server.is_running()) {
-            std::this_thread::yield();
-        }
+        m_server.Raw().Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            Serve(req, res);
+        });
+        m_server.Start();
     }
     ~CCloudTestServer() {
         Release();
-        m_server.stop();
-        m_thread.join();
+        m_server.Stop();
     }
 
-    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-    int Port() const { return m_port; }
+    std::string BaseUrl() const { return m_server.Host(); }
+    int Port() const { return m_server.Port(); }
 
     // Answers requests to `path`; unknown paths get 404.
     void On(const std::string& path, Handler handler) {
@@ -100,7 +91,7 @@ public:
     }
 
 private:
-    void _Serve(const httplib::Request& req, httplib::Response& res) {
+    void Serve(const httplib::Request& req, httplib::Response& res) {
         SRequest request;
         request.method = req.method;
         request.path = req.path;
@@ -126,9 +117,7 @@ private:
         }
     }
 
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
+    kestest::CLoopbackHttpServer m_server;
     std::mutex m_lock;
     std::condition_variable m_cond;
     bool m_released = false;
@@ -220,30 +209,6 @@ private:
     std::mutex m_lock;
     std::condition_variable m_cond;
     std::vector<std::string> m_lines;
-};
-
-class CTempDir {
-public:
-    CTempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "speechcloud-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        m_path = mkdtemp(buffer.data());
-    }
-    ~CTempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
-    std::wstring WFile(const std::string& name) const { return (m_path / name).wstring(); }
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream out(File(name), std::ios::binary);
-        out << bytes;
-        return File(name);
-    }
-
-private:
-    std::filesystem::path m_path;
 };
 
 inline std::string ReadFile(const std::string& path) {

@@ -13,6 +13,7 @@
 
 #include <json/json.h>
 
+#include "CTempFolder.h"
 #include "CCloudCrypto.h"
 #include "CFaceRecognitionByAli.h"
 #include "CloudTestServer.h"
@@ -256,7 +257,7 @@ protected:
         return m_recorder.Results();
     }
 
-    CTempDir m_dir;
+    kestest::CTempFolder m_dir;
     std::string m_jpeg;
     CCloudTestServer m_server;
     CFaceRecorder m_recorder;
@@ -393,7 +394,7 @@ TEST_F(FaceAliRequestTest, SignatureCoversEveryByteOfTheBody) {
 }
 
 TEST_F(FaceAliRequestTest, CertificatesAreVerified) {
-    CTempDir certs;
+    kestest::CTempFolder certs;
     const std::string command =
         "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " +
         certs.File("key.pem") + " -out " + certs.File("cert.pem") + " 2>/dev/null";

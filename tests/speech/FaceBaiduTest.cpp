@@ -7,6 +7,7 @@
 
 #include <json/json.h>
 
+#include "CTempFolder.h"
 #include "CBaiduFaceClient.h"
 #include "CCloudSettings.h"
 #include "CFaceRecognitionByBaidu.h"
@@ -89,7 +90,7 @@ protected:
         return m_recorder.Results();
     }
 
-    CTempDir m_dir;
+    kestest::CTempFolder m_dir;
     std::string m_jpeg;
     CCloudTestServer m_server;
     CFaceRecorder m_recorder;

@@ -15,6 +15,7 @@
 #include <jpeglib.h>
 #include <turbojpeg.h>
 
+#include "CTempFolder.h"
 #include "CloudTestServer.h"
 #include "WriteI420Jpeg.h"
 
@@ -168,7 +169,7 @@ bool IsBaseline(const std::string& jpeg) {
 }
 
 TEST(FaceJpegTest, CameraFrameDecodesBackAs420BaselineCloseToTheInput) {
-    CTempDir dir;
+    kestest::CTempFolder dir;
     const SFrame f = MakeFrame(640, 480);
     ASSERT_TRUE(WriteI420Jpeg(dir.WFile("1.jpg").c_str(), f.bytes.data(), 100, 640, 480));
     const std::string jpeg = ReadFile(dir.File("1.jpg"));
@@ -183,7 +184,7 @@ TEST(FaceJpegTest, CameraFrameDecodesBackAs420BaselineCloseToTheInput) {
 }
 
 TEST(FaceJpegTest, SameBytesAsAScanlineEncoderOfTheFullRows) {
-    CTempDir dir;
+    kestest::CTempFolder dir;
     for (auto size : std::vector<std::pair<int, int>>{{640, 480}, {18, 10}, {2, 2}, {34, 66}}) {
         for (int quality : {100, 75}) {
             SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second) + " q" +
@@ -197,7 +198,7 @@ TEST(FaceJpegTest, SameBytesAsAScanlineEncoderOfTheFullRows) {
 }
 
 TEST(FaceJpegTest, OddAndTinySizesStayInsideThePlanes) {
-    CTempDir dir;
+    kestest::CTempFolder dir;
     const std::vector<std::pair<int, int>> sizes = {{1, 1},  {1, 7},   {7, 1},   {2, 1},    {3, 3},
                                                     {17, 9}, {15, 16}, {33, 64}, {641, 481}};
     for (auto size : sizes) {
@@ -215,7 +216,7 @@ TEST(FaceJpegTest, OddAndTinySizesStayInsideThePlanes) {
 }
 
 TEST(FaceJpegTest, FailedWriteReportsFailureAndLeavesNoPartialFile) {
-    CTempDir dir;
+    kestest::CTempFolder dir;
     const SFrame f = MakeFrame(64, 48);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(WriteI420Jpeg(dir.WFile("missing/1.jpg").c_str(), f.bytes.data(), 100, 64, 48));
@@ -238,7 +239,7 @@ TEST(FaceJpegTest, FailedWriteReportsFailureAndLeavesNoPartialFile) {
 }
 
 TEST(FaceJpegTest, WriteCutShortLeavesNeitherThePartNorTheOldPicture) {
-    CTempDir dir;
+    kestest::CTempFolder dir;
     const std::string path = dir.Write("1.jpg", "the previous frame's picture");
     const SFrame f = MakeFrame(640, 480);
     // In a child process whose files may not grow past 2000 bytes, so the
@@ -261,7 +262,7 @@ TEST(FaceJpegTest, WriteCutShortLeavesNeitherThePartNorTheOldPicture) {
 }
 
 TEST(FaceJpegTest, QualityOutsideTheRangeIsClampedByTheEncoder) {
-    CTempDir dir;
+    kestest::CTempFolder dir;
     const SFrame f = MakeFrame(32, 32);
     for (int quality : {-5, 0, 1, 150}) {
         ASSERT_TRUE(WriteI420Jpeg(dir.WFile("q.jpg").c_str(), f.bytes.data(), quality, 32, 32)) << quality;

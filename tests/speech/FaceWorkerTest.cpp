@@ -9,6 +9,7 @@
 
 #include <json/json.h>
 
+#include "CTempFolder.h"
 #include "CCloudSettings.h"
 #include "CFaceRecognition.h"
 #include "CloudTestServer.h"
@@ -86,7 +87,7 @@ protected:
         return widths;
     }
 
-    CTempDir m_dir;
+    kestest::CTempFolder m_dir;
     CCloudTestServer m_server;
     CFaceRecorder m_recorder;
     CFaceRecognition m_worker;
@@ -217,7 +218,7 @@ TEST_F(FaceWorkerTest, CallbackRemovedDuringARequestGetsNoResult) {
 
 // Through the library's exports, as the device check drives them.
 TEST(FaceExportsTest, ProviderChangeRebuildsOnceAndResultsStayOnTheWorkerThread) {
-    CTempDir dir;
+    kestest::CTempFolder dir;
     CCloudTestServer server;
     server.On(kFacePath, [](const SRequest&, httplib::Response& res) {
         res.set_content("{\"errno\":0,\"face_num\":1}", "application/json");

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "CTempFolder.h"
 #include "Resampler.h"
 #include "SpeechTestFiles.h"
 #include "WavReader.h"
@@ -145,7 +146,7 @@ TEST(ResampleTest, LengthsAndDegenerateInput) {
 
 class ResampleFileTest : public ::testing::Test {
 protected:
-    TempDir m_dir;
+    kestest::CTempFolder m_dir;
 };
 
 void ExpectWavHeader(const std::vector<uint8_t>& file, unsigned channels, uint32_t dataBytes) {

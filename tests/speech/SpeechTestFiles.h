@@ -1,5 +1,4 @@
-// Helpers of the speech tests: a temporary folder, running the reference
-// tools, reading and writing whole files, and building WAV files by hand.
+// Helpers of the speech tests: running the reference tools, reading and writing whole files, and building WAV files by hand.
 #pragma once
 
 #include <cstdint>
@@ -13,31 +12,6 @@
 #include <vector>
 
 namespace speechtest {
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kes-speech-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        char* made = mkdtemp(buffer.data());
-        m_path = made != nullptr ? made : "";
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string File(const std::string& name) const {
-        return (std::filesystem::path(m_path) / name).string();
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 inline std::wstring Wide(const std::string& text) {
     return std::wstring(text.begin(), text.end());

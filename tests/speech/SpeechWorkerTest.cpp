@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "CTempFolder.h"
 #include "CFaceRecognition.h"
 #include "CMyThread.h"
 #include "CSpeechRecognition.h"
@@ -379,7 +380,7 @@ protected:
         return ReadBytes(reference);
     }
 
-    TempDir m_dir;
+    kestest::CTempFolder m_dir;
     Recorded m_r;
     CResultBook m_results;
 };

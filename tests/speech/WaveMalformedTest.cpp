@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "CTempFolder.h"
 #include "SpeechTestFiles.h"
 #include "WavReader.h"
 
@@ -103,7 +104,7 @@ protected:
         return true;
     }
 
-    TempDir m_dir;
+    kestest::CTempFolder m_dir;
 };
 
 TEST_F(WaveMalformedTest, BadHeadersAreRefused) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "CTempFolder.h"
 #include "SpeechTestFiles.h"
 #include "WavReader.h"
 
@@ -64,7 +65,7 @@ protected:
         return path;
     }
 
-    TempDir m_dir;
+    kestest::CTempFolder m_dir;
 };
 
 struct SoxCase {

@@ -6,7 +6,7 @@ if(TARGET kes_speech)
         # used with the same feature macros it was built with.
         pkg_check_modules(KES_NET_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
     endif()
-    set(KES_SPEECH_CLOUD_TEST_LIBS kes_speech PkgConfig::KES_NET_HTTPLIB OpenSSL::SSL kes::turbojpeg kes::jsoncpp OpenSSL::Crypto
+    set(KES_SPEECH_CLOUD_TEST_LIBS kes_speech kes_test_support PkgConfig::KES_NET_HTTPLIB OpenSSL::SSL kes::turbojpeg kes::jsoncpp OpenSSL::Crypto
         kes_platform_loglane kes_platform_win32)
     foreach(test AsrRequestTest FaceJpegTest FaceAliTest FaceBaiduTest FaceWorkerTest)
         if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${test}.cpp)

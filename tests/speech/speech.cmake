@@ -4,16 +4,16 @@
 if(TARGET kes_speech)
     kes_gtest(speech_wave_test
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/WaveReadTest.cpp ${CMAKE_CURRENT_LIST_DIR}/WaveMalformedTest.cpp
-        LIBS kes_speech)
+        LIBS kes_speech kes_test_support)
     kes_gtest(speech_resample_test
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/ResampleTest.cpp
-        LIBS kes_speech)
+        LIBS kes_speech kes_test_support)
     kes_gtest(speech_text_test
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/SpeechTextTest.cpp
-        LIBS kes_speech)
+        LIBS kes_speech kes_test_support)
     kes_gtest(speech_worker_test
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/SpeechWorkerTest.cpp
-        LIBS kes_speech)
+        LIBS kes_speech kes_test_support)
 endif()
 
 # The shared library loaded at run time, as the client program does. The test
@@ -27,7 +27,7 @@ if(TARGET SpeechRelay)
     endif()
     kes_gtest(speech_exports_test
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/ExportsDlopenTest.cpp
-        LIBS PkgConfig::KES_NET_HTTPLIB OpenSSL::SSL kes_platform_loglane kes_platform_win32 ${CMAKE_DL_LIBS})
+        LIBS kes_test_support PkgConfig::KES_NET_HTTPLIB OpenSSL::SSL kes_platform_loglane kes_platform_win32 ${CMAKE_DL_LIBS})
     target_include_directories(speech_exports_test PRIVATE ${PROJECT_SOURCE_DIR}/speech)
     target_compile_definitions(speech_exports_test PRIVATE KES_SPEECHRELAY_PATH="$<TARGET_FILE:SpeechRelay>")
     set_target_properties(speech_exports_test PROPERTIES ENABLE_EXPORTS ON)

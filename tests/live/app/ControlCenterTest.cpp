@@ -8,6 +8,7 @@
 #include "CDeviceLogic.h"
 #include "CLoginLogic.h"
 #include "CPluginManager.h"
+#include "CTempFolder.h"
 #include "CUILogic.h"
 #include "CWebRequest.h"
 #include "Loglane.h"
@@ -18,10 +19,8 @@ class SControlCenterTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         // The application paths made on first use go to a folder of our own.
-        static std::string root = [] {
-            std::string pattern = (std::filesystem::temp_directory_path() / "kes-control-XXXXXX").string();
-            return std::string(mkdtemp(&pattern[0]));
-        }();
+        static kestest::CTempFolder folder("kes-control");
+        static std::string root = folder.Path().string();
         setenv("HOME", root.c_str(), 1);
         setenv("TMPDIR", root.c_str(), 1);
         setenv("KES_REGISTRY_FILE", (root + "/registry.json").c_str(), 1);

@@ -6,43 +6,22 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "CChildProcess.h"
+#include "CTempFolder.h"
+#include "PrivateBus.h"
 
 namespace LiveTest {
 
 namespace fs = std::filesystem;
 
-// A bus folder of this test process and the programs it starts, so that the
-// windows of tests running in parallel never meet. Set before the first
-// window of the process exists; removed at exit.
-inline void UsePrivateBus() {
-    static const std::string folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "kes-live-bus-XXXXXX").string();
-        const char* made = mkdtemp(&pattern[0]);
-        std::string path = made != nullptr ? made : "";
-        setenv("KES_WIN32_BUS_DIR", path.c_str(), 1);
-        std::atexit([] {
-            std::error_code ec;
-            if (const char* bus = getenv("KES_WIN32_BUS_DIR")) {
-                fs::remove_all(bus, ec);
-            }
-        });
-        return path;
-    }();
-    (void)folder;
-}
+// The private window bus of the test-support library.
+using kestest::UsePrivateBus;
 
 // Puts `file` into `folder` under `name`: a hard link where the file system
 // allows one (the program is large), a copy otherwise.
@@ -57,44 +36,22 @@ inline bool PlaceFile(const fs::path& file, const fs::path& folder, const std::s
     return !ec;
 }
 
-// A folder of its own for one run, removed afterwards.
-class CRunFolder {
+// A folder of its own for one run (logs, home, temporary files), removed
+// afterwards.
+class CRunFolder : public kestest::CTempFolder {
 public:
-    CRunFolder() {
-        std::string pattern = (fs::temp_directory_path() / "kes-live-XXXXXX").string();
-        const char* made = mkdtemp(&pattern[0]);
-        m_path = made != nullptr ? made : "";
+    CRunFolder() : kestest::CTempFolder("kes-live") {
         for (const char* sub : {"logs", "home", "tmp"}) {
-            fs::create_directories(m_path / sub);
+            fs::create_directories(Path() / sub);
         }
     }
-    ~CRunFolder() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
 };
 
 class CLiveProcess {
 public:
-    CLiveProcess() = default;
-    CLiveProcess(const CLiveProcess&) = delete;
-    CLiveProcess& operator=(const CLiveProcess&) = delete;
-    ~CLiveProcess() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_err >= 0) {
-            close(m_err);
-        }
-    }
-
     // Starts `program` with the arguments (the command line of wWinMain is
-    // them joined by blanks) in an environment of its own.
+    // them joined by blanks) in an environment of its own; its standard
+    // error, where it copies its log, is read.
     bool Start(const std::string& program, const std::vector<std::string>& args, const fs::path& folder,
                const std::string& resDir, const std::vector<std::string>& extraEnv = {}) {
         std::vector<std::string> env = {
@@ -109,11 +66,10 @@ public:
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         kestest::InheritEnv(env,
                             {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "PATH", "KES_WIN32_BUS_DIR"});
-        m_pid = kestest::SpawnWithPipe(program, args, std::move(env), 2, m_err);
-        return m_pid != 0;
+        return m_child.StartExact(program, args, std::move(env), 2);
     }
 
-    pid_t Pid() const { return m_pid; }
+    pid_t Pid() const { return m_child.Pid(); }
 
     // Waits (bounded) for a log line whose text contains `text`; true when it
     // came. Every line read is kept in Lines().
@@ -126,8 +82,8 @@ public:
         }
         m_checked = m_lines.size();
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (m_err >= 0) {
-            if (!_ReadSomeBefore(deadline)) {
+        while (!m_ended) {
+            if (!ReadLineBefore(deadline)) {
                 return false;
             }
             for (; m_checked < m_lines.size(); ++m_checked) {
@@ -144,17 +100,15 @@ public:
     // code, or -1 when it did not end in time or ended by a signal.
     int WaitExit(int timeoutMs = 30000) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (m_err >= 0) {
-            if (!_ReadSomeBefore(deadline)) {
+        while (!m_ended) {
+            if (!ReadLineBefore(deadline)) {
                 break;
             }
         }
-        if (m_err >= 0) {
+        if (!m_ended) {
             return -1;  // still running: the destructor kills it
         }
-        int code = kestest::ReapExitCode(m_pid);
-        m_pid = 0;
-        return code;
+        return m_child.Finish();
     }
 
     // The text of each line, without the time, thread and level prefix.
@@ -179,38 +133,30 @@ public:
     }
 
 private:
-    // _ReadSome with what is left until `deadline`; false once it has passed.
-    bool _ReadSomeBefore(std::chrono::steady_clock::time_point deadline) {
+    // One more line before `deadline`; false at the end of the output or
+    // when none came in time.
+    bool ReadLineBefore(std::chrono::steady_clock::time_point deadline) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                           std::chrono::steady_clock::now());
-        return left.count() > 0 && _ReadSome(static_cast<int>(left.count()));
-    }
-
-    // False at the end of the output or when nothing came in time.
-    bool _ReadSome(int timeoutMs) {
-        pollfd fd{m_err, POLLIN, 0};
-        if (poll(&fd, 1, timeoutMs) <= 0) {
+        if (left.count() <= 0) {
             return false;
         }
-        char chunk[4096];
-        ssize_t got = read(m_err, chunk, sizeof(chunk));
-        if (got <= 0) {
-            close(m_err);
-            m_err = -1;
+        std::string line;
+        switch (m_child.NextLine(line, static_cast<int>(left.count()))) {
+        case kestest::CChildProcess::ReadResult::Line:
+            m_lines.push_back(StripPrefix(line));
+            return true;
+        case kestest::CChildProcess::ReadResult::End:
+            m_ended = true;
+            return false;
+        default:
             return false;
         }
-        m_buffer.append(chunk, static_cast<size_t>(got));
-        size_t newline;
-        while ((newline = m_buffer.find('\n')) != std::string::npos) {
-            m_lines.push_back(_StripPrefix(m_buffer.substr(0, newline)));
-            m_buffer.erase(0, newline + 1);
-        }
-        return true;
     }
 
     // "2026-01-01 10:00:00.000 [123] INFO  text" -> "text"; other output
     // (a sanitizer report) stays whole.
-    static std::string _StripPrefix(const std::string& line) {
+    static std::string StripPrefix(const std::string& line) {
         size_t level = line.find("] INFO  ");
         if (level != std::string::npos) {
             return line.substr(level + 8);
@@ -222,9 +168,8 @@ private:
         return line;
     }
 
-    pid_t m_pid = 0;
-    int m_err = -1;
-    std::string m_buffer;
+    kestest::CChildProcess m_child;
+    bool m_ended = false;
     std::vector<std::string> m_lines;
     size_t m_checked = 0;
 };

@@ -62,7 +62,7 @@ TEST(WindowEnumeratorTest, ListsOnlyCapturableWindowsOfReadablePrograms) {
     CWindowItem item;
     ASSERT_TRUE(Listed(shown, &item));
     EXPECT_EQ(L"Shown window", item.strTitle);
-    EXPECT_EQ(L"[live_app_ipc_tests]:", item.strLabel);
+    EXPECT_EQ(L"[live_app_tests]:", item.strLabel);
     EXPECT_NE(nullptr, item.hIcon);
     EXPECT_FALSE(Listed(hidden));
     EXPECT_FALSE(Listed(tool));

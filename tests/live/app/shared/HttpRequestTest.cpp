@@ -1,0 +1,331 @@
+#include "HttpRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <regex>
+#include <vector>
+
+#include "CLoopbackHttpServer.h"
+#include "CTempFolder.h"
+#include "NetTestSupport.h"
+
+using kestest::CLoopbackHttpServer;
+using kestest::ReadFile;
+using kestest::CTempFolder;
+
+namespace {
+
+const size_t kBigSize = 512 * 1024;
+
+std::string Joined(const httplib::Request& req, const char* name) {
+    std::string all;
+    size_t count = req.get_header_value_count(name);
+    for (size_t i = 0; i < count; ++i) {
+        all += (i > 0 ? "," : "") + req.get_header_value(name, i);
+    }
+    return std::to_string(count) + ":" + all;
+}
+
+class HttpRequestTest : public ::testing::Test {
+protected:
+    // One plain and one TLS server for the whole suite: a key pair is slow
+    // to make under the sanitizers.
+    static void SetUpTestSuite() {
+        s_server = new CLoopbackHttpServer();
+        s_tls = new CLoopbackHttpServer(true);
+        httplib::Server& s = s_server->Raw();
+        s.Get("/data", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("hello data", "text/plain");
+        });
+        s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("missing page", "text/plain");
+        });
+        s.Post("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("missing page", "text/plain");
+        });
+        s.Get("/redirect",
+              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/data"); });
+        s.Get("/headers", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(Joined(req, "X-Line"), "text/plain");
+        });
+        s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.method + ":" + req.body + "|" + Joined(req, "X-Line"), "text/plain");
+        });
+        s.Get("/empty",
+              [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
+        s.Get("/conditional", [](const httplib::Request& req, httplib::Response& res) {
+            if (req.has_header("If-Modified-Since")) {
+                res.status = 304;
+                return;
+            }
+            res.set_content("fresh", "text/plain");
+        });
+        s.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+                if (offset < 3 * 4096) {
+                    std::string chunk(4096, 'c');
+                    sink.write(chunk.data(), chunk.size());
+                } else {
+                    sink.done();
+                }
+                return true;
+            });
+        });
+        s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(kBigSize, 'b'), "application/octet-stream");
+        });
+        s.Get("/broken", [](const httplib::Request&, httplib::Response& res) {
+            // Announces 1000 bytes, sends 10 and drops the connection.
+            res.set_content_provider(1000, "application/octet-stream",
+                                     [](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) {
+                                             return false;
+                                         }
+                                         sink.write("0123456789", 10);
+                                         return true;
+                                     });
+        });
+        s.Post("/upload", [](const httplib::Request& req, httplib::Response& res) {
+            std::string seen;
+            for (const auto& file : req.files) {
+                seen += file.first + "=" + file.second.filename + ":" + file.second.content + ";";
+            }
+            res.set_content(seen, "text/plain");
+        });
+        s.Post("/exact1024", [](const httplib::Request&, httplib::Response& res) {
+            std::string body(1024, 'x');
+            body[0] = 'A';
+            body[1023] = 'Z';
+            res.set_content(body, "text/plain");
+        });
+        s_server->Start();
+        s_tls->Raw().Get("/data", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("secret", "text/plain");
+        });
+        s_tls->Start();
+    }
+
+    static void TearDownTestSuite() {
+        delete s_server;
+        delete s_tls;
+        s_server = nullptr;
+        s_tls = nullptr;
+    }
+
+    std::string Refused(const std::string& path) {
+        return "http://127.0.0.1:" + std::to_string(kestest::ClosedPort()) + path;
+    }
+
+    static CLoopbackHttpServer* s_server;
+    static CLoopbackHttpServer* s_tls;
+    CLoopbackHttpServer& m_server = *s_server;
+    CLoopbackHttpServer& m_tls = *s_tls;
+    CTempFolder m_folder;
+};
+
+CLoopbackHttpServer* HttpRequestTest::s_server = nullptr;
+CLoopbackHttpServer* HttpRequestTest::s_tls = nullptr;
+
+struct TextCase {
+    const char* name;
+    bool post;
+    std::string url;
+    std::string body;
+    std::string header;
+    bool ok;
+    std::string response;  // what the response string holds afterwards
+};
+
+TEST_F(HttpRequestTest, PostAndGetTable) {
+    const std::string https = m_tls.Url("/data");
+    std::string upperHttps = https;
+    upperHttps.replace(0, 5, "HTTPS");
+    const TextCase cases[] = {
+        {"get body", false, m_server.Url("/data"), "", "", true, "hello data"},
+        {"404 post keeps error body", true, m_server.Url("/missing"), "a=1", "", true, "missing page"},
+        {"404 get keeps error body", false, m_server.Url("/missing"), "", "", true, "missing page"},
+        {"redirect followed", false, m_server.Url("/redirect"), "", "", true, "hello data"},
+        {"https in the query of an http url", false, m_server.Url("/data?next=https://x"), "", "", true,
+         "hello data"},
+        {"two lines in order", false, m_server.Url("/headers"), "", "X-Line: a||X-Line: b", true, "2:a,b"},
+        {"trailing separator adds nothing", false, m_server.Url("/headers"), "", "X-Line: a||X-Line: b||",
+         true, "2:a,b"},
+        {"empty header text", false, m_server.Url("/headers"), "", "", true, "0:"},
+        {"post body and headers", true, m_server.Url("/echo"), "k=v&x=%20", "X-Line: one", true,
+         "POST:k=v&x=%20|1:one"},
+        {"post body stops at zero byte", true, m_server.Url("/echo"), std::string("ab\0cd", 5), "", true,
+         "POST:ab|0:"},
+        {"empty answer", false, m_server.Url("/empty"), "", "", true, ""},
+        {"refused port", false, Refused("/data"), "", "", false, "untouched"},
+        {"refused port post", true, Refused("/data"), "x", "", false, "untouched"},
+        {"self-signed https refused", false, https, "", "", false, "untouched"},
+        {"capital scheme still verified", false, upperHttps, "", "", false, "untouched"},
+    };
+    for (const TextCase& c : cases) {
+        std::string response = "untouched";
+        bool ok = c.post ? CurlPost(c.url, c.body, response, c.header) : CurlGet(c.url, response, c.header);
+        EXPECT_EQ(ok, c.ok) << c.name;
+        EXPECT_EQ(response, c.response) << c.name;
+    }
+}
+
+struct DownloadCase {
+    const char* name;
+    std::string url;
+    const char* header;  // null: CurlDownloadFile
+    int result;
+    long status;          // stored status, checked when header is given and result is 0
+    const char* content;  // file content afterwards
+};
+
+TEST_F(HttpRequestTest, DownloadTable) {
+    const DownloadCase cases[] = {
+        {"plain", m_server.Url("/data"), nullptr, 0, 0, "hello data"},
+        {"redirect", m_server.Url("/redirect"), nullptr, 0, 0, "hello data"},
+        {"404 fails, empty file", m_server.Url("/missing"), nullptr, CURLE_HTTP_RETURNED_ERROR, 0, ""},
+        {"304 stored, empty file", m_server.Url("/conditional"),
+         "If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT", 0, 304, ""},
+        {"other header gets 200", m_server.Url("/conditional"), "X-Other: 1", 0, 200, "fresh"},
+        {"404 with header", m_server.Url("/missing"), "X-Other: 1", CURLE_HTTP_RETURNED_ERROR, 0, ""},
+        {"chunked body", m_server.Url("/chunked"), nullptr, 0, 0, nullptr},
+        {"broken transfer keeps the part", m_server.Url("/broken"), nullptr, CURLE_PARTIAL_FILE, 0,
+         "0123456789"},
+        {"refused", Refused("/data"), nullptr, CURLE_COULDNT_CONNECT, 0, ""},
+        {"self-signed https", m_tls.Url("/data"), nullptr, CURLE_PEER_FAILED_VERIFICATION, 0, ""},
+    };
+    int n = 0;
+    for (const DownloadCase& c : cases) {
+        std::wstring file = m_folder.WFile("out" + std::to_string(n++) + ".bin");
+        long status = -1;
+        int result = c.header == nullptr
+                         ? CurlDownloadFile(c.url, file, nullptr, nullptr)
+                         : CurlDownloadFileWithHeader(c.url, file, c.header, status, nullptr, nullptr);
+        EXPECT_EQ(result, c.result) << c.name;
+        if (c.header != nullptr && c.result == 0) {
+            EXPECT_EQ(status, c.status) << c.name;
+        }
+        ASSERT_TRUE(std::filesystem::exists(file)) << c.name;
+        if (c.content != nullptr) {
+            EXPECT_EQ(ReadFile(file), c.content) << c.name;
+        }
+    }
+    EXPECT_EQ(ReadFile(m_folder.WFile("out6.bin")), std::string(3 * 4096, 'c'));
+}
+
+TEST_F(HttpRequestTest, DownloadReportsTheErrnoOfAFileThatCannotBeOpened) {
+    std::wstring noFolder = m_folder.WFile("no/such/folder/file.bin");
+    EXPECT_EQ(CurlDownloadFile(m_server.Url("/data"), noFolder, nullptr, nullptr), ENOENT);
+    long status = -1;
+    EXPECT_EQ(CurlDownloadFileWithHeader(m_server.Url("/data"), m_folder.Path().wstring(), "X-A: 1", status,
+                                         nullptr, nullptr),
+              EISDIR);
+    EXPECT_EQ(status, -1);
+}
+
+struct ProgressLog {
+    std::vector<std::pair<int64_t, int64_t>> calls;
+    std::vector<std::string> speeds;
+    int abortAfter = -1;  // abort on this call (0-based); -1 never
+};
+
+int RecordProgress(int64_t total, int64_t now, const char* speed, void* user) {
+    ProgressLog* log = static_cast<ProgressLog*>(user);
+    log->calls.emplace_back(total, now);
+    log->speeds.push_back(speed);
+    return (log->abortAfter >= 0 && static_cast<int>(log->calls.size()) > log->abortAfter) ? 1 : 0;
+}
+
+TEST_F(HttpRequestTest, ProgressCallback) {
+    ProgressLog full;
+    EXPECT_EQ(CurlDownloadFile(m_server.Url("/big"), m_folder.WFile("big"), &full, RecordProgress), 0);
+    ASSERT_FALSE(full.calls.empty());
+    for (const auto& call : full.calls) {
+        EXPECT_EQ(call.first, static_cast<int64_t>(kBigSize));
+    }
+    const std::regex speed("[0-9]+\\.[0-9]{2}[GMKB]");
+    for (const std::string& text : full.speeds) {
+        EXPECT_TRUE(std::regex_match(text, speed)) << text;
+    }
+    EXPECT_EQ(ReadFile(m_folder.WFile("big")).size(), kBigSize);
+
+    ProgressLog aborting;
+    aborting.abortAfter = 0;
+    long status = -1;
+    EXPECT_EQ(CurlDownloadFileWithHeader(m_server.Url("/big"), m_folder.WFile("aborted"), "X-A: 1", status,
+                                         &aborting, RecordProgress),
+              CURLE_ABORTED_BY_CALLBACK);
+    EXPECT_EQ(aborting.calls.size(), 1u);
+    EXPECT_EQ(status, -1);
+
+    // Without an announced size the callback is never called.
+    ProgressLog chunked;
+    chunked.abortAfter = 0;
+    EXPECT_EQ(CurlDownloadFile(m_server.Url("/chunked"), m_folder.WFile("chunked"), &chunked, RecordProgress),
+              0);
+    EXPECT_TRUE(chunked.calls.empty());
+}
+
+TEST_F(HttpRequestTest, CancellableDownloadStopsWhenTheFlagIsSet) {
+    std::atomic<bool> cancel{true};
+    long status = -1;
+    EXPECT_EQ(CurlDownloadFileCancellable(m_server.Url("/chunked"), m_folder.WFile("c"), "", &status, &cancel),
+              CURLE_ABORTED_BY_CALLBACK);
+    cancel = false;
+    EXPECT_EQ(
+        CurlDownloadFileCancellable(m_server.Url("/conditional"), m_folder.WFile("c"),
+                                    "If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT", &status, &cancel),
+        0);
+    EXPECT_EQ(status, 304);
+}
+
+TEST(FormatTransferSpeed, UnitsSwitchStrictlyAboveEachPower) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "0.00B"},
+        {1024, "1024.00B"},
+        {1025, "1.00K"},
+        {1048576, "1024.00K"},
+        {1048577, "1.00M"},
+        {1073741824.0, "1024.00M"},
+        {2.5 * 1073741824.0, "2.50G"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatTransferSpeed(c.first), c.second) << c.first;
+    }
+}
+
+TEST_F(HttpRequestTest, UploadFile) {
+    std::string path = m_folder.File("report.txt");
+    kestest::WriteFile(path, "file body");
+    struct UploadCase {
+        int planId;
+        std::string expected;
+    };
+    const UploadCase cases[] = {
+        {7, "fileData=report.txt:file body;planId=:7;"},
+        {0, "fileData=report.txt:file body;"},
+        {-3, "fileData=report.txt:file body;"},
+    };
+    for (const UploadCase& c : cases) {
+        std::string response = "untouched";
+        EXPECT_EQ(CurlUploadFile(m_server.Url("/upload"), path, response, c.planId), 0) << c.planId;
+        EXPECT_EQ(response, c.expected) << c.planId;
+    }
+
+    std::string exact;
+    EXPECT_EQ(CurlUploadFile(m_server.Url("/exact1024"), path, exact, 0), 0);
+    ASSERT_EQ(exact.size(), 1024u);
+    EXPECT_EQ(exact.front(), 'A');
+    EXPECT_EQ(exact.back(), 'Z');
+
+    std::string response = "untouched";
+    EXPECT_NE(CurlUploadFile(m_server.Url("/upload"), m_folder.File("absent.txt"), response, 0), 0);
+    EXPECT_NE(CurlUploadFile(Refused("/upload"), path, response, 0), 0);
+    EXPECT_EQ(response, "untouched");
+}
+
+}  // namespace
