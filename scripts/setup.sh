@@ -4,18 +4,26 @@
 # packages. Works as root, or as a normal user through sudo.
 set -euo pipefail
 
+# Installed without recommended packages, so every package the build, the
+# tests and the run command use is listed here, also those that a full Debian
+# brings anyway.
 PACKAGES=(
-    # toolchain
+    # toolchain (clang and its runtime only for the fuzz target)
     build-essential cmake pkg-config clang libclang-rt-14-dev
     # libraries the code links
     libcurl4-openssl-dev libcjson-dev libjsoncpp-dev
     libjpeg62-turbo-dev libturbojpeg0-dev libssl-dev libarchive-dev
     libpugixml-dev libpng-dev libgif-dev uuid-dev
+    # the system CA bundle: with certificate checks on, every https request
+    # of the programs fails without it
+    ca-certificates
+    # the opener of URLs and files that the run command's programs call
+    xdg-utils
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
     libsamplerate0-dev libsoxr-dev
-    # reference tools used by tests to make fixtures
-    sox libsox-fmt-all sndfile-programs openssl
+    # reference tools used by tests to make and check fixtures
+    sox libsox-fmt-all sndfile-programs
 )
 
 missing=()

@@ -2,10 +2,10 @@
 // for every kind of reply.
 #include <gtest/gtest.h>
 
-#include "CTempFolder.h"
 #include "CFaceRecognitionByAli.h"
 #include "CSpeechRecognitionByAli.h"
 #include "CloudTestServer.h"
+#include "CTempFolder.h"
 #include "KesClock.h"
 #include "Loglane.h"
 

@@ -13,10 +13,10 @@
 
 #include <json/json.h>
 
-#include "CTempFolder.h"
 #include "CCloudCrypto.h"
 #include "CFaceRecognitionByAli.h"
 #include "CloudTestServer.h"
+#include "CTempFolder.h"
 #include "KesClock.h"
 #include "Loglane.h"
 
@@ -394,26 +394,17 @@ TEST_F(FaceAliRequestTest, SignatureCoversEveryByteOfTheBody) {
 }
 
 TEST_F(FaceAliRequestTest, CertificatesAreVerified) {
-    kestest::CTempFolder certs;
-    const std::string command =
-        "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " +
-        certs.File("key.pem") + " -out " + certs.File("cert.pem") + " 2>/dev/null";
-    ASSERT_EQ(0, std::system(command.c_str()));
-    httplib::SSLServer server(certs.File("cert.pem").c_str(), certs.File("key.pem").c_str());
+    kestest::CLoopbackHttpServer server(true);  // self-signed
     std::atomic<int> served{0};
-    server.Post(kFacePath, [&served](const httplib::Request&, httplib::Response& res) {
+    server.Raw().Post(kFacePath, [&served](const httplib::Request&, httplib::Response& res) {
         ++served;
         res.set_content("{\"errno\":0,\"face_num\":1}", "application/json");
     });
-    int port = server.bind_to_any_port("127.0.0.1");
-    std::thread thread([&server] { server.listen_after_bind(); });
-    while (!server.is_running()) {
-        std::this_thread::yield();
-    }
+    server.Start();
+    int port = server.Port();
     Configure("https://127.0.0.1:" + std::to_string(port) + kFacePath);
     auto results = Detect();
-    server.stop();
-    thread.join();
+    server.Stop();
     ASSERT_EQ(1u, results.size());
     EXPECT_EQ(Face(-1, 0), results[0]);  // a self-signed peer is refused
     EXPECT_EQ(0, served.load());

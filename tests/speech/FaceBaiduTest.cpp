@@ -7,11 +7,11 @@
 
 #include <json/json.h>
 
-#include "CTempFolder.h"
 #include "CBaiduFaceClient.h"
 #include "CCloudSettings.h"
 #include "CFaceRecognitionByBaidu.h"
 #include "CloudTestServer.h"
+#include "CTempFolder.h"
 #include "KesClock.h"
 
 using namespace cloudtest;

@@ -15,8 +15,8 @@
 #include <jpeglib.h>
 #include <turbojpeg.h>
 
-#include "CTempFolder.h"
 #include "CloudTestServer.h"
+#include "CTempFolder.h"
 #include "WriteI420Jpeg.h"
 
 using namespace cloudtest;

@@ -9,10 +9,10 @@
 
 #include <json/json.h>
 
-#include "CTempFolder.h"
 #include "CCloudSettings.h"
 #include "CFaceRecognition.h"
 #include "CloudTestServer.h"
+#include "CTempFolder.h"
 #include "IntelligencePlugin.h"
 
 using namespace cloudtest;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <random>
 
-#include "CTempFolder.h"
 #include "Resampler.h"
+#include "CTempFolder.h"
 #include "SpeechTestFiles.h"
 #include "WavReader.h"
 #include "WavWriter.h"

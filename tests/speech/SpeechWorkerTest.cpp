@@ -15,10 +15,10 @@
 #include <mutex>
 #include <thread>
 
-#include "CTempFolder.h"
 #include "CFaceRecognition.h"
 #include "CMyThread.h"
 #include "CSpeechRecognition.h"
+#include "CTempFolder.h"
 #include "KesClock.h"
 #include "Loglane.h"
 #include "Resampler.h"

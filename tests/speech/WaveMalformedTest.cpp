@@ -7,8 +7,8 @@
 
 #include <random>
 
-#include "CTempFolder.h"
 #include "SpeechTestFiles.h"
+#include "CTempFolder.h"
 #include "WavReader.h"
 
 using namespace speechtest;

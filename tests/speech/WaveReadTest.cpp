@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "CTempFolder.h"
 #include "SpeechTestFiles.h"
+#include "CTempFolder.h"
 #include "WavReader.h"
 
 using namespace speechtest;

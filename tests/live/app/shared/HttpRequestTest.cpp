@@ -18,6 +18,10 @@ using kestest::CTempFolder;
 
 namespace {
 
+// The result of a download from a peer that cannot be verified: 60 or 77
+// (see DownloadTable).
+const int kRefusedPeer = -1;
+
 const size_t kBigSize = 512 * 1024;
 
 std::string Joined(const httplib::Request& req, const char* name) {
@@ -196,7 +200,9 @@ TEST_F(HttpRequestTest, DownloadTable) {
         {"broken transfer keeps the part", m_server.Url("/broken"), nullptr, CURLE_PARTIAL_FILE, 0,
          "0123456789"},
         {"refused", Refused("/data"), nullptr, CURLE_COULDNT_CONNECT, 0, ""},
-        {"self-signed https", m_tls.Url("/data"), nullptr, CURLE_PEER_FAILED_VERIFICATION, 0, ""},
+        // Refused either way: by the peer check (60), or, on a machine without
+        // a CA bundle, because nothing can be verified (77).
+        {"self-signed https", m_tls.Url("/data"), nullptr, kRefusedPeer, 0, ""},
     };
     int n = 0;
     for (const DownloadCase& c : cases) {
@@ -205,7 +211,12 @@ TEST_F(HttpRequestTest, DownloadTable) {
         int result = c.header == nullptr
                          ? CurlDownloadFile(c.url, file, nullptr, nullptr)
                          : CurlDownloadFileWithHeader(c.url, file, c.header, status, nullptr, nullptr);
-        EXPECT_EQ(result, c.result) << c.name;
+        if (c.result == kRefusedPeer) {
+            EXPECT_TRUE(result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CACERT_BADFILE)
+                << c.name << ": " << result;
+        } else {
+            EXPECT_EQ(result, c.result) << c.name;
+        }
         if (c.header != nullptr && c.result == 0) {
             EXPECT_EQ(status, c.status) << c.name;
         }
