@@ -67,20 +67,20 @@ class Waiter : public NSNET::IDownloadNotify, public NSNET::IUploadNotify {
 public:
     int OnDownloadNotify(int status, const wchar_t*, const wchar_t*, const char*, int64_t, int, intptr_t,
                          intptr_t) override {
-        _Final(status);
+        Final(status);
         return 0;
     }
     int OnDownloadDiscard(const wchar_t*, const wchar_t*, intptr_t, intptr_t) override {
-        _Final(TRANSFER_FAILED);
+        Final(TRANSFER_FAILED);
         return 0;
     }
     int OnUploadNotify(int status, const char*, const char*, const char*, int64_t, int, intptr_t, intptr_t,
                        intptr_t) override {
-        _Final(status);
+        Final(status);
         return 0;
     }
     int OnUploadDiscard(const char*, const char*, intptr_t, intptr_t) override {
-        _Final(TRANSFER_FAILED);
+        Final(TRANSFER_FAILED);
         return 0;
     }
     // Waits (bounded) for `count` final notifications; returns the failures.
@@ -91,7 +91,7 @@ public:
     }
 
 private:
-    void _Final(int status) {
+    void Final(int status) {
         if (status == TRANSFER_STARTED || status == TRANSFER_DATA) {
             return;
         }

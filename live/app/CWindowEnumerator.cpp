@@ -32,7 +32,7 @@ CWindowEnumerator::~CWindowEnumerator() {
 
 void CWindowEnumerator::Refresh() {
     SOUI::SAutoLock lock(m_lock);
-    _ClearLocked();
+    ClearLocked();
     EnumWindows(&CWindowEnumerator::EnumWindowProc, reinterpret_cast<LPARAM>(this));
 }
 
@@ -86,10 +86,10 @@ bool CWindowEnumerator::IsCapturableWindow(HWND window) {
 
 void CWindowEnumerator::Clear() {
     SOUI::SAutoLock lock(m_lock);
-    _ClearLocked();
+    ClearLocked();
 }
 
-void CWindowEnumerator::_ClearLocked() {
+void CWindowEnumerator::ClearLocked() {
     for (CWindowItem* item : m_list) {
         // Each icon came from the shell for this item alone.
         if (item->hIcon != nullptr) {

@@ -43,7 +43,7 @@ private:
     CWindowEnumerator(const CWindowEnumerator&) = delete;
     CWindowEnumerator& operator=(const CWindowEnumerator&) = delete;
 
-    void _ClearLocked();
+    void ClearLocked();
 
     std::vector<CWindowItem*> m_list;
     SOUI::SCriticalSection m_lock;

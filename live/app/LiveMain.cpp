@@ -30,7 +30,7 @@ typedef void (*PFN_FaultDumpInitialize)();
 
 // The program's folder from the module path of the process, or empty when
 // the path does not fit the 260-character buffer (it is never overrun).
-std::wstring _ProgramFolder() {
+std::wstring ProgramFolder() {
     wchar_t path[MAX_PATH] = {0};
     DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) {
@@ -41,7 +41,7 @@ std::wstring _ProgramFolder() {
     return cut == std::wstring::npos ? std::wstring() : full.substr(0, cut + 1);
 }
 
-bool _IsCredentialKey(const std::wstring& key) {
+bool IsCredentialKey(const std::wstring& key) {
     std::wstring lower = key;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](wchar_t c) { return towlower(c); });
     for (const wchar_t* word : {L"secret", L"token", L"password", L"passwd", L"pwd"}) {
@@ -54,7 +54,7 @@ bool _IsCredentialKey(const std::wstring& key) {
 
 // Ends a lesson process whose start-up cannot go on: the composition root's
 // worker threads are stopped first, then the process ends with the code.
-[[noreturn]] void _StopStartup(int exitCode) {
+[[noreturn]] void StopStartup(int exitCode) {
     // Destroying the composition root also gives back the power settings
     // that its device logic took (the live window's reset never comes).
     SControlCenter::Destroy();
@@ -66,7 +66,7 @@ bool _IsCredentialKey(const std::wstring& key) {
 }  // namespace
 
 void InitCrashReport() {
-    std::wstring folder = _ProgramFolder();
+    std::wstring folder = ProgramFolder();
     if (folder.empty()) {
         return;
     }
@@ -122,7 +122,7 @@ std::wstring MaskCommandLineForLog(const std::wstring& cmdLine) {
             if (blank != std::wstring::npos) {
                 key = key.substr(blank + 1);
             }
-            if (_IsCredentialKey(key)) {
+            if (IsCredentialKey(key)) {
                 piece = piece.substr(0, eq + 1) + L"***";
             }
         }
@@ -174,7 +174,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR lpC
     SOUI::SComMgr comMgr(L"imgdecoder-png");
     // The render and decoder libraries are found relative to the program's
     // folder.
-    std::wstring folder = _ProgramFolder();
+    std::wstring folder = ProgramFolder();
     if (folder.empty() || !SetCurrentDirectoryW(folder.c_str())) {
         Loglane::ErrorLog("main: cannot make the program's folder the current folder (error %u)",
                           static_cast<unsigned>(GetLastError()));
@@ -188,7 +188,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR lpC
         Loglane::ErrorLog(
             "main: cannot create the render factory (\"render-skia.dll\") or the image decoder (\"%s\")",
             UnicodeToUtf8(comMgr.GetImgDecoderName().c_str()).c_str());
-        _StopStartup(KESLIVE_EXIT_NO_RENDER);
+        StopStartup(KESLIVE_EXIT_NO_RENDER);
     }
     renderFactory->SetImgDecoderFactory(imgDecoderFactory);
 
@@ -223,7 +223,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR lpC
         Loglane::ErrorLog("main: cannot load the resource library \"KesRes.dll\"%s",
                           resModule != nullptr ? " (its resources cannot be read)" : "");
         delete theApp;
-        _StopStartup(KESLIVE_EXIT_NO_RESOURCES);
+        StopStartup(KESLIVE_EXIT_NO_RESOURCES);
     }
 
     theApp->InitXmlNamedID(namedXmlID, kNamedXmlIDCount, TRUE);

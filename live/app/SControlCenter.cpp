@@ -21,7 +21,7 @@ SControlCenter* g_pControlCenter = nullptr;
 
 // The leading decimal digits with an optional sign, as atoi reads them; 0
 // when there are none. Values beyond int saturate instead of overflowing.
-int _ParseLeadingInt(const std::wstring& text) {
+int ParseLeadingInt(const std::wstring& text) {
     size_t pos = 0;
     while (pos < text.size() && iswspace(text[pos])) {
         ++pos;
@@ -151,7 +151,7 @@ bool SControlCenter::Init(const wchar_t* cmdLine) {
 bool SControlCenter::_ParseCmdLine(const wchar_t* cmdLine) {
     Loglane::InfoLog("SControlCenter::_ParseCmdLine");
     CCmdLineArgs args(cmdLine, L",");
-    m_pLoginLogic->SetIdentity(_ParseLeadingInt(args.GetValue(L"identity")));
+    m_pLoginLogic->SetIdentity(ParseLeadingInt(args.GetValue(L"identity")));
     m_pDataCenter->SetUserKey(args.GetValue(L"userKey").c_str());
     m_pDataCenter->SetRefreshToken(args.GetValue(L"refreshToken").c_str());
     m_pDataCenter->SetRefreshSecret(args.GetValue(L"refreshSecret").c_str());
@@ -164,7 +164,7 @@ bool SControlCenter::_ParseCmdLine(const wchar_t* cmdLine) {
     m_pDataCenter->SetOsName(args.GetValue(L"osName").c_str());
     m_pDataCenter->SetLogFilePrefix(args.GetValue(L"logFilePrefix").c_str());
     m_pDataCenter->SetLsStartTime(args.GetValue(L"lsStartTime").c_str());
-    m_pDataCenter->SetOnlineFlag(_ParseLeadingInt(args.GetValue(L"onlineFlag")) != 0);
+    m_pDataCenter->SetOnlineFlag(ParseLeadingInt(args.GetValue(L"onlineFlag")) != 0);
     return true;
 }
 

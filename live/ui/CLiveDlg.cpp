@@ -54,12 +54,12 @@ void CLiveDlg::OnClose() {
         center->Exit();
         closeReason = center->GetCloseReason();
     }
-    _NotifyMainClient(closeReason);
+    NotifyMainClient(closeReason);
     DestroyWindow();
     PostQuitMessage(0);
 }
 
-bool CLiveDlg::_NotifyMainClient(int closeReason) {
+bool CLiveDlg::NotifyMainClient(int closeReason) {
     HWND mainWnd = ::FindWindowW(L"SOUIHOST", L"KESTRIN_MAIN");
     if (mainWnd == nullptr) {
         Loglane::InfoLog("CLiveDlg::OnClose() no main client window, close reason %d", closeReason);

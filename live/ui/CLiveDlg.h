@@ -28,7 +28,7 @@ public:
 private:
     // Tells the main client that the lesson ended and why; false when no
     // main client window is there to tell.
-    bool _NotifyMainClient(int closeReason);
+    bool NotifyMainClient(int closeReason);
 
     bool m_closing = false;
 };

@@ -38,7 +38,7 @@ protected:
     void TearDown() override { KesClock::SetScale(1); }
 
     void Answer(int status, const std::string& body) {
-        m_server.On(kAsrPath, [status, body](const SRequest&, httplib::Response& res) {
+        m_server.On(kAsrPath, [status, body](const Request&, httplib::Response& res) {
             res.status = status;
             res.set_content(body, "application/json");
         });
@@ -68,7 +68,7 @@ TEST_F(AsrRequestTest, SendsTheFileWithQueryAndTokenAndDeliversTheText) {
 
     auto requests = m_server.Requests();
     ASSERT_EQ(1u, requests.size());
-    const SRequest& request = requests[0];
+    const Request& request = requests[0];
     EXPECT_EQ("POST", request.method);
     EXPECT_EQ(std::string(kAsrPath) +
                   "?appkey=key%26format%3Dwav&format=pcm&sample_rate=16000"
@@ -82,12 +82,12 @@ TEST_F(AsrRequestTest, SendsTheFileWithQueryAndTokenAndDeliversTheText) {
 }
 
 TEST_F(AsrRequestTest, EveryReplyThatIsNoTextGivesOneFailure) {
-    struct SCase {
+    struct Case {
         const char* name;
         int status;
         std::string body;
     };
-    const std::vector<SCase> cases = {
+    const std::vector<Case> cases = {
         {"empty result", 200, "{\"status\":40000000,\"result\":\"\"}"},
         {"no result", 200, "{\"status\":40000001,\"message\":\"Gateway:ACCESS_DENIED\"}"},
         {"result is an array", 200, "{\"result\":[\"a\"]}"},
@@ -100,10 +100,10 @@ TEST_F(AsrRequestTest, EveryReplyThatIsNoTextGivesOneFailure) {
         // Deeper than the JSON reader's nesting limit, where it throws.
         {"nested too deep", 200, std::string(5000, '[')},
     };
-    for (const SCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CCloudTestServer server;
-        server.On(kAsrPath, [&c](const SRequest&, httplib::Response& res) {
+        server.On(kAsrPath, [&c](const Request&, httplib::Response& res) {
             res.status = c.status;
             res.set_content(c.body, "application/json");
         });
@@ -185,7 +185,7 @@ TEST_F(AsrRequestTest, TokenWithLineBreakCannotAddHeaders) {
 }
 
 TEST_F(AsrRequestTest, StalledServerFailsAfterTheTimeOut) {
-    m_server.On(kAsrPath, [this](const SRequest&, httplib::Response& res) {
+    m_server.On(kAsrPath, [this](const Request&, httplib::Response& res) {
         m_server.Stall();
         res.set_content("{\"result\":\"late\"}", "application/json");
     });
@@ -215,7 +215,7 @@ TEST_F(AsrRequestTest, WithoutCallbackTheResultIsDropped) {
 // process-wide set-up must hold for both.
 TEST_F(AsrRequestTest, SpeechAndFaceRequestsRunSideBySide) {
     Answer(200, "{\"result\":\"ok\"}");
-    m_server.On("/face", [](const SRequest&, httplib::Response& res) {
+    m_server.On("/face", [](const Request&, httplib::Response& res) {
         res.set_content("{\"errno\":0,\"face_num\":1}", "application/json");
     });
     Configure();

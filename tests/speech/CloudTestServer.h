@@ -26,7 +26,7 @@ namespace cloudtest {
 // test instead of hanging it.
 const std::chrono::seconds kWaitBound(20);
 
-struct SRequest {
+struct Request {
     std::string method;
     std::string path;
     std::string target;  // path and query as sent
@@ -46,7 +46,7 @@ struct SRequest {
 
 class CCloudTestServer {
 public:
-    using Handler = std::function<void(const SRequest&, httplib::Response&)>;
+    using Handler = std::function<void(const Request&, httplib::Response&)>;
 
     CCloudTestServer() {
         m_server.Raw().Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
@@ -74,7 +74,7 @@ public:
         return m_cond.wait_for(guard, kWaitBound, [&] { return m_requests.size() >= count; });
     }
 
-    std::vector<SRequest> Requests() {
+    std::vector<Request> Requests() {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_requests;
     }
@@ -92,7 +92,7 @@ public:
 
 private:
     void Serve(const httplib::Request& req, httplib::Response& res) {
-        SRequest request;
+        Request request;
         request.method = req.method;
         request.path = req.path;
         request.target = req.target;
@@ -122,41 +122,41 @@ private:
     std::condition_variable m_cond;
     bool m_released = false;
     std::vector<std::pair<std::string, Handler>> m_handlers;
-    std::vector<SRequest> m_requests;
+    std::vector<Request> m_requests;
 };
 
 inline unsigned CurrentThreadId() {
     return speechtest::ThisThreadId();
 }
 
-struct SFaceResult {
+struct FaceResult {
     int errorCode, faceCount, left, top, height, width;
     unsigned threadId;
-    bool operator==(const SFaceResult& o) const {
+    bool operator==(const FaceResult& o) const {
         return errorCode == o.errorCode && faceCount == o.faceCount && left == o.left && top == o.top &&
                height == o.height && width == o.width;
     }
 };
 
-inline std::ostream& operator<<(std::ostream& os, const SFaceResult& r) {
+inline std::ostream& operator<<(std::ostream& os, const FaceResult& r) {
     return os << "(" << r.errorCode << ", " << r.faceCount << ", " << r.left << ", " << r.top << ", "
               << r.height << ", " << r.width << ")";
 }
 
-inline SFaceResult Face(int e, int n, int l = 0, int t = 0, int h = 0, int w = 0) {
-    return SFaceResult{e, n, l, t, h, w, 0};
+inline FaceResult Face(int e, int n, int l = 0, int t = 0, int h = 0, int w = 0) {
+    return FaceResult{e, n, l, t, h, w, 0};
 }
 
 class CFaceRecorder : public IFaceCallBack {
 public:
     void OnFaceResult(int errorCode, int faceCount, int left, int top, int height, int width) override {
-        m_results.Add(SFaceResult{errorCode, faceCount, left, top, height, width, CurrentThreadId()});
+        m_results.Add(FaceResult{errorCode, faceCount, left, top, height, width, CurrentThreadId()});
     }
     bool WaitFor(size_t count) { return m_results.WaitCount(count); }
-    std::vector<SFaceResult> Results() { return m_results.Items(); }
+    std::vector<FaceResult> Results() { return m_results.Items(); }
 
 private:
-    speechtest::WaitList<SFaceResult> m_results;
+    speechtest::WaitList<FaceResult> m_results;
 };
 
 class CSpeechRecorder : public ISpeechCallBack {
@@ -188,15 +188,15 @@ public:
     ~CLogWaiter() { Loglane::RemoveSink(m_id); }
     bool WaitFor(const std::string& text, size_t count = 1) {
         std::unique_lock<std::mutex> guard(m_lock);
-        return m_cond.wait_for(guard, kWaitBound, [&] { return _Count(text) >= count; });
+        return m_cond.wait_for(guard, kWaitBound, [&] { return CountUnlocked(text) >= count; });
     }
     size_t Count(const std::string& text) {
         std::lock_guard<std::mutex> guard(m_lock);
-        return _Count(text);
+        return CountUnlocked(text);
     }
 
 private:
-    size_t _Count(const std::string& text) const {
+    size_t CountUnlocked(const std::string& text) const {
         size_t n = 0;
         for (const std::string& line : m_lines) {
             if (line.find(text) != std::string::npos) {

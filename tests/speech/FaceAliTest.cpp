@@ -115,10 +115,10 @@ TEST(CloudCryptoTest, HmacSha1MatchesRfc2202) {
     for (int i = 1; i <= 25; ++i) {
         key4 += static_cast<char>(i);
     }
-    struct SVector {
+    struct Vector {
         std::string key, data, digest;
     };
-    const std::vector<SVector> vectors = {
+    const std::vector<Vector> vectors = {
         {std::string(20, '\x0b'), "Hi There", "b617318655057264e28bc0b6fb378c8ef146be00"},
         {"Jefe", "what do ya want for nothing?", "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
         {std::string(20, '\xaa'), std::string(50, '\xdd'), "125d7342b9ac11cd91a39af48aa17b4f63f175d3"},
@@ -170,17 +170,17 @@ const char* kRfc9110Date = "Sun, 06 Nov 1994 08:49:37 GMT";
 TEST(FaceAliDateTest, ServerTimePlusElapsedTicksCutToSeconds) {
     CFaceRecognitionByAli ali;
     ali.SetConfigData(AliConfig("u", "/p", kRfc9110Ms - 2500 + 400).c_str());
-    struct SCase {
+    struct Case {
         uint32_t configTick, nowTick;
         const char* date;
     };
-    const std::vector<SCase> cases = {
+    const std::vector<Case> cases = {
         {1000, 3500, kRfc9110Date},                       // 2500 ms later
         {0xFFFFFF00u, 0xFFFFFF00u + 2500, kRfc9110Date},  // the tick wraps
         {1000, 1000 + 2500 + 599, kRfc9110Date},          // 37.999 s
         {1000, 1000 + 2500 + 600, "Sun, 06 Nov 1994 08:49:38 GMT"},
     };
-    for (const SCase& c : cases) {
+    for (const Case& c : cases) {
         ali.SetConfigTick(c.configTick);
         char out[260] = {0};
         int length = ali.MakeDateHeaderAt(out, c.nowTick);
@@ -248,11 +248,11 @@ protected:
         m_ali.SetConfigTick(static_cast<uint32_t>(KesClock::NowMs()));
     }
     void Answer(const std::string& body) {
-        m_server.On(kFacePath, [body](const SRequest&, httplib::Response& res) {
+        m_server.On(kFacePath, [body](const Request&, httplib::Response& res) {
             res.set_content(body, "application/json");
         });
     }
-    std::vector<SFaceResult> Detect() {
+    std::vector<FaceResult> Detect() {
         m_ali.Detect(m_dir.WFile("1.jpg").c_str());
         return m_recorder.Results();
     }
@@ -265,7 +265,7 @@ protected:
 };
 
 // What the service checks, recomputed from the received bytes.
-void ExpectSignedRequest(const SRequest& request, const std::string& jpeg) {
+void ExpectSignedRequest(const Request& request, const std::string& jpeg) {
     EXPECT_EQ("POST", request.method);
     EXPECT_EQ("application/json", request.Header("Content-Type"));
     EXPECT_EQ("application/json", request.Header("Accept"));
@@ -309,12 +309,12 @@ TEST_F(FaceAliRequestTest, EmptyJpegIsStillSent) {
 }
 
 TEST_F(FaceAliRequestTest, RepliesGiveTheServiceFieldsOrAFailure) {
-    struct SCase {
+    struct Case {
         const char* name;
         std::string reply;
-        SFaceResult expected;
+        FaceResult expected;
     };
-    const std::vector<SCase> cases = {
+    const std::vector<Case> cases = {
         {"error number only", "{\"errno\":1001}", Face(1001, 0)},
         {"two faces", "{\"errno\":0,\"face_num\":2}", Face(0, 2)},
         {"integral double", "{\"errno\":0.0,\"face_num\":3.0}", Face(0, 3)},
@@ -328,10 +328,10 @@ TEST_F(FaceAliRequestTest, RepliesGiveTheServiceFieldsOrAFailure) {
         {"huge", "{\"errno\":0,\"face_num\":1,\"pad\":\"" + std::string(5 << 20, 'x') + "\"}", Face(-1, 0)},
         {"nested too deep", "{\"errno\":" + std::string(5000, '['), Face(-1, 0)},
     };
-    for (const SCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CCloudTestServer server;
-        server.On(kFacePath, [&c](const SRequest&, httplib::Response& res) {
+        server.On(kFacePath, [&c](const Request&, httplib::Response& res) {
             res.set_content(c.reply, "application/json");
         });
         CFaceRecorder recorder;
@@ -361,7 +361,7 @@ TEST_F(FaceAliRequestTest, MissingOrLockedFileFailsWithoutRequest) {
 }
 
 TEST_F(FaceAliRequestTest, UnreachableOrStalledServiceFailsAfterTheTimeOut) {
-    m_server.On(kFacePath, [this](const SRequest&, httplib::Response& res) {
+    m_server.On(kFacePath, [this](const Request&, httplib::Response& res) {
         m_server.Stall();
         res.set_content("{\"errno\":0,\"face_num\":1}", "application/json");
     });

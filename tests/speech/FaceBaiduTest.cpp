@@ -58,7 +58,7 @@ protected:
         m_dir.Write("1.jpg", m_jpeg);
         CCloudSettings::SetBaiduBaseUrl(m_server.BaseUrl() + "/");
         CCloudSettings::SetBaiduFaceCredentials({"11112222", "api-key+1", "secret&key=2"});
-        m_server.On(kTokenPath, [](const SRequest& request, httplib::Response& res) {
+        m_server.On(kTokenPath, [](const Request& request, httplib::Response& res) {
             if (request.Param("grant_type") == "client_credentials" &&
                 request.Param("client_id") == "api-key+1" &&
                 request.Param("client_secret") == "secret&key=2") {
@@ -76,7 +76,7 @@ protected:
         KesClock::SetScale(1);
     }
     void Answer(const std::string& reply) {
-        m_server.On(kDetectPath, [reply](const SRequest& request, httplib::Response& res) {
+        m_server.On(kDetectPath, [reply](const Request& request, httplib::Response& res) {
             if (request.Param("access_token") != "24.tok/en=") {
                 res.set_content("{\"error_code\":110,\"error_msg\":\"Access token invalid\"}",
                                 "application/json");
@@ -85,7 +85,7 @@ protected:
             res.set_content(reply, "application/json");
         });
     }
-    std::vector<SFaceResult> Detect() {
+    std::vector<FaceResult> Detect() {
         m_baidu.Detect(m_dir.WFile("1.jpg").c_str());
         return m_recorder.Results();
     }
@@ -121,12 +121,12 @@ TEST_F(FaceBaiduTest, TwoFacesInListOrderWithTruncatedBoxes) {
 }
 
 TEST_F(FaceBaiduTest, RepliesWithoutFacesDeliverNothingAndOthersAreReadSafely) {
-    struct SCase {
+    struct Case {
         const char* name;
         std::string reply;
-        std::vector<SFaceResult> expected;
+        std::vector<FaceResult> expected;
     };
-    const std::vector<SCase> cases = {
+    const std::vector<Case> cases = {
         {"no face", "{\"error_code\":222202,\"error_msg\":\"pic not has face\",\"result\":null}", {}},
         {"empty list", "{\"error_code\":0,\"result\":{\"face_num\":0,\"face_list\":[]}}", {}},
         {"list is an object", "{\"error_code\":0,\"result\":{\"face_num\":1,\"face_list\":{\"a\":1}}}", {}},
@@ -147,7 +147,7 @@ TEST_F(FaceBaiduTest, RepliesWithoutFacesDeliverNothingAndOthersAreReadSafely) {
          "{\"location\":{\"left\":\"5\",\"top\":1e300,\"width\":[1],\"height\":true}}]}}",
          {Face(-1, 0), Face(-1, 0)}},
     };
-    for (const SCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Answer(c.reply);
         CFaceRecorder recorder;
@@ -176,7 +176,7 @@ TEST_F(FaceBaiduTest, MissingOrLockedFileAndRefusedTokenSendNoDetection) {
 }
 
 TEST_F(FaceBaiduTest, StalledServiceEndsAfterTheTimeOut) {
-    m_server.On(kDetectPath, [this](const SRequest&, httplib::Response& res) {
+    m_server.On(kDetectPath, [this](const Request&, httplib::Response& res) {
         m_server.Stall();
         res.set_content(kTwoFaces, "application/json");
     });

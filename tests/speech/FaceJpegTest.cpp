@@ -23,7 +23,7 @@ using namespace cloudtest;
 
 namespace {
 
-struct SFrame {
+struct Frame {
     int width, height;
     std::vector<uint8_t> bytes;  // exactly the I420 size: a read past it is caught
     const uint8_t* Y() const { return bytes.data(); }
@@ -31,8 +31,8 @@ struct SFrame {
     const uint8_t* V() const { return U() + size_t(width / 2) * (height / 2); }
 };
 
-SFrame MakeFrame(int width, int height) {
-    SFrame f{width, height, {}};
+Frame MakeFrame(int width, int height) {
+    Frame f{width, height, {}};
     f.bytes.resize(size_t(width) * height + 2 * (size_t(width / 2) * (height / 2)));
     uint8_t* y = f.bytes.data();
     for (int r = 0; r < height; ++r) {
@@ -64,13 +64,13 @@ double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     return 10.0 * std::log10(255.0 * 255.0 / (sum / double(a.size())));
 }
 
-struct SDecoded {
+struct Decoded {
     int width = 0, height = 0, subsamp = -1;
     std::vector<uint8_t> planes[3];
 };
 
-SDecoded Decode(const std::string& jpeg) {
-    SDecoded d;
+Decoded Decode(const std::string& jpeg) {
+    Decoded d;
     tjhandle tj = tjInitDecompress();
     int colorspace = 0;
     auto* data = reinterpret_cast<const unsigned char*>(jpeg.data());
@@ -104,7 +104,7 @@ SDecoded Decode(const std::string& jpeg) {
 
 // The chroma that the frame stands for at JPEG resolution: the last column
 // or row of a plane repeats, a frame without chroma is neutral grey.
-std::vector<uint8_t> ExpectedChroma(const SFrame& f, const uint8_t* plane) {
+std::vector<uint8_t> ExpectedChroma(const Frame& f, const uint8_t* plane) {
     const int cw = f.width / 2, ch = f.height / 2;
     const int jw = (f.width + 1) / 2, jh = (f.height + 1) / 2;
     std::vector<uint8_t> out(size_t(jw) * jh, 128);
@@ -121,7 +121,7 @@ std::vector<uint8_t> ExpectedChroma(const SFrame& f, const uint8_t* plane) {
 
 // The frame through libjpeg's scanline interface, one full YCbCr row at a
 // time, as a plain reference encoder (even sizes only: the planes cover them).
-std::string ScanlineReference(const SFrame& f, int quality) {
+std::string ScanlineReference(const Frame& f, int quality) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -170,11 +170,11 @@ bool IsBaseline(const std::string& jpeg) {
 
 TEST(FaceJpegTest, CameraFrameDecodesBackAs420BaselineCloseToTheInput) {
     kestest::CTempFolder dir;
-    const SFrame f = MakeFrame(640, 480);
+    const Frame f = MakeFrame(640, 480);
     ASSERT_TRUE(WriteI420Jpeg(dir.WFile("1.jpg").c_str(), f.bytes.data(), 100, 640, 480));
     const std::string jpeg = ReadFile(dir.File("1.jpg"));
     EXPECT_TRUE(IsBaseline(jpeg));
-    const SDecoded d = Decode(jpeg);
+    const Decoded d = Decode(jpeg);
     ASSERT_EQ(640, d.width);
     ASSERT_EQ(480, d.height);
     ASSERT_EQ(TJSAMP_420, d.subsamp);
@@ -189,7 +189,7 @@ TEST(FaceJpegTest, SameBytesAsAScanlineEncoderOfTheFullRows) {
         for (int quality : {100, 75}) {
             SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second) + " q" +
                          std::to_string(quality));
-            const SFrame f = MakeFrame(size.first, size.second);
+            const Frame f = MakeFrame(size.first, size.second);
             ASSERT_TRUE(
                 WriteI420Jpeg(dir.WFile("s.jpg").c_str(), f.bytes.data(), quality, f.width, f.height));
             EXPECT_EQ(ScanlineReference(f, quality), ReadFile(dir.File("s.jpg")));
@@ -203,9 +203,9 @@ TEST(FaceJpegTest, OddAndTinySizesStayInsideThePlanes) {
                                                     {17, 9}, {15, 16}, {33, 64}, {641, 481}};
     for (auto size : sizes) {
         SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
-        const SFrame f = MakeFrame(size.first, size.second);
+        const Frame f = MakeFrame(size.first, size.second);
         ASSERT_TRUE(WriteI420Jpeg(dir.WFile("odd.jpg").c_str(), f.bytes.data(), 100, f.width, f.height));
-        const SDecoded d = Decode(ReadFile(dir.File("odd.jpg")));
+        const Decoded d = Decode(ReadFile(dir.File("odd.jpg")));
         ASSERT_EQ(f.width, d.width);
         ASSERT_EQ(f.height, d.height);
         EXPECT_GT(Psnr(std::vector<uint8_t>(f.Y(), f.Y() + size_t(f.width) * f.height), d.planes[0]), 40.0);
@@ -217,7 +217,7 @@ TEST(FaceJpegTest, OddAndTinySizesStayInsideThePlanes) {
 
 TEST(FaceJpegTest, FailedWriteReportsFailureAndLeavesNoPartialFile) {
     kestest::CTempFolder dir;
-    const SFrame f = MakeFrame(64, 48);
+    const Frame f = MakeFrame(64, 48);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(WriteI420Jpeg(dir.WFile("missing/1.jpg").c_str(), f.bytes.data(), 100, 64, 48));
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("can't open jpeg file"));
@@ -241,7 +241,7 @@ TEST(FaceJpegTest, FailedWriteReportsFailureAndLeavesNoPartialFile) {
 TEST(FaceJpegTest, WriteCutShortLeavesNeitherThePartNorTheOldPicture) {
     kestest::CTempFolder dir;
     const std::string path = dir.Write("1.jpg", "the previous frame's picture");
-    const SFrame f = MakeFrame(640, 480);
+    const Frame f = MakeFrame(640, 480);
     // In a child process whose files may not grow past 2000 bytes, so the
     // write of the picture fails half-way.
     pid_t child = fork();
@@ -263,7 +263,7 @@ TEST(FaceJpegTest, WriteCutShortLeavesNeitherThePartNorTheOldPicture) {
 
 TEST(FaceJpegTest, QualityOutsideTheRangeIsClampedByTheEncoder) {
     kestest::CTempFolder dir;
-    const SFrame f = MakeFrame(32, 32);
+    const Frame f = MakeFrame(32, 32);
     for (int quality : {-5, 0, 1, 150}) {
         ASSERT_TRUE(WriteI420Jpeg(dir.WFile("q.jpg").c_str(), f.bytes.data(), quality, 32, 32)) << quality;
         EXPECT_EQ(32, Decode(ReadFile(dir.File("q.jpg"))).width);

@@ -43,7 +43,7 @@ std::string Base64Decode(const std::string& text) {
 }
 
 // The width of the JPEG picture that a face request carries; -1 when none.
-int SentWidth(const SRequest& request) {
+int SentWidth(const Request& request) {
     Json::Value body;
     Json::Reader reader;
     if (!reader.parse(request.body, body) || !body.isObject()) {
@@ -69,7 +69,7 @@ std::string Config(const std::string& number, const std::string& url) {
 class FaceWorkerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_server.On(kFacePath, [](const SRequest&, httplib::Response& res) {
+        m_server.On(kFacePath, [](const Request&, httplib::Response& res) {
             res.set_content("{\"errno\":0,\"face_num\":1}", "application/json");
         });
         m_worker.SetConfigData(Config("\"1\"", m_server.BaseUrl() + kFacePath).c_str());
@@ -81,7 +81,7 @@ protected:
     }
     std::vector<int> SentWidths() {
         std::vector<int> widths;
-        for (const SRequest& request : m_server.Requests()) {
+        for (const Request& request : m_server.Requests()) {
             widths.push_back(SentWidth(request));
         }
         return widths;
@@ -119,7 +119,7 @@ TEST_F(FaceWorkerTest, NewestFrameFirstAndResultsOnTheWorkerThread) {
     m_worker.Start();
     ASSERT_TRUE(m_recorder.WaitFor(3));
     EXPECT_EQ((std::vector<int>{48, 32, 16}), SentWidths());
-    for (const SFaceResult& r : m_recorder.Results()) {
+    for (const FaceResult& r : m_recorder.Results()) {
         EXPECT_EQ(Face(0, 1), r);
         EXPECT_EQ(m_worker.GetThreadId(), r.threadId);
         EXPECT_NE(CurrentThreadId(), r.threadId);
@@ -169,11 +169,11 @@ TEST_F(FaceWorkerTest, NumberWithoutProviderStillEncodesButReportsNothing) {
 }
 
 TEST_F(FaceWorkerTest, ConfigurationTextsOfOtherShapes) {
-    struct SCase {
+    struct Case {
         const char* text;
         int number;
     };
-    const std::vector<SCase> cases = {
+    const std::vector<Case> cases = {
         {"{\"data\":{\"CurrentConfing\":\"2\"}}", 2}, {"not json", 2},
         {"{\"data\":{\"CurrentConfing\":1}}", 1},     {"{\"data\":{\"CurrentConfing\":\"abc\"}}", 0},
         {"{\"data\":{\"CurrentConfing\":\"1\"}}", 1}, {"{\"data\":[1]}", 0},
@@ -181,7 +181,7 @@ TEST_F(FaceWorkerTest, ConfigurationTextsOfOtherShapes) {
         {"{\"data\":{\"CurrentConfing\":2.5}}", 2},   {"{\"data\":{\"CurrentConfing\":-1.9}}", -1},
         {"{\"data\":{\"CurrentConfing\":1e300}}", 0},
     };
-    for (const SCase& c : cases) {
+    for (const Case& c : cases) {
         m_worker.SetConfigData(c.text);
         EXPECT_EQ(c.number, m_worker.GetConfiguredNumber()) << c.text;
     }
@@ -195,7 +195,7 @@ TEST_F(FaceWorkerTest, ConfigurationTextsOfOtherShapes) {
 
 TEST_F(FaceWorkerTest, CallbackRemovedDuringARequestGetsNoResult) {
     CCloudTestServer server;
-    server.On(kFacePath, [&server](const SRequest&, httplib::Response& res) {
+    server.On(kFacePath, [&server](const Request&, httplib::Response& res) {
         server.Stall();
         res.set_content("{\"errno\":0,\"face_num\":1}", "application/json");
     });
@@ -220,13 +220,13 @@ TEST_F(FaceWorkerTest, CallbackRemovedDuringARequestGetsNoResult) {
 TEST(FaceExportsTest, ProviderChangeRebuildsOnceAndResultsStayOnTheWorkerThread) {
     kestest::CTempFolder dir;
     CCloudTestServer server;
-    server.On(kFacePath, [](const SRequest&, httplib::Response& res) {
+    server.On(kFacePath, [](const Request&, httplib::Response& res) {
         res.set_content("{\"errno\":0,\"face_num\":1}", "application/json");
     });
-    server.On("/oauth/2.0/token", [](const SRequest&, httplib::Response& res) {
+    server.On("/oauth/2.0/token", [](const Request&, httplib::Response& res) {
         res.set_content("{\"access_token\":\"t\",\"expires_in\":100}", "application/json");
     });
-    server.On("/rest/2.0/face/v3/detect", [](const SRequest&, httplib::Response& res) {
+    server.On("/rest/2.0/face/v3/detect", [](const Request&, httplib::Response& res) {
         res.set_content(
             "{\"error_code\":0,\"result\":{\"face_num\":2,\"face_list\":["
             "{\"location\":{\"left\":1,\"top\":2,\"width\":3,\"height\":4}},"
@@ -265,7 +265,7 @@ TEST(FaceExportsTest, ProviderChangeRebuildsOnceAndResultsStayOnTheWorkerThread)
     const unsigned worker = CFaceRecognition::GetInstance()->GetThreadId();
     EXPECT_NE(0u, worker);
     EXPECT_NE(CurrentThreadId(), worker);
-    for (const SFaceResult& r : results) {
+    for (const FaceResult& r : results) {
         EXPECT_EQ(worker, r.threadId);
     }
     CCloudSettings::Reset();

@@ -48,7 +48,7 @@ CAbstractTimer::~CAbstractTimer() {
     Stop();
     // The thread uses this object to its last step, so it must end first,
     // however long its action takes.
-    _JoinThread();
+    JoinThread();
 }
 
 void CAbstractTimer::SetInterval(int64_t milliseconds) {
@@ -68,7 +68,7 @@ void CAbstractTimer::Start() {
     }
     // The previous run has cleared the running flag, so its thread is at its
     // end: join it before starting the next.
-    _JoinThread();
+    JoinThread();
     m_running.store(true);
     m_stop.store(false);
     try {
@@ -98,16 +98,16 @@ void CAbstractTimer::Stop() {
         finished = m_wake.wait_for(lock, KesClock::ToReal(kStopWaitMs), [this] { return !m_running.load(); });
     }
     if (finished) {
-        _JoinThread();
+        JoinThread();
     }
 }
 
 void CAbstractTimer::StopAndJoin() {
     Stop();
-    _JoinThread();
+    JoinThread();
 }
 
-void CAbstractTimer::_JoinThread() {
+void CAbstractTimer::JoinThread() {
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) {
         m_thread.join();
     }

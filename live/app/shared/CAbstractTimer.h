@@ -54,7 +54,7 @@ protected:
 private:
     friend void AbstractTimer::TimerLoopThread(CAbstractTimer* timer);
 
-    void _JoinThread();
+    void JoinThread();
 
     std::atomic<int64_t> m_interval;
     std::atomic<bool> m_stop;

@@ -55,7 +55,7 @@ CAppPaths::CAppPaths() {
     BuildPaths();
 }
 
-std::wstring CAppPaths::_GetTempRoot() const {
+std::wstring CAppPaths::GetTempRoot() const {
     // This platform names the temporary folder in TMPDIR.
     const char* value = getenv("TMPDIR");
     if (value != nullptr && value[0] == '/') {
@@ -87,7 +87,7 @@ void CAppPaths::BuildPaths() {
         m_strExeDir = AsFolder(module);
     }
 
-    m_strTempDir = AsFolder(_GetTempRoot());
+    m_strTempDir = AsFolder(GetTempRoot());
     CreateFolder(m_strTempDir);
 
     m_strAppDataDir = AsFolder(SpecialFolder(CSIDL_APPDATA));

@@ -31,7 +31,7 @@ public:
 private:
     CAppPaths();
     void BuildPaths();
-    std::wstring _GetTempRoot() const;
+    std::wstring GetTempRoot() const;
 
     std::wstring m_strExeDir;
     std::wstring m_strAppDataDir;

@@ -85,7 +85,7 @@ int CDefaultBrowser::OpenUrl(const std::wstring& url) {
         return FALSE;
     }
     if (GetOSVersionCode() == OS_VERSION_XP) {
-        return _OpenUrlXP(url);
+        return OpenUrlXP(url);
     }
     HINSTANCE result = ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     return reinterpret_cast<intptr_t>(result) > 32 ? TRUE : FALSE;
@@ -95,11 +95,11 @@ int CDefaultBrowser::OpenUrl(const std::wstring& url) {
 // argument of its own: in place of "%1" where the command has it, else at the
 // end. The program is started directly, so nothing in the address can change
 // what runs.
-int CDefaultBrowser::_OpenUrlXP(const std::wstring& url) {
+int CDefaultBrowser::OpenUrlXP(const std::wstring& url) {
     std::wstring command = ReadHtmlOpenCommand();
     std::vector<std::wstring> argv = KesWin32::SplitCommandLine(command);
     if (argv.empty()) {
-        Loglane::ErrorLog("CDefaultBrowser::_OpenUrlXP: no browser command");
+        Loglane::ErrorLog("CDefaultBrowser::OpenUrlXP: no browser command");
         return FALSE;
     }
     bool placed = false;

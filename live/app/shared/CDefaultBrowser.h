@@ -20,5 +20,5 @@ public:
     static bool IsOpenableUrl(const std::wstring& url);
 
 private:
-    int _OpenUrlXP(const std::wstring& url);
+    int OpenUrlXP(const std::wstring& url);
 };

@@ -10,32 +10,32 @@ namespace NSNET {
 CDownLoader::CDownLoader() : CTransferPool("CDownLoader"), m_workers(new DownloadWorker[kWorkerCount]) {}
 
 CDownLoader::~CDownLoader() {
-    _Shutdown();
+    Shutdown();
 }
 
-void CDownLoader::_OnStopping() {
+void CDownLoader::OnStopping() {
     // A running transfer stops at once.
     for (int i = 0; i < kWorkerCount; ++i) {
         m_workers[i].cancel = true;
     }
 }
 
-void CDownLoader::_Discard(DownloadTask* task) {
+void CDownLoader::Discard(DownloadTask* task) {
     task->notify->OnDownloadDiscard(task->url.c_str(), task->filePath.c_str(), task->user1, task->user2);
 }
 
 int CDownLoader::DownloadEx(const wchar_t* url, const wchar_t* filePath, const char* headerLine,
                             IDownloadNotify* notify, intptr_t user1, intptr_t user2, uint16_t kind,
                             int8_t maxRetries) {
-    return _Submit(url, filePath, headerLine, notify, user1, user2, kind, maxRetries);
+    return Submit(url, filePath, headerLine, notify, user1, user2, kind, maxRetries);
 }
 
 int CDownLoader::Download(const wchar_t* url, const wchar_t* filePath, IDownloadNotify* notify,
                           intptr_t user1, intptr_t user2, uint16_t kind, int8_t maxRetries) {
-    return _Submit(url, filePath, nullptr, notify, user1, user2, kind, maxRetries);
+    return Submit(url, filePath, nullptr, notify, user1, user2, kind, maxRetries);
 }
 
-int CDownLoader::_Submit(const wchar_t* url, const wchar_t* filePath, const char* headerLine,
+int CDownLoader::Submit(const wchar_t* url, const wchar_t* filePath, const char* headerLine,
                          IDownloadNotify* notify, intptr_t user1, intptr_t user2, uint16_t kind,
                          int8_t maxRetries) {
     if (url == nullptr || url[0] == L'\0') {
@@ -51,14 +51,14 @@ int CDownLoader::_Submit(const wchar_t* url, const wchar_t* filePath, const char
     task->filePath = filePath != nullptr ? filePath : L"";
     task->headerLine = headerLine != nullptr ? headerLine : "";
     std::wstring newUrl(url);
-    _Queue(std::move(task), [&newUrl](const DownloadTask& listed) {
+    Queue(std::move(task), [&newUrl](const DownloadTask& listed) {
         return KesWin32::EqualNoCaseAnyLetter(listed.url, newUrl);
     });
     return 0;
 }
 
 int CDownLoader::CancelAll() {
-    return _CancelWaiting();
+    return CancelWaiting();
 }
 
 int CDownLoader::Cancel(const wchar_t* url) {
@@ -76,39 +76,39 @@ int CDownLoader::Cancel(const wchar_t* url) {
     return 0;
 }
 
-bool CDownLoader::_Serves(int index, uint16_t kind) const {
+bool CDownLoader::Serves(int index, uint16_t kind) const {
     return (kind == kKindHigh) == (index < 2);
 }
 
-void CDownLoader::_Notify(DownloadTask* task, int status) {
+void CDownLoader::Notify(DownloadTask* task, int status) {
     if (task->notify != nullptr && !IsStopping()) {
         task->notify->OnDownloadNotify(status, task->url.c_str(), task->filePath.c_str(), nullptr, 0, 0,
                                        task->user1, task->user2);
     }
 }
 
-void CDownLoader::_Run(int index, DownloadTask* task) {
-    _Notify(task, TRANSFER_STARTED);
-    _SetState(task, TASK_RUNNING);
+void CDownLoader::Run(int index, DownloadTask* task) {
+    Notify(task, TRANSFER_STARTED);
+    SetState(task, TASK_RUNNING);
     bool cancelled = false;
-    int result = _Transfer(index, task, cancelled);
+    int result = Transfer(index, task, cancelled);
     if (result != TRANSFER_FAILED) {
-        _Notify(task, result);
-        _Finish(task);
+        Notify(task, result);
+        Finish(task);
         return;
     }
     // A download stopped by Cancel is over: it is not tried again.
-    if (!_FailedForGood(task, !cancelled)) {
+    if (!FailedForGood(task, !cancelled)) {
         return;
     }
     // Without the query: signed URLs carry their credentials there.
     std::string logged = UnicodeToUtf8(task->url.substr(0, task->url.find(L'?')));
-    Loglane::ErrorLog("CDownLoader::_WorkerLoop() failed url:%s", logged.c_str());
-    _Notify(task, TRANSFER_FAILED);
-    _Finish(task);
+    Loglane::ErrorLog("CDownLoader::WorkerLoop() failed url:%s", logged.c_str());
+    Notify(task, TRANSFER_FAILED);
+    Finish(task);
 }
 
-int CDownLoader::_Transfer(int index, DownloadTask* task, bool& cancelled) {
+int CDownLoader::Transfer(int index, DownloadTask* task, bool& cancelled) {
     DownloadWorker& worker = m_workers[index];
     if (task->url.empty()) {
         return TRANSFER_FAILED;

@@ -33,14 +33,14 @@ private:
     CDownLoader();
     ~CDownLoader() override;
 
-    int _Submit(const wchar_t* url, const wchar_t* filePath, const char* headerLine, IDownloadNotify* notify,
+    int Submit(const wchar_t* url, const wchar_t* filePath, const char* headerLine, IDownloadNotify* notify,
                 intptr_t user1, intptr_t user2, uint16_t kind, int8_t maxRetries);
-    bool _Serves(int index, uint16_t kind) const override;
-    void _Run(int index, DownloadTask* task) override;
-    void _Discard(DownloadTask* task) override;
-    void _OnStopping() override;
-    int _Transfer(int index, DownloadTask* task, bool& cancelled);
-    void _Notify(DownloadTask* task, int status);
+    bool Serves(int index, uint16_t kind) const override;
+    void Run(int index, DownloadTask* task) override;
+    void Discard(DownloadTask* task) override;
+    void OnStopping() override;
+    int Transfer(int index, DownloadTask* task, bool& cancelled);
+    void Notify(DownloadTask* task, int status);
 
     std::unique_ptr<DownloadWorker[]> m_workers;  // one per worker thread, under m_lock
 };

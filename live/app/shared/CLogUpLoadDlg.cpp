@@ -14,16 +14,16 @@ CLogUpLoadDlg::CLogUpLoadDlg()
 
 CLogUpLoadDlg::~CLogUpLoadDlg() {}
 
-void CLogUpLoadDlg::_ShowPage(const wchar_t* name, BOOL bShow) {
+void CLogUpLoadDlg::ShowPage(const wchar_t* name, BOOL bShow) {
     if (SWindow* page = FindChildByName(name)) {
         page->SetVisible(bShow, TRUE);
     }
 }
 
 BOOL CLogUpLoadDlg::OnInitDialog(HWND, LPARAM) {
-    _ShowPage(L"LogUpLoadFirst", TRUE);
-    _ShowPage(L"LogUpLoadSecound", FALSE);
-    _ShowPage(L"LogUpLoadThird", FALSE);
+    ShowPage(L"LogUpLoadFirst", TRUE);
+    ShowPage(L"LogUpLoadSecound", FALSE);
+    ShowPage(L"LogUpLoadThird", FALSE);
     m_pTextPercent = FindChildByName(L"LogUpLoadPercent");
     m_pTextCount = FindChildByName(L"LogUpLoadCountPercent");
     SetMsgHandled(FALSE);
@@ -32,8 +32,8 @@ BOOL CLogUpLoadDlg::OnInitDialog(HWND, LPARAM) {
 
 void CLogUpLoadDlg::OnBtnStart() {
     m_nState = STATE_UPLOADING;
-    _ShowPage(L"LogUpLoadFirst", FALSE);
-    _ShowPage(L"LogUpLoadSecound", TRUE);
+    ShowPage(L"LogUpLoadFirst", FALSE);
+    ShowPage(L"LogUpLoadSecound", TRUE);
     if (SProgress* progress = FindChildByName2<SProgress>(L"uploadprogress")) {
         progress->SetRange(0, 100);
     }
@@ -45,15 +45,15 @@ void CLogUpLoadDlg::OnBtnStart() {
     }
 }
 
-void CLogUpLoadDlg::_EndUpload() {
+void CLogUpLoadDlg::EndUpload() {
     m_nState = STATE_ENDED;
-    _ShowPage(L"LogUpLoadSecound", FALSE);
-    _ShowPage(L"LogUpLoadThird", TRUE);
+    ShowPage(L"LogUpLoadSecound", FALSE);
+    ShowPage(L"LogUpLoadThird", TRUE);
 }
 
 LRESULT CLogUpLoadDlg::OnUploadProgress(UINT, WPARAM wParam, LPARAM lParam) {
     if (lParam < 0 || static_cast<uint64_t>(wParam) >= static_cast<uint64_t>(lParam)) {
-        _EndUpload();  // keeps the layout's success picture and text
+        EndUpload();  // keeps the layout's success picture and text
         return 0;
     }
     // 64-bit amounts: done * 100 may not fit, so it is computed wider.
@@ -89,7 +89,7 @@ LRESULT CLogUpLoadDlg::OnUploadProgress(UINT, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CLogUpLoadDlg::OnUploadFailed(UINT, WPARAM, LPARAM) {
-    _EndUpload();
+    EndUpload();
     if (SWindow* image = FindChildByName(L"UpLoadSucImg")) {
         image->SetAttribute(L"skin", L"skin_upload_fail");
     }

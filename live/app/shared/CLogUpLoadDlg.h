@@ -47,8 +47,8 @@ protected:
     END_MSG_MAP()
 
 private:
-    void _ShowPage(const wchar_t* name, BOOL bShow);
-    void _EndUpload();
+    void ShowPage(const wchar_t* name, BOOL bShow);
+    void EndUpload();
 
     int m_nState;
     SOUI::SWindow* m_pTextPercent;

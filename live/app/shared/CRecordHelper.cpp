@@ -66,7 +66,7 @@ bool CRecordHelper::IsObsRunning() {
     return GetProcessIdByName(kRecorderProgram) != 0;
 }
 
-std::wstring CRecordHelper::_ClientFolder() {
+std::wstring CRecordHelper::ClientFolder() {
     wchar_t path[MAX_PATH] = {};
     DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring folder(path, length < MAX_PATH ? length : MAX_PATH - 1);
@@ -74,7 +74,7 @@ std::wstring CRecordHelper::_ClientFolder() {
     return cut == std::wstring::npos ? std::wstring() : folder.substr(0, cut);
 }
 
-std::wstring CRecordHelper::_SafeArguments(const std::wstring& arguments) {
+std::wstring CRecordHelper::SafeArguments(const std::wstring& arguments) {
     // The save folder comes from the lesson name: everything between the
     // quote after "--savepath" and the last quote is that name, whatever
     // quotes it holds itself, and keeps only safe file-name characters.
@@ -97,9 +97,9 @@ std::wstring CRecordHelper::_SafeArguments(const std::wstring& arguments) {
 }
 
 void CRecordHelper::CallObsProcess(const std::wstring& arguments) {
-    std::wstring safeArguments = _SafeArguments(arguments);
+    std::wstring safeArguments = SafeArguments(arguments);
     Loglane::InfoLog("CRecordHelper::CallObsProcess:%s", UnicodeToUtf8(safeArguments).c_str());
-    std::filesystem::path folder = std::filesystem::path(_ClientFolder()) / L"Record" / L"bin" / L"32bit";
+    std::filesystem::path folder = std::filesystem::path(ClientFolder()) / L"Record" / L"bin" / L"32bit";
     std::wstring program = (folder / kRecorderProgram).wstring();
     if (!ProgramFileExists(program)) {
         Loglane::ErrorLog("CRecordHelper::CallObsProcess error: obs file not exist");
@@ -128,7 +128,7 @@ void CRecordHelper::CallObsProcess(const std::wstring& arguments) {
 
 void CRecordHelper::RestartWitnRecording(const std::wstring& arguments) {
     Loglane::InfoLog("CRecordHelper::RestartWitnRecording:%s",
-                     UnicodeToUtf8(_SafeArguments(arguments)).c_str());
+                     UnicodeToUtf8(SafeArguments(arguments)).c_str());
     // Only a recorder that this client started is ended; one that the user
     // or another program runs is theirs.
     DWORD pid = 0;

@@ -63,8 +63,8 @@ public:
     bool IsRecorderProcess(DWORD processId);
 
 private:
-    static std::wstring _ClientFolder();
-    static std::wstring _SafeArguments(const std::wstring& arguments);
+    static std::wstring ClientFolder();
+    static std::wstring SafeArguments(const std::wstring& arguments);
 
     int m_recordState;
     DWORD m_recorderPid;  // the recorder we started or whose window we found

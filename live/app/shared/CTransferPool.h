@@ -32,7 +32,7 @@ public:
         if (s_instance == nullptr) {
             s_instance = new TPool();
             // Started only now: the workers call into the finished object.
-            s_instance->_StartWorkers();
+            s_instance->StartWorkers();
         }
         return s_instance;
     }
@@ -64,7 +64,7 @@ public:
 protected:
     // `name` begins the pool's log lines.
     explicit CTransferPool(const char* name) : m_name(name) {}
-    // The pool's destructor calls _Shutdown: the hooks are gone by the time
+    // The pool's destructor calls Shutdown: the hooks are gone by the time
     // this one runs.
     virtual ~CTransferPool() = default;
     CTransferPool(const CTransferPool&) = delete;
@@ -74,7 +74,7 @@ protected:
     // listed task (in whatever state) is a duplicate of it: that one is
     // reported once, the new one is dropped.
     template <class IsDuplicate>
-    void _Queue(std::unique_ptr<TTask> task, IsDuplicate isDuplicate) {
+    void Queue(std::unique_ptr<TTask> task, IsDuplicate isDuplicate) {
         {
             std::lock_guard<std::mutex> guard(m_lock);
             for (const std::unique_ptr<TTask>& listed : m_tasks) {
@@ -84,19 +84,19 @@ protected:
             }
             m_tasks.push_back(std::move(task));
         }
-        _WakeAll();
+        WakeAll();
         KesClock::SleepMs(1);
     }
 
     // Drops every task that no worker has taken yet, without a word to its
     // notify.
-    int _CancelWaiting() {
+    int CancelWaiting() {
         {
             std::lock_guard<std::mutex> guard(m_lock);
             for (std::unique_ptr<TTask>& task : m_tasks) {
                 if (task->state == TASK_WAITING) {
                     task->state = TASK_FINISHED;
-                    _Release(task.get());
+                    Release(task.get());
                 }
             }
         }
@@ -104,16 +104,16 @@ protected:
         return 0;
     }
 
-    void _SetState(TTask* task, int state) {
+    void SetState(TTask* task, int state) {
         std::lock_guard<std::mutex> guard(m_lock);
         task->state = state;
     }
 
     // The task's course is over: the next walk removes it.
-    void _Finish(TTask* task) {
+    void Finish(TTask* task) {
         std::lock_guard<std::mutex> guard(m_lock);
         task->state = TASK_FINISHED;
-        _Release(task);
+        Release(task);
     }
 
     // After a failed attempt. A retryable task with attempts left (or no
@@ -121,7 +121,7 @@ protected:
     // answer is true: the pool then reports the failure and finishes it.
     // While stopping the task stays running, and shut-down reports it as
     // discarded.
-    bool _FailedForGood(TTask* task, bool retryable) {
+    bool FailedForGood(TTask* task, bool retryable) {
         if (m_stop) {
             return false;
         }
@@ -141,14 +141,14 @@ protected:
 
     // Stops and joins the workers, then reports every task that did not
     // reach its final notification as discarded.
-    void _Shutdown() {
+    void Shutdown() {
         {
-            // Under the lock, so that no worker undoes what _OnStopping did.
+            // Under the lock, so that no worker undoes what OnStopping did.
             std::lock_guard<std::mutex> guard(m_lock);
             m_stop = true;
-            _OnStopping();
+            OnStopping();
         }
-        _WakeAll();
+        WakeAll();
         KesClock::SleepMs(1);
         for (std::thread& thread : m_threads) {
             if (thread.joinable()) {
@@ -161,7 +161,7 @@ protected:
         for (std::unique_ptr<TTask>& task : m_tasks) {
             if (task->notify != nullptr && task->state != TASK_DONE && task->state != TASK_FAILED &&
                 task->state != TASK_FINISHED) {
-                _Discard(task.get());
+                Discard(task.get());
                 ++discarded;
             }
         }
@@ -174,26 +174,26 @@ protected:
 
 private:
     // Whether worker `index` takes tasks of `kind`.
-    virtual bool _Serves(int index, uint16_t kind) const = 0;
+    virtual bool Serves(int index, uint16_t kind) const = 0;
     // One attempt of a task that worker `index` took, outside the lock. It
     // ends with the task finished, waiting again or (while stopping) running.
-    virtual void _Run(int index, TTask* task) = 0;
+    virtual void Run(int index, TTask* task) = 0;
     // Tells the task's notify that the task was dropped at shut-down.
-    virtual void _Discard(TTask* task) = 0;
+    virtual void Discard(TTask* task) = 0;
     // Under the lock, as shut-down begins.
-    virtual void _OnStopping() {}
+    virtual void OnStopping() {}
     // Under the lock: frees what a finished or dropped task still holds.
-    virtual void _Release(TTask* /*task*/) {}
+    virtual void Release(TTask* /*task*/) {}
 
-    void _StartWorkers() {
+    void StartWorkers() {
         m_wake.assign(kWorkerCount, false);
         for (int i = 0; i < kWorkerCount; ++i) {
-            m_threads.emplace_back([this, i] { _WorkerLoop(i); });
+            m_threads.emplace_back([this, i] { WorkerLoop(i); });
         }
         Loglane::InfoLog("%s::Start() workers:%d", m_name, kWorkerCount);
     }
 
-    void _WakeAll() {
+    void WakeAll() {
         {
             std::lock_guard<std::mutex> guard(m_lock);
             for (int i = 0; i < kWorkerCount; ++i) {
@@ -205,14 +205,14 @@ private:
 
     // Under the lock: removes finished tasks on the way and takes the first
     // waiting task that worker `index` serves.
-    TTask* _PickTask(int index) {
+    TTask* PickTask(int index) {
         for (auto it = m_tasks.begin(); it != m_tasks.end();) {
             TTask* task = it->get();
             if (task->state == TASK_FINISHED) {
                 it = m_tasks.erase(it);
                 continue;
             }
-            if (task->state == TASK_WAITING && _Serves(index, task->kind)) {
+            if (task->state == TASK_WAITING && Serves(index, task->kind)) {
                 task->state = TASK_TAKEN;
                 return task;
             }
@@ -221,12 +221,12 @@ private:
         return nullptr;
     }
 
-    void _WorkerLoop(int index) {
+    void WorkerLoop(int index) {
         while (!m_stop) {
             TTask* task = nullptr;
             {
                 std::unique_lock<std::mutex> lock(m_lock);
-                task = _PickTask(index);
+                task = PickTask(index);
                 if (task == nullptr) {
                     m_wakeCond.wait_for(lock, KesClock::ToReal(kIdleWaitMs),
                                         [this, index] { return m_wake[index] || m_stop; });
@@ -237,7 +237,7 @@ private:
             if (m_stop) {
                 break;  // the taken task is reported as discarded at shut-down
             }
-            _Run(index, task);
+            Run(index, task);
         }
     }
 

@@ -11,14 +11,14 @@ namespace NSNET {
 CUpLoader::CUpLoader() : CTransferPool("CUpLoader") {}
 
 CUpLoader::~CUpLoader() {
-    _Shutdown();
+    Shutdown();
 }
 
-void CUpLoader::_Discard(UploadTask* task) {
+void CUpLoader::Discard(UploadTask* task) {
     task->notify->OnUploadDiscard(task->url.c_str(), task->path.c_str(), task->user1, task->user2);
 }
 
-void CUpLoader::_Release(UploadTask* task) {
+void CUpLoader::Release(UploadTask* task) {
     task->body.reset();
 }
 
@@ -48,7 +48,7 @@ int CUpLoader::Upload(const char* url, IUploadNotify* notify, uint16_t port, con
     }
     task->extra = extra;
     task->isPost = isPost != 0;
-    _Queue(std::move(task), [&](const UploadTask& listed) {
+    Queue(std::move(task), [&](const UploadTask& listed) {
         return !allowDuplicates && strcasecmp(listed.url.c_str(), url) == 0 &&
                strcasecmp(listed.path.c_str(), pathText) == 0;
     });
@@ -56,44 +56,44 @@ int CUpLoader::Upload(const char* url, IUploadNotify* notify, uint16_t port, con
 }
 
 int CUpLoader::CancelAll() {
-    return _CancelWaiting();
+    return CancelWaiting();
 }
 
-bool CUpLoader::_Serves(int index, uint16_t kind) const {
+bool CUpLoader::Serves(int index, uint16_t kind) const {
     return (kind == kKindHigh) == (index == 0);
 }
 
-void CUpLoader::_Notify(UploadTask* task, int status) {
+void CUpLoader::Notify(UploadTask* task, int status) {
     task->notify->OnUploadNotify(status, task->url.c_str(), task->path.c_str(), nullptr, 0, 0, task->user1,
                                  task->user2, task->extra);
 }
 
-void CUpLoader::_Run(int, UploadTask* task) {
+void CUpLoader::Run(int, UploadTask* task) {
     if (task->notify != nullptr && !IsStopping()) {
-        _Notify(task, TRANSFER_STARTED);
+        Notify(task, TRANSFER_STARTED);
     }
-    _SetState(task, TASK_RUNNING);
-    if (_Request(task)) {
-        _SetState(task, TASK_DONE);
+    SetState(task, TASK_RUNNING);
+    if (Request(task)) {
+        SetState(task, TASK_DONE);
         if (task->notify != nullptr && !IsStopping()) {
-            _Notify(task, TRANSFER_DONE);
+            Notify(task, TRANSFER_DONE);
         }
-        _Finish(task);
+        Finish(task);
         return;
     }
-    if (!_FailedForGood(task, true)) {
+    if (!FailedForGood(task, true)) {
         return;
     }
     // Without the query, which may carry request values.
-    Loglane::ErrorLog("CUpLoader::_WorkerLoop() failed path:%s",
+    Loglane::ErrorLog("CUpLoader::WorkerLoop() failed path:%s",
                       task->path.substr(0, task->path.find('?')).c_str());
     if (task->notify != nullptr) {
-        _Notify(task, TRANSFER_FAILED);
+        Notify(task, TRANSFER_FAILED);
     }
-    _Finish(task);
+    Finish(task);
 }
 
-bool CUpLoader::_Request(UploadTask* task) {
+bool CUpLoader::Request(UploadTask* task) {
     std::string requestUrl = task->url + task->path;
     std::string response;
     bool ok = false;

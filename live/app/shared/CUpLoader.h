@@ -30,12 +30,12 @@ private:
     CUpLoader();
     ~CUpLoader() override;
 
-    bool _Serves(int index, uint16_t kind) const override;
-    void _Run(int index, UploadTask* task) override;
-    void _Discard(UploadTask* task) override;
-    void _Release(UploadTask* task) override;
-    bool _Request(UploadTask* task);
-    void _Notify(UploadTask* task, int status);
+    bool Serves(int index, uint16_t kind) const override;
+    void Run(int index, UploadTask* task) override;
+    void Discard(UploadTask* task) override;
+    void Release(UploadTask* task) override;
+    bool Request(UploadTask* task);
+    void Notify(UploadTask* task, int status);
 };
 
 }  // namespace NSNET

@@ -17,7 +17,7 @@ bool IsSeparator(wchar_t c) {
 
 // Upper-case ASCII letters and exactly one trailing separator, so that
 // "c:\tool", "C:\Tool\" and "C:\TOOL/" compare equal.
-std::wstring _NormalizeFolder(std::wstring folder) {
+std::wstring NormalizeFolder(std::wstring folder) {
     for (wchar_t& c : folder) {
         if (c >= L'a' && c <= L'z') {
             c = static_cast<wchar_t>(c - L'a' + L'A');
@@ -32,14 +32,14 @@ std::wstring _NormalizeFolder(std::wstring folder) {
 
 // The path without trailing separators, so that a link is looked at as
 // itself ("link/" would be its target).
-std::wstring _WithoutTrailingSlash(std::wstring path) {
+std::wstring WithoutTrailingSlash(std::wstring path) {
     while (path.size() > 1 && path.back() == L'/') {
         path.pop_back();
     }
     return path;
 }
 
-bool _IsDotEntry(const wchar_t* name) {
+bool IsDotEntry(const wchar_t* name) {
     return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
 }
 
@@ -88,7 +88,7 @@ bool DeleteDirectory(const std::wstring& path) {
     if (path.empty()) {
         return true;
     }
-    std::wstring self = _WithoutTrailingSlash(path);
+    std::wstring self = WithoutTrailingSlash(path);
     DWORD attributes = GetFileAttributesW(self.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         // A link to a folder: the link goes, its target stays as it is.
@@ -103,7 +103,7 @@ bool DeleteDirectory(const std::wstring& path) {
         return false;
     }
     do {
-        if (_IsDotEntry(entry.cFileName)) {
+        if (IsDotEntry(entry.cFileName)) {
             continue;
         }
         std::wstring child = folder + entry.cFileName;
@@ -121,12 +121,12 @@ bool DeleteDirectory(const std::wstring& path) {
 }
 
 bool PathListContains(const std::wstring& list, const std::wstring& folder) {
-    std::wstring wanted = _NormalizeFolder(folder);
+    std::wstring wanted = NormalizeFolder(folder);
     size_t start = 0;
     for (;;) {
         size_t end = list.find(L';', start);
         std::wstring piece = list.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-        if (_NormalizeFolder(piece) == wanted) {
+        if (NormalizeFolder(piece) == wanted) {
             return true;
         }
         if (end == std::wstring::npos) {

@@ -18,7 +18,7 @@ const uint64_t kConnectTimeoutMs = 30000;
 
 // libcurl's process-wide set-up is not thread-safe and must run once before
 // the first request of the process, whichever thread makes it.
-void _EnsureCurlGlobalInit() {
+void EnsureCurlGlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
@@ -46,7 +46,7 @@ struct CurlRequestScope {
     }
 };
 
-curl_slist* _SplitHeaderText(const std::string& text) {
+curl_slist* SplitHeaderText(const std::string& text) {
     curl_slist* list = nullptr;
     std::string rest = text;
     for (size_t pos = rest.find("||"); pos != std::string::npos; pos = rest.find("||")) {
@@ -56,29 +56,29 @@ curl_slist* _SplitHeaderText(const std::string& text) {
     return curl_slist_append(list, rest.c_str());
 }
 
-long _ConnectTimeoutMs() {
+long ConnectTimeoutMs() {
     return static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(KesClock::ToReal(kConnectTimeoutMs)).count());
 }
 
 // The options every GET/POST/download shares. Certificate and host checks
 // keep libcurl's defaults (on) for every https URL.
-void _SetCommonOptions(CURL* handle, const std::string& url) {
+void SetCommonOptions(CURL* handle, const std::string& url) {
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, _ConnectTimeoutMs());
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs());
     curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(handle, CURLOPT_HEADER, 0L);
     // Requests run on many threads at once: no signals for time-outs.
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 }
 
-size_t _AppendToString(char* data, size_t size, size_t count, void* user) {
+size_t AppendToString(char* data, size_t size, size_t count, void* user) {
     static_cast<std::string*>(user)->append(data, size * count);
     return size * count;
 }
 
-size_t _WriteToFile(char* data, size_t size, size_t count, void* user) {
+size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
     size_t bytes = size * count;
     if (bytes == 0) {
         return 0;
@@ -88,17 +88,17 @@ size_t _WriteToFile(char* data, size_t size, size_t count, void* user) {
     return written < bytes ? 0 : bytes;
 }
 
-bool _TextRequest(const std::string& url, const std::string* body, std::string& response,
+bool TextRequest(const std::string& url, const std::string* body, std::string& response,
                   const std::string& headerText) {
-    _EnsureCurlGlobalInit();
+    EnsureCurlGlobalInit();
     CurlRequestScope scope;
     scope.handle = curl_easy_init();
     if (scope.handle == nullptr) {
         return false;
     }
-    scope.headers = _SplitHeaderText(headerText);
+    scope.headers = SplitHeaderText(headerText);
     std::string received;
-    _SetCommonOptions(scope.handle, url);
+    SetCommonOptions(scope.handle, url);
     curl_easy_setopt(scope.handle, CURLOPT_HTTPHEADER, scope.headers);
     if (body != nullptr) {
         curl_easy_setopt(scope.handle, CURLOPT_POST, 1L);
@@ -107,7 +107,7 @@ bool _TextRequest(const std::string& url, const std::string* body, std::string& 
     } else {
         curl_easy_setopt(scope.handle, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(scope.handle, CURLOPT_WRITEFUNCTION, _AppendToString);
+    curl_easy_setopt(scope.handle, CURLOPT_WRITEFUNCTION, AppendToString);
     curl_easy_setopt(scope.handle, CURLOPT_WRITEDATA, &received);
     if (curl_easy_perform(scope.handle) != CURLE_OK) {
         return false;
@@ -124,7 +124,7 @@ struct ProgressBinding {
     const std::atomic<bool>* cancel;
 };
 
-int _ProgressStep(void* user, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t, curl_off_t) {
+int ProgressStep(void* user, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t, curl_off_t) {
     const ProgressBinding* binding = static_cast<const ProgressBinding*>(user);
     if (binding->cancel != nullptr && binding->cancel->load()) {
         return 1;
@@ -139,10 +139,10 @@ int _ProgressStep(void* user, curl_off_t downloadTotal, curl_off_t downloadNow, 
                              speedText.c_str(), binding->userData);
 }
 
-int _DownloadToFile(const std::string& url, const std::wstring& filePath, const std::string* headerLine,
+int DownloadToFile(const std::string& url, const std::wstring& filePath, const std::string* headerLine,
                     long* responseCode, void* userData, CurlProgressCallback progress,
                     const std::atomic<bool>* cancel) {
-    _EnsureCurlGlobalInit();
+    EnsureCurlGlobalInit();
     CurlRequestScope scope;
     std::string nativePath = UnicodeToUtf8(filePath);
     errno = 0;
@@ -154,19 +154,19 @@ int _DownloadToFile(const std::string& url, const std::wstring& filePath, const 
     if (scope.handle == nullptr) {
         return 2;
     }
-    _SetCommonOptions(scope.handle, url);
+    SetCommonOptions(scope.handle, url);
     curl_easy_setopt(scope.handle, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(scope.handle, CURLOPT_FAILONERROR, 1L);
     if (headerLine != nullptr) {
         scope.headers = curl_slist_append(nullptr, headerLine->c_str());
         curl_easy_setopt(scope.handle, CURLOPT_HTTPHEADER, scope.headers);
     }
-    curl_easy_setopt(scope.handle, CURLOPT_WRITEFUNCTION, _WriteToFile);
+    curl_easy_setopt(scope.handle, CURLOPT_WRITEFUNCTION, WriteToFile);
     curl_easy_setopt(scope.handle, CURLOPT_WRITEDATA, scope.file);
     ProgressBinding binding{scope.handle, progress, userData, cancel};
     if (progress != nullptr || cancel != nullptr) {
         curl_easy_setopt(scope.handle, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(scope.handle, CURLOPT_XFERINFOFUNCTION, _ProgressStep);
+        curl_easy_setopt(scope.handle, CURLOPT_XFERINFOFUNCTION, ProgressStep);
         curl_easy_setopt(scope.handle, CURLOPT_XFERINFODATA, &binding);
     }
     CURLcode result = curl_easy_perform(scope.handle);
@@ -185,7 +185,7 @@ struct GrowingBuffer {
     size_t received = 0;
 };
 
-size_t _AppendToBuffer(char* data, size_t size, size_t count, void* user) {
+size_t AppendToBuffer(char* data, size_t size, size_t count, void* user) {
     GrowingBuffer* buffer = static_cast<GrowingBuffer*>(user);
     size_t bytes = size * count;
     if (buffer->received + bytes > buffer->bytes.size()) {
@@ -222,35 +222,35 @@ std::string FormatTransferSpeed(double bytesPerSecond) {
 
 bool CurlPost(const std::string& url, const std::string& body, std::string& response,
               const std::string& headerText) {
-    return _TextRequest(url, &body, response, headerText);
+    return TextRequest(url, &body, response, headerText);
 }
 
 bool CurlGet(const std::string& url, std::string& response, const std::string& headerText) {
-    return _TextRequest(url, nullptr, response, headerText);
+    return TextRequest(url, nullptr, response, headerText);
 }
 
 int CurlDownloadFile(const std::string& url, const std::wstring& filePath, void* userData,
                      CurlProgressCallback progress) {
-    return _DownloadToFile(url, filePath, nullptr, nullptr, userData, progress, nullptr);
+    return DownloadToFile(url, filePath, nullptr, nullptr, userData, progress, nullptr);
 }
 
 int CurlDownloadFileWithHeader(const std::string& url, const std::wstring& filePath,
                                const std::string& headerLine, long& responseCode, void* userData,
                                CurlProgressCallback progress) {
-    return _DownloadToFile(url, filePath, &headerLine, &responseCode, userData, progress, nullptr);
+    return DownloadToFile(url, filePath, &headerLine, &responseCode, userData, progress, nullptr);
 }
 
 int CurlDownloadFileCancellable(const std::string& url, const std::wstring& filePath,
                                 const std::string& headerLine, long* responseCode,
                                 const std::atomic<bool>* cancel) {
     if (headerLine.empty()) {
-        return _DownloadToFile(url, filePath, nullptr, nullptr, nullptr, nullptr, cancel);
+        return DownloadToFile(url, filePath, nullptr, nullptr, nullptr, nullptr, cancel);
     }
-    return _DownloadToFile(url, filePath, &headerLine, responseCode, nullptr, nullptr, cancel);
+    return DownloadToFile(url, filePath, &headerLine, responseCode, nullptr, nullptr, cancel);
 }
 
 int CurlUploadFile(const std::string& url, const std::string& filePath, std::string& response, int planId) {
-    _EnsureCurlGlobalInit();
+    EnsureCurlGlobalInit();
     CurlRequestScope scope;
     scope.handle = curl_easy_init();
     if (scope.handle == nullptr) {
@@ -271,7 +271,7 @@ int CurlUploadFile(const std::string& url, const std::string& filePath, std::str
     curl_easy_setopt(scope.handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(scope.handle, CURLOPT_MIMEPOST, scope.form);
     curl_easy_setopt(scope.handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(scope.handle, CURLOPT_WRITEFUNCTION, _AppendToBuffer);
+    curl_easy_setopt(scope.handle, CURLOPT_WRITEFUNCTION, AppendToBuffer);
     curl_easy_setopt(scope.handle, CURLOPT_WRITEDATA, &buffer);
     CURLcode result = curl_easy_perform(scope.handle);
     if (result == CURLE_OK) {

@@ -9,14 +9,14 @@
 
 namespace {
 
-struct SProcess {
+struct Process {
     DWORD id;
     DWORD parent;
     std::wstring name;
 };
 
 // The running processes; false when no snapshot can be taken.
-bool _TakeSnapshot(std::vector<SProcess>& processes) {
+bool TakeSnapshot(std::vector<Process>& processes) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) {
         return false;
@@ -24,7 +24,7 @@ bool _TakeSnapshot(std::vector<SProcess>& processes) {
     PROCESSENTRY32W entry;
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        processes.push_back(SProcess{entry.th32ProcessID, entry.th32ParentProcessID, entry.szExeFile});
+        processes.push_back(Process{entry.th32ProcessID, entry.th32ParentProcessID, entry.szExeFile});
     }
     CloseHandle(snapshot);
     return true;
@@ -32,7 +32,7 @@ bool _TakeSnapshot(std::vector<SProcess>& processes) {
 
 // Started by this client: one of its own children, or started by one of
 // them (a tool's launcher that starts the tool).
-bool _IsOurs(DWORD id, const std::map<DWORD, DWORD>& parents, const std::set<DWORD>& started) {
+bool IsOurs(DWORD id, const std::map<DWORD, DWORD>& parents, const std::set<DWORD>& started) {
     for (int depth = 0; depth < 64 && id != 0; ++depth) {
         if (started.count(id) != 0) {
             return true;
@@ -49,10 +49,10 @@ bool _IsOurs(DWORD id, const std::map<DWORD, DWORD>& parents, const std::set<DWO
 }  // namespace
 
 int CountProcessesByName(const std::wstring& name) {
-    std::vector<SProcess> processes;
-    _TakeSnapshot(processes);
+    std::vector<Process> processes;
+    TakeSnapshot(processes);
     int count = 0;
-    for (const SProcess& process : processes) {
+    for (const Process& process : processes) {
         if (process.id != 0 && KesWin32::EqualNoCase(process.name, name)) {
             ++count;
         }
@@ -61,19 +61,19 @@ int CountProcessesByName(const std::wstring& name) {
 }
 
 bool CheckProcessByName(const std::wstring& name, bool endThem, EProcessEndScope scope) {
-    std::vector<SProcess> processes;
-    if (!_TakeSnapshot(processes)) {
+    std::vector<Process> processes;
+    if (!TakeSnapshot(processes)) {
         return false;
     }
     std::map<DWORD, DWORD> parents;
-    for (const SProcess& process : processes) {
+    for (const Process& process : processes) {
         parents[process.id] = process.parent;
     }
     std::vector<DWORD> startedIds = KesWin32::GetStartedProcessIds();
     std::set<DWORD> started(startedIds.begin(), startedIds.end());
     const DWORD self = GetCurrentProcessId();
     bool found = false;
-    for (const SProcess& process : processes) {
+    for (const Process& process : processes) {
         if (process.id == 0 || process.id == self || !KesWin32::EqualNoCase(process.name, name)) {
             continue;
         }
@@ -81,7 +81,7 @@ bool CheckProcessByName(const std::wstring& name, bool endThem, EProcessEndScope
         if (!endThem) {
             continue;
         }
-        if (scope == EProcessEndScope::StartedByThisClient && !_IsOurs(process.id, parents, started)) {
+        if (scope == EProcessEndScope::StartedByThisClient && !IsOurs(process.id, parents, started)) {
             continue;
         }
         HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, process.id);
@@ -97,9 +97,9 @@ DWORD GetProcessIdByName(const std::wstring& name) {
     if (name.empty()) {
         return 0;
     }
-    std::vector<SProcess> processes;
-    _TakeSnapshot(processes);
-    for (const SProcess& process : processes) {
+    std::vector<Process> processes;
+    TakeSnapshot(processes);
+    for (const Process& process : processes) {
         if (KesWin32::EqualNoCase(process.name, name)) {
             return process.id;
         }
@@ -111,9 +111,9 @@ std::wstring GetProcessNameById(DWORD processId) {
     if (processId == 0) {
         return std::wstring();
     }
-    std::vector<SProcess> processes;
-    _TakeSnapshot(processes);
-    for (const SProcess& process : processes) {
+    std::vector<Process> processes;
+    TakeSnapshot(processes);
+    for (const Process& process : processes) {
         if (process.id == processId) {
             return process.name;
         }

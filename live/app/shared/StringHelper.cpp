@@ -92,7 +92,7 @@ int SplitString(const std::wstring& text, const std::wstring& separator, std::ve
 
 namespace {
 
-std::vector<std::wstring> _SplitDots(const std::wstring& text) {
+std::vector<std::wstring> SplitDots(const std::wstring& text) {
     std::vector<std::wstring> parts;
     size_t start = 0;
     for (;;) {
@@ -108,7 +108,7 @@ std::vector<std::wstring> _SplitDots(const std::wstring& text) {
 
 // Decimal digits only, at least one; leading zeros dropped so that numbers
 // of any length compare without overflow.
-bool _NormalizeNumber(const std::wstring& part, std::wstring& digits) {
+bool NormalizeNumber(const std::wstring& part, std::wstring& digits) {
     if (part.empty()) {
         return false;
     }
@@ -125,8 +125,8 @@ bool _NormalizeNumber(const std::wstring& part, std::wstring& digits) {
 }  // namespace
 
 int CompareVersion(const std::wstring& first, const std::wstring& second) {
-    std::vector<std::wstring> a = _SplitDots(first);
-    std::vector<std::wstring> b = _SplitDots(second);
+    std::vector<std::wstring> a = SplitDots(first);
+    std::vector<std::wstring> b = SplitDots(second);
     if (a.size() != b.size()) {
         return -1;
     }
@@ -134,7 +134,7 @@ int CompareVersion(const std::wstring& first, const std::wstring& second) {
     // that is answered like differing numbers of parts.
     std::vector<std::pair<std::wstring, std::wstring>> numbers(a.size());
     for (size_t i = 0; i < a.size(); ++i) {
-        if (!_NormalizeNumber(a[i], numbers[i].first) || !_NormalizeNumber(b[i], numbers[i].second)) {
+        if (!NormalizeNumber(a[i], numbers[i].first) || !NormalizeNumber(b[i], numbers[i].second)) {
             return -1;
         }
     }

@@ -92,7 +92,7 @@ private:
 
 // What a long action and the destructor of its timer tell each other; kept
 // outside the timer so that it outlives it.
-struct SGate {
+struct Gate {
     std::mutex lock;
     std::condition_variable changed;
     bool fired = false;
@@ -105,7 +105,7 @@ struct SGate {
 // A subclass whose action reads a member of its own after a long wait.
 class MemberReadingTimer : public CAbstractTimer {
 public:
-    explicit MemberReadingTimer(SGate& gate) : m_gate(gate), m_text("Resources/class_over.wav, heap-held") {}
+    explicit MemberReadingTimer(Gate& gate) : m_gate(gate), m_text("Resources/class_over.wav, heap-held") {}
     ~MemberReadingTimer() override {
         {
             std::lock_guard<std::mutex> lock(m_gate.lock);
@@ -126,7 +126,7 @@ public:
     }
 
 private:
-    SGate& m_gate;
+    Gate& m_gate;
     std::string m_text;
 };
 
@@ -252,7 +252,7 @@ TEST_F(AbstractTimerTest, LongActionOutlivesStopWaitButNotTheTimer) {
 // members must stay until the action that reads them has ended.
 TEST_F(AbstractTimerTest, SubclassMembersOutliveAnActionLongerThanTheStopWait) {
     KesClock::SetScale(100);
-    SGate gate;
+    Gate gate;
     auto timer = std::make_unique<MemberReadingTimer>(gate);
     timer->SetInterval(0);
     timer->Start();

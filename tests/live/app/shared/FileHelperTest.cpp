@@ -134,12 +134,12 @@ TEST(FileHelperTest, DeleteDirectorySaysFalseWhenSomethingIsLeft) {
 }
 
 TEST(FileHelperTest, PathListsCompareFoldersWithoutCaseOrTrailingSeparator) {
-    struct SCase {
+    struct Case {
         const wchar_t* list;
         const wchar_t* folder;
         bool contained;
     };
-    const SCase cases[] = {
+    const Case cases[] = {
         {L"C:\\Windows;C:\\Tools\\MinGW\\bin\\", L"c:\\tools\\mingw\\BIN", true},
         {L"C:\\Windows;C:\\Tools\\MinGW\\bin", L"C:\\Tools\\MinGW\\bin\\", true},
         {L"/usr/bin;/opt/tool/", L"/opt/tool", true},
@@ -148,7 +148,7 @@ TEST(FileHelperTest, PathListsCompareFoldersWithoutCaseOrTrailingSeparator) {
         {L"", L"C:\\x", false},
         {L"C:\\a;;C:\\b;", L"C:\\b", true},
     };
-    for (const SCase& c : cases) {
+    for (const Case& c : cases) {
         EXPECT_EQ(PathListContains(c.list, c.folder), c.contained)
             << KesWin32::WideToUtf8(c.list) << " / " << KesWin32::WideToUtf8(c.folder);
     }
@@ -200,17 +200,17 @@ TEST_F(SystemPathTest, FolderAlreadyThereChangesNothing) {
 }
 
 TEST_F(SystemPathTest, AppendsWithOneSeparatorKeepingTypeAndTerminator) {
-    struct SCase {
+    struct Case {
         std::wstring value;
         DWORD type;
         std::wstring expected;
     };
-    const SCase cases[] = {
+    const Case cases[] = {
         {L"%SystemRoot%;C:\\Bin;", REG_EXPAND_SZ, L"%SystemRoot%;C:\\Bin;C:\\Tools\\MinGW\\bin"},
         {L"C:\\Bin", REG_SZ, L"C:\\Bin;C:\\Tools\\MinGW\\bin"},
         {L"", REG_EXPAND_SZ, L"C:\\Tools\\MinGW\\bin"},
     };
-    for (const SCase& c : cases) {
+    for (const Case& c : cases) {
         SetPath(c.value, c.type);
         EXPECT_TRUE(AddToSystemPath(L"C:\\Tools\\MinGW\\bin"));
         DWORD type = 0;

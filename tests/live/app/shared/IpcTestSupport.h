@@ -45,7 +45,7 @@ inline std::string FixturePath(const char* name) {
 // those reports with a bound.
 class CObserverWindow {
 public:
-    struct SCopy {
+    struct Copy {
         ULONG_PTR code = 0;
         std::vector<unsigned char> bytes;
         HWND sender = nullptr;
@@ -56,7 +56,7 @@ public:
     explicit CObserverWindow(const std::wstring& title)
         : m_title(title),
           m_thread([this](HWND, UINT message, WPARAM wParam,
-                          LPARAM lParam) { return _Handle(message, wParam, lParam); },
+                          LPARAM lParam) { return Handle(message, wParam, lParam); },
                    m_title.c_str()) {
         std::string narrow(title.begin(), title.end());
         setenv("KES_FIXTURE_OBSERVER", narrow.c_str(), 1);
@@ -65,9 +65,9 @@ public:
     HWND Window() const { return m_thread.Window(); }
 
     // The next report with that code (earlier ones of other codes stay).
-    std::optional<SCopy> WaitFor(ULONG_PTR code, int timeoutMs = 20000) {
+    std::optional<Copy> WaitFor(ULONG_PTR code, int timeoutMs = 20000) {
         std::unique_lock<std::mutex> lock(m_lock);
-        std::optional<SCopy> found;
+        std::optional<Copy> found;
         m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
             for (auto it = m_copies.begin(); it != m_copies.end(); ++it) {
                 if (it->code == code) {
@@ -104,10 +104,10 @@ public:
     }
 
 private:
-    std::optional<LRESULT> _Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    std::optional<LRESULT> Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == WM_COPYDATA) {
             const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-            SCopy copy;
+            Copy copy;
             copy.code = data->dwData;
             const auto* bytes = static_cast<const unsigned char*>(data->lpData);
             if (bytes != nullptr) {
@@ -136,7 +136,7 @@ private:
     std::wstring m_title;
     std::mutex m_lock;
     std::condition_variable m_changed;
-    std::deque<SCopy> m_copies;
+    std::deque<Copy> m_copies;
     std::deque<MSG> m_posts;
     CWindowThread m_thread;
 };

@@ -25,26 +25,26 @@ public:
         : m_meetBound(meetBound) {
         httplib::Server& s = m_server.Raw();
         auto file = [this](const httplib::Request& req, httplib::Response& res) {
-            _Count(req);
+            CountRequest(req);
             res.set_content("body:" + req.matches[1].str(), "text/plain");
         };
         s.Get(R"(/file/(.*))", file);
         s.Post(R"(/file/(.*))", file);
         auto missing = [this](const httplib::Request& req, httplib::Response& res) {
-            _Count(req);
+            CountRequest(req);
             res.status = 404;
             res.set_content("missing page", "text/plain");
         };
         s.Get(R"(/missing/(.*))", missing);
         s.Post(R"(/missing/(.*))", missing);
         auto empty = [this](const httplib::Request& req, httplib::Response& res) {
-            _Count(req);
+            CountRequest(req);
             res.set_content("", "text/plain");
         };
         s.Get(R"(/empty/(.*))", empty);
         s.Post(R"(/empty/(.*))", empty);
         auto flaky = [this](const httplib::Request& req, httplib::Response& res) {
-            if (_Count(req) == 1) {
+            if (CountRequest(req) == 1) {
                 res.status = req.method == "POST" ? 200 : 500;
                 res.set_content("", "text/plain");
                 return;
@@ -54,14 +54,14 @@ public:
         s.Get(R"(/flaky/(.*))", flaky);
         s.Post(R"(/flaky/(.*))", flaky);
         auto gate = [this](const httplib::Request& req, httplib::Response& res) {
-            _Count(req);
+            CountRequest(req);
             m_gate.Wait();
             res.set_content("gated:" + req.matches[1].str(), "text/plain");
         };
         s.Get(R"(/gate/(.*))", gate);
         s.Post(R"(/gate/(.*))", gate);
         auto meet = [this](const httplib::Request& req, httplib::Response& res) {
-            _Count(req);
+            CountRequest(req);
             {
                 std::unique_lock<std::mutex> lock(m_lock);
                 ++m_inFlight;
@@ -76,7 +76,7 @@ public:
         s.Get(R"(/meet/(.*))", meet);
         s.Post(R"(/meet/(.*))", meet);
         s.Get("/conditional", [this](const httplib::Request& req, httplib::Response& res) {
-            _Count(req);
+            CountRequest(req);
             if (req.has_header("If-Modified-Since")) {
                 res.status = 304;
                 return;
@@ -84,7 +84,7 @@ public:
             res.set_content("fresh", "text/plain");
         });
         auto echo = [this](const httplib::Request& req, httplib::Response& res) {
-            _Count(req);
+            CountRequest(req);
             res.set_content(req.method + ":" + req.body, "text/plain");
         };
         s.Get(R"(/echo/(.*))", echo);
@@ -116,7 +116,7 @@ public:
     }
 
 private:
-    int _Count(const httplib::Request& req) {
+    int CountRequest(const httplib::Request& req) {
         int n;
         {
             std::lock_guard<std::mutex> guard(m_lock);
