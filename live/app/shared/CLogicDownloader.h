@@ -1,4 +1,4 @@
-// The download service that SControlCenter owns and hands out: a stateless
+// The download service that the composition root owns and hands out: a stateless
 // facade over the process-wide download pool, which lives exactly as long
 // as this object.
 #pragma once

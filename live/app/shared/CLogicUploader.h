@@ -1,4 +1,4 @@
-// The upload service that SControlCenter owns and hands out: a stateless
+// The upload service that the composition root owns and hands out: a stateless
 // facade over the process-wide upload pool, which lives exactly as long as
 // this object.
 #pragma once
