@@ -1,12 +1,15 @@
-# kes_library(<name> [SOURCES ...] [PUBLIC_DIR <dir>] [LIBS ...] [PRIVATE_LIBS ...])
+# kes_library(<name> [SOURCES ...] [PUBLIC_DIR <dir>] [LIBS ...] [PRIVATE_LIBS ...]
+#             [PROGRAM_ROOT])
 #   A static library of the .cpp files of the current folder (or SOURCES).
 #   PUBLIC_DIR names the library's face: the one folder (relative to the
 #   current one) whose headers its users include. The current folder, where
 #   the internals live, is then private. Without PUBLIC_DIR the current
 #   folder is the face. LIBS are part of the face (their headers show in
-#   ours); PRIVATE_LIBS are used inside only.
+#   ours); PRIVATE_LIBS are used inside only. PROGRAM_ROOT marks a program's
+#   root, the one library that links the subsystems together: no shared/
+#   library may depend on it (see KesGraphCheck.cmake).
 function(kes_library name)
-    cmake_parse_arguments(ARG "" "PUBLIC_DIR" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "PROGRAM_ROOT" "PUBLIC_DIR" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
     if(NOT ARG_SOURCES)
         file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     endif()
@@ -20,6 +23,9 @@ function(kes_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS} Threads::Threads)
     if(ARG_PRIVATE_LIBS)
         target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_LIBS})
+    endif()
+    if(ARG_PROGRAM_ROOT)
+        set_target_properties(${name} PROPERTIES KES_PROGRAM_ROOT ON)
     endif()
 endfunction()
 
