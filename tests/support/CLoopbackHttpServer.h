@@ -1,18 +1,15 @@
 // A real HTTP (or HTTPS, self-signed) server on 127.0.0.1 with a free port,
 // running in the test process, for every test that talks HTTP and for the
-// transfer benchmark.
-// Register handlers on Raw() before Start(); Stop() or the destructor ends it.
+// transfer benchmark. Register handlers on Raw() before Start(); Stop() or
+// the destructor ends it.
 #pragma once
 
-#include <chrono>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include <httplib.h>
 #include <openssl/evp.h>
-#include <openssl/rsa.h>
 #include <openssl/x509.h>
 
 #include "Waiters.h"
@@ -21,75 +18,23 @@ namespace kestest {
 
 class CLoopbackHttpServer {
 public:
-    explicit CLoopbackHttpServer(bool tls = false) {
-        if (tls) {
-            MakeSelfSignedCertificate();
-            m_server.reset(new httplib::SSLServer(m_cert, m_key));
-        } else {
-            m_server.reset(new httplib::Server());
-        }
-        m_scheme = tls ? "https" : "http";
-    }
-
-    ~CLoopbackHttpServer() {
-        Stop();
-        if (m_cert != nullptr) {
-            X509_free(m_cert);
-        }
-        if (m_key != nullptr) {
-            EVP_PKEY_free(m_key);
-        }
-    }
+    explicit CLoopbackHttpServer(bool tls = false);
+    ~CLoopbackHttpServer();
+    CLoopbackHttpServer(const CLoopbackHttpServer&) = delete;
+    CLoopbackHttpServer& operator=(const CLoopbackHttpServer&) = delete;
 
     httplib::Server& Raw() { return *m_server; }
 
     // Binds a free port and serves until Stop; returns once requests are served.
-    void Start() {
-        m_port = m_server->bind_to_any_port("127.0.0.1");
-        if (m_port <= 0) {
-            throw std::runtime_error("loopback server: no free port");
-        }
-        m_thread = std::thread([this] { m_server->listen_after_bind(); });
-        // The socket already listens; Stop() needs the accept loop to run.
-        auto start = std::chrono::steady_clock::now();
-        while (!m_server->is_running()) {
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) {
-                throw std::runtime_error("loopback server did not start");
-            }
-            std::this_thread::yield();
-        }
-    }
-
-    void Stop() {
-        if (m_thread.joinable()) {
-            m_server->stop();
-            m_thread.join();
-        }
-    }
+    void Start();
+    void Stop();
 
     int Port() const { return m_port; }
-    std::string Url(const std::string& path) const {
-        return m_scheme + "://127.0.0.1:" + std::to_string(m_port) + path;
-    }
+    std::string Url(const std::string& path) const { return Host() + path; }
     std::string Host() const { return m_scheme + "://127.0.0.1:" + std::to_string(m_port); }
 
 private:
-    void MakeSelfSignedCertificate() {
-        m_key = EVP_RSA_gen(2048);
-        m_cert = X509_new();
-        if (m_key == nullptr || m_cert == nullptr) {
-            throw std::runtime_error("loopback server: no key");
-        }
-        ASN1_INTEGER_set(X509_get_serialNumber(m_cert), 1);
-        X509_gmtime_adj(X509_getm_notBefore(m_cert), 0);
-        X509_gmtime_adj(X509_getm_notAfter(m_cert), 3600);
-        X509_set_pubkey(m_cert, m_key);
-        X509_NAME* name = X509_get_subject_name(m_cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-        X509_set_issuer_name(m_cert, name);
-        X509_sign(m_cert, m_key, EVP_sha256());
-    }
+    void MakeSelfSignedCertificate();
 
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;

@@ -12,20 +12,15 @@
 #include <thread>
 #include <vector>
 
+#include "CTempFolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class IniHelperTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("kes_ini_" + std::to_string(::getpid()) + "_" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        m_file = (m_dir / "settings.ini").wstring();
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { m_file = (m_dir / "settings.ini").wstring(); }
 
     void WriteRaw(const std::string& bytes) {
         std::ofstream out(fs::path(m_file), std::ios::binary);
@@ -36,7 +31,8 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    fs::path m_dir;
+    kestest::CTempFolder m_folder{"kes-ini"};
+    const fs::path& m_dir = m_folder.Path();
     std::wstring m_file;
 };
 

@@ -1,0 +1,70 @@
+#include "CLoopbackHttpServer.h"
+
+#include <openssl/rsa.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace kestest {
+
+CLoopbackHttpServer::CLoopbackHttpServer(bool tls) {
+    if (tls) {
+        MakeSelfSignedCertificate();
+        m_server.reset(new httplib::SSLServer(m_cert, m_key));
+    } else {
+        m_server.reset(new httplib::Server());
+    }
+    m_scheme = tls ? "https" : "http";
+}
+
+CLoopbackHttpServer::~CLoopbackHttpServer() {
+    Stop();
+    if (m_cert != nullptr) {
+        X509_free(m_cert);
+    }
+    if (m_key != nullptr) {
+        EVP_PKEY_free(m_key);
+    }
+}
+
+void CLoopbackHttpServer::Start() {
+    m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (m_port <= 0) {
+        throw std::runtime_error("loopback server: no free port");
+    }
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // The socket already listens; Stop() needs the accept loop to run.
+    auto start = std::chrono::steady_clock::now();
+    while (!m_server->is_running()) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) {
+            throw std::runtime_error("loopback server did not start");
+        }
+        std::this_thread::yield();
+    }
+}
+
+void CLoopbackHttpServer::Stop() {
+    if (m_thread.joinable()) {
+        m_server->stop();
+        m_thread.join();
+    }
+}
+
+void CLoopbackHttpServer::MakeSelfSignedCertificate() {
+    m_key = EVP_RSA_gen(2048);
+    m_cert = X509_new();
+    if (m_key == nullptr || m_cert == nullptr) {
+        throw std::runtime_error("loopback server: no key");
+    }
+    ASN1_INTEGER_set(X509_get_serialNumber(m_cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(m_cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(m_cert), 3600);
+    X509_set_pubkey(m_cert, m_key);
+    X509_NAME* name = X509_get_subject_name(m_cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
+    X509_set_issuer_name(m_cert, name);
+    X509_sign(m_cert, m_key, EVP_sha256());
+}
+
+}  // namespace kestest
