@@ -1,15 +1,16 @@
-// Helpers of the speech tests: running the reference tools, reading and writing whole files, and building WAV files by hand.
+// Helpers of the speech tests: running the reference tools, reading and
+// writing whole files, and building WAV files by hand.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "CChildProcess.h"
 
 namespace speechtest {
 
@@ -27,26 +28,26 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Runs a shell command of the test (fixed text and temporary paths only);
-// true on exit status 0.
+// Runs a shell command of the test (fixed text and temporary paths only)
+// through the one child-process runner; true on exit status 0.
 inline bool RunCommand(const std::string& command) {
-    return std::system((command + " 2>/dev/null").c_str()) == 0;
+    kestest::CChildProcess child;
+    if (!child.Start("/bin/sh", {"-c", command + " 2>/dev/null"})) {
+        return false;
+    }
+    child.ReadAll();
+    return child.Finish() == 0;
 }
 
 // The standard output of a command as bytes.
 inline std::vector<uint8_t> Output(const std::string& command) {
-    std::vector<uint8_t> bytes;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) {
-        return bytes;
+    kestest::CChildProcess child;
+    if (!child.Start("/bin/sh", {"-c", command + " 2>/dev/null"})) {
+        return {};
     }
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    pclose(pipe);
-    return bytes;
+    std::string bytes = child.ReadAll();
+    child.Finish();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 template <typename T>

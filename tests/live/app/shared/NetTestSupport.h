@@ -1,5 +1,6 @@
-// Small helpers shared by the transfer tests: file reading, a port on which nobody listens and the
-// log in which a test's notify interface records what a pool told it.
+// Small helpers shared by the transfer tests: file reading, a port on which
+// nobody listens and the log in which a test's notify interface records what
+// a pool told it.
 #pragma once
 
 #include <arpa/inet.h>
