@@ -49,9 +49,8 @@ public:
     using Handler = std::function<void(const Request&, httplib::Response&)>;
 
     CCloudTestServer() {
-        m_server.Raw().Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            Serve(req, res);
-        });
+        m_server.Raw().Post(".*",
+                            [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); });
         m_server.Start();
     }
     ~CCloudTestServer() {

@@ -36,8 +36,8 @@ int CDownLoader::Download(const wchar_t* url, const wchar_t* filePath, IDownload
 }
 
 int CDownLoader::Submit(const wchar_t* url, const wchar_t* filePath, const char* headerLine,
-                         IDownloadNotify* notify, intptr_t user1, intptr_t user2, uint16_t kind,
-                         int8_t maxRetries) {
+                        IDownloadNotify* notify, intptr_t user1, intptr_t user2, uint16_t kind,
+                        int8_t maxRetries) {
     if (url == nullptr || url[0] == L'\0') {
         return 0;
     }

@@ -34,7 +34,7 @@ private:
     ~CDownLoader() override;
 
     int Submit(const wchar_t* url, const wchar_t* filePath, const char* headerLine, IDownloadNotify* notify,
-                intptr_t user1, intptr_t user2, uint16_t kind, int8_t maxRetries);
+               intptr_t user1, intptr_t user2, uint16_t kind, int8_t maxRetries);
     bool Serves(int index, uint16_t kind) const override;
     void Run(int index, DownloadTask* task) override;
     void Discard(DownloadTask* task) override;

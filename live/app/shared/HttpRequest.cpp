@@ -89,7 +89,7 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
 }
 
 bool TextRequest(const std::string& url, const std::string* body, std::string& response,
-                  const std::string& headerText) {
+                 const std::string& headerText) {
     EnsureCurlGlobalInit();
     CurlRequestScope scope;
     scope.handle = curl_easy_init();
@@ -140,8 +140,8 @@ int ProgressStep(void* user, curl_off_t downloadTotal, curl_off_t downloadNow, c
 }
 
 int DownloadToFile(const std::string& url, const std::wstring& filePath, const std::string* headerLine,
-                    long* responseCode, void* userData, CurlProgressCallback progress,
-                    const std::atomic<bool>* cancel) {
+                   long* responseCode, void* userData, CurlProgressCallback progress,
+                   const std::atomic<bool>* cancel) {
     EnsureCurlGlobalInit();
     CurlRequestScope scope;
     std::string nativePath = UnicodeToUtf8(filePath);

@@ -143,14 +143,14 @@ private:
         }
         std::string line;
         switch (m_child.NextLine(line, static_cast<int>(left.count()))) {
-        case kestest::CChildProcess::ReadResult::Line:
-            m_lines.push_back(StripPrefix(line));
-            return true;
-        case kestest::CChildProcess::ReadResult::End:
-            m_ended = true;
-            return false;
-        default:
-            return false;
+            case kestest::CChildProcess::ReadResult::Line:
+                m_lines.push_back(StripPrefix(line));
+                return true;
+            case kestest::CChildProcess::ReadResult::End:
+                m_ended = true;
+                return false;
+            default:
+                return false;
         }
     }
 

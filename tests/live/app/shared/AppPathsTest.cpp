@@ -116,7 +116,7 @@ TEST(LiveGlobalsTest, ProcessWideObjectsStartEmpty) {
     CTempFolder folder;
     kestest::ProcessResult result =
         kestest::RunProgram(KES_DATA_PROBE, {"globals"},
-                             {"HOME=" + folder.Path().string(), "KES_LOG_DIR=" + folder.Path().string()});
+                            {"HOME=" + folder.Path().string(), "KES_LOG_DIR=" + folder.Path().string()});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     std::map<std::string, std::string> values = result.Values();
     EXPECT_EQ(values["ConfigBefore"], "empty");

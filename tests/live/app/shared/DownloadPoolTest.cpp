@@ -11,8 +11,8 @@
 #include "NetTestSupport.h"
 #include "TransferTestServer.h"
 
-using kestest::ReadFile;
 using kestest::CTempFolder;
+using kestest::ReadFile;
 using kestest::TransferTestServer;
 
 namespace {

@@ -13,8 +13,8 @@
 #include "NetTestSupport.h"
 
 using kestest::CLoopbackHttpServer;
-using kestest::ReadFile;
 using kestest::CTempFolder;
+using kestest::ReadFile;
 
 namespace {
 
@@ -284,8 +284,9 @@ TEST_F(HttpRequestTest, ProgressCallback) {
 TEST_F(HttpRequestTest, CancellableDownloadStopsWhenTheFlagIsSet) {
     std::atomic<bool> cancel{true};
     long status = -1;
-    EXPECT_EQ(CurlDownloadFileCancellable(m_server.Url("/chunked"), m_folder.WFile("c"), "", &status, &cancel),
-              CURLE_ABORTED_BY_CALLBACK);
+    EXPECT_EQ(
+        CurlDownloadFileCancellable(m_server.Url("/chunked"), m_folder.WFile("c"), "", &status, &cancel),
+        CURLE_ABORTED_BY_CALLBACK);
     cancel = false;
     EXPECT_EQ(
         CurlDownloadFileCancellable(m_server.Url("/conditional"), m_folder.WFile("c"),
