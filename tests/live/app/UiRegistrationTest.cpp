@@ -111,11 +111,16 @@ TEST_F(LoopTest, TheApplicationLoopPumpsTheBrowserWhenIdle) {
     factory.DestroyMsgLoop(nullptr);
 }
 
-// Ends itself on its first timer tick, after the loop has been idle.
+// Ends itself on a timer tick once the loop has been idle since it started
+// (on a loaded machine a tick can come before the first idle turn), or after
+// a bounded number of ticks.
 class TimedDialog : public SHostDialog {
 public:
     TimedDialog() : SHostDialog(L"LAYOUT:XML_CAPTURESELECTWND") {}
     void OnTimer(UINT_PTR) {
+        if (GetCefMessageLoopWorkCount() == m_before && ++m_ticks < kMaxTicks) {
+            return;
+        }
         KillTimer(1);
         EndDialog(2);
     }
@@ -128,6 +133,11 @@ public:
     MSG_WM_TIMER(OnTimer)
     CHAIN_MSG_MAP(SHostDialog)
     END_MSG_MAP()
+
+private:
+    static const int kMaxTicks = 5000;
+    const uint64_t m_before = GetCefMessageLoopWorkCount();
+    int m_ticks = 0;
 };
 
 TEST_F(LoopTest, ModalDialogsRunTheLiveLoopToo) {
