@@ -44,5 +44,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_include_directories(speech_wav_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/speech ${PROJECT_SOURCE_DIR}/platform/win32)
     target_compile_options(speech_wav_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(speech_wav_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-    add_test(NAME speech_wav_fuzz COMMAND speech_wav_fuzz -max_total_time=15 -seed=1 -rss_limit_mb=1024)
+    # Each input gets a few seconds: a reader that never returns is reported as
+    # a time-out, not waited for.
+    add_test(NAME speech_wav_fuzz COMMAND speech_wav_fuzz -max_total_time=15 -seed=1 -rss_limit_mb=1024 -timeout=5)
 endif()
