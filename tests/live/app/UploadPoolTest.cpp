@@ -188,9 +188,12 @@ TEST_F(UploadPoolTest, DuplicatesAreDroppedUnlessAllowedAndTheBodyIsCopied) {
 }
 
 TEST_F(UploadPoolTest, KindEightRunsAloneOtherKindsShareTwoWorkers) {
-    CLogicUploader uploader;
+    // Before the pool: a worker may still be inside a notify of `serial` when
+    // the last wait returns, so the pool (which joins its workers) must go
+    // first.
     TransferTestServer serialServer(std::chrono::milliseconds(300));
     Recorder serial;
+    CLogicUploader uploader;
     for (const char* path : {"/meet/a", "/meet/b"}) {
         uploader.Upload(serialServer.Host().c_str(), &serial, 80, path, "", "", 0, 0, 0, 8, 0, 0, 0, 1);
     }
@@ -295,9 +298,12 @@ TEST_F(UploadPoolTest, EndlessAnswersAndRedirectsFailAndShutdownEnds) {
     });
     peer.Start();
 
+    // Filling the cap takes a while under the sanitizers on a busy machine.
+    const std::chrono::seconds capBound(120);
     std::unique_ptr<CLogicUploader> uploader(new CLogicUploader());
     uploader->Upload(peer.Host().c_str(), &m_recorder, 80, "/endless", "", "a", 1, 0, 0, 8, 0, 0, 0, 1);
-    ASSERT_TRUE(m_recorder.WaitFinal("/endless"));
+    ASSERT_TRUE(m_recorder.WaitFor(
+        [](const Event& e) { return e.path == "/endless" && (e.status == 3 || e.status == 4); }, capBound));
     EXPECT_EQ(m_recorder.Statuses("/endless"), (std::vector<int>{1, 4}));
     uploader->Upload(peer.Host().c_str(), &m_recorder, 80, "/loop", "", "", 0, 0, 0, 8, 0, 0, 0, 0);
     ASSERT_TRUE(m_recorder.WaitFinal("/loop"));
