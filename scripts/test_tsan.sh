@@ -10,9 +10,10 @@ JOBS="$(nproc)"
 
 # The threaded suites: the Win32 queues, timers and window bus wire, the
 # one-shot timers, the log, the download and upload pools, and the
-# SpeechRelay workers. (live_app_ipc_tests, the bus across processes, joins
-# them once the bus joins its finished worker threads at exit: until then
-# the sanitizer reports those threads as leaked.)
+# SpeechRelay workers, also through the loaded library, whose unloading
+# joins them. The bus across processes (live_app_ipc_tests) is added once
+# the bus joins its finished worker threads at exit: until then the
+# sanitizer reports them as leaked threads.
 TARGETS=(
     win32_tests
     live_app_base_tests
@@ -20,6 +21,7 @@ TARGETS=(
     live_app_net_tests
     speech_worker_test
     FaceWorkerTest
+    speech_exports_test
 )
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKES_TSAN=ON -DKES_BUILD_BENCH=OFF
