@@ -60,7 +60,9 @@ function(kes_gtest name)
         KES_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         KES_BINARY_DIR="${PROJECT_BINARY_DIR}")
     # Each test gets a private cross-process window bus, so tests running in
-    # parallel never find each other's windows.
+    # parallel never find each other's windows. The label is the executable's
+    # name, so that a build of some executables only (the ThreadSanitizer
+    # run) can run just their tests: ctest -L.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300 ENVIRONMENT KES_WIN32_BUS_PRIVATE=1)
+        PROPERTIES TIMEOUT 300 ENVIRONMENT KES_WIN32_BUS_PRIVATE=1 LABELS ${name})
 endfunction()

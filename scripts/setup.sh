@@ -9,7 +9,7 @@ set -euo pipefail
 # brings anyway.
 PACKAGES=(
     # toolchain (clang and its runtime only for the fuzz target)
-    build-essential cmake pkg-config clang libclang-rt-14-dev
+    build-essential cmake pkg-config clang libclang-rt-14-dev libtsan2
     # libraries the code links
     libcurl4-openssl-dev libcjson-dev libjsoncpp-dev
     libjpeg62-turbo-dev libturbojpeg0-dev libssl-dev libarchive-dev

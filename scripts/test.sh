@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and
-# runs every test. Exits non-zero on any failure.
+# runs every test; then builds the threaded suites with ThreadSanitizer in a
+# second build folder and runs them. Exits non-zero on any failure.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${KES_TEST_BUILD:-$ROOT/build/asan}"
@@ -12,5 +13,6 @@ cmake --build "$BUILD" -j "$JOBS"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-cd "$BUILD"
-ctest --output-on-failure -j "$JOBS" "$@"
+(cd "$BUILD" && ctest --output-on-failure -j "$JOBS" "$@")
+
+bash "$ROOT/scripts/test_tsan.sh"

@@ -196,7 +196,7 @@ bool WavReader::_ReadChunkHeader(ChunkHeader& header) {
         memcpy(header.id, raw, 4);
         header.payload = Le32(raw + 4);
         header.pad = header.payload % 2;
-        return true;
+        return _FitsInFile(header);
     }
     uint8_t raw[24];
     if (!_ReadBytes(raw, sizeof(raw))) {
@@ -210,7 +210,14 @@ bool WavReader::_ReadChunkHeader(ChunkHeader& header) {
     header.payload = size - 24;
     // Wave64 chunks start on 8-byte boundaries.
     header.pad = (8 - header.payload % 8) % 8;
-    return true;
+    return _FitsInFile(header);
+}
+
+bool WavReader::_FitsInFile(const ChunkHeader& header) const {
+    // Checked before any position is added to it: a 64-bit size near 2^64
+    // would wrap "position + payload + pad" back onto this very header, and
+    // the chunk walk would read it for ever.
+    return header.payload <= m_fileSize - m_position;
 }
 
 bool WavReader::_IsChunk(const ChunkHeader& header, const char* riffId, const uint8_t* w64Guid) const {
@@ -221,10 +228,10 @@ bool WavReader::_IsChunk(const ChunkHeader& header, const char* riffId, const ui
 }
 
 bool WavReader::_ReadFmt(const ChunkHeader& header) {
-    uint64_t end = m_position + header.payload;
-    if (header.payload < 16 || end > m_fileSize) {
+    if (header.payload < 16 || header.payload > m_fileSize - m_position) {
         return false;
     }
+    uint64_t end = m_position + header.payload;
     uint8_t raw[16];
     if (!_ReadBytes(raw, sizeof(raw))) {
         return false;

@@ -53,6 +53,8 @@ private:
     bool _ReadBytes(void* buffer, size_t size);
     bool _Seek(uint64_t position);
     bool _ReadChunkHeader(ChunkHeader& header);
+    // False for a chunk that claims more bytes than the file has left.
+    bool _FitsInFile(const ChunkHeader& header) const;
     bool _IsChunk(const ChunkHeader& header, const char* riffId, const uint8_t* w64Guid) const;
     bool _ReadFmt(const ChunkHeader& header);
     unsigned _BytesPerSample() const;

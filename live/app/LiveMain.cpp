@@ -110,20 +110,25 @@ std::wstring MaskCommandLineForLog(const std::wstring& cmdLine) {
             end = cmdLine.size();
         }
         std::wstring piece = cmdLine.substr(pos, end - pos);
-        size_t eq = piece.find(L'=');
-        if (eq != std::wstring::npos && eq + 1 < piece.size()) {
-            // The key is the last word before "=": a blank may separate it
-            // from a program path or a switch in front of it.
-            std::wstring key = piece.substr(0, eq);
-            // Blanks before "=" still leave the word in front of them the key.
-            size_t last = key.find_last_not_of(L" \t");
-            key.erase(last == std::wstring::npos ? 0 : last + 1);
-            size_t blank = key.find_last_of(L" \t");
-            if (blank != std::wstring::npos) {
-                key = key.substr(blank + 1);
+        // Every "=" of the piece is a pair, whatever stands in front of it (a
+        // program path, a browser switch such as "--type=renderer"). Its key
+        // is the word right before it: blanks before "=" are skipped, and the
+        // word ends at a blank or at the "=" of the pair before. The value
+        // runs to the end of the piece, so everything from the first
+        // credential on is hidden.
+        for (size_t eq = piece.find(L'='); eq != std::wstring::npos; eq = piece.find(L'=', eq + 1)) {
+            if (eq + 1 >= piece.size()) {
+                break;
             }
-            if (IsCredentialKey(key)) {
+            size_t keyEnd = eq > 0 ? piece.find_last_not_of(L" \t", eq - 1) : std::wstring::npos;
+            if (keyEnd == std::wstring::npos) {
+                continue;
+            }
+            size_t keyStart = piece.find_last_of(L" \t=", keyEnd);
+            keyStart = keyStart == std::wstring::npos ? 0 : keyStart + 1;
+            if (IsCredentialKey(piece.substr(keyStart, keyEnd + 1 - keyStart))) {
                 piece = piece.substr(0, eq + 1) + L"***";
+                break;
             }
         }
         out += piece;

@@ -73,6 +73,50 @@ void OpenLocked(LogState& s) {
     s.file = fopen(s.path.c_str(), "a");
 }
 
+bool IsControl(const std::string& text, size_t at, size_t& length) {
+    unsigned char c = static_cast<unsigned char>(text[at]);
+    length = 1;
+    if (c < 0x20 || c == 0x7F) {
+        return true;
+    }
+    // The same in UTF-8: C1 controls (U+0080 to U+009F, NEL among them) and
+    // the line and paragraph separators U+2028 and U+2029.
+    unsigned char next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
+    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+        length = 2;
+        return true;
+    }
+    if (c == 0xE2 && next == 0x80 && at + 2 < text.size() &&
+        (static_cast<unsigned char>(text[at + 2]) == 0xA8 || static_cast<unsigned char>(text[at + 2]) == 0xA9)) {
+        length = 3;
+        return true;
+    }
+    return false;
+}
+
+// A line's text comes partly from outside (command-line values, ids read
+// from files, answers of servers): a line break in it would start a forged
+// line of its own. Every control character is written in one form, each of
+// its bytes as "\xHH", here where every line passes, so that one call is
+// always one line and no caller has to clean its values.
+std::string EscapeControls(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        size_t length = 1;
+        if (!IsControl(text, at, length)) {
+            out += text[at++];
+            continue;
+        }
+        for (size_t i = 0; i < length; ++i, ++at) {
+            char escaped[5];
+            snprintf(escaped, sizeof(escaped), "\\x%02X", static_cast<unsigned char>(text[at]));
+            out += escaped;
+        }
+    }
+    return out;
+}
+
 void Write(Level level, const char* format, va_list args) {
     char stackBuffer[1024];
     va_list copy;
@@ -92,6 +136,7 @@ void Write(Level level, const char* format, va_list args) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.pop_back();
     }
+    text = EscapeControls(text);
 
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);

@@ -3,7 +3,9 @@
 //
 // The folder is the running program's folder plus "Logs"; the environment
 // variable KES_LOG_DIR overrides it. KES_LOG_STDERR=1 also copies each line to
-// standard error. Every line is flushed as it is written.
+// standard error. Every line is flushed as it is written. Control characters
+// in a line's text (line breaks among them) are written as "\xHH" per byte,
+// so that one call is always one line.
 #pragma once
 
 #include <functional>

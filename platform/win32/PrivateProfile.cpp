@@ -2,6 +2,7 @@
 
 #include "KesWideText.h"
 
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -43,13 +44,31 @@ struct ProfileFile {
     std::string newline = "\n";
 };
 
-ProfileFile _Load(const std::filesystem::path& path) {
-    ProfileFile file;
+// False when the path names something that cannot be read as a profile
+// file: a folder (or any other non-regular file), or a file that cannot be
+// opened or read. A missing file reads as empty. Nothing is opened before
+// the type is known, so a FIFO never blocks the caller.
+bool _Load(const std::filesystem::path& path, ProfileFile& file) {
+    std::error_code ec;
+    std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return true;
+    }
+    if (ec || !std::filesystem::is_regular_file(status)) {
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return file;  // a missing file reads as empty
+        return false;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char chunk[8192];
+    while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0) {
+        bytes.append(chunk, static_cast<size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        return false;
+    }
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         bytes.erase(0, 3);
     }
@@ -69,7 +88,7 @@ ProfileFile _Load(const std::filesystem::path& path) {
         file.lines.push_back(line);
         start = end + 1;
     }
-    return file;
+    return true;
 }
 
 // A line's meaning: a section header, a key with its value, or anything else
@@ -206,19 +225,33 @@ bool _HasLineBreak(const std::wstring& s) {
     return s.find_first_of(L"\r\n") != std::wstring::npos;
 }
 
-}  // namespace
+// The default as a key read answers it: trailing blanks dropped, cut to the
+// buffer. Allocates nothing, so that it can answer after a failure too.
+DWORD _CopyDefault(LPCWSTR lpDefault, LPWSTR out, DWORD nSize) {
+    size_t length = lpDefault != nullptr ? wcslen(lpDefault) : 0;
+    while (length > 0 && lpDefault[length - 1] == L' ') {
+        --length;
+    }
+    size_t n = length < nSize - 1 ? length : nSize - 1;
+    for (size_t i = 0; i < n; ++i) {
+        out[i] = lpDefault[i];
+    }
+    out[n] = L'\0';
+    return static_cast<DWORD>(n);
+}
 
-DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
-                               LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
-    if (lpReturnedString == nullptr || nSize == 0) {
-        return 0;
-    }
-    if (lpFileName == nullptr) {
-        lpReturnedString[0] = L'\0';
-        return 0;
-    }
+DWORD _GetProfileString(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString,
+                        DWORD nSize, LPCWSTR lpFileName) {
     std::lock_guard<std::mutex> lock(g_profileLock);
-    ProfileFile file = _Load(_PathOf(lpFileName));
+    ProfileFile file;
+    if (!_Load(_PathOf(lpFileName), file)) {
+        // As on Windows: a profile that cannot be read has no sections or
+        // keys, and a key read gives the default.
+        if (lpAppName == nullptr || lpKeyName == nullptr) {
+            return _CopyList({}, lpReturnedString, nSize);
+        }
+        return _CopyDefault(lpDefault, lpReturnedString, nSize);
+    }
 
     if (lpAppName == nullptr) {
         std::vector<std::wstring> sections;
@@ -250,53 +283,10 @@ DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpD
     if (header >= 0 && _FindKey(file, static_cast<size_t>(header) + 1, end, _Trim(lpKeyName), &value) >= 0) {
         return _CopyText(value, lpReturnedString, nSize);
     }
-    std::wstring fallback = lpDefault != nullptr ? lpDefault : L"";
-    while (!fallback.empty() && fallback.back() == L' ') {
-        fallback.pop_back();
-    }
-    return _CopyText(fallback, lpReturnedString, nSize);
+    return _CopyDefault(lpDefault, lpReturnedString, nSize);
 }
 
-UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
-    if (lpAppName == nullptr || lpKeyName == nullptr) {
-        return static_cast<UINT>(nDefault);
-    }
-    wchar_t buffer[64];
-    if (GetPrivateProfileStringW(lpAppName, lpKeyName, L"", buffer, 64, lpFileName) == 0) {
-        return static_cast<UINT>(nDefault);
-    }
-    const wchar_t* p = buffer;
-    bool negative = false;
-    if (*p == L'-' || *p == L'+') {
-        negative = *p == L'-';
-        ++p;
-    }
-    uint32_t base = 10;
-    if (p[0] == L'0' && (p[1] == L'x' || p[1] == L'X')) {
-        base = 16;
-        p += 2;
-    }
-    uint32_t result = 0;  // unsigned: a huge value wraps like Windows' instead of overflowing
-    for (;; ++p) {
-        uint32_t digit;
-        if (*p >= L'0' && *p <= L'9') {
-            digit = static_cast<uint32_t>(*p - L'0');
-        } else if (base == 16 && *p >= L'a' && *p <= L'f') {
-            digit = static_cast<uint32_t>(*p - L'a' + 10);
-        } else if (base == 16 && *p >= L'A' && *p <= L'F') {
-            digit = static_cast<uint32_t>(*p - L'A' + 10);
-        } else {
-            break;
-        }
-        result = result * base + digit;
-    }
-    return negative ? 0u - result : result;
-}
-
-BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName) {
-    if (lpAppName == nullptr || lpFileName == nullptr || lpFileName[0] == L'\0') {
-        return FALSE;
-    }
+BOOL _WriteProfileString(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName) {
     std::wstring section = _Trim(lpAppName);
     std::wstring key = lpKeyName != nullptr ? _Trim(lpKeyName) : std::wstring();
     std::wstring value = lpString != nullptr ? std::wstring(lpString) : std::wstring();
@@ -316,7 +306,12 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
 
     std::lock_guard<std::mutex> lock(g_profileLock);
     std::filesystem::path path = _PathOf(lpFileName);
-    ProfileFile file = _Load(path);
+    ProfileFile file;
+    if (!_Load(path, file)) {
+        // Rewriting a profile that could not be read would lose what it
+        // holds, and a folder cannot be replaced by a file.
+        return FALSE;
+    }
     size_t end = 0;
     long header = _FindSection(file, section, end);
 
@@ -360,4 +355,76 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
         file.lines.push_back(line);
     }
     return _Save(path, file) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+// The C-style functions answer as Windows does and never throw: a failure
+// inside (no memory, a file system error) reads as the default or writes
+// nothing.
+DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
+                               LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
+    if (lpReturnedString == nullptr || nSize == 0) {
+        return 0;
+    }
+    if (lpFileName == nullptr) {
+        lpReturnedString[0] = L'\0';
+        return 0;
+    }
+    try {
+        return _GetProfileString(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize, lpFileName);
+    } catch (...) {
+        if (lpAppName == nullptr || lpKeyName == nullptr) {
+            lpReturnedString[0] = L'\0';
+            return 0;
+        }
+        return _CopyDefault(lpDefault, lpReturnedString, nSize);
+    }
+}
+
+UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
+    if (lpAppName == nullptr || lpKeyName == nullptr) {
+        return static_cast<UINT>(nDefault);
+    }
+    wchar_t buffer[64];
+    if (GetPrivateProfileStringW(lpAppName, lpKeyName, L"", buffer, 64, lpFileName) == 0) {
+        return static_cast<UINT>(nDefault);
+    }
+    const wchar_t* p = buffer;
+    bool negative = false;
+    if (*p == L'-' || *p == L'+') {
+        negative = *p == L'-';
+        ++p;
+    }
+    uint32_t base = 10;
+    if (p[0] == L'0' && (p[1] == L'x' || p[1] == L'X')) {
+        base = 16;
+        p += 2;
+    }
+    uint32_t result = 0;  // unsigned: a huge value wraps like Windows' instead of overflowing
+    for (;; ++p) {
+        uint32_t digit;
+        if (*p >= L'0' && *p <= L'9') {
+            digit = static_cast<uint32_t>(*p - L'0');
+        } else if (base == 16 && *p >= L'a' && *p <= L'f') {
+            digit = static_cast<uint32_t>(*p - L'a' + 10);
+        } else if (base == 16 && *p >= L'A' && *p <= L'F') {
+            digit = static_cast<uint32_t>(*p - L'A' + 10);
+        } else {
+            break;
+        }
+        result = result * base + digit;
+    }
+    return negative ? 0u - result : result;
+}
+
+BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName) {
+    if (lpAppName == nullptr || lpFileName == nullptr || lpFileName[0] == L'\0') {
+        return FALSE;
+    }
+    try {
+        return _WriteProfileString(lpAppName, lpKeyName, lpString, lpFileName);
+    } catch (...) {
+        return FALSE;
+    }
 }

@@ -10,13 +10,35 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace speechtest {
 
+// A runtime may start helper threads of its own along with the first thread
+// that the process makes (ThreadSanitizer starts its background thread
+// then). One thread is started and joined before the first count, so that
+// counts taken around the code under test see only that code's threads.
+inline void SettleRuntimeThreads() {
+    static const bool settled = [] {
+        pid_t tid = 0;
+        std::thread([&tid] { tid = gettid(); }).join();
+        // A joined thread leaves the list a moment after the join returns.
+        std::string entry = "/proc/self/task/" + std::to_string(tid);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (access(entry.c_str(), F_OK) == 0 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::yield();
+        }
+        return true;
+    }();
+    (void)settled;
+}
+
 // -1 when the process's thread list cannot be read.
 inline int ThreadCount() {
+    SettleRuntimeThreads();
     int count = 0;
     DIR* dir = opendir("/proc/self/task");
     if (dir == nullptr) {

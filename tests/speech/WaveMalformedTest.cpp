@@ -200,6 +200,59 @@ TEST_F(WaveMalformedTest, Wave64ChunksAlignToEightBytes) {
     free(samples);
 }
 
+// A Wave64 chunk size from 2^64-7 to 2^64-1 wraps "position + size + pad"
+// back onto the chunk's own header, wherever the chunk stands: the reader
+// must refuse it, not read the same header for ever. The reads run in a
+// child process with an alarm, so a hang ends as a failure of this test.
+TEST_F(WaveMalformedTest, Wave64ChunkSizesThatWrapAreRefused) {
+    const uint8_t otherGuid[16] = {0x6C, 0x69, 0x73, 0x74, 0x2F, 0x91, 0xCF, 0x11,
+                                   0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+    std::vector<uint8_t> pcm = S16Bytes({1, 2, 3, 4});
+    std::vector<uint8_t> fmt;
+    PutW64Chunk(fmt, kW64Fmt, FmtPayload(1, 1, 8000, 2, 16));
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    for (uint64_t below = 1; below <= 7; ++below) {
+        const uint64_t size = 0 - below;  // 2^64 - below
+        std::string suffix = " 2^64-" + std::to_string(below);
+        std::vector<uint8_t> beforeFmt;
+        PutW64Chunk(beforeFmt, otherGuid, {1, 2, 3}, size);
+        beforeFmt.insert(beforeFmt.end(), fmt.begin(), fmt.end());
+        PutW64Chunk(beforeFmt, kW64Data, pcm);
+        files.push_back({"chunk before fmt" + suffix, W64(beforeFmt)});
+
+        std::vector<uint8_t> hugeFmt;
+        PutW64Chunk(hugeFmt, kW64Fmt, FmtPayload(1, 1, 8000, 2, 16), size);
+        PutW64Chunk(hugeFmt, kW64Data, pcm);
+        files.push_back({"fmt" + suffix, W64(hugeFmt)});
+
+        std::vector<uint8_t> afterFmt = fmt;
+        PutW64Chunk(afterFmt, otherGuid, {1, 2, 3}, size);
+        PutW64Chunk(afterFmt, kW64Data, pcm);
+        files.push_back({"chunk after fmt" + suffix, W64(afterFmt)});
+
+        std::vector<uint8_t> hugeData = fmt;
+        PutW64Chunk(hugeData, kW64Data, pcm, size);
+        files.push_back({"data" + suffix, W64(hugeData)});
+    }
+    // The child runs this test alone in a fresh process: no thread of the
+    // parent is copied half-way.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            int accepted = 0;
+            for (const auto& file : files) {
+                if (Accepts(file.second)) {
+                    fprintf(stderr, "accepted: %s\n", file.first.c_str());
+                    ++accepted;
+                }
+            }
+            _exit(accepted);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "a non-zero code counts accepted files; death by signal 14 (the alarm) is a hang";
+}
+
 TEST_F(WaveMalformedTest, SampleBufferOverFourGigabytesIsRefusedBeforeAllocating) {
     // A sparse file whose data chunk really is 4 GB - 2 bytes of 8-bit
     // samples: twice that as 16-bit samples does not fit in 32 bits.

@@ -24,6 +24,8 @@ void TimerLoopThread(CAbstractTimer* timer) {
         deadline += static_cast<uint64_t>(interval) < room ? static_cast<uint64_t>(interval) : room;
     }
     {
+        // Taken before the action whatever the interval: Start holds it
+        // until the thread object is published.
         std::unique_lock<std::mutex> lock(timer->m_waitLock);
         while (!timer->m_stop.load() && KesClock::NowMs() < deadline) {
             timer->m_wake.wait_for(lock, KesClock::ToReal(kPollMs), [timer] { return timer->m_stop.load(); });
@@ -72,6 +74,10 @@ void CAbstractTimer::Start() {
     m_running.store(true);
     m_stop.store(false);
     try {
+        // The thread is published under the wait lock, which the new thread
+        // takes before it may act: an action that calls Stop reads m_thread,
+        // and must see this thread in it, not a write still under way.
+        std::lock_guard<std::mutex> lock(m_waitLock);
         m_thread = std::thread(AbstractTimer::TimerLoopThread, this);
     } catch (const std::system_error& e) {
         // Without a thread the run can never end: stay startable instead of

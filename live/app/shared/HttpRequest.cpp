@@ -66,6 +66,9 @@ long ConnectTimeoutMs() {
 void SetCommonOptions(CURL* handle, const std::string& url) {
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    // A server that redirects without end would hold the calling worker for
+    // ever.
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kHttpMaxRedirects);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs());
     curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(handle, CURLOPT_HEADER, 0L);
@@ -73,9 +76,21 @@ void SetCommonOptions(CURL* handle, const std::string& url) {
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 }
 
+// Answers kept in memory stop at kHttpMaxAnswerBytes: anything short of the
+// chunk makes libcurl end the transfer with its write error.
 size_t AppendToString(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    std::string* answer = static_cast<std::string*>(user);
+    size_t bytes = size * count;
+    if (bytes > kHttpMaxAnswerBytes - answer->size()) {
+        return 0;
+    }
+    answer->append(data, bytes);
+    return bytes;
+}
+
+// Also refuses, before its body, an answer that announces a larger size.
+void LimitAnswer(CURL* handle) {
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kHttpMaxAnswerBytes));
 }
 
 size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
@@ -109,6 +124,7 @@ bool TextRequest(const std::string& url, const std::string* body, std::string& r
     }
     curl_easy_setopt(scope.handle, CURLOPT_WRITEFUNCTION, AppendToString);
     curl_easy_setopt(scope.handle, CURLOPT_WRITEDATA, &received);
+    LimitAnswer(scope.handle);
     if (curl_easy_perform(scope.handle) != CURLE_OK) {
         return false;
     }
@@ -188,6 +204,9 @@ struct GrowingBuffer {
 size_t AppendToBuffer(char* data, size_t size, size_t count, void* user) {
     GrowingBuffer* buffer = static_cast<GrowingBuffer*>(user);
     size_t bytes = size * count;
+    if (bytes > kHttpMaxAnswerBytes - buffer->received) {
+        return 0;
+    }
     if (buffer->received + bytes > buffer->bytes.size()) {
         std::vector<char> larger(2 * (buffer->received + bytes), 0);
         std::memcpy(larger.data(), buffer->bytes.data(), buffer->received);
@@ -273,6 +292,7 @@ int CurlUploadFile(const std::string& url, const std::string& filePath, std::str
     curl_easy_setopt(scope.handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(scope.handle, CURLOPT_WRITEFUNCTION, AppendToBuffer);
     curl_easy_setopt(scope.handle, CURLOPT_WRITEDATA, &buffer);
+    LimitAnswer(scope.handle);
     CURLcode result = curl_easy_perform(scope.handle);
     if (result == CURLE_OK) {
         response.assign(buffer.bytes.data(), buffer.received);

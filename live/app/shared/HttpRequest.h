@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,13 @@
 // caller's user data. Called only while the size of the body is known. A
 // non-zero result aborts the download (CURLE_ABORTED_BY_CALLBACK).
 typedef int (*CurlProgressCallback)(int64_t total, int64_t now, const char* speed, void* userData);
+
+// Every request follows at most this many redirects; one more fails it.
+const long kHttpMaxRedirects = 10;
+// The largest answer body that CurlPost, CurlGet and CurlUploadFile keep in
+// memory: far above any real answer of the services. A longer body (or an
+// endless one) fails the request as soon as it passes this.
+const size_t kHttpMaxAnswerBytes = 16u * 1024u * 1024u;
 
 // POST of `body` (up to its first zero byte). True when libcurl completed the
 // transfer, whatever the HTTP status: an error page's body is returned as the

@@ -44,6 +44,13 @@ TEST(LiveMain, LoggedCommandLineMasksCredentials) {
         {L"appSecret=,secret,,", L"appSecret=,secret,,"},
         // A blank before "=" does not hide the key.
         {L"appSecret =s1,x refreshToken\t=t2,", L"appSecret =***,x refreshToken\t=***,"},
+        // Whatever stands in front of a pair in its piece: every pair counts.
+        {L"--type=renderer appSecret=X,refreshToken=t,identity=1",
+         L"--type=renderer appSecret=***,refreshToken=***,identity=1"},
+        {L"\"C:\\k\\KestrinLive.exe\" --type=renderer --lang=en-US refreshSecret=r2 --x=1,",
+         L"\"C:\\k\\KestrinLive.exe\" --type=renderer --lang=en-US refreshSecret=***,"},
+        {L"lessonName=a b token=c,userKey=u=accessToken=v", L"lessonName=a b token=***,userKey=u=accessToken=***"},
+        {L"=x,==,a=b=", L"=x,==,a=b="},
         {L"", L""},
     };
     for (const Case& c : cases) {

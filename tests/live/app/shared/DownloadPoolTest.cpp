@@ -170,6 +170,11 @@ TEST_F(DownloadPoolTest, DuplicatesAreQueuedOnceUntilRemoved) {
 }
 
 TEST_F(DownloadPoolTest, KindEightRunsTwoAtOnceOtherKindsOneAfterTheOther) {
+    // Before the pool: a worker may still be inside a notify of `serial` when
+    // the last wait returns, so the pool (which joins its workers) must go
+    // first.
+    TransferTestServer other(std::chrono::milliseconds(300));
+    Recorder serial;
     CLogicDownloader downloader;
     std::wstring a = m_server.WUrl("/meet/a"), b = m_server.WUrl("/meet/b");
     downloader.Download(a.c_str(), m_folder.WFile("a").c_str(), &m_recorder, 0, 0, 8, 0);
@@ -183,8 +188,6 @@ TEST_F(DownloadPoolTest, KindEightRunsTwoAtOnceOtherKindsOneAfterTheOther) {
     }
     EXPECT_NE(threadA, threadB);
 
-    TransferTestServer other(std::chrono::milliseconds(300));
-    Recorder serial;
     std::wstring c = other.WUrl("/meet/c"), d = other.WUrl("/meet/d");
     downloader.Download(c.c_str(), m_folder.WFile("c").c_str(), &serial, 0, 0, 3, 0);
     downloader.Download(d.c_str(), m_folder.WFile("d").c_str(), &serial, 0, 0, 5, 0);
@@ -260,9 +263,10 @@ TEST_F(DownloadPoolTest, ShutdownStopsTheRunningDownloadAndDiscardsTheRest) {
 }
 
 TEST_F(DownloadPoolTest, ANotifyMayQueueTheNextDownload) {
-    CLogicDownloader downloader;
+    // Before the pool, as the notify reads them on a worker.
     std::wstring first = m_server.WUrl("/file/first"), second = m_server.WUrl("/file/second");
     std::wstring secondFile = m_folder.WFile("second");
+    CLogicDownloader downloader;
     m_recorder.onNotify = [&](int status, const std::wstring& url) {
         if (status == 3 && url == first) {
             downloader.Download(second.c_str(), secondFile.c_str(), &m_recorder, 0, 0, 8, 0);

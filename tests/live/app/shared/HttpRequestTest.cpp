@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cerrno>
 #include <regex>
 #include <vector>
@@ -107,6 +108,45 @@ protected:
             body[1023] = 'Z';
             res.set_content(body, "text/plain");
         });
+        // A peer that never ends its answer: far more than the cap, in
+        // chunks without a length. (It does end after kEndlessBytes, so that
+        // a client without the cap fails the test instead of the machine.)
+        auto endless = [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [](size_t offset,
+                                                                          httplib::DataSink& sink) {
+                static const std::string chunk(256 * 1024, 'e');
+                if (offset >= kEndlessBytes) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(chunk.data(), chunk.size());
+            });
+        };
+        s.Get("/endless", endless);
+        s.Post("/endless", endless);
+        // A body of the given size, with its length announced.
+        s.Get(R"(/sized/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::string(std::stoul(req.matches[1].str()), 's'), "application/octet-stream");
+        });
+        // /hops/<n> redirects n times before it answers; /loop redirects to
+        // itself (up to kLoopLimit times, for the same reason as above).
+        auto hops = [](const httplib::Request& req, httplib::Response& res) {
+            int left = std::stoi(req.matches[1].str());
+            if (left > 0) {
+                res.set_redirect("/hops/" + std::to_string(left - 1));
+            } else {
+                res.set_content("landed", "text/plain");
+            }
+        };
+        s.Get(R"(/hops/(\d+))", hops);
+        s.Post(R"(/hops/(\d+))", hops);
+        s.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
+            if (++s_loopHits < kLoopLimit) {
+                res.set_redirect("/loop");
+            } else {
+                res.set_content("landed", "text/plain");
+            }
+        });
         s_server->Start();
         s_tls->Raw().Get("/data", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("secret", "text/plain");
@@ -125,6 +165,9 @@ protected:
         return "http://127.0.0.1:" + std::to_string(kestest::ClosedPort()) + path;
     }
 
+    static constexpr size_t kEndlessBytes = 256u * 1024u * 1024u;
+    static constexpr int kLoopLimit = 1000;
+    static std::atomic<int> s_loopHits;
     static CLoopbackHttpServer* s_server;
     static CLoopbackHttpServer* s_tls;
     CLoopbackHttpServer& m_server = *s_server;
@@ -132,6 +175,7 @@ protected:
     CTempFolder m_folder;
 };
 
+std::atomic<int> HttpRequestTest::s_loopHits{0};
 CLoopbackHttpServer* HttpRequestTest::s_server = nullptr;
 CLoopbackHttpServer* HttpRequestTest::s_tls = nullptr;
 
@@ -176,6 +220,47 @@ TEST_F(HttpRequestTest, PostAndGetTable) {
         EXPECT_EQ(ok, c.ok) << c.name;
         EXPECT_EQ(response, c.response) << c.name;
     }
+}
+
+// Answers in memory are capped and redirects limited: an endless body or an
+// endless chain of redirects fails the request instead of holding its thread
+// (and memory) for ever.
+TEST_F(HttpRequestTest, AnswersAndRedirectsAreBounded) {
+    const size_t cap = kHttpMaxAnswerBytes;
+    const std::string hopsOk = "/hops/" + std::to_string(kHttpMaxRedirects);
+    const std::string hopsTooMany = "/hops/" + std::to_string(kHttpMaxRedirects + 1);
+    struct BoundCase {
+        const char* name;
+        bool post;
+        std::string path;
+        bool ok;
+        size_t size;  // of the response afterwards
+    } cases[] = {
+        {"endless get", false, "/endless", false, 9},
+        {"endless post", true, "/endless", false, 9},
+        {"body at the cap", false, "/sized/" + std::to_string(cap), true, cap},
+        {"announced body over the cap", false, "/sized/" + std::to_string(cap + 1), false, 9},
+        {"redirects up to the limit", false, hopsOk, true, 6},
+        {"post redirects up to the limit", true, hopsOk, true, 6},
+        {"one redirect too many", false, hopsTooMany, false, 9},
+        {"one redirect too many, post", true, hopsTooMany, false, 9},
+        {"redirect loop", false, "/loop", false, 9},
+    };
+    for (const BoundCase& c : cases) {
+        std::string response = "untouched";
+        bool ok = c.post ? CurlPost(m_server.Url(c.path), "a=1", response, "")
+                         : CurlGet(m_server.Url(c.path), response, "");
+        EXPECT_EQ(ok, c.ok) << c.name;
+        EXPECT_EQ(response.size(), c.size) << c.name;
+    }
+    EXPECT_EQ(s_loopHits.load(), kHttpMaxRedirects + 1);
+
+    // The upload's answer has the same cap.
+    std::string path = m_folder.File("report.txt");
+    kestest::WriteFile(path, "file body");
+    std::string response = "untouched";
+    EXPECT_EQ(CurlUploadFile(m_server.Url("/endless"), path, response, 0), CURLE_WRITE_ERROR);
+    EXPECT_EQ(response, "untouched");
 }
 
 struct DownloadCase {

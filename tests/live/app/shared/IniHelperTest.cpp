@@ -179,6 +179,31 @@ TEST_F(IniHelperTest, ProfileBuffersTruncateAndList) {
     EXPECT_EQ(GetPrivateProfileIntW(L"A", L"none", 9, m_file.c_str()), 9u);
 }
 
+// As on Windows: a folder where the profile should be reads as the default
+// and takes no write; nothing throws out of the C-style functions.
+TEST_F(IniHelperTest, AFolderInPlaceOfTheFileReadsTheDefaultAndTakesNoWrite) {
+    fs::create_directories(fs::path(m_file));
+    wchar_t buffer[16] = L"untouched";
+    EXPECT_EQ(GetPrivateProfileStringW(L"A", L"k", L"dflt  ", buffer, 16, m_file.c_str()), 4u);
+    EXPECT_STREQ(buffer, L"dflt");
+    EXPECT_EQ(GetPrivateProfileStringW(L"A", L"k", L"long default", buffer, 5, m_file.c_str()), 4u);
+    EXPECT_STREQ(buffer, L"long");
+    EXPECT_EQ(GetPrivateProfileStringW(L"A", nullptr, L"dflt", buffer, 16, m_file.c_str()), 0u);
+    EXPECT_EQ(buffer[0], L'\0');
+    EXPECT_EQ(GetPrivateProfileStringW(nullptr, nullptr, L"dflt", buffer, 16, m_file.c_str()), 0u);
+    EXPECT_EQ(buffer[0], L'\0');
+    EXPECT_EQ(GetPrivateProfileIntW(L"A", L"k", 9, m_file.c_str()), 9u);
+
+    EXPECT_FALSE(WritePrivateProfileStringW(L"A", L"k", L"v", m_file.c_str()));
+    EXPECT_FALSE(WritePrivateProfileStringW(L"A", L"k", nullptr, m_file.c_str()));
+    EXPECT_FALSE(WritePrivateProfileStringW(L"A", nullptr, nullptr, m_file.c_str()));
+    std::wstring value = L"untouched";
+    EXPECT_FALSE(CIniHelper::GetString(m_file, L"k", value, L"A"));
+    EXPECT_FALSE(CIniHelper::WriteString(m_file, L"k", L"v", L"A"));
+    EXPECT_TRUE(fs::is_directory(fs::path(m_file)));
+    EXPECT_TRUE(fs::is_empty(fs::path(m_file)));
+}
+
 TEST_F(IniHelperTest, ConcurrentWritersLoseNoKey) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {

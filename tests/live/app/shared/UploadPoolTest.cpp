@@ -1,9 +1,12 @@
 #include "CLogicUploader.h"
 #include "CUpLoader.h"
+#include "HttpRequest.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -186,9 +189,12 @@ TEST_F(UploadPoolTest, DuplicatesAreDroppedUnlessAllowedAndTheBodyIsCopied) {
 }
 
 TEST_F(UploadPoolTest, KindEightRunsAloneOtherKindsShareTwoWorkers) {
-    CLogicUploader uploader;
+    // Before the pool: a worker may still be inside a notify of `serial` when
+    // the last wait returns, so the pool (which joins its workers) must go
+    // first.
     TransferTestServer serialServer(std::chrono::milliseconds(300));
     Recorder serial;
+    CLogicUploader uploader;
     for (const char* path : {"/meet/a", "/meet/b"}) {
         uploader.Upload(serialServer.Host().c_str(), &serial, 80, path, "", "", 0, 0, 0, 8, 0, 0, 0, 1);
     }
@@ -259,6 +265,60 @@ TEST_F(UploadPoolTest, ARequestEndingDuringShutdownDeliversItsDataButNoFinalStat
     EXPECT_EQ(m_recorder.Of("/gate/s")[1].data, "gated:s");
     EXPECT_EQ(m_recorder.Statuses("/echo/waiting"), (std::vector<int>{0}));
     EXPECT_EQ(m_recorder.Of("/echo/waiting")[0].user1, 101);
+}
+
+// A peer that answers without end, or redirects without end, fails the
+// request (it is not retried for ever in memory), and shut-down ends while
+// such a request runs.
+TEST_F(UploadPoolTest, EndlessAnswersAndRedirectsFailAndShutdownEnds) {
+    // Endless as far as the client's cap goes; it does stop at 256 MiB and
+    // after 1000 redirects, so that a client without bounds fails the test
+    // instead of the machine.
+    kestest::Counter endlessHits;
+    std::atomic<int> loops{0};
+    kestest::LoopbackHttpServer peer;  // after what its handlers use
+    auto endless = [&](const httplib::Request&, httplib::Response& res) {
+        endlessHits.Add();
+        res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+            static const std::string chunk(256 * 1024, 'e');
+            if (offset >= 256u * 1024u * 1024u) {
+                sink.done();
+                return true;
+            }
+            return sink.write(chunk.data(), chunk.size());
+        });
+    };
+    peer.Raw().Get("/endless", endless);
+    peer.Raw().Post("/endless", endless);
+    peer.Raw().Get("/loop", [&](const httplib::Request&, httplib::Response& res) {
+        if (++loops < 1000) {
+            res.set_redirect("/loop");
+        } else {
+            res.set_content("landed", "text/plain");
+        }
+    });
+    peer.Start();
+
+    // Filling the cap takes a while under the sanitizers on a busy machine.
+    const std::chrono::seconds capBound(120);
+    std::unique_ptr<CLogicUploader> uploader(new CLogicUploader());
+    uploader->Upload(peer.Host().c_str(), &m_recorder, 80, "/endless", "", "a", 1, 0, 0, 8, 0, 0, 0, 1);
+    ASSERT_TRUE(m_recorder.WaitFor(
+        [](const Event& e) { return e.path == "/endless" && (e.status == 3 || e.status == 4); }, capBound));
+    EXPECT_EQ(m_recorder.Statuses("/endless"), (std::vector<int>{1, 4}));
+    uploader->Upload(peer.Host().c_str(), &m_recorder, 80, "/loop", "", "", 0, 0, 0, 8, 0, 0, 0, 0);
+    ASSERT_TRUE(m_recorder.WaitFinal("/loop"));
+    EXPECT_EQ(m_recorder.Statuses("/loop"), (std::vector<int>{1, 4}));
+    EXPECT_EQ(loops.load(), static_cast<int>(kHttpMaxRedirects) + 1);
+
+    // Retried without limit: only shut-down ends it, and it does.
+    uploader->Upload(peer.Host().c_str(), &m_recorder, 80, "/endless?again", "", "", 0, 0, 0, 8, -1, 0, 0, 0);
+    ASSERT_TRUE(endlessHits.WaitFor(2, kBound));
+    uploader.reset();
+    EXPECT_EQ(NSNET::CUpLoader::GetInstance(), nullptr);
+    std::vector<int> statuses = m_recorder.Statuses("/endless?again");
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), 0);
 }
 
 TEST_F(UploadPoolTest, ANotifyMayQueueTheNextRequest) {

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the test executables of the threaded code with ThreadSanitizer in a
+# build folder of their own (build/tsan) and runs their tests. Only these
+# targets are built, by name, so that the run stays short. Every report of
+# ThreadSanitizer fails the run.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${KES_TSAN_BUILD:-$ROOT/build/tsan}"
+JOBS="$(nproc)"
+
+# The threaded suites: the Win32 queues, timers and window bus wire, the
+# one-shot timers, the log, the download and upload pools, and the
+# SpeechRelay workers, also through the loaded library, whose unloading
+# joins them. The bus across processes (live_app_ipc_tests) is added once
+# the bus joins its finished worker threads at exit: until then the
+# sanitizer reports them as leaked threads.
+TARGETS=(
+    win32_tests
+    live_app_shared_tests
+    loglane_tests
+    speech_tests
+    speech_exports_test
+)
+
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKES_TSAN=ON -DKES_BUILD_BENCH=OFF
+cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
+
+# Reports go to files, so that every report fails the run, even one in a
+# test that passes when it is run again.
+REPORTS="$BUILD/tsan-reports"
+rm -rf "$REPORTS"
+mkdir -p "$REPORTS"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1:history_size=4:suppressions=$ROOT/scripts/tsan.supp}:log_path=$REPORTS/report"
+cd "$BUILD"
+# The one-shot timer tests bound the delay of an action by a few real
+# milliseconds, which a busy machine (and the sanitizer's own cost) can
+# exceed: they run alone, and a test that misses its time is run again, up
+# to three times. The others run side by side, once.
+SERIAL="live_app_shared_tests"
+PARALLEL="$(printf '%s\n' "${TARGETS[@]}" | grep -vx "$SERIAL" | paste -sd'|')"
+status=0
+ctest --output-on-failure -j 1 --repeat until-pass:3 -L "^($SERIAL)\$" || status=1
+ctest --output-on-failure -j "$JOBS" -L "^($PARALLEL)\$" || status=1
+if compgen -G "$REPORTS/report.*" >/dev/null; then
+    echo "ThreadSanitizer reported:"
+    cat "$REPORTS"/report.*
+    status=1
+fi
+exit "$status"
