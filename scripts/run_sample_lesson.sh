@@ -29,7 +29,12 @@ echo "run: logs go to $KES_LOG_DIR"
 # and ends; this script only waits for it.
 trap ':' INT
 set +e
-"$PROGRAM" "$LINE"
+if [ -z "${DISPLAY:-}" ]; then
+    # The browser engine needs an X display: a private virtual one.
+    xvfb-run -a -s "-screen 0 1366x768x24" "$PROGRAM" "$LINE"
+else
+    "$PROGRAM" "$LINE"
+fi
 CODE=$?
 set -e
 trap - INT

@@ -11,6 +11,8 @@ PACKAGES=(
     libcurl4-openssl-dev libcjson-dev libjsoncpp-dev
     libjpeg62-turbo-dev libturbojpeg0-dev libssl-dev libarchive-dev
     libpugixml-dev libpng-dev libgif-dev uuid-dev
+    # the browser stand-in: WebKitGTK on an X display (xvfb-run needs xauth)
+    libwebkit2gtk-4.1-dev xvfb xauth
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
     libsamplerate0-dev libsoxr-dev

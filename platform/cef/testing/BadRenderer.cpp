@@ -1,0 +1,43 @@
+// A render sub-process for the relay's failure tests: it gives every frame the
+// function "Echo", and at the first call misbehaves as
+// KES_CEF_BAD_RENDERER_MODE says: "die" (exits), "hang" (never answers),
+// "malformed" (answers garbage), "oversized" (announces a frame beyond the
+// limit). It ends when its channel closes.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "RelayWire.h"
+
+using namespace KesCefRelay;
+
+int main(int argc, char** argv) {
+    int fd = -1;
+    for (int k = 1; k < argc; ++k) {
+        if (std::strncmp(argv[k], "--kes-cef-channel=", 18) == 0) fd = std::atoi(argv[k] + 18);
+    }
+    const char* env = std::getenv("KES_CEF_BAD_RENDERER_MODE");
+    std::string mode = env != nullptr ? env : "die";
+    if (fd < 0) return 0;
+    std::string request;
+    while (ReadFrame(fd, request, -1) == IoResult::kOk) {
+        if (PayloadType(request) == kContext) {
+            ContextReply reply;
+            reply.functions.push_back("Echo");
+            WriteFrame(fd, EncodeContextReply(reply));
+            continue;
+        }
+        if (mode == "die") return 0;
+        if (mode == "hang") continue;
+        if (mode == "malformed") {
+            WriteFrame(fd, std::string("\x04garbage", 8));
+        } else if (mode == "oversized") {
+            unsigned char head[4] = {0xff, 0xff, 0xff, 0x7f};
+            ssize_t w = write(fd, head, 4);
+            (void)w;
+        }
+    }
+    return 0;
+}
