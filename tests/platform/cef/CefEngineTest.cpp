@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "CefTestApp.h"
+#include "CefProcessProbe.h"
 #include "CefTestLoop.h"
 #include "Loglane.h"
 #include "RelayWire.h"
@@ -93,30 +94,6 @@ std::string _SelfExe() {
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
-// Running processes that are this program's children or serve as its render
-// sub-process.
-std::vector<pid_t> _EngineLeftovers() {
-    std::vector<pid_t> found;
-    DIR* dir = opendir("/proc");
-    while (dirent* entry = readdir(dir)) {
-        pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
-        if (pid <= 0 || pid == getpid()) continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        size_t close = line.rfind(')');
-        if (close == std::string::npos || line[close + 2] == 'Z') continue;
-        pid_t ppid = static_cast<pid_t>(atoi(line.c_str() + close + 4));
-        std::ifstream cmd("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-        std::string cmdline((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
-        bool renderer = cmdline.find("--kes-cef-channel=") != std::string::npos &&
-                        cmdline.compare(0, _SelfExe().size(), _SelfExe()) == 0;
-        if (ppid == getpid() || renderer) found.push_back(pid);
-    }
-    closedir(dir);
-    return found;
-}
-
 CefRefPtr<CefBrowser> _Open(CefRefPtr<CRecorder> client, const std::string& url) {
     CefWindowInfo info;
     RECT rect{0, 0, 640, 480};
@@ -178,13 +155,14 @@ TEST(CefEngine, PagesCallTheRenderProcessAndShutDownLeavesNothing) {
     ASSERT_TRUE(RunLoopUntil([&] { return client->Find("Echo", 5) != nullptr; }, 10000));
     EXPECT_EQ(client->Find("Echo", 5)->GetArgumentList()->GetString(0).ToString(), "client: hello");
 
-    std::vector<pid_t> running = _EngineLeftovers();
+    std::vector<KesCefTesting::ProcessInfo> running = KesCefTesting::Descendants();
     EXPECT_GE(running.size(), 2u);  // at least a web process and its render sub-process
+    EXPECT_GE(KesCefTesting::CountRenderers(running), 1u);
 
     browser->GetHost()->CloseBrowser(true);
     EXPECT_EQ(client->closed, 1);
     CefShutdown();
-    EXPECT_TRUE(_EngineLeftovers().empty());
+    EXPECT_TRUE(KesCefTesting::StillRunning(running).empty());
 }
 
 TEST(CefEngine, RenderSubProcessServesItsChannelAndEndsWithZero) {
@@ -246,8 +224,9 @@ TEST(CefEngine, RelayFailuresGiveUndefinedAndOneLogLine) {
         EXPECT_TRUE(client->messages.empty());
         browser->GetHost()->CloseBrowser(true);
     }
+    std::vector<KesCefTesting::ProcessInfo> running = KesCefTesting::Descendants();
     CefShutdown();
-    EXPECT_TRUE(_EngineLeftovers().empty());
+    EXPECT_TRUE(KesCefTesting::StillRunning(running).empty());
 }
 
 TEST(CefEngine, WithoutADisplayNothingStarts) {
