@@ -217,6 +217,38 @@ void _OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKi
     g_object_unref(js);
 }
 
+// Script that the browser process runs in the page's main frame. It runs
+// here, in the page's own process, so the browser process holds no script
+// engine objects.
+gboolean _OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+    if (g_strcmp0(webkit_user_message_get_name(message), "kes-cef-execute") != 0) {
+        return FALSE;
+    }
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssi)"))) {
+        return TRUE;
+    }
+    const char* code = nullptr;
+    const char* url = nullptr;
+    gint32 line = 0;
+    g_variant_get(parameters, "(&s&si)", &code, &url, &line);
+    // Still the way to reach a page's main frame from a web extension.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    WebKitFrame* frame = webkit_web_page_get_main_frame(page);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    JSCContext* js = webkit_frame_get_js_context(frame);
+    JSCValue* result =
+        jsc_context_evaluate_with_source_uri(js, code, -1, *url != '\0' ? url : nullptr, static_cast<guint>(line > 0 ? line : 1));
+    if (result != nullptr) g_object_unref(result);
+    jsc_context_clear_exception(js);
+    g_object_unref(js);
+    return TRUE;
+}
+
+void _OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+    g_signal_connect(page, "user-message-received", G_CALLBACK(_OnPageMessage), nullptr);
+}
+
 void _OnChildExit(GPid pid, gint, gpointer) {
     g_spawn_close_pid(pid);
 }
@@ -236,6 +268,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     }
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(_OnWindowObjectCleared), nullptr);
+    g_signal_connect(extension, "page-created", G_CALLBACK(_OnPageCreated), nullptr);
     if (program == nullptr || *program == '\0') {
         return;
     }

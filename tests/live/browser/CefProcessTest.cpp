@@ -112,8 +112,11 @@ TEST(CefProcess, OtherLanguagesGiveEnglishAndNoAgentKeepsTheEnginesOwn) {
     CPageServer server;
     server.Page("/page", "<html><body>page</body></html>");
     CTestHost host(1033, 1920, 1080, false);
+    unsetenv("KES_BROWSER_DEBUG_PORT");
     ASSERT_TRUE(InitCef());
     EXPECT_TRUE(GetCefStartUserAgent().empty());
+    // Remote debugging stays off without the developer setting.
+    EXPECT_EQ(getenv("WEBKIT_INSPECTOR_HTTP_SERVER"), nullptr);
     CProbeLoop loop;
     _Load(loop, server.Url("/page"));
     CPageServer::Seen seen = _Request(server, "/page");
@@ -217,12 +220,23 @@ TEST(CefProcess, SubProcessesServeAndEndWithZero) {
     EXPECT_EQ(_RunSelf({"--type=utility", "--lang=en-US"}), 0);
 }
 
+TEST(CefProcess, TheDeveloperSettingTurnsOnDebuggingOnLoopbackOnly) {
+    setenv("KES_BROWSER_DEBUG_PORT", "9333", 1);
+    ASSERT_TRUE(InitCef());
+    ASSERT_NE(getenv("WEBKIT_INSPECTOR_HTTP_SERVER"), nullptr);
+    EXPECT_STREQ(getenv("WEBKIT_INSPECTOR_HTTP_SERVER"), "127.0.0.1:9333");
+    ShutdownCef();
+}
+
 TEST(CefProcess, WithoutADisplayStartUpGoesOnAndBrowsersFail) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    setenv("KES_BROWSER_DEBUG_PORT", "8088; rm", 1);
     Loglane::CCaptureSink log;
     EXPECT_TRUE(InitCef());
     EXPECT_TRUE(log.Contains("CefInitialize: no display"));
+    EXPECT_TRUE(log.Contains("is no port, remote debugging stays off"));
+    EXPECT_EQ(getenv("WEBKIT_INSPECTOR_HTTP_SERVER"), nullptr);
     CProbeLoop loop;
     CefRefPtr<CRecordingClient> client = new CRecordingClient(&loop);
     EXPECT_EQ(OpenBrowser(client.get(), "http://127.0.0.1:1/"), nullptr);

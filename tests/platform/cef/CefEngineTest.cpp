@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,6 +95,19 @@ std::string _SelfExe() {
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
+// A loopback port that nobody listens on.
+int _ClosedPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
 CefRefPtr<CefBrowser> _Open(CefRefPtr<CRecorder> client, const std::string& url) {
     CefWindowInfo info;
     RECT rect{0, 0, 640, 480};
@@ -127,6 +141,9 @@ TEST(CefEngine, PagesCallTheRenderProcessAndShutDownLeavesNothing) {
     EXPECT_EQ(client->created, 1);
     ASSERT_TRUE(RunLoopUntil([&] { return client->HasTitle("done") && client->statuses.size() == 1; }, 30000));
     EXPECT_EQ(client->statuses[0], 200);
+    // The engine's empty title at the start of a navigation is no page title.
+    EXPECT_TRUE(client->HasTitle("done"));
+    EXPECT_FALSE(client->HasTitle(""));
 
     CefRefPtr<CefProcessMessage> context = client->Find("ContextCreated");
     ASSERT_NE(context, nullptr);
@@ -154,6 +171,13 @@ TEST(CefEngine, PagesCallTheRenderProcessAndShutDownLeavesNothing) {
     browser->GetMainFrame()->ExecuteJavaScript("FromClient('hello')", server.Url("/bridge"), 0);
     ASSERT_TRUE(RunLoopUntil([&] { return client->Find("Echo", 5) != nullptr; }, 10000));
     EXPECT_EQ(client->Find("Echo", 5)->GetArgumentList()->GetString(0).ToString(), "client: hello");
+
+    // A page that cannot load reports an error and no load end.
+    browser->GetMainFrame()->LoadURL("http://127.0.0.1:" + std::to_string(_ClosedPort()) + "/");
+    ASSERT_TRUE(RunLoopUntil([&] { return !client->errors.empty(); }, 20000));
+    EXPECT_NE(client->errors[0], 0);
+    EXPECT_NE(client->errors[0], ERR_ABORTED);
+    EXPECT_EQ(client->statuses.size(), 1u);
 
     std::vector<KesCefTesting::ProcessInfo> running = KesCefTesting::Descendants();
     EXPECT_GE(running.size(), 2u);  // at least a web process and its render sub-process

@@ -109,12 +109,13 @@ CefRefPtr<CefBrowser> CMainFrame::GetBrowser() {
     return m_browser;
 }
 
-void CMainFrame::ExecuteJavaScript(const CefString& code, const CefString& script_url, int) {
+void CMainFrame::ExecuteJavaScript(const CefString& code, const CefString& script_url, int start_line) {
     if (!IsValid() || m_browser->View() == nullptr) return;
-    std::string source = code.ToString();
-    std::string url = script_url.ToString();
-    webkit_web_view_evaluate_javascript(m_browser->View(), source.c_str(), static_cast<gssize>(source.size()), nullptr,
-                                        url.empty() ? nullptr : url.c_str(), nullptr, nullptr, nullptr);
+    // The page's own process runs it (through the extension), as a render
+    // process would; no result comes back.
+    GVariant* parameters = g_variant_new("(ssi)", code.c_str(), script_url.c_str(), start_line);
+    webkit_web_view_send_message_to_page(m_browser->View(), webkit_user_message_new("kes-cef-execute", parameters),
+                                         nullptr, nullptr, nullptr);
     Nudge();
 }
 
