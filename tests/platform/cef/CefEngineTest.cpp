@@ -16,6 +16,7 @@
 
 #include "CefTestApp.h"
 #include "CefProcessProbe.h"
+#include "CefEngineDriver.h"
 #include "CefTestLoop.h"
 #include "Loglane.h"
 #include "RelayWire.h"
@@ -265,4 +266,59 @@ TEST(CefEngine, WithoutADisplayNothingStarts) {
     EXPECT_EQ(CefCookieManager::GetGlobalManager(nullptr), nullptr);
     CefDoMessageLoopWork();
     CefShutdown();
+}
+
+TEST(CefEngine, WindowedBrowsersFollowTheirChildWindowAndWindowlessOnesHaveNone) {
+    CPageServer server;
+    server.Page("/page", "<html><body>page</body></html>");
+    ASSERT_TRUE(CefInitialize(CefMainArgs(), CefSettings(), new CTestApp(), nullptr));
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"CefTestParent";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    HWND parent = CreateWindowExW(0, L"CefTestParent", L"parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1024, 768,
+                                  nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+
+    CefRefPtr<CRecorder> client = new CRecorder();
+    CefWindowInfo info;
+    RECT rect{10, 20, 650, 500};
+    info.SetAsChild(parent, rect);
+    CefRefPtr<CefBrowser> browser =
+        CefBrowserHost::CreateBrowserSync(info, client.get(), server.Url("/page"), CefBrowserSettings(), nullptr);
+    ASSERT_NE(browser, nullptr);
+    HWND child = browser->GetHost()->GetWindowHandle();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(GetParent(child), parent);
+    ASSERT_TRUE(RunLoopUntil([&] { return client->statuses.size() == 1; }, 30000));
+    EXPECT_TRUE(KesCefTesting::GetEngineWindow(browser).visible);
+
+    MoveWindow(child, 0, 0, 500, 300, TRUE);
+    ASSERT_TRUE(RunLoopUntil([&] {
+        KesCefTesting::EngineWindow w = KesCefTesting::GetEngineWindow(browser);
+        return w.width == 500 && w.height == 300;
+    }, 10000));
+    ShowWindow(child, SW_HIDE);
+    EXPECT_FALSE(KesCefTesting::GetEngineWindow(browser).visible);
+    ShowWindow(child, SW_SHOW);
+    EXPECT_TRUE(KesCefTesting::GetEngineWindow(browser).visible);
+
+    CefRefPtr<CRecorder> offscreen = new CRecorder();
+    CefWindowInfo windowless;
+    windowless.SetAsWindowless(parent);
+    CefRefPtr<CefBrowser> hidden =
+        CefBrowserHost::CreateBrowserSync(windowless, offscreen.get(), server.Url("/page"), CefBrowserSettings(), nullptr);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->GetHost()->GetWindowHandle(), nullptr);
+    ASSERT_TRUE(RunLoopUntil([&] { return offscreen->statuses.size() == 1; }, 30000));
+    EXPECT_EQ(offscreen->statuses[0], 200);
+
+    browser->GetHost()->CloseBrowser(true);
+    hidden->GetHost()->CloseBrowser(true);
+    EXPECT_EQ(client->closed + offscreen->closed, 2);
+    // The child window goes with the page, on the next loop work.
+    ASSERT_TRUE(RunLoopUntil([&] { return !IsWindow(child); }, 5000));
+    CefShutdown();
+    DestroyWindow(parent);
 }

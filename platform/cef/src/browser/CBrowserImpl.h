@@ -52,6 +52,7 @@ public:
     void WasHidden(bool hidden) override;
 
     WebKitWebView* View() const { return m_view; }
+    GtkWidget* Toplevel() const { return m_toplevel; }
     bool IsClosed() const { return m_closed; }
     void Load(const std::string& url);
     // Loads held back while cookies were being stored.
