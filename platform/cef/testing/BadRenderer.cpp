@@ -1,10 +1,11 @@
 // A render sub-process for the relay's failure tests: it gives every frame the
-// function "Echo", and at the first call misbehaves as
-// KES_CEF_BAD_RENDERER_MODE says: "die" (exits), "hang" (never answers),
+// function "Echo", and at the first call misbehaves as the file named by
+// KES_CEF_BAD_RENDERER_MODE_FILE says (read when it starts): "die" (exits), "hang" (never answers),
 // "malformed" (answers garbage), "oversized" (announces a frame beyond the
 // limit). It ends when its channel closes.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,8 +19,13 @@ int main(int argc, char** argv) {
     for (int k = 1; k < argc; ++k) {
         if (std::strncmp(argv[k], "--kes-cef-channel=", 18) == 0) fd = std::atoi(argv[k] + 18);
     }
-    const char* env = std::getenv("KES_CEF_BAD_RENDERER_MODE");
-    std::string mode = env != nullptr ? env : "die";
+    const char* file = std::getenv("KES_CEF_BAD_RENDERER_MODE_FILE");
+    std::string mode = "die";
+    if (FILE* f = file != nullptr ? std::fopen(file, "r") : nullptr) {
+        char buffer[32] = {0};
+        if (std::fgets(buffer, sizeof(buffer), f) != nullptr) mode = buffer;
+        std::fclose(f);
+    }
     if (fd < 0) return 0;
     std::string request;
     while (ReadFrame(fd, request, -1) == IoResult::kOk) {

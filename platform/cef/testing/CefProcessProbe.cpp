@@ -1,5 +1,7 @@
 #include "CefProcessProbe.h"
 
+#include "CefTestLoop.h"
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -57,7 +59,8 @@ std::vector<ProcessInfo> Descendants() {
     }
     std::vector<ProcessInfo> out;
     for (int pid : tree) {
-        if (pid != getpid() && all[pid].state != 'Z') out.push_back({pid, all[pid].cmd});
+        // The test program's own display is no engine process.
+        if (pid != getpid() && pid != OwnDisplayPid() && all[pid].state != 'Z') out.push_back({pid, all[pid].cmd});
     }
     return out;
 }
@@ -75,7 +78,8 @@ std::vector<ProcessInfo> StillRunning(const std::vector<ProcessInfo>& processes)
         }
     }
     for (const auto& p : all) {
-        if (p.second.ppid == getpid() && p.second.state != 'Z' && listed.count(p.first) == 0) {
+        if (p.second.ppid == getpid() && p.first != OwnDisplayPid() && p.second.state != 'Z' &&
+            listed.count(p.first) == 0) {
             out.push_back({p.first, p.second.cmd});
         }
     }

@@ -11,7 +11,9 @@ bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs);
 
 // Test programs' entry: a "--type=" command line is this program serving as
 // a browser sub-process (renderMain decides its exit code); otherwise runs
-// the tests.
+// the tests, on a private virtual display (Xvfb) when DISPLAY is not set.
 int TestMain(int argc, char** argv, int (*renderMain)(int argc, char** argv));
+// The virtual display that TestMain started, or -1.
+int OwnDisplayPid();
 
 }  // namespace KesCefTesting

@@ -234,10 +234,14 @@ TEST(CefEngine, RelayFailuresGiveUndefinedAndOneLogLine) {
     </script></body></html>)");
     CefSettings settings;
     settings.browser_subprocess_path = KES_CEF_BAD_RENDERER;
+    // The environment is set before the engine's threads run; each browser's
+    // sub-process reads its mode from the file when it starts.
+    std::string modeFile = "/tmp/kes-cef-bad-renderer-" + std::to_string(getpid());
+    setenv("KES_CEF_BAD_RENDERER_MODE_FILE", modeFile.c_str(), 1);
     ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, new CTestApp(), nullptr));
     for (const char* mode : {"die", "malformed", "oversized", "hang"}) {
         SCOPED_TRACE(mode);
-        setenv("KES_CEF_BAD_RENDERER_MODE", mode, 1);
+        std::ofstream(modeFile, std::ios::trunc) << mode;
         Loglane::CCaptureSink log;
         CefRefPtr<CRecorder> client = new CRecorder();
         CefRefPtr<CefBrowser> browser = _Open(client, server.Url("/call"));
@@ -252,6 +256,7 @@ TEST(CefEngine, RelayFailuresGiveUndefinedAndOneLogLine) {
     std::vector<KesCefTesting::ProcessInfo> running = KesCefTesting::Descendants();
     CefShutdown();
     EXPECT_TRUE(KesCefTesting::StillRunning(running).empty());
+    std::remove(modeFile.c_str());
 }
 
 TEST(CefEngine, WithoutADisplayNothingStarts) {

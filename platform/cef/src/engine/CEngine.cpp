@@ -1,6 +1,7 @@
 // Start-up, loop work and shut-down of the browser process's engine.
 #include "CEngine.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtk/gtk.h>
 #include <limits.h>
 #include <signal.h>
@@ -103,6 +104,10 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefP
     if (application != nullptr) {
         application->OnBeforeCommandLineProcessing("", commandLine);
     }
+    // The font configuration is loaded here, before GTK starts its font
+    // thread: loading it there reads the environment while this thread may
+    // still change it.
+    FcInit();
     if (!gtk_init_check(nullptr, nullptr)) {
         Loglane::ErrorLog("CefInitialize: no display (DISPLAY=%s), the browser is not started",
                           getenv("DISPLAY") != nullptr ? getenv("DISPLAY") : "");
