@@ -27,12 +27,31 @@ echo "run: KestrinLive starts the sample lesson; press Ctrl-C to end it."
 echo "run: logs go to $KES_LOG_DIR"
 # Ctrl-C reaches KestrinLive, which closes its live window, leaves the lesson
 # and ends; this script only waits for it.
+# The browser engine needs an X display: without one, a private virtual one
+# (Xvfb) runs for the lesson; it tells its display number through a pipe and
+# is stopped by its process id. (It ignores Ctrl-C as a background job.)
+XVFB_PID=""
+if [ -z "${DISPLAY:-}" ]; then
+    mkfifo "$RUN_DIR/display"
+    Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$RUN_DIR/display" 2>"$RUN_DIR/xvfb.log" &
+    XVFB_PID=$!
+    if ! read -r -t 20 DISPLAY_NUMBER <"$RUN_DIR/display"; then
+        echo "run: the virtual display did not start (see $RUN_DIR/xvfb.log)" >&2
+        kill "$XVFB_PID" 2>/dev/null || true
+        exit 2
+    fi
+    export DISPLAY=":$DISPLAY_NUMBER"
+fi
 trap ':' INT
 set +e
 "$PROGRAM" "$LINE"
 CODE=$?
 set -e
 trap - INT
+if [ -n "$XVFB_PID" ]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+fi
 
 # A lesson process always ends with 1; 0 means it did not start a lesson.
 case "$CODE" in

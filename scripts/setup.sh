@@ -19,6 +19,8 @@ PACKAGES=(
     ca-certificates
     # the opener of URLs and files that the run command's programs call
     xdg-utils
+    # the browser stand-in: WebKitGTK on an X display (xvfb-run needs xauth)
+    libwebkit2gtk-4.1-dev xvfb xauth
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
     libsamplerate0-dev libsoxr-dev

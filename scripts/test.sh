@@ -13,6 +13,14 @@ cmake --build "$BUILD" -j "$JOBS"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-(cd "$BUILD" && ctest --output-on-failure -j "$JOBS" "$@")
+# The browser engine's own libraries keep some allocations until the process
+# ends; only those are not reported as leaks.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan-engine.supp:print_suppressions=0}"
+# The browser engine needs an X display: a private virtual one when none is set.
+if [ -z "${DISPLAY:-}" ]; then
+    (cd "$BUILD" && xvfb-run -a -s "-screen 0 1366x768x24" ctest --output-on-failure -j "$JOBS" "$@")
+else
+    (cd "$BUILD" && ctest --output-on-failure -j "$JOBS" "$@")
+fi
 
 bash "$ROOT/scripts/test_tsan.sh"

@@ -11,6 +11,7 @@
 #include "CUILanguage.h"
 #include "CefProcess.h"
 #include "EnvConfig.h"
+#include "IBrowserProcessHost.h"
 #include "Loglane.h"
 #include "NamedXmlID.h"
 #include "RegisterLiveUiClasses.h"
@@ -62,6 +63,15 @@ bool IsCredentialKey(const std::wstring& key) {
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
     std::_Exit(exitCode);
 }
+
+// What the browser's start-up reads of this program.
+class CLiveBrowserProcessHost : public KESTRIN::IBrowserProcessHost {
+public:
+    int GetUILanguageId() override { return CUILanguage::GetInstance()->GetLangId(); }
+    bool IsLogicalScreenLargerThan(int64_t pixels) override { return ::IsLogicalScreenLargerThan(pixels); }
+    double GetFitScaleFactor(int64_t pixels) override { return ::GetFitScaleFactor(pixels); }
+    bool IsWebglCompatible() override { return ::IsWebglCompatible(); }
+};
 
 }  // namespace
 
@@ -162,6 +172,8 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR lpC
     if (!isCefProcess) {
         SControlCenter::Create(lpCmdLine);
     }
+    static CLiveBrowserProcessHost browserHost;
+    KESTRIN::SetBrowserProcessHost(&browserHost);
     if (!InitCef()) {
         return 0;
     }

@@ -276,7 +276,7 @@ TEST_F(UploadPoolTest, EndlessAnswersAndRedirectsFailAndShutdownEnds) {
     // instead of the machine.
     kestest::Counter endlessHits;
     std::atomic<int> loops{0};
-    kestest::LoopbackHttpServer peer;  // after what its handlers use
+    kestest::CLoopbackHttpServer peer;  // after what its handlers use
     auto endless = [&](const httplib::Request&, httplib::Response& res) {
         endlessHits.Add();
         res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {

@@ -1,0 +1,268 @@
+// browser_bench: how long a page's call takes to reach the client, and how
+// long a start takes until the first page has called, through the whole
+// browser stack (page function in the engine's web process, relay to the
+// render sub-process, message to the browser process, handled in the live
+// loop's idle step), against the bare engine in the same run (a web view
+// whose extension sends the message itself, handled in a plain GLib loop).
+// Each call is started by script from the client after the previous one has
+// arrived. Prints median and p99 of 1000 calls, the start times, the ratios
+// and the resident memory of the program with its engine processes.
+#include <dirent.h>
+#include <gtk/gtk.h>
+#include <httplib.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CefProcess.h"
+#include "SMsgLoopCef.h"
+#include "cef_client.h"
+#include "windows.h"
+
+namespace {
+
+constexpr int kCalls = 1000;
+constexpr int kBoundMs = 120000;
+
+double _NowMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Result {
+    double startMs = 0;
+    std::vector<double> calls;
+    long rssKb = 0;
+    bool ok = false;
+};
+
+double _Percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
+// Resident memory of this program and every process under it.
+long _TreeRssKb() {
+    std::map<int, int> parent;
+    std::map<int, long> rss;
+    DIR* dir = opendir("/proc");
+    while (dirent* entry = readdir(dir)) {
+        int pid = atoi(entry->d_name);
+        if (pid <= 0) continue;
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.compare(0, 5, "PPid:") == 0) parent[pid] = atoi(line.c_str() + 5);
+            if (line.compare(0, 6, "VmRSS:") == 0) rss[pid] = atol(line.c_str() + 6);
+        }
+    }
+    closedir(dir);
+    std::set<int> tree{getpid()};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& p : parent) {
+            if (!tree.count(p.first) && tree.count(p.second)) {
+                tree.insert(p.first);
+                grew = true;
+            }
+        }
+    }
+    long total = 0;
+    for (int pid : tree) total += rss[pid];
+    return total;
+}
+
+// The whole stack: the client's handler in the live loop.
+class CBenchClient : public CefClient {
+public:
+    CBenchClient(Result& result, double start) : m_result(result), m_start(start) {}
+    bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId,
+                                  CefRefPtr<CefProcessMessage> message) override {
+        if (message->GetName().ToString() != "JsCallNativeFun") return false;
+        double now = _NowMs();
+        if (m_calls < 0) {
+            m_result.startMs = now - m_start;
+        } else {
+            m_result.calls.push_back(now - m_sent);
+        }
+        if (++m_calls >= kCalls) {
+            m_result.ok = true;
+            PostQuitMessage(0);
+            return true;
+        }
+        m_sent = _NowMs();
+        browser->GetMainFrame()->ExecuteJavaScript("JsCallNativeFun('" + std::to_string(m_calls) + "')", "", 0);
+        return true;
+    }
+
+private:
+    Result& m_result;
+    double m_start;
+    double m_sent = 0;
+    int m_calls = -1;
+    IMPLEMENT_REFCOUNTING(CBenchClient);
+};
+
+// Ends the loop at the bound if the calls stop coming.
+class CBound : public SOUI::IMessageFilter {
+public:
+    explicit CBound(UINT_PTR timer) : m_timer(timer) {}
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (msg->message == WM_TIMER && msg->hwnd == nullptr && msg->wParam == m_timer) {
+            PostQuitMessage(1);
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+private:
+    UINT_PTR m_timer;
+};
+
+Result _RunStack(const std::string& url) {
+    Result result;
+    double start = _NowMs();
+    InitCef();
+    CefRefPtr<CBenchClient> client = new CBenchClient(result, start);
+    CefWindowInfo info;
+    RECT rect{0, 0, 800, 600};
+    info.SetAsChild(nullptr, rect);
+    CefRefPtr<CefBrowser> browser =
+        CefBrowserHost::CreateBrowserSync(info, client.get(), url, CefBrowserSettings(), nullptr);
+    if (browser == nullptr) return result;
+    KESTRIN::SMsgLoopCef loop;
+    UINT_PTR timer = SetTimer(nullptr, 0, kBoundMs, nullptr);
+    CBound bound(timer);
+    loop.AddMessageFilter(&bound);
+    loop.Run();
+    loop.RemoveMessageFilter(&bound);
+    KillTimer(nullptr, timer);
+    result.rssKb = _TreeRssKb();
+    browser->GetHost()->CloseBrowser(true);
+    ShutdownCef();
+    return result;
+}
+
+// The bare engine.
+struct RawRun {
+    Result* result;
+    double start;
+    double sent = 0;
+    int calls = -1;
+    GMainLoop* loop;
+};
+
+gboolean _OnRawMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+    RawRun* run = static_cast<RawRun*>(data);
+    if (g_strcmp0(webkit_user_message_get_name(message), "RawCall") != 0) return FALSE;
+    double now = _NowMs();
+    if (run->calls < 0) {
+        run->result->startMs = now - run->start;
+    } else {
+        run->result->calls.push_back(now - run->sent);
+    }
+    if (++run->calls >= kCalls) {
+        run->result->ok = true;
+        g_main_loop_quit(run->loop);
+        return TRUE;
+    }
+    run->sent = _NowMs();
+    std::string script = "RawCall('" + std::to_string(run->calls) + "')";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return TRUE;
+}
+
+gboolean _OnRawBound(gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_REMOVE;
+}
+
+Result _RunRaw(const std::string& url) {
+    Result result;
+    RawRun run{&result, _NowMs(), 0, -1, g_main_loop_new(nullptr, FALSE)};
+    WebKitWebContext* context = webkit_web_context_new_ephemeral();
+    webkit_web_context_set_web_extensions_directory(context, KES_BENCH_RAW_EXTENSION_DIR);
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+    WebKitWebView* view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show_all(window);
+    g_signal_connect(view, "user-message-received", G_CALLBACK(_OnRawMessage), &run);
+    webkit_web_view_load_uri(view, url.c_str());
+    guint bound = g_timeout_add(kBoundMs, _OnRawBound, run.loop);
+    g_main_loop_run(run.loop);
+    g_source_remove(bound);
+    result.rssKb = _TreeRssKb();
+    gtk_widget_destroy(window);
+    g_object_unref(settings);
+    g_object_unref(context);
+    g_main_loop_unref(run.loop);
+    return result;
+}
+
+void _Print(const char* name, const Result& r) {
+    printf("%-10s start to first page %8.1f ms   call median %7.3f ms   p99 %7.3f ms   resident %7.1f MB%s\n", name,
+           r.startMs, _Percentile(r.calls, 0.5), _Percentile(r.calls, 0.99), static_cast<double>(r.rssKb) / 1024.0,
+           r.ok ? "" : "   (INCOMPLETE)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int k = 1; k < argc; ++k) {
+        if (strncmp(argv[k], "--type=", 7) == 0) {
+            // This program is also its own render sub-process.
+            return InitCef() ? 1 : 0;
+        }
+    }
+    setenv("NO_AT_BRIDGE", "1", 0);
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    double gtkStart = _NowMs();
+    if (!gtk_init_check(nullptr, nullptr)) {
+        fprintf(stderr, "browser_bench: no display (run under xvfb-run)\n");
+        return 2;
+    }
+    double gtkMs = _NowMs() - gtkStart;
+
+    httplib::Server server;
+    server.Get("/stack", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body><script>JsCallNativeFun('ready');</script></body></html>", "text/html");
+    });
+    server.Get("/raw", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body><script>RawCall('ready');</script></body></html>", "text/html");
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    std::string base = "http://127.0.0.1:" + std::to_string(port);
+
+    Result raw = _RunRaw(base + "/raw");
+    Result stack = _RunStack(base + "/stack");
+    server.stop();
+    serving.join();
+
+    printf("browser_bench: %d calls each, every call started after the previous one arrived (GTK start %.1f ms, not counted)\n",
+           kCalls, gtkMs);
+    _Print("raw", raw);
+    _Print("stack", stack);
+    double rawMedian = _Percentile(raw.calls, 0.5);
+    if (rawMedian > 0 && raw.startMs > 0) {
+        printf("ratio stack/raw: call median %.2fx, p99 %.2fx, start %.2fx\n",
+               _Percentile(stack.calls, 0.5) / rawMedian, _Percentile(stack.calls, 0.99) / _Percentile(raw.calls, 0.99),
+               stack.startMs / raw.startMs);
+    }
+    return raw.ok && stack.ok ? 0 : 1;
+}

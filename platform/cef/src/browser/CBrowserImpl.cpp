@@ -1,0 +1,385 @@
+#include "CBrowserImpl.h"
+
+#include <map>
+
+#include "../engine/CEngine.h"
+#include "Loglane.h"
+
+namespace KesCef {
+
+namespace {
+const wchar_t kWindowClass[] = L"KesCefBrowserWindow";
+
+std::map<HWND, CBrowserImpl*>& _ByWindow() {
+    static std::map<HWND, CBrowserImpl*> byWindow;
+    return byWindow;
+}
+
+// The Win32 child window that stands for a windowed browser: its size and
+// visibility drive the engine's window on the display.
+LRESULT CALLBACK _WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto it = _ByWindow().find(window);
+    if (it != _ByWindow().end()) {
+        if (message == WM_SIZE) {
+            it->second->OnNativeResize(LOWORD(lParam), HIWORD(lParam));
+        } else if (message == WM_SHOWWINDOW) {
+            it->second->OnNativeShow(wParam != FALSE);
+        }
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool _RegisterWindowClass() {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = _WindowProc;
+        wc.lpszClassName = kWindowClass;
+        registered = RegisterClassExW(&wc) != 0;
+    }
+    return registered;
+}
+
+// The engine's load failures as the browser layer's error codes.
+cef_errorcode_t _ErrorCode(GError* error) {
+    if (error == nullptr) return ERR_FAILED;
+    if (error->domain == WEBKIT_NETWORK_ERROR) {
+        switch (error->code) {
+            case WEBKIT_NETWORK_ERROR_CANCELLED: return ERR_ABORTED;
+            case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL: return ERR_UNKNOWN_URL_SCHEME;
+            default: break;
+        }
+        if (g_strrstr(error->message != nullptr ? error->message : "", "refused") != nullptr) {
+            return ERR_CONNECTION_REFUSED;
+        }
+        return ERR_FAILED;
+    }
+    if (error->domain == WEBKIT_POLICY_ERROR && error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) {
+        return ERR_ABORTED;
+    }
+    if (error->domain == G_IO_ERROR) {
+        if (error->code == G_IO_ERROR_CONNECTION_REFUSED) return ERR_CONNECTION_REFUSED;
+        if (error->code == G_IO_ERROR_TIMED_OUT) return ERR_TIMED_OUT;
+    }
+    if (error->domain == G_RESOLVER_ERROR) return ERR_NAME_NOT_RESOLVED;
+    return ERR_FAILED;
+}
+
+CefRefPtr<CefProcessMessage> _MessageFrom(WebKitUserMessage* message) {
+    CefRefPtr<CefProcessMessage> out = CefProcessMessage::Create(webkit_user_message_get_name(message));
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("av"))) {
+        return out;
+    }
+    CefRefPtr<CefListValue> args = out->GetArgumentList();
+    gsize n = g_variant_n_children(parameters);
+    for (gsize k = 0; k < n; ++k) {
+        GVariant* boxed = g_variant_get_child_value(parameters, k);
+        GVariant* v = g_variant_get_variant(boxed);
+        if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING)) {
+            args->SetString(k, g_variant_get_string(v, nullptr));
+        } else if (g_variant_is_of_type(v, G_VARIANT_TYPE_INT32)) {
+            args->SetInt(k, g_variant_get_int32(v));
+        } else if (g_variant_is_of_type(v, G_VARIANT_TYPE_DOUBLE)) {
+            args->SetDouble(k, g_variant_get_double(v));
+        } else if (g_variant_is_of_type(v, G_VARIANT_TYPE_BOOLEAN)) {
+            args->SetBool(k, g_variant_get_boolean(v));
+        } else {
+            args->SetNull(k);
+        }
+        g_variant_unref(v);
+        g_variant_unref(boxed);
+    }
+    return out;
+}
+}  // namespace
+
+bool CMainFrame::IsValid() {
+    return m_browser != nullptr && !m_browser->IsClosed();
+}
+
+CefString CMainFrame::GetURL() {
+    if (m_browser == nullptr || m_browser->View() == nullptr) return CefString();
+    const gchar* uri = webkit_web_view_get_uri(m_browser->View());
+    return uri != nullptr ? CefString(uri) : CefString();
+}
+
+CefRefPtr<CefBrowser> CMainFrame::GetBrowser() {
+    return m_browser;
+}
+
+void CMainFrame::ExecuteJavaScript(const CefString& code, const CefString& script_url, int start_line) {
+    if (!IsValid() || m_browser->View() == nullptr) return;
+    // The page's own process runs it (through the extension), as a render
+    // process would; no result comes back.
+    GVariant* parameters = g_variant_new("(ssi)", code.c_str(), script_url.c_str(), start_line);
+    webkit_web_view_send_message_to_page(m_browser->View(), webkit_user_message_new("kes-cef-execute", parameters),
+                                         nullptr, nullptr, nullptr);
+    Nudge();
+}
+
+void CMainFrame::LoadURL(const CefString& url) {
+    if (IsValid()) m_browser->Load(url.ToString());
+}
+
+CefRefPtr<CBrowserImpl> CBrowserImpl::Create(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
+                                             const CefString& url) {
+    CEngine& engine = Engine();
+    CefRefPtr<CBrowserImpl> browser = new CBrowserImpl();
+    browser->m_id = engine.nextBrowserId++;
+    browser->m_client = client;
+    browser->m_mainFrame = new CMainFrame(browser.get());
+    browser->m_windowless = windowInfo.windowless_rendering_enabled;
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    if (!engine.userAgent.empty()) {
+        webkit_settings_set_user_agent(settings, engine.userAgent.c_str());
+    }
+    browser->m_view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.context, "settings", settings, nullptr));
+    g_object_unref(settings);
+    g_object_ref_sink(browser->m_view);
+
+    int width = windowInfo.width > 0 ? windowInfo.width : 800;
+    int height = windowInfo.height > 0 ? windowInfo.height : 600;
+    if (browser->m_windowless) {
+        browser->m_toplevel = gtk_offscreen_window_new();
+    } else {
+        browser->m_toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_decorated(GTK_WINDOW(browser->m_toplevel), FALSE);
+        if (_RegisterWindowClass()) {
+            DWORD style = windowInfo.parent_window != nullptr ? (WS_CHILD | WS_VISIBLE) : (WS_POPUP | WS_VISIBLE);
+            browser->m_window = CreateWindowExW(0, kWindowClass, L"", style, windowInfo.x, windowInfo.y, width, height,
+                                                windowInfo.parent_window, nullptr, nullptr, nullptr);
+            if (browser->m_window != nullptr) _ByWindow()[browser->m_window] = browser.get();
+        }
+    }
+    gtk_window_set_default_size(GTK_WINDOW(browser->m_toplevel), width, height);
+    gtk_container_add(GTK_CONTAINER(browser->m_toplevel), GTK_WIDGET(browser->m_view));
+    gtk_widget_show_all(browser->m_toplevel);
+
+    g_signal_connect(browser->m_view, "load-changed", G_CALLBACK(_OnLoadChanged), browser.get());
+    g_signal_connect(browser->m_view, "load-failed", G_CALLBACK(_OnLoadFailed), browser.get());
+    g_signal_connect(browser->m_view, "notify::title", G_CALLBACK(_OnTitle), browser.get());
+    g_signal_connect(browser->m_view, "user-message-received", G_CALLBACK(_OnUserMessage), browser.get());
+    g_signal_connect(browser->m_view, "web-process-terminated", G_CALLBACK(_OnWebProcessTerminated), browser.get());
+
+    engine.browsers.push_back(browser);
+    if (client != nullptr) {
+        if (CefRefPtr<CefLifeSpanHandler> life = client->GetLifeSpanHandler()) {
+            life->OnAfterCreated(browser.get());
+        }
+    }
+    if (!url.empty()) {
+        browser->Load(url.ToString());
+    }
+    Nudge();
+    return browser;
+}
+
+// The engine's list holds every browser until DestroyNow, so the view and
+// windows are gone by now.
+CBrowserImpl::~CBrowserImpl() = default;
+
+void CBrowserImpl::Load(const std::string& url) {
+    if (m_closed || m_view == nullptr) return;
+    if (Engine().pendingCookies > 0) {
+        // Cookies set before this load go with it.
+        m_heldUrl = url;
+        return;
+    }
+    m_heldUrl.clear();
+    webkit_web_view_load_uri(m_view, url.c_str());
+    Nudge();
+}
+
+void CBrowserImpl::FlushHeldLoad() {
+    if (!m_heldUrl.empty()) {
+        std::string url = m_heldUrl;
+        Load(url);
+    }
+}
+
+bool CBrowserImpl::IsLoading() {
+    return m_view != nullptr && webkit_web_view_is_loading(m_view);
+}
+
+void CBrowserImpl::Reload() {
+    if (!m_closed && m_view != nullptr) {
+        webkit_web_view_reload(m_view);
+        Nudge();
+    }
+}
+
+void CBrowserImpl::StopLoad() {
+    if (!m_closed && m_view != nullptr) webkit_web_view_stop_loading(m_view);
+}
+
+bool CBrowserImpl::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) {
+    if (m_closed || m_view == nullptr || target != PID_RENDERER || message == nullptr) return false;
+    webkit_web_view_send_message_to_page(m_view, webkit_user_message_new(message->GetName().c_str(), nullptr),
+                                         nullptr, nullptr, nullptr);
+    Nudge();
+    return true;
+}
+
+void CBrowserImpl::CloseBrowser(bool force_close) {
+    if (m_closed) return;
+    CefRefPtr<CefLifeSpanHandler> life = m_client != nullptr ? m_client->GetLifeSpanHandler() : nullptr;
+    if (!force_close && life != nullptr && life->DoClose(this)) {
+        return;
+    }
+    m_closed = true;
+    CefRefPtr<CBrowserImpl> keep(this);
+    if (life != nullptr) life->OnBeforeClose(this);
+    // The page and its windows go on the next loop work, outside the
+    // caller's stack.
+    AddRef();
+    g_idle_add(_OnIdleDestroy, this);
+    Nudge();
+}
+
+gboolean CBrowserImpl::_OnIdleDestroy(gpointer self) {
+    CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
+    browser->DestroyNow();
+    browser->Release();
+    return G_SOURCE_REMOVE;
+}
+
+void CBrowserImpl::DestroyNow() {
+    if (m_destroyed) return;
+    m_destroyed = true;
+    m_closed = true;
+    if (m_view != nullptr) {
+        g_signal_handlers_disconnect_by_data(m_view, this);
+        webkit_web_view_try_close(m_view);
+    }
+    if (m_toplevel != nullptr) {
+        gtk_widget_destroy(m_toplevel);
+        m_toplevel = nullptr;
+    }
+    if (m_view != nullptr) {
+        g_object_unref(m_view);
+        m_view = nullptr;
+    }
+    if (m_window != nullptr) {
+        _ByWindow().erase(m_window);
+        if (IsWindow(m_window)) DestroyWindow(m_window);
+        m_window = nullptr;
+    }
+    if (m_mainFrame != nullptr) m_mainFrame->Detach();
+    std::vector<CefRefPtr<CBrowserImpl>>& list = Engine().browsers;
+    CefRefPtr<CBrowserImpl> keep(this);
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() == this) {
+            list.erase(it);
+            break;
+        }
+    }
+    m_client = nullptr;
+}
+
+void CBrowserImpl::WasHidden(bool hidden) {
+    OnNativeShow(!hidden);
+}
+
+void CBrowserImpl::OnNativeResize(int width, int height) {
+    if (m_toplevel != nullptr && width > 0 && height > 0) {
+        gtk_window_resize(GTK_WINDOW(m_toplevel), width, height);
+        Nudge();
+    }
+}
+
+void CBrowserImpl::OnNativeShow(bool show) {
+    if (m_toplevel == nullptr || m_windowless) return;
+    if (show) {
+        gtk_widget_show(m_toplevel);
+    } else {
+        gtk_widget_hide(m_toplevel);
+    }
+    Nudge();
+}
+
+void CBrowserImpl::_OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
+    CefRefPtr<CBrowserImpl> keep(browser);
+    CefRefPtr<CefLoadHandler> load = browser->m_client != nullptr ? browser->m_client->GetLoadHandler() : nullptr;
+    if (event == WEBKIT_LOAD_STARTED) {
+        browser->m_loadFailed = false;
+        if (load != nullptr) load->OnLoadStart(browser, browser->m_mainFrame.get(), TT_EXPLICIT);
+    } else if (event == WEBKIT_LOAD_FINISHED && !browser->m_loadFailed) {
+        int status = 0;
+        if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view)) {
+            if (WebKitURIResponse* response = webkit_web_resource_get_response(resource)) {
+                status = static_cast<int>(webkit_uri_response_get_status_code(response));
+            }
+        }
+        if (load != nullptr) load->OnLoadEnd(browser, browser->m_mainFrame.get(), status);
+    }
+}
+
+gboolean CBrowserImpl::_OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
+    CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
+    CefRefPtr<CBrowserImpl> keep(browser);
+    browser->m_loadFailed = true;
+    CefRefPtr<CefLoadHandler> load = browser->m_client != nullptr ? browser->m_client->GetLoadHandler() : nullptr;
+    if (load != nullptr) {
+        load->OnLoadError(browser, browser->m_mainFrame.get(), _ErrorCode(error),
+                          error != nullptr && error->message != nullptr ? error->message : "", uri != nullptr ? uri : "");
+    }
+    return TRUE;
+}
+
+void CBrowserImpl::_OnTitle(GObject* view, GParamSpec*, gpointer self) {
+    CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
+    const gchar* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
+    // The engine clears the title at each navigation start; that is no
+    // title of a page.
+    if (title == nullptr || *title == '\0' || browser->m_client == nullptr) return;
+    CefRefPtr<CBrowserImpl> keep(browser);
+    if (CefRefPtr<CefDisplayHandler> display = browser->m_client->GetDisplayHandler()) {
+        display->OnTitleChange(browser, title);
+    }
+}
+
+gboolean CBrowserImpl::_OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
+    CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
+    const char* name = webkit_user_message_get_name(message);
+    if (g_strcmp0(name, "kes-cef-log") == 0) {
+        GVariant* text = webkit_user_message_get_parameters(message);
+        Loglane::ErrorLog("CefBrowser %d: %s", browser->m_id,
+                          text != nullptr && g_variant_is_of_type(text, G_VARIANT_TYPE_STRING)
+                              ? g_variant_get_string(text, nullptr)
+                              : "");
+        return TRUE;
+    }
+    if (browser->m_client != nullptr && !browser->m_closed) {
+        CefRefPtr<CBrowserImpl> keep(browser);
+        browser->m_client->OnProcessMessageReceived(browser, PID_RENDERER, _MessageFrom(message));
+    }
+    return TRUE;
+}
+
+void CBrowserImpl::_OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+    Loglane::ErrorLog("CefBrowser %d: web process ended (%d)", static_cast<CBrowserImpl*>(self)->m_id,
+                      static_cast<int>(reason));
+}
+
+void OnCookiesSettled() {
+    std::vector<CefRefPtr<CBrowserImpl>> list = Engine().browsers;
+    for (const CefRefPtr<CBrowserImpl>& browser : list) browser->FlushHeldLoad();
+}
+
+}  // namespace KesCef
+
+CefRefPtr<CefBrowser> CefBrowserHost::CreateBrowserSync(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
+                                                        const CefString& url, const CefBrowserSettings&,
+                                                        CefRefPtr<CefRequestContext>) {
+    if (!KesCef::Engine().started) {
+        Loglane::ErrorLog("CefBrowserHost::CreateBrowserSync: the browser layer is not started");
+        return nullptr;
+    }
+    return KesCef::CBrowserImpl::Create(windowInfo, client, url).get();
+}

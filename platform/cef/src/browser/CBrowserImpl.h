@@ -1,0 +1,88 @@
+// A browser of the browser process: an engine web view in a toplevel window
+// of the display (windowed; a Win32 child window of the parent stands for it)
+// or in an offscreen window (windowless).
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "cef_client.h"
+
+namespace KesCef {
+
+class CBrowserImpl;
+
+class CMainFrame : public CefFrame {
+public:
+    explicit CMainFrame(CBrowserImpl* browser) : m_browser(browser) {}
+    bool IsValid() override;
+    bool IsMain() override { return true; }
+    int64_t GetIdentifier() override { return 1; }
+    CefString GetURL() override;
+    CefRefPtr<CefBrowser> GetBrowser() override;
+    void ExecuteJavaScript(const CefString& code, const CefString& script_url, int start_line) override;
+    void LoadURL(const CefString& url) override;
+    void Detach() { m_browser = nullptr; }
+
+private:
+    CBrowserImpl* m_browser;
+    IMPLEMENT_REFCOUNTING(CMainFrame);
+};
+
+class CBrowserImpl : public CefBrowser, public CefBrowserHost {
+public:
+    static CefRefPtr<CBrowserImpl> Create(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
+                                          const CefString& url);
+    ~CBrowserImpl() override;
+
+    // CefBrowser
+    CefRefPtr<CefBrowserHost> GetHost() override { return this; }
+    int GetIdentifier() override { return m_id; }
+    bool IsLoading() override;
+    void Reload() override;
+    void StopLoad() override;
+    CefRefPtr<CefFrame> GetMainFrame() override { return m_mainFrame.get(); }
+    bool SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) override;
+
+    // CefBrowserHost
+    CefRefPtr<CefBrowser> GetBrowser() override { return this; }
+    CefRefPtr<CefClient> GetClient() override { return m_client; }
+    void CloseBrowser(bool force_close) override;
+    HWND GetWindowHandle() override { return m_window; }
+    void WasHidden(bool hidden) override;
+
+    WebKitWebView* View() const { return m_view; }
+    GtkWidget* Toplevel() const { return m_toplevel; }
+    bool IsClosed() const { return m_closed; }
+    void Load(const std::string& url);
+    // Loads held back while cookies were being stored.
+    void FlushHeldLoad();
+    // Destroys the view and its windows (after OnBeforeClose).
+    void DestroyNow();
+    void OnNativeResize(int width, int height);
+    void OnNativeShow(bool show);
+
+private:
+    CBrowserImpl() = default;
+    static void _OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static gboolean _OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, gpointer self);
+    static void _OnTitle(GObject* view, GParamSpec* spec, gpointer self);
+    static gboolean _OnUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
+    static void _OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+    static gboolean _OnIdleDestroy(gpointer self);
+
+    int m_id = 0;
+    CefRefPtr<CefClient> m_client;
+    CefRefPtr<CMainFrame> m_mainFrame;
+    WebKitWebView* m_view = nullptr;
+    GtkWidget* m_toplevel = nullptr;
+    HWND m_window = nullptr;
+    bool m_windowless = false;
+    bool m_closed = false;
+    bool m_destroyed = false;
+    bool m_loadFailed = false;
+    std::string m_heldUrl;
+    IMPLEMENT_REFCOUNTING(CBrowserImpl);
+};
+
+}  // namespace KesCef

@@ -1,0 +1,40 @@
+// The browser process's one engine: GTK, the web context, the loop waker,
+// the open browsers and the cookie manager.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CLoopWaker.h"
+#include "cef_app.h"
+
+namespace KesCef {
+
+class CBrowserImpl;
+
+struct CEngine {
+    bool started = false;
+    WebKitWebContext* context = nullptr;
+    unsigned long uiThreadId = 0;
+    std::string userAgent;
+    std::unique_ptr<CLoopWaker> waker;
+    std::vector<CefRefPtr<CBrowserImpl>> browsers;
+    int nextBrowserId = 1;
+    // Cookies handed to the engine whose storing has not finished: loads
+    // wait for them, so that a load started after SetCookie carries them.
+    int pendingCookies = 0;
+};
+
+CEngine& Engine();
+
+// Asks the UI thread for one more turn of loop work (after work was queued
+// from the UI thread itself, which wakes no waiting poll).
+void Nudge();
+
+// Loads held back until the cookies set before them are stored.
+void OnCookiesSettled();
+
+}  // namespace KesCef

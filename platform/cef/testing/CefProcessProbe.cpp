@@ -1,0 +1,95 @@
+#include "CefProcessProbe.h"
+
+#include "CefTestLoop.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+
+namespace KesCefTesting {
+
+namespace {
+struct Entry {
+    int ppid = 0;
+    char state = '?';
+    std::string cmd;
+};
+
+std::map<int, Entry> _All() {
+    std::map<int, Entry> all;
+    DIR* dir = opendir("/proc");
+    if (dir == nullptr) return all;
+    while (dirent* entry = readdir(dir)) {
+        int pid = std::atoi(entry->d_name);
+        if (pid <= 0) continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        size_t close = line.rfind(')');
+        if (close == std::string::npos || close + 4 > line.size()) continue;
+        Entry e;
+        e.state = line[close + 2];
+        e.ppid = std::atoi(line.c_str() + close + 4);
+        std::ifstream cmd("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+        e.cmd.assign(std::istreambuf_iterator<char>(cmd), std::istreambuf_iterator<char>());
+        for (char& c : e.cmd) c = c == '\0' ? ' ' : c;
+        all[pid] = e;
+    }
+    closedir(dir);
+    return all;
+}
+}  // namespace
+
+std::vector<ProcessInfo> Descendants() {
+    std::map<int, Entry> all = _All();
+    std::set<int> tree{getpid()};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& p : all) {
+            if (tree.count(p.first) == 0 && tree.count(p.second.ppid) != 0) {
+                tree.insert(p.first);
+                grew = true;
+            }
+        }
+    }
+    std::vector<ProcessInfo> out;
+    for (int pid : tree) {
+        // The test program's own display is no engine process.
+        if (pid != getpid() && pid != OwnDisplayPid() && all[pid].state != 'Z') out.push_back({pid, all[pid].cmd});
+    }
+    return out;
+}
+
+std::vector<ProcessInfo> StillRunning(const std::vector<ProcessInfo>& processes) {
+    std::map<int, Entry> all = _All();
+    std::vector<ProcessInfo> out;
+    std::set<int> listed;
+    for (const ProcessInfo& p : processes) {
+        auto it = all.find(p.pid);
+        // The same pid running the same command line is the same process.
+        if (it != all.end() && it->second.state != 'Z' && it->second.cmd == p.commandLine) {
+            out.push_back(p);
+            listed.insert(p.pid);
+        }
+    }
+    for (const auto& p : all) {
+        if (p.second.ppid == getpid() && p.first != OwnDisplayPid() && p.second.state != 'Z' &&
+            listed.count(p.first) == 0) {
+            out.push_back({p.first, p.second.cmd});
+        }
+    }
+    return out;
+}
+
+size_t CountRenderers(const std::vector<ProcessInfo>& processes) {
+    size_t n = 0;
+    for (const ProcessInfo& p : processes) n += p.commandLine.find("--type=renderer") != std::string::npos;
+    return n;
+}
+
+}  // namespace KesCefTesting

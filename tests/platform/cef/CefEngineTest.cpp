@@ -1,0 +1,329 @@
+// The stand-in over the real engine: pages over loopback HTTP, page script
+// calling functions that the render sub-process (this test program) added,
+// script run from the browser process, failures of the relay, start without
+// a display, and shut-down that leaves no engine process behind.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "CefTestApp.h"
+#include "CefProcessProbe.h"
+#include "CefEngineDriver.h"
+#include "CefTestLoop.h"
+#include "Loglane.h"
+#include "RelayWire.h"
+#include "cef_client.h"
+#include "cef_cookie.h"
+
+using KesCefTesting::RunLoopUntil;
+
+namespace {
+
+class CPageServer {
+public:
+    CPageServer() {
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // The socket listens already; stop() needs the accept loop running.
+        while (!m_server.is_running()) std::this_thread::yield();
+    }
+    ~CPageServer() {
+        m_server.stop();
+        m_thread.join();
+    }
+    void Page(const std::string& path, const std::string& html) {
+        m_server.Get(path, [html](const httplib::Request&, httplib::Response& res) {
+            res.set_content(html, "text/html");
+        });
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    httplib::Server& Server() { return m_server; }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+class CRecorder : public CefClient, public CefLifeSpanHandler, public CefLoadHandler, public CefDisplayHandler {
+public:
+    CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+    CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+    CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+    void OnAfterCreated(CefRefPtr<CefBrowser>) override { ++created; }
+    void OnBeforeClose(CefRefPtr<CefBrowser>) override { ++closed; }
+    void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int status) override { statuses.push_back(status); }
+    void OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, ErrorCode code, const CefString&,
+                     const CefString&) override {
+        errors.push_back(code);
+    }
+    void OnTitleChange(CefRefPtr<CefBrowser>, const CefString& title) override { titles.push_back(title.ToString()); }
+    bool OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefProcessId source,
+                                  CefRefPtr<CefProcessMessage> message) override {
+        EXPECT_EQ(source, PID_RENDERER);
+        messages.push_back(message);
+        return true;
+    }
+    CefRefPtr<CefProcessMessage> Find(const std::string& name, size_t nth = 0) const {
+        for (const auto& m : messages) {
+            if (m->GetName().ToString() == name && nth-- == 0) return m;
+        }
+        return nullptr;
+    }
+    bool HasTitle(const std::string& title) const {
+        return std::find(titles.begin(), titles.end(), title) != titles.end();
+    }
+
+    int created = 0, closed = 0;
+    std::vector<int> statuses;
+    std::vector<int> errors;
+    std::vector<std::string> titles;
+    std::vector<CefRefPtr<CefProcessMessage>> messages;
+    IMPLEMENT_REFCOUNTING(CRecorder);
+};
+
+std::string _SelfExe() {
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// A loopback port that nobody listens on.
+int _ClosedPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+CefRefPtr<CefBrowser> _Open(CefRefPtr<CRecorder> client, const std::string& url) {
+    CefWindowInfo info;
+    RECT rect{0, 0, 640, 480};
+    info.SetAsChild(nullptr, rect);
+    return CefBrowserHost::CreateBrowserSync(info, client.get(), url, CefBrowserSettings(), nullptr);
+}
+
+}  // namespace
+
+TEST(CefEngine, PagesCallTheRenderProcessAndShutDownLeavesNothing) {
+    CPageServer server;
+    server.Page("/bridge", R"(<html><head><title>bridge</title></head><body><script>
+        Echo("a", 5, 2.5, true, null);
+        try { Throw(); } catch (e) { Echo("caught: " + e); }
+        Echo("returned: " + Echo("back"));
+        var big = Big(3 * 1024 * 1024);
+        Echo(big.length, big === "x".repeat(3 * 1024 * 1024));
+        function FromClient(text) { Echo("client: " + text); }
+        document.title = "done";
+    </script></body></html>)");
+
+    CefMainArgs args;
+    CefSettings settings;
+    ASSERT_TRUE(CefInitialize(args, settings, new CTestApp(), nullptr));
+    EXPECT_EQ(CefCommandLine::GetGlobalCommandLine()->GetSwitchValue("kes-test-process").ToString(), "browser");
+    EXPECT_FALSE(CefInitialize(args, settings, new CTestApp(), nullptr));  // once per process
+
+    CefRefPtr<CRecorder> client = new CRecorder();
+    CefRefPtr<CefBrowser> browser = _Open(client, server.Url("/bridge"));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(client->created, 1);
+    ASSERT_TRUE(RunLoopUntil([&] { return client->HasTitle("done") && client->statuses.size() == 1; }, 30000));
+    EXPECT_EQ(client->statuses[0], 200);
+    // The engine's empty title at the start of a navigation is no page title.
+    EXPECT_TRUE(client->HasTitle("done"));
+    EXPECT_FALSE(client->HasTitle(""));
+
+    CefRefPtr<CefProcessMessage> context = client->Find("ContextCreated");
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->GetArgumentList()->GetString(0).ToString(), server.Url("/bridge"));
+    EXPECT_TRUE(context->GetArgumentList()->GetBool(1));
+    EXPECT_EQ(context->GetArgumentList()->GetString(2).ToString(), server.Url("/bridge"));
+    // The application object saw the sub-process's own command line.
+    EXPECT_EQ(context->GetArgumentList()->GetString(3).ToString(), "renderer");
+
+    CefRefPtr<CefProcessMessage> typed = client->Find("Echo", 0);
+    ASSERT_NE(typed, nullptr);
+    CefRefPtr<CefListValue> list = typed->GetArgumentList();
+    ASSERT_EQ(list->GetSize(), 5u);
+    EXPECT_EQ(list->GetString(0).ToString(), "a");
+    EXPECT_EQ(list->GetInt(1), 5);
+    EXPECT_EQ(list->GetDouble(2), 2.5);
+    EXPECT_TRUE(list->GetBool(3));
+    EXPECT_EQ(list->GetType(4), VTYPE_NULL);
+    EXPECT_EQ(client->Find("Echo", 1)->GetArgumentList()->GetString(0).ToString(), "caught: Error: thrown by the handler");
+    EXPECT_EQ(client->Find("Echo", 2)->GetArgumentList()->GetString(0).ToString(), "back");
+    EXPECT_EQ(client->Find("Echo", 3)->GetArgumentList()->GetString(0).ToString(), "returned: back");
+    EXPECT_EQ(client->Find("Echo", 4)->GetArgumentList()->GetInt(0), 3 * 1024 * 1024);
+    EXPECT_TRUE(client->Find("Echo", 4)->GetArgumentList()->GetBool(1));
+
+    browser->GetMainFrame()->ExecuteJavaScript("FromClient('hello')", server.Url("/bridge"), 0);
+    ASSERT_TRUE(RunLoopUntil([&] { return client->Find("Echo", 5) != nullptr; }, 10000));
+    EXPECT_EQ(client->Find("Echo", 5)->GetArgumentList()->GetString(0).ToString(), "client: hello");
+
+    // A page that cannot load reports an error and no load end.
+    browser->GetMainFrame()->LoadURL("http://127.0.0.1:" + std::to_string(_ClosedPort()) + "/");
+    ASSERT_TRUE(RunLoopUntil([&] { return !client->errors.empty(); }, 20000));
+    EXPECT_NE(client->errors[0], 0);
+    EXPECT_NE(client->errors[0], ERR_ABORTED);
+    EXPECT_EQ(client->statuses.size(), 1u);
+
+    std::vector<KesCefTesting::ProcessInfo> running = KesCefTesting::Descendants();
+    EXPECT_GE(running.size(), 2u);  // at least a web process and its render sub-process
+    EXPECT_GE(KesCefTesting::CountRenderers(running), 1u);
+
+    browser->GetHost()->CloseBrowser(true);
+    EXPECT_EQ(client->closed, 1);
+    CefShutdown();
+    EXPECT_TRUE(KesCefTesting::StillRunning(running).empty());
+}
+
+TEST(CefEngine, RenderSubProcessServesItsChannelAndEndsWithZero) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(pair[0]);
+        std::string exe = _SelfExe();
+        std::string channel = "--kes-cef-channel=" + std::to_string(pair[1]);
+        execl(exe.c_str(), exe.c_str(), "--type=renderer", channel.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pair[1]);
+    KesCefRelay::ContextFrame frame;
+    frame.pageId = 3;
+    frame.frameId = 9;
+    frame.isMain = true;
+    frame.frameUrl = frame.pageUrl = "http://127.0.0.1:1/";
+    ASSERT_EQ(KesCefRelay::WriteFrame(pair[0], KesCefRelay::EncodeContext(frame)), KesCefRelay::IoResult::kOk);
+    std::string answer;
+    ASSERT_EQ(KesCefRelay::ReadFrame(pair[0], answer, 20000), KesCefRelay::IoResult::kOk);
+    KesCefRelay::ContextReply reply;
+    ASSERT_TRUE(KesCefRelay::DecodeContextReply(answer, reply));
+    EXPECT_EQ(reply.functions, (std::vector<std::string>{"Echo", "Throw", "Big"}));
+    close(pair[0]);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // Another sub-process kind has nothing to do here; no kind is no sub-process.
+    CefMainArgs gpu;
+    gpu.argv = {"--type=gpu-process"};
+    EXPECT_EQ(CefExecuteProcess(gpu, new CTestApp(), nullptr), 0);
+    EXPECT_EQ(CefExecuteProcess(CefMainArgs(), new CTestApp(), nullptr), -1);
+}
+
+TEST(CefEngine, RelayFailuresGiveUndefinedAndOneLogLine) {
+    CPageServer server;
+    server.Page("/call", R"(<html><body><script>
+        var r = Echo("x");
+        document.title = "after:" + typeof r;
+    </script></body></html>)");
+    CefSettings settings;
+    settings.browser_subprocess_path = KES_CEF_BAD_RENDERER;
+    // The environment is set before the engine's threads run; each browser's
+    // sub-process reads its mode from the file when it starts.
+    std::string modeFile = "/tmp/kes-cef-bad-renderer-" + std::to_string(getpid());
+    setenv("KES_CEF_BAD_RENDERER_MODE_FILE", modeFile.c_str(), 1);
+    ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, new CTestApp(), nullptr));
+    for (const char* mode : {"die", "malformed", "oversized", "hang"}) {
+        SCOPED_TRACE(mode);
+        std::ofstream(modeFile, std::ios::trunc) << mode;
+        Loglane::CCaptureSink log;
+        CefRefPtr<CRecorder> client = new CRecorder();
+        CefRefPtr<CefBrowser> browser = _Open(client, server.Url("/call"));
+        ASSERT_TRUE(RunLoopUntil([&] { return client->HasTitle("after:undefined"); }, 30000));
+        ASSERT_TRUE(RunLoopUntil([&] { return log.Contains("page functions of this page are off"); }, 5000));
+        int lines = 0;
+        for (const std::string& line : log.Lines()) lines += line.find("render relay:") != std::string::npos;
+        EXPECT_EQ(lines, 1);
+        EXPECT_TRUE(client->messages.empty());
+        browser->GetHost()->CloseBrowser(true);
+    }
+    std::vector<KesCefTesting::ProcessInfo> running = KesCefTesting::Descendants();
+    CefShutdown();
+    EXPECT_TRUE(KesCefTesting::StillRunning(running).empty());
+    std::remove(modeFile.c_str());
+}
+
+TEST(CefEngine, WithoutADisplayNothingStarts) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    Loglane::CCaptureSink log;
+    EXPECT_FALSE(CefInitialize(CefMainArgs(), CefSettings(), new CTestApp(), nullptr));
+    EXPECT_TRUE(log.Contains("CefInitialize: no display"));
+    CefRefPtr<CRecorder> client = new CRecorder();
+    EXPECT_EQ(_Open(client, "http://127.0.0.1:1/"), nullptr);
+    EXPECT_EQ(client->created, 0);
+    EXPECT_EQ(CefCookieManager::GetGlobalManager(nullptr), nullptr);
+    CefDoMessageLoopWork();
+    CefShutdown();
+}
+
+TEST(CefEngine, WindowedBrowsersFollowTheirChildWindowAndWindowlessOnesHaveNone) {
+    CPageServer server;
+    server.Page("/page", "<html><body>page</body></html>");
+    ASSERT_TRUE(CefInitialize(CefMainArgs(), CefSettings(), new CTestApp(), nullptr));
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"CefTestParent";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    HWND parent = CreateWindowExW(0, L"CefTestParent", L"parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1024, 768,
+                                  nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+
+    CefRefPtr<CRecorder> client = new CRecorder();
+    CefWindowInfo info;
+    RECT rect{10, 20, 650, 500};
+    info.SetAsChild(parent, rect);
+    CefRefPtr<CefBrowser> browser =
+        CefBrowserHost::CreateBrowserSync(info, client.get(), server.Url("/page"), CefBrowserSettings(), nullptr);
+    ASSERT_NE(browser, nullptr);
+    HWND child = browser->GetHost()->GetWindowHandle();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(GetParent(child), parent);
+    ASSERT_TRUE(RunLoopUntil([&] { return client->statuses.size() == 1; }, 30000));
+    EXPECT_TRUE(KesCefTesting::GetEngineWindow(browser).visible);
+
+    MoveWindow(child, 0, 0, 500, 300, TRUE);
+    ASSERT_TRUE(RunLoopUntil([&] {
+        KesCefTesting::EngineWindow w = KesCefTesting::GetEngineWindow(browser);
+        return w.width == 500 && w.height == 300;
+    }, 10000));
+    ShowWindow(child, SW_HIDE);
+    EXPECT_FALSE(KesCefTesting::GetEngineWindow(browser).visible);
+    ShowWindow(child, SW_SHOW);
+    EXPECT_TRUE(KesCefTesting::GetEngineWindow(browser).visible);
+
+    CefRefPtr<CRecorder> offscreen = new CRecorder();
+    CefWindowInfo windowless;
+    windowless.SetAsWindowless(parent);
+    CefRefPtr<CefBrowser> hidden =
+        CefBrowserHost::CreateBrowserSync(windowless, offscreen.get(), server.Url("/page"), CefBrowserSettings(), nullptr);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->GetHost()->GetWindowHandle(), nullptr);
+    ASSERT_TRUE(RunLoopUntil([&] { return offscreen->statuses.size() == 1; }, 30000));
+    EXPECT_EQ(offscreen->statuses[0], 200);
+
+    browser->GetHost()->CloseBrowser(true);
+    hidden->GetHost()->CloseBrowser(true);
+    EXPECT_EQ(client->closed + offscreen->closed, 2);
+    // The child window goes with the page, on the next loop work.
+    ASSERT_TRUE(RunLoopUntil([&] { return !IsWindow(child); }, 5000));
+    CefShutdown();
+    DestroyWindow(parent);
+}
