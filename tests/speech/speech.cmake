@@ -40,8 +40,8 @@ endif()
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     add_executable(speech_wav_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/WavReaderFuzz.cpp
         ${PROJECT_SOURCE_DIR}/speech/WavReader.cpp ${PROJECT_SOURCE_DIR}/speech/Utf8ToUnicode.cpp
-        ${PROJECT_SOURCE_DIR}/platform/win32/KesWideText.cpp)
-    target_include_directories(speech_wav_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/speech ${PROJECT_SOURCE_DIR}/platform/win32)
+        ${PROJECT_SOURCE_DIR}/platform/base/src/KesWideText.cpp)
+    target_include_directories(speech_wav_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/speech ${PROJECT_SOURCE_DIR}/platform/base/include)
     target_compile_options(speech_wav_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(speech_wav_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
     add_test(NAME speech_wav_fuzz COMMAND speech_wav_fuzz -max_total_time=15 -seed=1 -rss_limit_mb=1024)
