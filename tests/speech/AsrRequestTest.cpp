@@ -6,6 +6,7 @@
 #include "CSpeechRecognitionByAli.h"
 #include "CloudTestServer.h"
 #include "KesClock.h"
+#include "CCaptureSink.h"
 #include "Loglane.h"
 
 using namespace cloudtest;

@@ -17,6 +17,7 @@
 #include "CFaceRecognitionByAli.h"
 #include "CloudTestServer.h"
 #include "KesClock.h"
+#include "CCaptureSink.h"
 #include "Loglane.h"
 
 using namespace cloudtest;

@@ -7,7 +7,7 @@ if(TARGET kes_speech)
         pkg_check_modules(KES_NET_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
     endif()
     set(KES_SPEECH_CLOUD_TEST_LIBS kes_speech PkgConfig::KES_NET_HTTPLIB OpenSSL::SSL kes::turbojpeg kes::jsoncpp OpenSSL::Crypto
-        kes_platform_loglane kes_platform_win32)
+        kes_platform_loglane_testing)
     foreach(test AsrRequestTest FaceJpegTest FaceAliTest FaceBaiduTest FaceWorkerTest)
         if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${test}.cpp)
             kes_gtest(${test} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${test}.cpp LIBS ${KES_SPEECH_CLOUD_TEST_LIBS})

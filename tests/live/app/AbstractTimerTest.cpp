@@ -2,6 +2,7 @@
 #include "PlayBellTimer.h"
 
 #include <KesClock.h>
+#include <CCaptureSink.h>
 #include <Loglane.h>
 #include <gtest/gtest.h>
 

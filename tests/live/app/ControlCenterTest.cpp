@@ -10,6 +10,7 @@
 #include "CPluginManager.h"
 #include "CUILogic.h"
 #include "CWebRequest.h"
+#include "CCaptureSink.h"
 #include "Loglane.h"
 
 namespace {

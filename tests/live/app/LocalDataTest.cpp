@@ -14,6 +14,7 @@
 #include "CConfigIni.h"
 #include "CLocalData.h"
 #include "DataTestSupport.h"
+#include "CCaptureSink.h"
 #include "Loglane.h"
 #include "StringHelper.h"
 

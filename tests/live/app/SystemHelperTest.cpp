@@ -8,6 +8,7 @@
 
 #include "CUILanguage.h"
 #include "LiveGlobals.h"
+#include "CCaptureSink.h"
 #include "Loglane.h"
 #include "MachineFacts.h"
 #include "SystemHelper.h"

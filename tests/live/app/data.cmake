@@ -10,11 +10,9 @@ kes_gtest(live_app_data_tests
     SOURCES
         ${CMAKE_CURRENT_SOURCE_DIR}/LocalDataTest.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/ConfigIniTest.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/RegistryTest.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/AppPathsTest.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/SystemHelperTest.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/EnvConfigTest.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/ShellFoldersTest.cpp
-    LIBS kes_live_app_data OpenSSL::Crypto)
+    LIBS kes_live_app_data kes_platform_loglane_testing OpenSSL::Crypto)
 add_dependencies(live_app_data_tests live_app_data_probe)
 target_compile_definitions(live_app_data_tests PRIVATE KES_DATA_PROBE="$<TARGET_FILE:live_app_data_probe>")

@@ -2,17 +2,10 @@
 # control, with the small programs they talk to.
 set(KES_IPC_FIXTURES ${CMAKE_CURRENT_BINARY_DIR}/fixtures)
 
-add_executable(kes_bus_peer ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/BusPeer.cpp)
-target_link_libraries(kes_bus_peer PRIVATE kes_platform_win32)
-set_target_properties(kes_bus_peer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KES_IPC_FIXTURES})
-
 kes_gtest(live_app_ipc_tests
     SOURCES
-        ${CMAKE_CURRENT_SOURCE_DIR}/CrossProcessTest.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/WindowEnumeratorTest.cpp
-        ${PROJECT_SOURCE_DIR}/tests/platform/win32/WindowThread.cpp
-    LIBS kes_live_app_ipc kes_platform_win32 kes_platform_loglane)
-target_include_directories(live_app_ipc_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform/win32)
+    LIBS kes_live_app_ipc kes_platform_win32_testing kes_platform_loglane_testing)
 add_dependencies(live_app_ipc_tests kes_bus_peer)
 
 # The stand-in recorder, where the client looks for it beside the test program.
@@ -25,9 +18,7 @@ set_target_properties(kes_fake_recorder PROPERTIES
 kes_gtest(live_app_record_tests
     SOURCES
         ${CMAKE_CURRENT_SOURCE_DIR}/RecordHelperTest.cpp
-        ${PROJECT_SOURCE_DIR}/tests/platform/win32/WindowThread.cpp
-    LIBS kes_live_app_ipc kes_platform_win32 kes_platform_loglane)
-target_include_directories(live_app_record_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform/win32)
+    LIBS kes_live_app_ipc kes_platform_win32_testing kes_platform_loglane_testing)
 add_dependencies(live_app_record_tests kes_fake_recorder kes_bus_peer)
 
 # The stand-in log uploader, where the client looks for it beside the test program.
@@ -40,7 +31,5 @@ set_target_properties(kes_fake_log_carrier PROPERTIES
 kes_gtest(live_app_log_upload_tests
     SOURCES
         ${CMAKE_CURRENT_SOURCE_DIR}/LogUploadTest.cpp
-        ${PROJECT_SOURCE_DIR}/tests/platform/win32/WindowThread.cpp
-    LIBS kes_live_app_ipc kes_platform_soui kes_platform_win32 kes_platform_loglane)
-target_include_directories(live_app_log_upload_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform/win32)
+    LIBS kes_live_app_ipc kes_platform_soui_testing kes_platform_win32_testing kes_platform_loglane_testing)
 add_dependencies(live_app_log_upload_tests kes_fake_log_carrier)

@@ -9,4 +9,4 @@ kes_gtest(live_app_session_tests
 kes_gtest(live_app_control_tests
     SOURCES
         ${CMAKE_CURRENT_SOURCE_DIR}/ControlCenterTest.cpp
-    LIBS kes_live_app_control kes_live_app)
+    LIBS kes_live_app_control kes_live_app kes_platform_loglane_testing)

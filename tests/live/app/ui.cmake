@@ -6,4 +6,4 @@ kes_gtest(live_app_ui_tests
         ${CMAKE_CURRENT_SOURCE_DIR}/UiRegistrationTest.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/UiRealWndTest.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/ResourceNamesTest.cpp
-    LIBS kes_live_app_ui)
+    LIBS kes_live_app_ui kes_platform_loglane_testing)
