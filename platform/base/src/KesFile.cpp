@@ -13,7 +13,7 @@ namespace KesFile {
 namespace {
 
 // Reads what is left of an open descriptor; false on a read error.
-bool _ReadAll(int fd, std::string* bytes) {
+bool ReadAll(int fd, std::string* bytes) {
     char buffer[64 * 1024];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof(buffer));
@@ -61,7 +61,7 @@ bool ReadExclusive(const std::wstring& path, std::string* bytes) {
         ::close(fd);
         return false;
     }
-    bool ok = _ReadAll(fd, bytes);
+    bool ok = ReadAll(fd, bytes);
     ::flock(fd, LOCK_UN);
     ::close(fd);
     if (!ok) {
@@ -87,7 +87,7 @@ ReadResult ReadRegularFile(const std::wstring& path, size_t maxBytes, std::strin
         return ReadResult::TooLarge;
     }
     bytes->reserve(static_cast<size_t>(info.st_size));
-    bool ok = _ReadAll(fd, bytes);
+    bool ok = ReadAll(fd, bytes);
     ::close(fd);
     if (!ok) {
         bytes->clear();

@@ -10,15 +10,15 @@ namespace {
 
 const wchar_t kReplacement = 0xFFFD;
 
-bool _IsHighSurrogate(uint32_t c) {
+bool IsHighSurrogate(uint32_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
 }
 
-bool _IsLowSurrogate(uint32_t c) {
+bool IsLowSurrogate(uint32_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-void _AppendUtf8(uint32_t cp, std::string& out) {
+void AppendUtf8(uint32_t cp, std::string& out) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -113,13 +113,13 @@ std::string WideToUtf8(const wchar_t* text, size_t length) {
     out.reserve(length);
     for (size_t i = 0; i < length; ++i) {
         uint32_t c = static_cast<uint32_t>(text[i]);
-        if (_IsHighSurrogate(c) && i + 1 < length && _IsLowSurrogate(static_cast<uint32_t>(text[i + 1]))) {
+        if (IsHighSurrogate(c) && i + 1 < length && IsLowSurrogate(static_cast<uint32_t>(text[i + 1]))) {
             uint32_t low = static_cast<uint32_t>(text[++i]);
             c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
         } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
             c = kReplacement;
         }
-        _AppendUtf8(c, out);
+        AppendUtf8(c, out);
     }
     return out;
 }

@@ -42,11 +42,11 @@ public:
     bool isMuted() const { return m_muted; }
 
 private:
-    struct SEvent {
+    struct EventSlot {
         SStringW name;
         std::vector<SlotFunctor> slots;
     };
-    std::map<int, SEvent> m_events;
+    std::map<int, EventSlot> m_events;
     bool m_muted = false;
 };
 

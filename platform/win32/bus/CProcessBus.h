@@ -31,7 +31,7 @@
 
 namespace KesWin32 {
 
-struct SRemoteWindowInfo {
+struct RemoteWindowInfo {
     DWORD processId = 0;
     DWORD threadId = 0;
     DWORD style = 0;  // with WS_VISIBLE when visible
@@ -59,7 +59,7 @@ public:
     HWND FindRemote(LPCWSTR className, LPCWSTR title);
     std::vector<HWND> EnumRemote();
     // False (ERROR_INVALID_WINDOW_HANDLE) when the window or its process is gone.
-    bool Describe(HWND window, SRemoteWindowInfo* info);
+    bool Describe(HWND window, RemoteWindowInfo* info);
     // The process a remote handle belongs to (0 when unknown); also for the
     // sender handle a WM_COPYDATA receiver gets, which may name no window.
     DWORD ProcessOf(HWND window);
@@ -80,25 +80,28 @@ public:
 private:
     CProcessBus();
 
-    struct STarget {
+    struct Target {
         DWORD pid = 0;
         uint64_t remote = 0;  // the window's handle in its own process
     };
 
     bool _ResolveFolder();
     HWND _Proxy(DWORD pid, uint64_t remote);
-    bool _Target(HWND window, STarget* target);
+    bool _Target(HWND window, Target* target);
     void _ForgetProcess(DWORD pid);
     std::vector<DWORD> _Peers();
     // Connects to a peer and checks that it runs as this user; -1 when the
     // peer is gone (its stale socket is removed) or not this user's.
     int _Connect(DWORD pid, bool forQuery);
-    bool _Ask(DWORD pid, const std::string& frame, EBusKind kind, std::vector<uint8_t>* reply);
+    // Asks a peer and reads its answer of the request's kind; false when the
+    // peer is gone or the answer is malformed.
+    template <typename TAnswer>
+    bool _Ask(DWORD pid, const std::string& frame, TAnswer* answer);
 
     void _Listen(int listenFd);
     void _Serve(int fd);
-    void _ServeSend(int fd, DWORD peerPid, std::vector<uint8_t> body);
-    void _ServeShow(int fd, std::vector<uint8_t> body);
+    void _ServeSend(int fd, DWORD peerPid, const std::vector<uint8_t>& body);
+    void _ServeShow(int fd, const std::vector<uint8_t>& body);
     void _ReapWorkers();
 
     std::mutex m_lock;
@@ -107,11 +110,11 @@ private:
     bool m_listening = false;
     std::string m_socketPath;
     std::map<std::pair<DWORD, uint64_t>, uintptr_t> m_proxies;
-    std::map<uintptr_t, STarget> m_targets;
+    std::map<uintptr_t, Target> m_targets;
     uintptr_t m_nextProxy;
     std::mutex m_workersLock;
-    struct SWorker;
-    std::vector<std::shared_ptr<SWorker>> m_workers;
+    struct Worker;
+    std::vector<std::shared_ptr<Worker>> m_workers;
 };
 
 }  // namespace KesWin32

@@ -160,13 +160,13 @@ bool MatchesPattern(const std::wstring& pattern, const std::wstring& name) {
     return pi == p.size();
 }
 
-struct SFind {
+struct FindState {
     std::vector<WIN32_FIND_DATAW> entries;
     size_t next = 0;
 };
 
 std::mutex g_findLock;
-std::set<SFind*> g_finds;
+std::set<FindState*> g_finds;
 
 }  // namespace
 
@@ -346,7 +346,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW findData) {
         SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    auto find = std::make_unique<SFind>();
+    auto find = std::make_unique<FindState>();
     int folderFd = dirfd(listing);
     while (dirent* entry = readdir(listing)) {
         std::wstring name = KesWin32::Utf8ToWide(entry->d_name);
@@ -382,7 +382,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW findData) {
         });
     *findData = find->entries[0];
     find->next = 1;
-    SFind* raw = find.release();
+    FindState* raw = find.release();
     std::lock_guard<std::mutex> guard(g_findLock);
     g_finds.insert(raw);
     SetLastError(ERROR_SUCCESS);
@@ -391,7 +391,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW findData) {
 
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW findData) {
     std::lock_guard<std::mutex> guard(g_findLock);
-    auto* state = static_cast<SFind*>(find);
+    auto* state = static_cast<FindState*>(find);
     if (g_finds.count(state) == 0 || findData == nullptr) {
         return Fail(ERROR_INVALID_HANDLE);
     }
@@ -404,7 +404,7 @@ BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW findData) {
 
 BOOL FindClose(HANDLE find) {
     std::lock_guard<std::mutex> guard(g_findLock);
-    auto* state = static_cast<SFind*>(find);
+    auto* state = static_cast<FindState*>(find);
     if (g_finds.erase(state) == 0) {
         return Fail(ERROR_INVALID_HANDLE);
     }

@@ -20,19 +20,19 @@ namespace {
 // not interleave with another's.
 std::mutex g_profileLock;
 
-std::filesystem::path _PathOf(LPCWSTR fileName) {
+std::filesystem::path PathOf(LPCWSTR fileName) {
     return std::filesystem::path(KesWin32::WideToUtf8(fileName));
 }
 
-bool _IsBlank(wchar_t c) {
+bool IsBlank(wchar_t c) {
     return c == L' ' || c == L'\t' || c == L'\r' || c == L'\v' || c == L'\f';
 }
 
-std::wstring _Trim(const std::wstring& s) {
+std::wstring Trim(const std::wstring& s) {
     size_t b = 0, e = s.size();
-    while (b < e && _IsBlank(s[b]))
+    while (b < e && IsBlank(s[b]))
         ++b;
-    while (e > b && _IsBlank(s[e - 1]))
+    while (e > b && IsBlank(s[e - 1]))
         --e;
     return s.substr(b, e - b);
 }
@@ -45,7 +45,7 @@ struct ProfileFile {
     std::string newline = "\n";
 };
 
-ProfileFile _Load(const std::filesystem::path& path) {
+ProfileFile Load(const std::filesystem::path& path) {
     ProfileFile file;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -78,8 +78,8 @@ ProfileFile _Load(const std::filesystem::path& path) {
 // (comments, blank and malformed lines), which is kept but never matched.
 enum class LineKind { Other, Section, Key };
 
-LineKind _Classify(const std::string& raw, std::wstring& name, std::wstring& value) {
-    std::wstring line = _Trim(KesWin32::Utf8ToWide(raw));
+LineKind Classify(const std::string& raw, std::wstring& name, std::wstring& value) {
+    std::wstring line = Trim(KesWin32::Utf8ToWide(raw));
     if (line.empty() || line[0] == L';') {
         return LineKind::Other;
     }
@@ -88,18 +88,18 @@ LineKind _Classify(const std::string& raw, std::wstring& name, std::wstring& val
         if (close == std::wstring::npos) {
             return LineKind::Other;
         }
-        name = _Trim(line.substr(1, close - 1));
+        name = Trim(line.substr(1, close - 1));
         return LineKind::Section;
     }
     size_t eq = line.find(L'=');
     if (eq == std::wstring::npos) {
         return LineKind::Other;
     }
-    name = _Trim(line.substr(0, eq));
+    name = Trim(line.substr(0, eq));
     if (name.empty()) {
         return LineKind::Other;
     }
-    value = _Trim(line.substr(eq + 1));
+    value = Trim(line.substr(eq + 1));
     if (value.size() >= 2 && (value[0] == L'"' || value[0] == L'\'') && value.back() == value[0]) {
         value = value.substr(1, value.size() - 2);
     }
@@ -108,11 +108,11 @@ LineKind _Classify(const std::string& raw, std::wstring& name, std::wstring& val
 
 // Index of the header line of the first section of that name, or -1; `end`
 // is the index after the section's last line.
-long _FindSection(const ProfileFile& file, const std::wstring& section, size_t& end) {
+long FindSection(const ProfileFile& file, const std::wstring& section, size_t& end) {
     long found = -1;
     for (size_t i = 0; i < file.lines.size(); ++i) {
         std::wstring name, value;
-        if (_Classify(file.lines[i], name, value) != LineKind::Section) {
+        if (Classify(file.lines[i], name, value) != LineKind::Section) {
             continue;
         }
         if (found >= 0) {
@@ -127,11 +127,11 @@ long _FindSection(const ProfileFile& file, const std::wstring& section, size_t& 
     return found;
 }
 
-long _FindKey(const ProfileFile& file, size_t begin, size_t end, const std::wstring& key,
+long FindKey(const ProfileFile& file, size_t begin, size_t end, const std::wstring& key,
               std::wstring* value) {
     for (size_t i = begin; i < end; ++i) {
         std::wstring name, v;
-        if (_Classify(file.lines[i], name, v) == LineKind::Key && KesWin32::EqualNoCaseAnyLetter(name, key)) {
+        if (Classify(file.lines[i], name, v) == LineKind::Key && KesWin32::EqualNoCaseAnyLetter(name, key)) {
             if (value != nullptr) {
                 *value = v;
             }
@@ -143,7 +143,7 @@ long _FindKey(const ProfileFile& file, size_t begin, size_t end, const std::wstr
 
 // Copies a NUL-separated list (each name followed by NUL) plus the closing
 // NUL; truncation keeps the double NUL at the end and answers nSize - 2.
-DWORD _CopyList(const std::vector<std::wstring>& names, LPWSTR out, DWORD nSize) {
+DWORD CopyList(const std::vector<std::wstring>& names, LPWSTR out, DWORD nSize) {
     std::wstring list;
     for (const auto& n : names) {
         list += n;
@@ -164,14 +164,14 @@ DWORD _CopyList(const std::vector<std::wstring>& names, LPWSTR out, DWORD nSize)
     return nSize - 2;
 }
 
-DWORD _CopyText(const std::wstring& text, LPWSTR out, DWORD nSize) {
+DWORD CopyText(const std::wstring& text, LPWSTR out, DWORD nSize) {
     size_t n = text.size() < nSize - 1 ? text.size() : nSize - 1;
     text.copy(out, n);
     out[n] = L'\0';
     return static_cast<DWORD>(n);
 }
 
-bool _Save(const std::filesystem::path& path, const ProfileFile& file) {
+bool Save(const std::filesystem::path& path, const ProfileFile& file) {
     std::string bytes;
     for (const auto& line : file.lines) {
         bytes += line;
@@ -204,7 +204,7 @@ bool _Save(const std::filesystem::path& path, const ProfileFile& file) {
     return true;
 }
 
-bool _HasLineBreak(const std::wstring& s) {
+bool HasLineBreak(const std::wstring& s) {
     return s.find_first_of(L"\r\n") != std::wstring::npos;
 }
 
@@ -220,43 +220,43 @@ DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpD
         return 0;
     }
     std::lock_guard<std::mutex> lock(g_profileLock);
-    ProfileFile file = _Load(_PathOf(lpFileName));
+    ProfileFile file = Load(PathOf(lpFileName));
 
     if (lpAppName == nullptr) {
         std::vector<std::wstring> sections;
         for (const auto& line : file.lines) {
             std::wstring name, value;
-            if (_Classify(line, name, value) == LineKind::Section) {
+            if (Classify(line, name, value) == LineKind::Section) {
                 sections.push_back(name);
             }
         }
-        return _CopyList(sections, lpReturnedString, nSize);
+        return CopyList(sections, lpReturnedString, nSize);
     }
 
     size_t end = 0;
-    long header = _FindSection(file, _Trim(lpAppName), end);
+    long header = FindSection(file, Trim(lpAppName), end);
     if (lpKeyName == nullptr) {
         std::vector<std::wstring> keys;
         if (header >= 0) {
             for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
                 std::wstring name, value;
-                if (_Classify(file.lines[i], name, value) == LineKind::Key) {
+                if (Classify(file.lines[i], name, value) == LineKind::Key) {
                     keys.push_back(name);
                 }
             }
         }
-        return _CopyList(keys, lpReturnedString, nSize);
+        return CopyList(keys, lpReturnedString, nSize);
     }
 
     std::wstring value;
-    if (header >= 0 && _FindKey(file, static_cast<size_t>(header) + 1, end, _Trim(lpKeyName), &value) >= 0) {
-        return _CopyText(value, lpReturnedString, nSize);
+    if (header >= 0 && FindKey(file, static_cast<size_t>(header) + 1, end, Trim(lpKeyName), &value) >= 0) {
+        return CopyText(value, lpReturnedString, nSize);
     }
     std::wstring fallback = lpDefault != nullptr ? lpDefault : L"";
     while (!fallback.empty() && fallback.back() == L' ') {
         fallback.pop_back();
     }
-    return _CopyText(fallback, lpReturnedString, nSize);
+    return CopyText(fallback, lpReturnedString, nSize);
 }
 
 UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
@@ -299,14 +299,14 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
     if (lpAppName == nullptr || lpFileName == nullptr || lpFileName[0] == L'\0') {
         return FALSE;
     }
-    std::wstring section = _Trim(lpAppName);
-    std::wstring key = lpKeyName != nullptr ? _Trim(lpKeyName) : std::wstring();
+    std::wstring section = Trim(lpAppName);
+    std::wstring key = lpKeyName != nullptr ? Trim(lpKeyName) : std::wstring();
     std::wstring value = lpString != nullptr ? std::wstring(lpString) : std::wstring();
     // A line break would end the line early and turn the rest into lines of
     // its own (a forged key or section); such names and values are refused.
-    if (_HasLineBreak(section) || section.find(L']') != std::wstring::npos || _HasLineBreak(key) ||
+    if (HasLineBreak(section) || section.find(L']') != std::wstring::npos || HasLineBreak(key) ||
         key.find(L'=') != std::wstring::npos || (lpKeyName != nullptr && key.empty()) ||
-        _HasLineBreak(value)) {
+        HasLineBreak(value)) {
         return FALSE;
     }
     // A key line that starts like a section header or a comment would be
@@ -317,49 +317,49 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
     }
 
     std::lock_guard<std::mutex> lock(g_profileLock);
-    std::filesystem::path path = _PathOf(lpFileName);
-    ProfileFile file = _Load(path);
+    std::filesystem::path path = PathOf(lpFileName);
+    ProfileFile file = Load(path);
     size_t end = 0;
-    long header = _FindSection(file, section, end);
+    long header = FindSection(file, section, end);
 
     if (lpKeyName == nullptr) {
         if (header < 0) {
             return TRUE;
         }
         file.lines.erase(file.lines.begin() + header, file.lines.begin() + static_cast<long>(end));
-        return _Save(path, file) ? TRUE : FALSE;
+        return Save(path, file) ? TRUE : FALSE;
     }
 
-    long keyLine = header >= 0 ? _FindKey(file, static_cast<size_t>(header) + 1, end, key, nullptr) : -1;
+    long keyLine = header >= 0 ? FindKey(file, static_cast<size_t>(header) + 1, end, key, nullptr) : -1;
     if (lpString == nullptr) {
         if (keyLine < 0) {
             return TRUE;
         }
         file.lines.erase(file.lines.begin() + keyLine);
-        return _Save(path, file) ? TRUE : FALSE;
+        return Save(path, file) ? TRUE : FALSE;
     }
 
     std::string line = KesWin32::WideToUtf8(key + L"=" + value);
     if (keyLine >= 0) {
         // The key keeps the spelling it has in the file.
         std::wstring existing, oldValue;
-        _Classify(file.lines[static_cast<size_t>(keyLine)], existing, oldValue);
+        Classify(file.lines[static_cast<size_t>(keyLine)], existing, oldValue);
         file.lines[static_cast<size_t>(keyLine)] = KesWin32::WideToUtf8(existing + L"=" + value);
     } else if (header >= 0) {
         // After the section's last non-blank line, so that a blank line
         // before the next section stays where it is.
         size_t at = end;
         while (at > static_cast<size_t>(header) + 1 &&
-               _Trim(KesWin32::Utf8ToWide(file.lines[at - 1])).empty()) {
+               Trim(KesWin32::Utf8ToWide(file.lines[at - 1])).empty()) {
             --at;
         }
         file.lines.insert(file.lines.begin() + static_cast<long>(at), line);
     } else {
-        if (!file.lines.empty() && !_Trim(KesWin32::Utf8ToWide(file.lines.back())).empty()) {
+        if (!file.lines.empty() && !Trim(KesWin32::Utf8ToWide(file.lines.back())).empty()) {
             file.lines.push_back("");
         }
         file.lines.push_back(KesWin32::WideToUtf8(L"[" + section + L"]"));
         file.lines.push_back(line);
     }
-    return _Save(path, file) ? TRUE : FALSE;
+    return Save(path, file) ? TRUE : FALSE;
 }

@@ -11,15 +11,15 @@ namespace KesWin32 {
 
 namespace {
 
-struct SNameEntry {
+struct NameEntry {
     const wchar_t* windowsName;
     const wchar_t* platformName;
 };
 
 // Names of the system's own libraries and programs and of the platform
 // libraries it loads by name. Names not listed follow the rule of
-// _MapUnlisted.
-const SNameEntry kNames[] = {
+// MapUnlisted.
+const NameEntry kNames[] = {
     {L"FaultDump.dll", L"libFaultDump.so"},
     {L"KesRes.dll", L"libKesRes.so"},
     {L"soui-sys-resource.dll", L"libsoui-sys-resource.so"},
@@ -47,18 +47,18 @@ const SNameEntry kNames[] = {
 };
 
 // Entries that tests put in front of the table, by lower-case Windows name.
-struct STestNames {
+struct TestNameTable {
     std::mutex lock;
     std::map<std::wstring, std::wstring> names;
 };
 
-STestNames& TestNames() {
-    static STestNames* names = new STestNames();
+TestNameTable& TestNames() {
+    static TestNameTable* names = new TestNameTable();
     return *names;
 }
 
 bool TestEntry(const std::wstring& windowsName, std::wstring* platformName) {
-    STestNames& table = TestNames();
+    TestNameTable& table = TestNames();
     std::lock_guard<std::mutex> guard(table.lock);
     auto it = table.names.find(ToLowerAscii(windowsName));
     if (it == table.names.end()) {
@@ -69,7 +69,7 @@ bool TestEntry(const std::wstring& windowsName, std::wstring* platformName) {
 }
 
 bool TestEntryReverse(const std::wstring& platformName, std::wstring* windowsName) {
-    STestNames& table = TestNames();
+    TestNameTable& table = TestNames();
     std::lock_guard<std::mutex> guard(table.lock);
     for (const auto& entry : table.names) {
         if (entry.second == platformName) {
@@ -84,7 +84,7 @@ bool EndsWithNoCase(const std::wstring& text, const std::wstring& suffix) {
     return text.size() > suffix.size() && EqualNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-std::wstring _MapUnlisted(const std::wstring& name) {
+std::wstring MapUnlisted(const std::wstring& name) {
     if (EndsWithNoCase(name, L".dll")) {
         return L"lib" + name.substr(0, name.size() - 4) + L".so";
     }
@@ -109,12 +109,12 @@ std::wstring MapFileName(const std::wstring& windowsName) {
     if (TestEntry(file, &mapped)) {
         return folder + mapped;
     }
-    for (const SNameEntry& entry : kNames) {
+    for (const NameEntry& entry : kNames) {
         if (EqualNoCase(file, entry.windowsName)) {
             return folder + entry.platformName;
         }
     }
-    return folder + _MapUnlisted(file);
+    return folder + MapUnlisted(file);
 }
 
 std::wstring UnmapFileName(const std::wstring& platformName) {
@@ -122,7 +122,7 @@ std::wstring UnmapFileName(const std::wstring& platformName) {
     if (TestEntryReverse(platformName, &windowsName)) {
         return windowsName;
     }
-    for (const SNameEntry& entry : kNames) {
+    for (const NameEntry& entry : kNames) {
         if (platformName == entry.platformName) {
             return entry.windowsName;
         }
@@ -135,7 +135,7 @@ std::wstring UnmapFileName(const std::wstring& platformName) {
 }
 
 void SetFileNameForTests(const std::wstring& windowsName, const std::wstring& platformName) {
-    STestNames& table = TestNames();
+    TestNameTable& table = TestNames();
     std::lock_guard<std::mutex> guard(table.lock);
     if (platformName.empty()) {
         table.names.erase(ToLowerAscii(windowsName));

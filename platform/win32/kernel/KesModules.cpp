@@ -13,7 +13,7 @@
 
 namespace {
 
-struct SModules {
+struct ModuleTable {
     std::mutex lock;
     std::map<uintptr_t, int> loaded;                                     // dlopen handle -> references
     std::map<std::wstring, HMODULE> builtins;                            // lower-case name -> handle
@@ -21,15 +21,15 @@ struct SModules {
     void* program = nullptr;
 };
 
-SModules& Modules() {
-    static SModules* modules = new SModules();
+ModuleTable& Modules() {
+    static ModuleTable* modules = new ModuleTable();
     return *modules;
 }
 
 const wchar_t* const kBuiltinNames[] = {L"user32.dll", L"kernel32.dll", L"shcore.dll", L"ntdll.dll"};
 
 // Built-in libraries are found by file name, with or without a folder.
-HMODULE BuiltinLocked(SModules& modules, const std::wstring& name) {
+HMODULE BuiltinLocked(ModuleTable& modules, const std::wstring& name) {
     size_t cut = name.find_last_of(L"\\/");
     std::wstring file = KesWin32::ToLowerAscii(cut == std::wstring::npos ? name : name.substr(cut + 1));
     if (file.find(L'.') == std::wstring::npos) {
@@ -54,7 +54,7 @@ HMODULE BuiltinLocked(SModules& modules, const std::wstring& name) {
     return nullptr;
 }
 
-bool IsBuiltinLocked(SModules& modules, HMODULE module) {
+bool IsBuiltinLocked(ModuleTable& modules, HMODULE module) {
     for (const auto& entry : modules.builtins) {
         if (entry.second == module) {
             return true;
@@ -63,7 +63,7 @@ bool IsBuiltinLocked(SModules& modules, HMODULE module) {
     return false;
 }
 
-void* ProgramLocked(SModules& modules) {
+void* ProgramLocked(ModuleTable& modules) {
     if (modules.program == nullptr) {
         modules.program = dlopen(nullptr, RTLD_NOW);
     }
@@ -90,7 +90,7 @@ std::string GetProgramPath() {
 }
 
 void RegisterBuiltinExport(const std::wstring& library, const std::string& procName, FARPROC proc) {
-    SModules& modules = Modules();
+    ModuleTable& modules = Modules();
     std::lock_guard<std::mutex> guard(modules.lock);
     HMODULE handle = BuiltinLocked(modules, library);
     if (handle != nullptr) {
@@ -105,7 +105,7 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    SModules& modules = Modules();
+    ModuleTable& modules = Modules();
     {
         std::lock_guard<std::mutex> guard(modules.lock);
         HMODULE builtin = BuiltinLocked(modules, fileName);
@@ -148,7 +148,7 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
-    SModules& modules = Modules();
+    ModuleTable& modules = Modules();
     std::lock_guard<std::mutex> guard(modules.lock);
     if (IsBuiltinLocked(modules, module)) {
         return TRUE;
@@ -171,7 +171,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
-    SModules& modules = Modules();
+    ModuleTable& modules = Modules();
     std::unique_lock<std::mutex> lock(modules.lock);
     if (IsBuiltinLocked(modules, module)) {
         auto& exports = modules.builtinExports[reinterpret_cast<uintptr_t>(module)];
@@ -199,7 +199,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
 }
 
 HMODULE GetModuleHandleW(LPCWSTR moduleName) {
-    SModules& modules = Modules();
+    ModuleTable& modules = Modules();
     std::lock_guard<std::mutex> guard(modules.lock);
     if (moduleName == nullptr) {
         return reinterpret_cast<HMODULE>(ProgramLocked(modules));
@@ -222,7 +222,7 @@ HMODULE GetModuleHandleW(LPCWSTR moduleName) {
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
     std::wstring path;
     {
-        SModules& modules = Modules();
+        ModuleTable& modules = Modules();
         std::lock_guard<std::mutex> guard(modules.lock);
         if (module == nullptr || module == reinterpret_cast<HMODULE>(ProgramLocked(modules))) {
             path = ProgramPath();

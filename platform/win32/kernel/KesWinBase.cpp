@@ -44,14 +44,14 @@ void ThreadMain(const std::shared_ptr<CKernelObject>& object, LPTHREAD_START_ROU
     Handles().Changed().notify_all();
 }
 
-struct SBeginThreadArgs {
+struct BeginThreadArgs {
     unsigned(WINAPI* start)(void*);
     void* argList;
 };
 
 DWORD WINAPI BeginThreadTrampoline(LPVOID parameter) {
-    SBeginThreadArgs args = *static_cast<SBeginThreadArgs*>(parameter);
-    delete static_cast<SBeginThreadArgs*>(parameter);
+    BeginThreadArgs args = *static_cast<BeginThreadArgs*>(parameter);
+    delete static_cast<BeginThreadArgs*>(parameter);
     return args.start(args.argList);
 }
 
@@ -143,7 +143,7 @@ uintptr_t _beginthreadex(void*, unsigned, unsigned(WINAPI* start)(void*), void* 
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    auto* args = new SBeginThreadArgs{start, argList};
+    auto* args = new BeginThreadArgs{start, argList};
     DWORD id = 0;
     HANDLE handle = CreateThread(nullptr, 0, BeginThreadTrampoline, args, initFlag, &id);
     if (handle == nullptr) {

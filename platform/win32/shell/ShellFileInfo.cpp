@@ -11,14 +11,14 @@
 
 namespace {
 
-struct SIcons {
+struct IconSet {
     std::mutex lock;
     std::set<uintptr_t> live;
     uintptr_t next = 0x1C0010;
 };
 
-SIcons& Icons() {
-    static SIcons* icons = new SIcons();
+IconSet& Icons() {
+    static IconSet* icons = new IconSet();
     return *icons;
 }
 
@@ -36,7 +36,7 @@ DWORD_PTR SHGetFileInfoW(LPCWSTR path, DWORD, SHFILEINFOW* info, UINT infoSize, 
     }
     std::memset(info, 0, sizeof(*info));
     if ((flags & SHGFI_ICON) != 0) {
-        SIcons& icons = Icons();
+        IconSet& icons = Icons();
         std::lock_guard<std::mutex> guard(icons.lock);
         uintptr_t value = icons.next;
         icons.next += 0x10;
@@ -53,7 +53,7 @@ DWORD_PTR SHGetFileInfoW(LPCWSTR path, DWORD, SHFILEINFOW* info, UINT infoSize, 
 }
 
 BOOL DestroyIcon(HICON icon) {
-    SIcons& icons = Icons();
+    IconSet& icons = Icons();
     std::lock_guard<std::mutex> guard(icons.lock);
     if (icons.live.erase(reinterpret_cast<uintptr_t>(icon)) == 0) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -65,7 +65,7 @@ BOOL DestroyIcon(HICON icon) {
 namespace KesWin32 {
 
 size_t LiveIconCount() {
-    SIcons& icons = Icons();
+    IconSet& icons = Icons();
     std::lock_guard<std::mutex> guard(icons.lock);
     return icons.live.size();
 }

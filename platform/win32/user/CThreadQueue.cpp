@@ -13,44 +13,44 @@ namespace KesWin32 {
 
 namespace {
 
-struct SQueueRegistry {
+struct QueueRegistry {
     std::mutex lock;
     std::map<DWORD, std::weak_ptr<CThreadQueue>> queues;
 };
 
-SQueueRegistry& Registry() {
-    static SQueueRegistry* registry = new SQueueRegistry();
+QueueRegistry& Registry() {
+    static QueueRegistry* registry = new QueueRegistry();
     return *registry;
 }
 
-struct SDiscardEntry {
+struct DiscardEntry {
     UINT first;
     UINT last;
     KES_DISCARDPROC proc;
 };
 
-struct SDiscardRegistry {
+struct DiscardRegistry {
     std::mutex lock;
-    std::vector<SDiscardEntry> entries;
+    std::vector<DiscardEntry> entries;
 };
 
-SDiscardRegistry& Discards() {
-    static SDiscardRegistry* registry = new SDiscardRegistry();
+DiscardRegistry& Discards() {
+    static DiscardRegistry* registry = new DiscardRegistry();
     return *registry;
 }
 
 // Ends the thread's queue when the thread ends, so that senders waiting on
 // it are released and its windows leave the table.
-struct SQueueHolder {
+struct QueueHolder {
     std::shared_ptr<CThreadQueue> queue;
-    ~SQueueHolder() {
+    ~QueueHolder() {
         if (queue) {
             CThreadQueue::EndCurrentThread();
         }
     }
 };
 
-thread_local SQueueHolder t_holder;
+thread_local QueueHolder t_holder;
 
 bool WindowMatches(HWND candidate, HWND filter) {
     if (filter == reinterpret_cast<HWND>(-1)) {
@@ -80,7 +80,7 @@ CThreadQueue::CThreadQueue(DWORD threadId) : m_threadId(threadId) {}
 std::shared_ptr<CThreadQueue> CThreadQueue::Current() {
     if (!t_holder.queue) {
         auto queue = std::make_shared<CThreadQueue>(GetCurrentThreadId());
-        SQueueRegistry& registry = Registry();
+        QueueRegistry& registry = Registry();
         std::lock_guard<std::mutex> guard(registry.lock);
         registry.queues[queue->ThreadId()] = queue;
         t_holder.queue = queue;
@@ -89,7 +89,7 @@ std::shared_ptr<CThreadQueue> CThreadQueue::Current() {
 }
 
 std::shared_ptr<CThreadQueue> CThreadQueue::Find(DWORD threadId) {
-    SQueueRegistry& registry = Registry();
+    QueueRegistry& registry = Registry();
     std::lock_guard<std::mutex> guard(registry.lock);
     auto it = registry.queues.find(threadId);
     return it == registry.queues.end() ? nullptr : it->second.lock();
@@ -125,7 +125,7 @@ bool CThreadQueue::SendFromOtherThread(const std::shared_ptr<CThreadQueue>& call
                                        UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs,
                                        LRESULT* result) {
     *result = 0;
-    auto sent = std::make_shared<SSent>();
+    auto sent = std::make_shared<SentMessage>();
     sent->window = window;
     sent->message = message;
     sent->wParam = wParam;
@@ -200,7 +200,7 @@ void CThreadQueue::Wake() {
 
 void CThreadQueue::HandleIncomingSends() {
     for (;;) {
-        std::shared_ptr<SSent> sent;
+        std::shared_ptr<SentMessage> sent;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             if (m_incoming.empty()) {
@@ -213,7 +213,7 @@ void CThreadQueue::HandleIncomingSends() {
     }
 }
 
-void CThreadQueue::_Complete(const std::shared_ptr<SSent>& sent, LRESULT result) {
+void CThreadQueue::_Complete(const std::shared_ptr<SentMessage>& sent, LRESULT result) {
     CThreadQueue& sender = *sent->sender;
     std::lock_guard<std::mutex> guard(sender.m_lock);
     sent->result = result;
@@ -253,7 +253,7 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
         }
         uint64_t wakeAt = infinite ? std::numeric_limits<uint64_t>::max() : deadline;
         if (RangeMatches(WM_TIMER, filterMin, filterMax)) {
-            for (const STimer& timer : m_timers) {
+            for (const TimerEntry& timer : m_timers) {
                 if (WindowMatches(timer.window, filterWindow)) {
                     wakeAt = std::min(wakeAt, timer.due);
                 }
@@ -296,8 +296,8 @@ bool CThreadQueue::_TakeLocked(MSG* msg, HWND filterWindow, UINT filterMin, UINT
         return true;
     }
     if (RangeMatches(WM_TIMER, filterMin, filterMax)) {
-        STimer* due = nullptr;
-        for (STimer& timer : m_timers) {
+        TimerEntry* due = nullptr;
+        for (TimerEntry& timer : m_timers) {
             if (timer.due <= now && WindowMatches(timer.window, filterWindow) &&
                 (!due || timer.due < due->due)) {
                 due = &timer;
@@ -320,13 +320,13 @@ void CThreadQueue::SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC pro
     std::lock_guard<std::mutex> guard(m_lock);
     uint64_t due = KesClock::NowMs() + interval;
     auto it = std::find_if(m_timers.begin(), m_timers.end(),
-                           [&](const STimer& t) { return t.window == window && t.id == id; });
+                           [&](const TimerEntry& t) { return t.window == window && t.id == id; });
     if (it != m_timers.end()) {
         it->interval = interval;
         it->due = due;
         it->proc = proc;
     } else {
-        m_timers.push_back(STimer{window, id, interval, due, proc});
+        m_timers.push_back(TimerEntry{window, id, interval, due, proc});
     }
     ++m_changes;
     m_wake.notify_all();
@@ -335,7 +335,7 @@ void CThreadQueue::SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC pro
 bool CThreadQueue::KillTimer(HWND window, UINT_PTR id) {
     std::lock_guard<std::mutex> guard(m_lock);
     auto it = std::find_if(m_timers.begin(), m_timers.end(),
-                           [&](const STimer& t) { return t.window == window && t.id == id; });
+                           [&](const TimerEntry& t) { return t.window == window && t.id == id; });
     if (it == m_timers.end()) {
         return false;
     }
@@ -347,7 +347,7 @@ bool CThreadQueue::KillTimer(HWND window, UINT_PTR id) {
 bool CThreadQueue::HasThreadTimer(UINT_PTR id) {
     std::lock_guard<std::mutex> guard(m_lock);
     return std::any_of(m_timers.begin(), m_timers.end(),
-                       [&](const STimer& t) { return t.window == nullptr && t.id == id; });
+                       [&](const TimerEntry& t) { return t.window == nullptr && t.id == id; });
 }
 
 void CThreadQueue::ForgetWindow(HWND window) {
@@ -355,7 +355,7 @@ void CThreadQueue::ForgetWindow(HWND window) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
-                                      [&](const STimer& t) { return t.window == window; }),
+                                      [&](const TimerEntry& t) { return t.window == window; }),
                        m_timers.end());
         for (auto it = m_posted.begin(); it != m_posted.end();) {
             if (it->hwnd == window) {
@@ -372,7 +372,7 @@ void CThreadQueue::ForgetWindow(HWND window) {
 }
 
 void CThreadQueue::_End() {
-    std::deque<std::shared_ptr<SSent>> sends;
+    std::deque<std::shared_ptr<SentMessage>> sends;
     std::deque<MSG> posted;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -386,7 +386,7 @@ void CThreadQueue::_End() {
         _Complete(sent, 0);
     }
     {
-        SQueueRegistry& registry = Registry();
+        QueueRegistry& registry = Registry();
         std::lock_guard<std::mutex> guard(registry.lock);
         auto it = registry.queues.find(m_threadId);
         if (it != registry.queues.end() && it->second.lock().get() == this) {
@@ -408,7 +408,7 @@ void CThreadQueue::_End() {
 void DiscardMessage(const MSG& msg) {
     KES_DISCARDPROC proc = nullptr;
     {
-        SDiscardRegistry& registry = Discards();
+        DiscardRegistry& registry = Discards();
         std::lock_guard<std::mutex> guard(registry.lock);
         for (auto it = registry.entries.rbegin(); it != registry.entries.rend(); ++it) {
             if (msg.message >= it->first && msg.message <= it->last) {
@@ -423,9 +423,9 @@ void DiscardMessage(const MSG& msg) {
 }
 
 void SetDiscardProc(UINT messageFirst, UINT messageLast, KES_DISCARDPROC proc) {
-    SDiscardRegistry& registry = Discards();
+    DiscardRegistry& registry = Discards();
     std::lock_guard<std::mutex> guard(registry.lock);
-    registry.entries.push_back(SDiscardEntry{messageFirst, messageLast, proc});
+    registry.entries.push_back(DiscardEntry{messageFirst, messageLast, proc});
 }
 
 LRESULT CallWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -62,7 +62,7 @@ public:
     void ForgetWindow(HWND window);
 
 private:
-    struct SSent {
+    struct SentMessage {
         HWND window;
         UINT message;
         WPARAM wParam;
@@ -71,7 +71,7 @@ private:
         bool done = false;
         std::shared_ptr<CThreadQueue> sender;
     };
-    struct STimer {
+    struct TimerEntry {
         HWND window;
         UINT_PTR id;
         uint64_t interval;
@@ -79,7 +79,7 @@ private:
         TIMERPROC proc;
     };
 
-    static void _Complete(const std::shared_ptr<SSent>& sent, LRESULT result);
+    static void _Complete(const std::shared_ptr<SentMessage>& sent, LRESULT result);
     bool _TakeLocked(MSG* msg, HWND filterWindow, UINT filterMin, UINT filterMax, bool remove, uint64_t now,
                      std::vector<MSG>* discarded);
     uint64_t _NextTimerDueLocked() const;
@@ -90,8 +90,8 @@ private:
     std::condition_variable m_wake;
     uint64_t m_changes = 0;  // bumped on every change a waiter may care about
     std::deque<MSG> m_posted;
-    std::deque<std::shared_ptr<SSent>> m_incoming;
-    std::vector<STimer> m_timers;
+    std::deque<std::shared_ptr<SentMessage>> m_incoming;
+    std::vector<TimerEntry> m_timers;
     bool m_quit = false;
     int m_quitCode = 0;
     bool m_ended = false;

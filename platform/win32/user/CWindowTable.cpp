@@ -32,13 +32,13 @@ CWindowTable& CWindowTable::Instance() {
 
 CWindowTable::CWindowTable() : m_desktop(reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10010))) {}
 
-ATOM CWindowTable::RegisterClass(const SWindowClass& wndClass) {
+ATOM CWindowTable::RegisterClass(const WindowClass& wndClass) {
     std::lock_guard<std::mutex> guard(m_lock);
     std::wstring key = ToLowerAscii(wndClass.name);
     if (key.empty() || m_classes.count(key) != 0) {
         return 0;
     }
-    SWindowClass stored = wndClass;
+    WindowClass stored = wndClass;
     stored.atom = m_nextAtom++;
     m_classes[key] = stored;
     return stored.atom;
@@ -57,7 +57,7 @@ bool CWindowTable::UnregisterClass(LPCWSTR nameOrAtom) {
     return false;
 }
 
-bool CWindowTable::FindClass(LPCWSTR nameOrAtom, SWindowClass* out) {
+bool CWindowTable::FindClass(LPCWSTR nameOrAtom, WindowClass* out) {
     if (nameOrAtom == nullptr) {
         return false;
     }

@@ -9,7 +9,7 @@
 
 namespace KesWin32 {
 
-struct SWindowClass {
+struct WindowClass {
     ATOM atom = 0;
     std::wstring name;
     WNDPROC proc = nullptr;
@@ -26,9 +26,9 @@ public:
     // window procedure runs or while a queue lock is taken.
     std::mutex& Lock() { return m_lock; }
 
-    ATOM RegisterClass(const SWindowClass& wndClass);
+    ATOM RegisterClass(const WindowClass& wndClass);
     bool UnregisterClass(LPCWSTR nameOrAtom);
-    bool FindClass(LPCWSTR nameOrAtom, SWindowClass* out);
+    bool FindClass(LPCWSTR nameOrAtom, WindowClass* out);
 
     HWND Add(const std::shared_ptr<CWin32Window>& window);
     void Remove(HWND handle);
@@ -52,7 +52,7 @@ private:
 
     std::mutex m_lock;
     std::map<uintptr_t, std::shared_ptr<CWin32Window>> m_windows;  // by handle value, in creation order
-    std::map<std::wstring, SWindowClass> m_classes;                // by lower-case name
+    std::map<std::wstring, WindowClass> m_classes;                // by lower-case name
     ATOM m_nextAtom = 0xC000;
     uintptr_t m_nextHandle = 0x10020;
     HWND m_desktop;
