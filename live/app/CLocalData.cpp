@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <cstdint>
 
 #include "CAppSettings.h"
 #include "KesFile.h"
@@ -14,6 +13,9 @@
 namespace {
 
 const char kDefaultKeySetting[] = "LocalDataKey";
+// Far above any real data file (a few kilobytes of settings): a larger file
+// is refused before it is read and deciphered.
+const size_t kMaxDataFileBytes = 16u * 1024u * 1024u;
 
 std::string KeyBytes() {
     static const std::string key = CLocalData::GetDataKey();
@@ -39,12 +41,16 @@ bool CLocalData::LoadFile(const std::wstring& path) {
     m_strFilePath = path;
     std::string narrowPath = UnicodeToUtf8(path);
     std::string bytes;
-    KesFile::ReadResult read = KesFile::ReadRegularFile(path, SIZE_MAX, &bytes);
+    KesFile::ReadResult read = KesFile::ReadRegularFile(path, kMaxDataFileBytes, &bytes);
     if (read == KesFile::ReadResult::NotFound) {
         return false;
     }
     if (read == KesFile::ReadResult::NotRegular) {
         Loglane::ErrorLog("CLocalData::LoadFile: not a regular file: %s", narrowPath.c_str());
+        return false;
+    }
+    if (read == KesFile::ReadResult::TooLarge) {
+        Loglane::ErrorLog("CLocalData::LoadFile: %s is too large for a data file", narrowPath.c_str());
         return false;
     }
     if (read != KesFile::ReadResult::Ok) {

@@ -34,8 +34,9 @@ enum class ReadResult {
     Failed,      // a read error
 };
 
-// Reads a regular file whole; anything else is refused, and so is a file
-// larger than `maxBytes`.
+// Reads a regular file whole; anything else is refused without waiting on
+// it (a pipe is not opened in a blocking way), and so is a file larger than
+// `maxBytes`, before any of it is read.
 ReadResult ReadRegularFile(const std::wstring& path, size_t maxBytes, std::string* bytes);
 
 // Whether the path names a regular file now.

@@ -73,7 +73,9 @@ bool ReadExclusive(const std::wstring& path, std::string* bytes) {
 ReadResult ReadRegularFile(const std::wstring& path, size_t maxBytes, std::string* bytes) {
     bytes->clear();
     std::string name = KesWin32::WideToUtf8(path);
-    int fd = name.empty() ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a pipe for reading would wait for a writer (for
+    // ever, when none comes). Regular files read the same either way.
+    int fd = name.empty() ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return ReadResult::NotFound;
     }

@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -66,6 +68,28 @@ TEST_F(FileTest, ReadsOnlyRegularFilesWithinTheLimit) {
     EXPECT_FALSE(KesFile::IsRegularFile(m_dir.wstring()));
     EXPECT_TRUE(KesFile::Remove(path.wstring()));
     EXPECT_FALSE(fs::exists(path));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileTest, APipeIsRefusedWithoutWaitingForAWriter) {
+    fs::path fifo = m_dir / "config.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto read = std::async(std::launch::async, [&] {
+        std::string bytes;
+        return KesFile::ReadRegularFile(fifo.wstring(), 1024, &bytes);
+    });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            close(writer);
+        }
+        read.wait();
+        FAIL() << "the read blocked on a pipe";
+    }
+    EXPECT_EQ(read.get(), KesFile::ReadResult::NotRegular);
 }
 
 }  // namespace
