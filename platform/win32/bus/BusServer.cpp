@@ -6,11 +6,15 @@
 #include "BusMessages.h"
 #include "BusSocket.h"
 #include "CWindowTable.h"
+#include "KesClock.h"
 #include "Loglane.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <memory>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -21,6 +25,40 @@ using namespace BusMessages;
 using namespace BusSocket;
 
 namespace {
+
+// More connections than the programs of a machine open at once; beyond it a
+// flood of idle connections would only eat threads.
+const size_t kMaxConnections = 64;
+
+// Reads `size` bytes by the clock deadline `deadlineMs`; false when the peer
+// closed, failed or was too slow.
+bool ReadBy(int fd, uint64_t deadlineMs, void* data, size_t size) {
+    uint8_t* out = static_cast<uint8_t*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const uint64_t now = KesClock::NowMs();
+        if (now >= deadlineMs) {
+            return false;
+        }
+        // At most a second at a time, so that a change of the clock's pace is seen.
+        const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(KesClock::ToReal(deadlineMs - now));
+        pollfd entry{fd, POLLIN, 0};
+        int ready = poll(&entry, 1, static_cast<int>(std::min<int64_t>(std::max<int64_t>(real.count(), 1), 1000)));
+        if (ready < 0 && errno != EINTR) {
+            return false;
+        }
+        if (ready <= 0) {
+            continue;
+        }
+        ssize_t got = recv(fd, out + done, size - done, MSG_DONTWAIT);
+        if (got > 0) {
+            done += static_cast<size_t>(got);
+        } else if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 template <typename TAnswer>
 void Reply(int fd, const TAnswer& answer) {
@@ -52,7 +90,29 @@ void CProcessBus::_Listen(int listenFd) {
             return;
         }
         _ReapWorkers();
-        _Serve(fd);
+        ucred cred{};
+        if (!PeerCredentials(fd, &cred) || cred.uid != geteuid()) {
+            Loglane::ErrorLog("CProcessBus: a connection from another user was refused");
+            close(fd);
+            continue;
+        }
+        // Each connection is read and answered on a worker of its own, so
+        // that a peer that is slow to ask holds no one else.
+        std::lock_guard<std::mutex> guard(m_workersLock);
+        if (m_workers.size() >= kMaxConnections) {
+            Loglane::ErrorLog("CProcessBus: %zu connections open; one of process %d refused", m_workers.size(),
+                              cred.pid);
+            close(fd);
+            continue;
+        }
+        auto worker = std::make_shared<Worker>();
+        DWORD peer = static_cast<DWORD>(cred.pid);
+        worker->thread = std::thread([this, fd, peer, worker] {
+            _Serve(fd, peer);
+            close(fd);
+            worker->finished = true;
+        });
+        m_workers.push_back(worker);
     }
 }
 
@@ -66,22 +126,32 @@ void CProcessBus::_ReapWorkers() {
             ++it;
         }
     }
+    m_workersChanged.notify_all();
 }
 
-void CProcessBus::_Serve(int fd) {
-    ucred cred{};
-    if (!PeerCredentials(fd, &cred) || cred.uid != geteuid()) {
-        Loglane::ErrorLog("CProcessBus: a connection from another user was refused");
-        close(fd);
-        return;
-    }
-    // A peer that connects and says nothing must not hold the listener.
-    SetSocketTimeout(fd, SO_RCVTIMEO, kQueryTimeoutSeconds);
+bool CProcessBus::WaitWorkersJoined(uint64_t realMs) {
+    std::unique_lock<std::mutex> guard(m_workersLock);
+    return m_workersChanged.wait_for(guard, std::chrono::milliseconds(realMs), [this] { return m_workers.empty(); });
+}
+
+void CProcessBus::_Serve(int fd, DWORD peer) {
+    // The whole request must arrive by the deadline, however it trickles in.
     SetSocketTimeout(fd, SO_SNDTIMEO, kQueryTimeoutSeconds);
+    const uint64_t deadline = KesClock::NowMs() + static_cast<uint64_t>(kQueryTimeoutSeconds) * 1000u;
     EBusKind kind{};
     std::vector<uint8_t> body;
-    if (!BusReadFrame(fd, &kind, &body)) {
-        close(fd);
+    uint8_t header[kBusHeaderSize];
+    uint32_t size = 0;
+    if (!ReadBy(fd, deadline, header, sizeof(header))) {
+        return;  // the peer closed or took too long: nothing to report
+    }
+    if (!ParseBusHeader(header, &kind, &size)) {
+        Loglane::ErrorLog("CProcessBus: malformed frame header of process %u refused", peer);
+        return;
+    }
+    body.resize(size);
+    if (size > 0 && !ReadBy(fd, deadline, body.data(), size)) {
+        Loglane::ErrorLog("CProcessBus: request of process %u not complete in time; dropped", peer);
         return;
     }
     CWindowTable& table = CWindowTable::Instance();
@@ -89,7 +159,7 @@ void CProcessBus::_Serve(int fd) {
         case EBusKind::Find: {
             FindRequest request;
             if (!Parse(kind, body, &request)) {
-                Loglane::ErrorLog("CProcessBus: malformed find request of process %d refused", cred.pid);
+                Loglane::ErrorLog("CProcessBus: malformed find request of process %d refused", peer);
                 break;
             }
             FindAnswer answer;
@@ -117,7 +187,7 @@ void CProcessBus::_Serve(int fd) {
         case EBusKind::Info: {
             InfoRequest request;
             if (!Parse(kind, body, &request)) {
-                Loglane::ErrorLog("CProcessBus: malformed info request of process %d refused", cred.pid);
+                Loglane::ErrorLog("CProcessBus: malformed info request of process %d refused", peer);
                 break;
             }
             HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
@@ -144,14 +214,14 @@ void CProcessBus::_Serve(int fd) {
         case EBusKind::Post: {
             PostRequest request;
             if (!Parse(kind, body, &request)) {
-                Loglane::ErrorLog("CProcessBus: malformed post request of process %d refused", cred.pid);
+                Loglane::ErrorLog("CProcessBus: malformed post request of process %d refused", peer);
                 ReplyFailure<PostAnswer>(fd, ERROR_INVALID_PARAMETER);
                 break;
             }
             HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
             if (!MayCross(request.message, static_cast<LPARAM>(request.lParam), false)) {
                 Loglane::ErrorLog("CProcessBus: message %u of process %d carries a pointer; refused",
-                                  request.message, cred.pid);
+                                  request.message, peer);
                 ReplyFailure<PostAnswer>(fd, ERROR_INVALID_PARAMETER);
                 break;
             }
@@ -167,30 +237,16 @@ void CProcessBus::_Serve(int fd) {
             break;
         }
         case EBusKind::Send:
-        case EBusKind::Show: {
-            // These wait for a window procedure: on a worker, so that the
-            // listener keeps answering (the window's thread may be asking us).
-            auto worker = std::make_shared<Worker>();
-            DWORD peer = static_cast<DWORD>(cred.pid);
-            std::lock_guard<std::mutex> guard(m_workersLock);
-            worker->thread = std::thread([this, fd, peer, kind, worker, body = std::move(body)]() mutable {
-                if (kind == EBusKind::Send) {
-                    _ServeSend(fd, peer, body);
-                } else {
-                    _ServeShow(fd, body);
-                }
-                close(fd);
-                worker->finished = true;
-            });
-            m_workers.push_back(worker);
-            return;  // the worker closes the connection
-        }
+            _ServeSend(fd, peer, body);
+            break;
+        case EBusKind::Show:
+            _ServeShow(fd, body);
+            break;
         default:
             Loglane::ErrorLog("CProcessBus: unknown request %u of process %d refused",
-                              static_cast<unsigned>(kind), cred.pid);
+                              static_cast<unsigned>(kind), peer);
             break;
     }
-    close(fd);
 }
 
 void CProcessBus::_ServeSend(int fd, DWORD peerPid, const std::vector<uint8_t>& body) {

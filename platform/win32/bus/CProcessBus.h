@@ -22,6 +22,7 @@
 
 #include "CBusWire.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <map>
@@ -72,6 +73,10 @@ public:
     bool Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result);
     BOOL Show(HWND window, int command);
 
+    // Tests: waits up to `realMs` for every connection's worker to have
+    // ended and been joined; true when none is left.
+    bool WaitWorkersJoined(uint64_t realMs);
+
     // Whether a message may cross to another process with these parameters:
     // messages from WM_USER up carry plain integers; of the system's messages
     // only those without a pointer parameter may, and WM_COPYDATA only sent.
@@ -99,7 +104,7 @@ private:
     bool _Ask(DWORD pid, const std::string& frame, TAnswer* answer);
 
     void _Listen(int listenFd);
-    void _Serve(int fd);
+    void _Serve(int fd, DWORD peer);
     void _ServeSend(int fd, DWORD peerPid, const std::vector<uint8_t>& body);
     void _ServeShow(int fd, const std::vector<uint8_t>& body);
     void _ReapWorkers();
@@ -113,6 +118,7 @@ private:
     std::map<uintptr_t, Target> m_targets;
     uintptr_t m_nextProxy;
     std::mutex m_workersLock;
+    std::condition_variable m_workersChanged;
     struct Worker;
     std::vector<std::shared_ptr<Worker>> m_workers;
 };

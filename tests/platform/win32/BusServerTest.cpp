@@ -1,0 +1,118 @@
+// The answering side of the window bus under peers that misbehave: a slow
+// or idle client holds no one else, and the workers that answer are joined
+// as soon as they end. The test talks to its own process's bus socket.
+#include <windows.h>
+
+#include "CBusWire.h"
+#include "KesBusProbe.h"
+#include "KesClock.h"
+#include "WindowThread.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using KesWin32::CBusWriter;
+using KesWin32::EBusKind;
+
+int ConnectToOwnBus() {
+    std::string path = KesWin32::BusFolder() + "/" + std::to_string(getpid()) + ".sock";
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SendAll(int fd, const std::string& bytes) {
+    return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+// Reads one answer frame within `realMs`; false when none came in time.
+bool ReadAnswer(int fd, int realMs, EBusKind* kind, std::vector<uint8_t>* body) {
+    pollfd entry{fd, POLLIN, 0};
+    if (poll(&entry, 1, realMs) != 1) {
+        return false;
+    }
+    return KesWin32::BusReadFrame(fd, kind, body);
+}
+
+std::string FindFrame(const std::wstring& title) {
+    CBusWriter writer;
+    writer.U8(0);
+    writer.Text(L"");
+    writer.U8(1);
+    writer.Text(title);
+    return writer.Frame(EBusKind::Find);
+}
+
+class BusServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(m_window.Window(), nullptr);
+        ASSERT_FALSE(KesWin32::BusFolder().empty());
+    }
+    void TearDown() override { KesClock::SetScale(1); }
+
+    CWindowThread m_window{[](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return std::nullopt; },
+                           L"BUS_SERVER_WINDOW"};
+};
+
+TEST_F(BusServer, AnIdleClientHoldsNoOtherLookup) {
+    int idle = ConnectToOwnBus();
+    ASSERT_GE(idle, 0);
+    ASSERT_TRUE(SendAll(idle, "K"));  // the start of a header, and then nothing
+    int asking = ConnectToOwnBus();
+    ASSERT_GE(asking, 0);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(SendAll(asking, FindFrame(L"BUS_SERVER_WINDOW")));
+    EBusKind kind{};
+    std::vector<uint8_t> body;
+    EXPECT_TRUE(ReadAnswer(asking, 2000, &kind, &body)) << "the lookup waited for the idle client";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(kind, EBusKind::Find);
+    close(asking);
+    close(idle);
+}
+
+TEST_F(BusServer, AClientSendingAByteAtATimeIsCutAtTheRequestDeadline) {
+    // Five seconds of clock time for a whole request, a quarter second here.
+    KesClock::SetScale(20);
+    int slow = ConnectToOwnBus();
+    ASSERT_GE(slow, 0);
+    // A header announcing a body of a thousand bytes, then the body a byte
+    // every 50 ms: each byte arrives well within any per-read time-out.
+    ASSERT_TRUE(SendAll(slow, std::string("KBUS\x01\0\0\0\xe8\x03\0\0", 12)));
+    bool cut = false;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(4)) {
+        pollfd entry{slow, POLLIN, 0};
+        if (poll(&entry, 1, 50) == 1) {
+            char byte;
+            cut = recv(slow, &byte, 1, MSG_DONTWAIT) <= 0;
+            break;
+        }
+        if (!SendAll(slow, std::string(1, '\0'))) {
+            cut = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(cut) << "the server kept reading a request that never ends";
+    close(slow);
+}
+
+}  // namespace
