@@ -76,7 +76,8 @@ void ReplyFailure(int fd, DWORD error) {
 
 struct CProcessBus::Worker {
     std::thread thread;
-    std::atomic<bool> finished{false};
+    int fd = -1;  // -1 once closed; guarded by m_workersLock
+    bool finished = false;
 };
 
 void CProcessBus::_Listen(int listenFd) {
@@ -86,10 +87,13 @@ void CProcessBus::_Listen(int listenFd) {
             if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) {
                 continue;
             }
+            std::lock_guard<std::mutex> guard(m_workersLock);
+            if (m_stopping) {
+                return;
+            }
             Loglane::ErrorLog("CProcessBus: accept failed, errno %d; the bus stops answering", errno);
             return;
         }
-        _ReapWorkers();
         ucred cred{};
         if (!PeerCredentials(fd, &cred) || cred.uid != geteuid()) {
             Loglane::ErrorLog("CProcessBus: a connection from another user was refused");
@@ -99,6 +103,10 @@ void CProcessBus::_Listen(int listenFd) {
         // Each connection is read and answered on a worker of its own, so
         // that a peer that is slow to ask holds no one else.
         std::lock_guard<std::mutex> guard(m_workersLock);
+        if (m_stopping) {
+            close(fd);
+            return;
+        }
         if (m_workers.size() >= kMaxConnections) {
             Loglane::ErrorLog("CProcessBus: %zu connections open; one of process %d refused", m_workers.size(),
                               cred.pid);
@@ -106,27 +114,94 @@ void CProcessBus::_Listen(int listenFd) {
             continue;
         }
         auto worker = std::make_shared<Worker>();
+        worker->fd = fd;
         DWORD peer = static_cast<DWORD>(cred.pid);
         worker->thread = std::thread([this, fd, peer, worker] {
             _Serve(fd, peer);
+            std::lock_guard<std::mutex> done(m_workersLock);
             close(fd);
+            worker->fd = -1;
             worker->finished = true;
+            m_workersChanged.notify_all();
         });
         m_workers.push_back(worker);
     }
 }
 
-void CProcessBus::_ReapWorkers() {
-    std::lock_guard<std::mutex> guard(m_workersLock);
-    for (auto it = m_workers.begin(); it != m_workers.end();) {
-        if ((*it)->finished) {
-            (*it)->thread.join();
-            it = m_workers.erase(it);
-        } else {
-            ++it;
+void CProcessBus::_Reap() {
+    std::unique_lock<std::mutex> guard(m_workersLock);
+    for (;;) {
+        m_workersChanged.wait(guard, [this] {
+            return m_stopping || std::any_of(m_workers.begin(), m_workers.end(),
+                                             [](const std::shared_ptr<Worker>& w) { return w->finished; });
+        });
+        std::vector<std::shared_ptr<Worker>> ended;
+        for (const auto& worker : m_workers) {
+            if (worker->finished) {
+                ended.push_back(worker);
+            }
+        }
+        guard.unlock();
+        for (const auto& worker : ended) {
+            worker->thread.join();
+        }
+        guard.lock();
+        // Listed until joined, so that nobody sees a worker gone that still runs.
+        for (const auto& worker : ended) {
+            m_workers.erase(std::find(m_workers.begin(), m_workers.end(), worker));
+        }
+        m_workersChanged.notify_all();
+        if (m_stopping) {
+            return;
+        }
+    }
+}
+
+void CProcessBus::_StopAtExit() {
+    Instance()._Stop();
+}
+
+void CProcessBus::_Stop() {
+    std::unique_lock<std::mutex> guard(m_workersLock);
+    if (m_stopping || m_listenFd < 0) {
+        return;
+    }
+    m_stopping = true;
+    shutdown(m_listenFd, SHUT_RDWR);  // accept fails: the listener ends
+    for (const auto& worker : m_workers) {
+        if (worker->fd >= 0) {
+            shutdown(worker->fd, SHUT_RDWR);  // a worker reading or writing ends
         }
     }
     m_workersChanged.notify_all();
+    guard.unlock();
+    if (m_listener.joinable()) {
+        m_listener.join();
+    }
+    if (m_reaper.joinable()) {
+        m_reaper.join();
+    }
+    close(m_listenFd);
+    guard.lock();
+    // A worker still in a window procedure may wait for a thread that has
+    // ended: it is given a moment, then let go with the process.
+    m_workersChanged.wait_for(guard, std::chrono::seconds(1), [this] {
+        return std::all_of(m_workers.begin(), m_workers.end(),
+                           [](const std::shared_ptr<Worker>& w) { return w->finished; });
+    });
+    std::vector<std::shared_ptr<Worker>> workers;
+    workers.swap(m_workers);
+    guard.unlock();
+    for (const auto& worker : workers) {
+        if (!worker->thread.joinable()) {
+            continue;
+        }
+        if (worker->finished && worker->thread.get_id() != std::this_thread::get_id()) {
+            worker->thread.join();
+        } else {
+            worker->thread.detach();
+        }
+    }
 }
 
 bool CProcessBus::WaitWorkersJoined(uint64_t realMs) {

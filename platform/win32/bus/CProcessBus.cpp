@@ -178,7 +178,13 @@ void CProcessBus::EnsureListening() {
         m_socketPath = path;
     }
     std::atexit(RemoveOwnSocket);
-    std::thread(&CProcessBus::_Listen, this, fd).detach();
+    {
+        std::lock_guard<std::mutex> guard(m_workersLock);
+        m_listenFd = fd;
+        m_listener = std::thread(&CProcessBus::_Listen, this, fd);
+        m_reaper = std::thread(&CProcessBus::_Reap, this);
+    }
+    std::atexit(&CProcessBus::_StopAtExit);
 }
 
 HWND CProcessBus::_Proxy(DWORD pid, uint64_t remote) {

@@ -28,6 +28,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace KesWin32 {
@@ -107,7 +108,12 @@ private:
     void _Serve(int fd, DWORD peer);
     void _ServeSend(int fd, DWORD peerPid, const std::vector<uint8_t>& body);
     void _ServeShow(int fd, const std::vector<uint8_t>& body);
-    void _ReapWorkers();
+    // Joins every worker as soon as it ends, until the bus stops.
+    void _Reap();
+    // At exit: stops the listener, cuts the open connections and joins the
+    // workers (those held in a window procedure past a bound are let go).
+    void _Stop();
+    static void _StopAtExit();
 
     std::mutex m_lock;
     bool m_folderResolved = false;
@@ -121,6 +127,10 @@ private:
     std::condition_variable m_workersChanged;
     struct Worker;
     std::vector<std::shared_ptr<Worker>> m_workers;
+    bool m_stopping = false;
+    int m_listenFd = -1;
+    std::thread m_listener;
+    std::thread m_reaper;
 };
 
 }  // namespace KesWin32

@@ -115,4 +115,27 @@ TEST_F(BusServer, AClientSendingAByteAtATimeIsCutAtTheRequestDeadline) {
     close(slow);
 }
 
+TEST_F(BusServer, WorkersAreJoinedAsSoonAsTheyEnd) {
+    int fd = ConnectToOwnBus();
+    ASSERT_GE(fd, 0);
+    CBusWriter writer;
+    writer.U64(reinterpret_cast<uintptr_t>(m_window.Window()));
+    writer.U32(WM_USER + 5);
+    writer.U64(1);
+    writer.I64(2);
+    writer.U32(0);
+    writer.U64(0);
+    writer.U8(0);
+    writer.U64(0);
+    writer.Bytes(nullptr, 0);
+    ASSERT_TRUE(SendAll(fd, writer.Frame(EBusKind::Send)));
+    EBusKind kind{};
+    std::vector<uint8_t> body;
+    ASSERT_TRUE(ReadAnswer(fd, 5000, &kind, &body));
+    EXPECT_EQ(kind, EBusKind::Send);
+    close(fd);
+    // No further connection comes: the worker must not wait for one to be joined.
+    EXPECT_TRUE(KesWin32::WaitBusWorkersJoined(5000));
+}
+
 }  // namespace
