@@ -25,6 +25,10 @@ SNotifyCenter::SNotifyCenter() {
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = &SNotifyCenter::_WndProc;
     wc.lpszClassName = kNotifyClass;
+    // Its messages carry the address of the work to run: this process's
+    // own, never delivered from another, and the window is hidden from them.
+    KesRegisterInProcessClass(kNotifyClass);
+    KesRegisterInProcessMessages(UM_RUN_SYNC, UM_RUN_ASYNC);
     RegisterClassExW(&wc);  // already registered by an earlier centre: fine
     KesSetDiscardProc(UM_RUN_ASYNC, UM_RUN_ASYNC, &SNotifyCenter::_DiscardTask);
     m_hWnd = CreateWindowExW(0, kNotifyClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);

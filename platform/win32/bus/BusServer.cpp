@@ -6,6 +6,7 @@
 #include "BusMessages.h"
 #include "BusSocket.h"
 #include "CWindowTable.h"
+#include "InProcessOnly.h"
 #include "KesClock.h"
 #include "Loglane.h"
 
@@ -209,6 +210,14 @@ bool CProcessBus::WaitWorkersJoined(uint64_t realMs) {
     return m_workersChanged.wait_for(guard, std::chrono::milliseconds(realMs), [this] { return m_workers.empty(); });
 }
 
+std::shared_ptr<CWin32Window> CProcessBus::_Exposed(HWND window) {
+    if (IsRemote(window)) {
+        return nullptr;
+    }
+    auto found = CWindowTable::Instance().Get(window);
+    return found && !IsInProcessClass(found->className) ? found : nullptr;
+}
+
 void CProcessBus::_Serve(int fd, DWORD peer) {
     // The whole request must arrive by the deadline, however it trickles in.
     SetSocketTimeout(fd, SO_SNDTIMEO, kQueryTimeoutSeconds);
@@ -240,7 +249,7 @@ void CProcessBus::_Serve(int fd, DWORD peer) {
             FindAnswer answer;
             answer.window = reinterpret_cast<uintptr_t>(
                 table.FindLocal(request.hasClass ? request.className.c_str() : nullptr,
-                                request.hasTitle ? request.title.c_str() : nullptr));
+                                request.hasTitle ? request.title.c_str() : nullptr, true));
             Reply(fd, answer);
             break;
         }
@@ -252,7 +261,7 @@ void CProcessBus::_Serve(int fd, DWORD peer) {
             EnumAnswer answer;
             for (const auto& window : table.TopLevel()) {
                 std::lock_guard<std::mutex> guard(table.Lock());
-                if (!window->destroying) {
+                if (!window->destroying && !IsInProcessClass(window->className)) {
                     answer.windows.push_back(reinterpret_cast<uintptr_t>(window->handle));
                 }
             }
@@ -266,7 +275,7 @@ void CProcessBus::_Serve(int fd, DWORD peer) {
                 break;
             }
             HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
-            auto found = IsRemote(window) ? nullptr : table.Get(window);
+            auto found = _Exposed(window);
             bool visible = found && IsWindowVisible(window);
             InfoAnswer answer;
             if (found) {
@@ -294,13 +303,14 @@ void CProcessBus::_Serve(int fd, DWORD peer) {
                 break;
             }
             HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
-            if (!MayCross(request.message, static_cast<LPARAM>(request.lParam), false)) {
+            if (!MayCross(request.message, static_cast<LPARAM>(request.lParam), false) ||
+                IsInProcessMessage(request.message)) {
                 Loglane::ErrorLog("CProcessBus: message %u of process %d carries a pointer; refused",
                                   request.message, peer);
                 ReplyFailure<PostAnswer>(fd, ERROR_INVALID_PARAMETER);
                 break;
             }
-            if (IsRemote(window) || !table.Get(window) ||
+            if (!_Exposed(window) ||
                 !PostMessageW(window, request.message, static_cast<WPARAM>(request.wParam),
                               static_cast<LPARAM>(request.lParam))) {
                 ReplyFailure<PostAnswer>(fd, ERROR_INVALID_WINDOW_HANDLE);
@@ -334,7 +344,7 @@ void CProcessBus::_ServeSend(int fd, DWORD peerPid, const std::vector<uint8_t>& 
         return;
     }
     HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
-    if (IsRemote(window) || !CWindowTable::Instance().Get(window)) {
+    if (!_Exposed(window)) {
         ReplyFailure<SendAnswer>(fd, ERROR_INVALID_WINDOW_HANDLE);
         return;
     }
@@ -356,7 +366,8 @@ void CProcessBus::_ServeSend(int fd, DWORD peerPid, const std::vector<uint8_t>& 
                               reinterpret_cast<LPARAM>(&data));
     } else {
         if (request.hasCopy || !request.payload.empty() ||
-            !MayCross(request.message, static_cast<LPARAM>(request.lParam), true)) {
+            !MayCross(request.message, static_cast<LPARAM>(request.lParam), true) ||
+            IsInProcessMessage(request.message)) {
             Loglane::ErrorLog("CProcessBus: message %u of process %u carries a pointer; refused", request.message,
                               peerPid);
             ReplyFailure<SendAnswer>(fd, ERROR_INVALID_PARAMETER);
@@ -378,7 +389,7 @@ void CProcessBus::_ServeShow(int fd, const std::vector<uint8_t>& body) {
         return;
     }
     HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
-    if (IsRemote(window) || !CWindowTable::Instance().Get(window)) {
+    if (!_Exposed(window)) {
         return;
     }
     ShowAnswer answer;

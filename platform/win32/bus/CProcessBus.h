@@ -33,6 +33,8 @@
 
 namespace KesWin32 {
 
+class CWin32Window;
+
 struct RemoteWindowInfo {
     DWORD processId = 0;
     DWORD threadId = 0;
@@ -106,6 +108,9 @@ private:
 
     void _Listen(int listenFd);
     void _Serve(int fd, DWORD peer);
+    // A window of this process that other processes may reach: not one of
+    // an in-process class; nullptr otherwise.
+    std::shared_ptr<CWin32Window> _Exposed(HWND window);
     void _ServeSend(int fd, DWORD peerPid, const std::vector<uint8_t>& body);
     void _ServeShow(int fd, const std::vector<uint8_t>& body);
     // Joins every worker as soon as it ends, until the bus stops.

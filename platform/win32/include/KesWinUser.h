@@ -358,6 +358,15 @@ KES_LOOP_STEP KesGetMessageTimeout(LPMSG msg, DWORD milliseconds);
 typedef void (*KES_DISCARDPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void KesSetDiscardProc(UINT messageFirst, UINT messageLast, KES_DISCARDPROC proc);
 
+// Windows of a class, and messages of a range, for this process only: their
+// parameters are addresses (a task to run, a record to free), which must
+// never come from another process. The bus delivers no message of such a
+// range and nothing at all to a window of such a class, and does not let
+// other processes find, list or describe those windows. Registered before
+// the first such window is made or message posted; never undone.
+BOOL KesRegisterInProcessClass(LPCWSTR className);
+BOOL KesRegisterInProcessMessages(UINT messageFirst, UINT messageLast);
+
 // SIGINT and SIGTERM post WM_CLOSE to the process's visible top-level
 // windows (to every top-level window when none is visible), as a user
 // closing them would. Installed when the first window is created; with no

@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace KesWin32 {
 
@@ -16,5 +18,18 @@ std::string BusFolder();
 // Waits up to `realMs` until every worker that answered a connection has
 // ended and been joined; true when none is left.
 bool WaitBusWorkersJoined(DWORD realMs);
+
+}  // namespace KesWin32
+
+namespace KesWin32 {
+
+// What another process of this user gets when it asks this process's bus,
+// asked over this process's own socket: the window found (0 when none), the
+// windows listed, whether a window can be described, and whether a posted
+// message is accepted.
+uint64_t AskOwnBusFind(LPCWSTR className, LPCWSTR title);
+std::vector<uint64_t> AskOwnBusEnum();
+bool AskOwnBusInfo(HWND window);
+bool AskOwnBusPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace KesWin32

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "CProcessBus.h"
+#include "InProcessOnly.h"
 #include "KesWideText.h"
 
 namespace KesWin32 {
@@ -137,11 +138,12 @@ HWND CWindowTable::Find(LPCWSTR className, LPCWSTR title) {
     return found != nullptr ? found : CProcessBus::Instance().FindRemote(className, title);
 }
 
-HWND CWindowTable::FindLocal(LPCWSTR className, LPCWSTR title) {
+HWND CWindowTable::FindLocal(LPCWSTR className, LPCWSTR title, bool exposedOnly) {
     std::lock_guard<std::mutex> guard(m_lock);
     for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
         const CWin32Window& w = *it->second;
-        if (!w.IsChild() && !w.destroying && Matches(w.className, className) && Matches(w.title, title)) {
+        if (!w.IsChild() && !w.destroying && Matches(w.className, className) && Matches(w.title, title) &&
+            !(exposedOnly && IsInProcessClass(w.className))) {
             return w.handle;
         }
     }

@@ -45,7 +45,8 @@ public:
     // those of the other processes on the bus (CProcessBus).
     HWND Find(LPCWSTR className, LPCWSTR title);
     // This process's windows only.
-    HWND FindLocal(LPCWSTR className, LPCWSTR title);
+    // exposedOnly: skips the windows of in-process classes (for other processes).
+    HWND FindLocal(LPCWSTR className, LPCWSTR title, bool exposedOnly = false);
 
 private:
     CWindowTable();

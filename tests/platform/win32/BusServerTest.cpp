@@ -15,6 +15,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -136,6 +137,45 @@ TEST_F(BusServer, WorkersAreJoinedAsSoonAsTheyEnd) {
     close(fd);
     // No further connection comes: the worker must not wait for one to be joined.
     EXPECT_TRUE(KesWin32::WaitBusWorkersJoined(5000));
+}
+
+}  // namespace
+
+namespace {
+
+LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A window whose messages carry addresses is out of other processes' reach:
+// they can neither find, list nor describe it, nor deliver to it; and a
+// message range registered as this process's own is not delivered to any
+// window from outside.
+TEST_F(BusServer, InProcessWindowsAndMessagesAreOutOfOtherProcessesReach) {
+    ASSERT_TRUE(KesRegisterInProcessClass(L"KesInProcessTest"));
+    WNDCLASSEXW wndClass{};
+    wndClass.cbSize = sizeof(wndClass);
+    wndClass.lpfnWndProc = PlainProc;
+    wndClass.lpszClassName = L"KesInProcessTest";
+    ASSERT_NE(RegisterClassExW(&wndClass), 0);
+    HWND hidden = CreateWindowExW(0, L"KesInProcessTest", L"IN_PROCESS_ONLY", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(FindWindowW(L"KesInProcessTest", nullptr), hidden);  // this process still finds it
+
+    EXPECT_EQ(KesWin32::AskOwnBusFind(L"KesInProcessTest", nullptr), 0u);
+    EXPECT_EQ(KesWin32::AskOwnBusFind(nullptr, L"IN_PROCESS_ONLY"), 0u);
+    std::vector<uint64_t> listed = KesWin32::AskOwnBusEnum();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), reinterpret_cast<uintptr_t>(hidden)), 0);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), reinterpret_cast<uintptr_t>(m_window.Window())), 1);
+    EXPECT_FALSE(KesWin32::AskOwnBusInfo(hidden));
+    EXPECT_FALSE(KesWin32::AskOwnBusPost(hidden, WM_USER + 2, 0x1234, 0));
+
+    ASSERT_TRUE(KesRegisterInProcessMessages(WM_APP + 100, WM_APP + 101));
+    EXPECT_FALSE(KesWin32::AskOwnBusPost(m_window.Window(), WM_APP + 101, 0x1234, 0));
+    EXPECT_TRUE(KesWin32::AskOwnBusPost(m_window.Window(), WM_APP + 102, 0x1234, 0));
+    EXPECT_TRUE(KesWin32::AskOwnBusInfo(m_window.Window()));
+    DestroyWindow(hidden);
 }
 
 }  // namespace
