@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -32,6 +33,8 @@ namespace {
 const uintptr_t kProxyBase = static_cast<uintptr_t>(0x00004B4500000000ull);
 const uintptr_t kProxyRange = static_cast<uintptr_t>(0x0000000100000000ull);
 const uintptr_t kProxyStep = 0x10;
+// Far more windows than a program has: past it a peer's oldest handles go.
+const size_t kMaxProxiesPerProcess = 256;
 
 std::string g_privateFolder;  // made by this process for itself and its children
 
@@ -187,6 +190,11 @@ void CProcessBus::EnsureListening() {
     std::atexit(&CProcessBus::_StopAtExit);
 }
 
+size_t CProcessBus::ProxyCount() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_targets.size();
+}
+
 HWND CProcessBus::_Proxy(DWORD pid, uint64_t remote) {
     std::lock_guard<std::mutex> guard(m_lock);
     auto key = std::make_pair(pid, remote);
@@ -194,10 +202,32 @@ HWND CProcessBus::_Proxy(DWORD pid, uint64_t remote) {
     if (it != m_proxies.end()) {
         return reinterpret_cast<HWND>(it->second);
     }
+    // Before a handle is added, the processes that have ended are
+    // forgotten, so that their handles do not pile up.
+    for (auto peer = m_proxyOrder.begin(); peer != m_proxyOrder.end();) {
+        DWORD other = peer->first;
+        ++peer;
+        if (other != pid && kill(static_cast<pid_t>(other), 0) != 0 && errno == ESRCH) {
+            _ForgetProcessLocked(other);
+        }
+    }
+    auto order = m_proxyOrder.emplace(pid, std::deque<uintptr_t>()).first;
     uintptr_t value = m_nextProxy;
     m_nextProxy += kProxyStep;
     m_proxies[key] = value;
     m_targets[value] = Target{pid, remote};
+    order->second.push_back(value);
+    // A peer may name ever new windows (a claimed sender costs it nothing):
+    // its oldest handles are let go past the bound.
+    while (order->second.size() > kMaxProxiesPerProcess) {
+        uintptr_t oldest = order->second.front();
+        order->second.pop_front();
+        auto target = m_targets.find(oldest);
+        if (target != m_targets.end()) {
+            m_proxies.erase(std::make_pair(target->second.pid, target->second.remote));
+            m_targets.erase(target);
+        }
+    }
     return reinterpret_cast<HWND>(value);
 }
 
@@ -212,17 +242,25 @@ bool CProcessBus::_Target(HWND window, Target* target) {
 }
 
 void CProcessBus::_ForgetProcess(DWORD pid) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    _ForgetProcessLocked(pid);
+}
+
+void CProcessBus::_ForgetProcessLocked(DWORD pid) {
     // Handles are never reused, so a gone process's handles simply stop
     // resolving.
-    std::lock_guard<std::mutex> guard(m_lock);
-    for (auto it = m_proxies.begin(); it != m_proxies.end();) {
-        if (it->first.first == pid) {
-            m_targets.erase(it->second);
-            it = m_proxies.erase(it);
-        } else {
-            ++it;
+    auto order = m_proxyOrder.find(pid);
+    if (order == m_proxyOrder.end()) {
+        return;
+    }
+    for (uintptr_t value : order->second) {
+        auto target = m_targets.find(value);
+        if (target != m_targets.end()) {
+            m_proxies.erase(std::make_pair(target->second.pid, target->second.remote));
+            m_targets.erase(target);
         }
     }
+    m_proxyOrder.erase(order);
 }
 
 DWORD CProcessBus::ProcessOf(HWND window) {

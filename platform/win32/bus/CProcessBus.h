@@ -24,6 +24,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <map>
 #include <mutex>
@@ -76,6 +77,8 @@ public:
     bool Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result);
     BOOL Show(HWND window, int command);
 
+    // Tests: how many handles of other processes' windows are remembered.
+    size_t ProxyCount();
     // Tests: waits up to `realMs` for every connection's worker to have
     // ended and been joined; true when none is left.
     bool WaitWorkersJoined(uint64_t realMs);
@@ -97,6 +100,7 @@ private:
     HWND _Proxy(DWORD pid, uint64_t remote);
     bool _Target(HWND window, Target* target);
     void _ForgetProcess(DWORD pid);
+    void _ForgetProcessLocked(DWORD pid);
     std::vector<DWORD> _Peers();
     // Connects to a peer and checks that it runs as this user; -1 when the
     // peer is gone (its stale socket is removed) or not this user's.
@@ -127,6 +131,8 @@ private:
     std::string m_socketPath;
     std::map<std::pair<DWORD, uint64_t>, uintptr_t> m_proxies;
     std::map<uintptr_t, Target> m_targets;
+    // Each peer's handles, oldest first: bounded, and dropped with the peer.
+    std::map<DWORD, std::deque<uintptr_t>> m_proxyOrder;
     uintptr_t m_nextProxy;
     std::mutex m_workersLock;
     std::condition_variable m_workersChanged;

@@ -19,6 +19,10 @@ std::string BusFolder() {
     return CProcessBus::Instance().Folder();
 }
 
+size_t BusProxyCount() {
+    return CProcessBus::Instance().ProxyCount();
+}
+
 bool WaitBusWorkersJoined(DWORD realMs) {
     return CProcessBus::Instance().WaitWorkersJoined(realMs);
 }

@@ -15,6 +15,9 @@ bool IsRemoteWindow(HWND window);
 // The folder of this process's bus ("" when the bus is off).
 std::string BusFolder();
 
+// How many handles of other processes' windows the bus remembers.
+size_t BusProxyCount();
+
 // Waits up to `realMs` until every worker that answered a connection has
 // ended and been joined; true when none is left.
 bool WaitBusWorkersJoined(DWORD realMs);

@@ -12,11 +12,13 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,6 +178,73 @@ TEST_F(BusServer, InProcessWindowsAndMessagesAreOutOfOtherProcessesReach) {
     EXPECT_TRUE(KesWin32::AskOwnBusPost(m_window.Window(), WM_APP + 102, 0x1234, 0));
     EXPECT_TRUE(KesWin32::AskOwnBusInfo(m_window.Window()));
     DestroyWindow(hidden);
+}
+
+}  // namespace
+
+namespace {
+
+// A WM_COPYDATA frame to `window` that claims `senderWindow` of `senderPid`.
+std::string CopyDataFrame(HWND window, DWORD senderPid, uint64_t senderWindow) {
+    CBusWriter writer;
+    writer.U64(reinterpret_cast<uintptr_t>(window));
+    writer.U32(WM_COPYDATA);
+    writer.U64(0);
+    writer.I64(0);
+    writer.U32(senderPid);
+    writer.U64(senderWindow);
+    writer.U8(1);
+    writer.U64(9);
+    writer.Bytes("hi", 2);
+    return writer.Frame(EBusKind::Send);
+}
+
+bool SendAndWait(const std::string& frame) {
+    int fd = ConnectToOwnBus();
+    if (fd < 0) {
+        return false;
+    }
+    EBusKind kind{};
+    std::vector<uint8_t> body;
+    bool answered = SendAll(fd, frame) && ReadAnswer(fd, 5000, &kind, &body);
+    close(fd);
+    return answered;
+}
+
+// Every distinct sender window a peer claims becomes a handle here: a peer
+// claiming ever new ones must not grow the bus without bound, and a peer
+// that has ended leaves nothing behind.
+TEST_F(BusServer, SenderHandlesAreBoundedAndDroppedWithTheirProcess) {
+    const DWORD self = GetCurrentProcessId();
+    const size_t start = KesWin32::BusProxyCount();
+    for (uint64_t claimed = 1; claimed <= 600; ++claimed) {
+        ASSERT_TRUE(SendAndWait(CopyDataFrame(m_window.Window(), self, claimed)));
+    }
+    EXPECT_LE(KesWin32::BusProxyCount(), start + 512u);
+
+    // A peer process that sends once and ends.
+    const std::string frame = CopyDataFrame(m_window.Window(), 0, 0);
+    const std::string path = KesWin32::BusFolder() + "/" + std::to_string(getpid()) + ".sock";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        char answer[64];
+        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                  write(fd, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size()) &&
+                  read(fd, answer, sizeof(answer)) > 0;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const size_t withPeer = KesWin32::BusProxyCount();
+    // The next peer handle made finds the ended process gone.
+    ASSERT_TRUE(SendAndWait(CopyDataFrame(m_window.Window(), self, 5000)));
+    EXPECT_LT(KesWin32::BusProxyCount(), withPeer);
 }
 
 }  // namespace
