@@ -1,7 +1,6 @@
 #include "CMyThread.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "KesThread.h"
 
 CMyThread::CMyThread() = default;
 
@@ -76,7 +75,7 @@ void CMyThread::Stop() {
 }
 
 void CMyThread::ThreadProc() {
-    unsigned threadId = static_cast<unsigned>(syscall(SYS_gettid));
+    unsigned threadId = static_cast<unsigned>(KesThread::CurrentId());
     {
         std::lock_guard<std::mutex> guard(m_wakeLock);
         m_threadId = threadId;

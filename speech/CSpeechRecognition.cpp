@@ -1,7 +1,5 @@
 #include "CSpeechRecognition.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,8 +7,8 @@
 #include <json/json.h>
 
 #include "CSpeechRecognitionByAli.h"
-#include "FileShareLock.h"
 #include "KesClock.h"
+#include "KesFile.h"
 #include "Loglane.h"
 #include "Resampler.h"
 #include "SpeechJson.h"
@@ -164,13 +162,11 @@ bool CSpeechRecognition::_WaitForSource(const std::wstring& source) {
     const uint64_t start = KesClock::NowMs();
     bool waiting = false;
     for (;;) {
-        int fd = -1;
-        ShareOpenResult result = OpenForSharedRead(source, &fd);
-        if (result == ShareOpenResult::Opened) {
-            close(fd);
+        KesFile::ShareOpen result = KesFile::ProbeSharedRead(source);
+        if (result == KesFile::ShareOpen::Opened) {
             return true;
         }
-        if (result != ShareOpenResult::SharingViolation) {
+        if (result != KesFile::ShareOpen::SharingViolation) {
             Loglane::ErrorLog("CSpeechRecognition::_WaitForSource, cannot open [%s].",
                               UnicodeToUtf8(source).c_str());
             return false;

@@ -1,5 +1,6 @@
 #include "WriteI420Jpeg.h"
 
+#include "KesFile.h"
 #include "Utf8ToUnicode.h"
 
 #include <csetjmp>
@@ -7,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <jpeglib.h>
 
@@ -179,8 +178,7 @@ bool WriteI420Jpeg(const wchar_t* path, const uint8_t* frame, int quality, int w
     }
     // Only a regular file that this call wrote is removed on failure (the
     // path may name a device or a pipe).
-    struct stat info;
-    const bool regular = ::fstat(::fileno(job->file), &info) == 0 && S_ISREG(info.st_mode);
+    const bool regular = KesFile::IsRegularFile(path);
     bool ok = _Encode(job, frame, quality, width, height);
     jpeg_destroy_compress(&job->cinfo);
     if (std::fclose(job->file) != 0 && ok) {
@@ -196,7 +194,7 @@ bool WriteI420Jpeg(const wchar_t* path, const uint8_t* frame, int quality, int w
     }
     std::free(job);
     if (!ok && regular) {
-        ::unlink(file.c_str());
+        KesFile::Remove(path);
     }
     return ok;
 }

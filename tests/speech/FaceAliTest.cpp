@@ -18,6 +18,7 @@
 #include "CloudTestServer.h"
 #include "CTempFolder.h"
 #include "KesClock.h"
+#include "CCaptureSink.h"
 #include "Loglane.h"
 
 using namespace cloudtest;

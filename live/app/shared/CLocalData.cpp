@@ -4,15 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 
 #include "CAppSettings.h"
+#include "KesFile.h"
 #include "Loglane.h"
 #include "StringHelper.h"
 
 namespace {
 
 const char kDefaultKeySetting[] = "LocalDataKey";
+// Far above any real data file (a few kilobytes of settings): a larger file
+// is refused before it is read and deciphered.
+const size_t kMaxDataFileBytes = 16u * 1024u * 1024u;
 
 std::string KeyBytes() {
     static const std::string key = CLocalData::GetDataKey();
@@ -37,17 +40,24 @@ CLocalData::~CLocalData() {}
 bool CLocalData::LoadFile(const std::wstring& path) {
     m_strFilePath = path;
     std::string narrowPath = UnicodeToUtf8(path);
-    FILE* file = fopen(narrowPath.c_str(), "rb");
-    if (file == nullptr) {
+    std::string bytes;
+    KesFile::ReadResult read = KesFile::ReadRegularFile(path, kMaxDataFileBytes, &bytes);
+    if (read == KesFile::ReadResult::NotFound) {
         return false;
     }
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        fclose(file);
+    if (read == KesFile::ReadResult::NotRegular) {
         Loglane::ErrorLog("CLocalData::LoadFile: not a regular file: %s", narrowPath.c_str());
         return false;
     }
-    size_t length = static_cast<size_t>(info.st_size);
+    if (read == KesFile::ReadResult::TooLarge) {
+        Loglane::ErrorLog("CLocalData::LoadFile: %s is too large for a data file", narrowPath.c_str());
+        return false;
+    }
+    if (read != KesFile::ReadResult::Ok) {
+        Loglane::ErrorLog("CLocalData::LoadFile: short read of %s", narrowPath.c_str());
+        return false;
+    }
+    size_t length = bytes.size();
     // The cipher works on whole blocks: a file whose length is not a multiple
     // of 16 is outside the format, and its last partial block is not deciphered
     // (it would need bytes beyond the file).
@@ -55,20 +65,14 @@ bool CLocalData::LoadFile(const std::wstring& path) {
     if (whole != length) {
         Loglane::ErrorLog("CLocalData::LoadFile: %s has %zu bytes, not a multiple of 16", narrowPath.c_str(),
                           length);
-        fclose(file);
         return false;
     }
     unsigned char* buffer = static_cast<unsigned char*>(malloc(length + 1));
     if (buffer == nullptr) {
-        fclose(file);
         return false;
     }
-    size_t got = length == 0 ? 0 : fread(buffer, 1, length, file);
-    fclose(file);
-    if (got != length) {
-        Loglane::ErrorLog("CLocalData::LoadFile: short read of %s", narrowPath.c_str());
-        free(buffer);
-        return false;
+    if (length > 0) {
+        memcpy(buffer, bytes.data(), length);
     }
     buffer[length] = 0;
     m_aes.Decrypt(buffer, length);

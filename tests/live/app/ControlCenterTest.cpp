@@ -11,6 +11,7 @@
 #include "CTempFolder.h"
 #include "CUILogic.h"
 #include "CWebRequest.h"
+#include "CCaptureSink.h"
 #include "Loglane.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // bell of its resources through the media engine holder.
 #include "PlayBellTimer.h"
 
+#include "CCaptureSink.h"
+
 #include <KesClock.h>
 #include <Loglane.h>
 #include <gtest/gtest.h>

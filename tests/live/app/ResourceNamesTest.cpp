@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <set>
 
+#include "CCaptureSink.h"
 #include "Loglane.h"
 #include "NamedXmlID.h"
 #include "UiResNames.h"

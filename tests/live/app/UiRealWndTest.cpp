@@ -1,6 +1,7 @@
 // Native windows of "realwnd" elements: render windows, browser windows and
 // embedded tools, and what happens when their elements go.
 #include "CefWnd.h"
+#include "CCaptureSink.h"
 #include "Loglane.h"
 #include "PluginHeader.h"
 #include "SVideoRenderWnd.h"

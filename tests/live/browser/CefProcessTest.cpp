@@ -10,6 +10,7 @@
 #include "CefProcess.h"
 #include "CefSetCookieTask.h"
 #include "ClientAppEx.h"
+#include "CCaptureSink.h"
 #include "Loglane.h"
 
 using namespace browsertest;

@@ -18,6 +18,7 @@
 #include "CefProcessProbe.h"
 #include "CefEngineDriver.h"
 #include "CefTestLoop.h"
+#include "CCaptureSink.h"
 #include "Loglane.h"
 #include "RelayWire.h"
 #include "cef_client.h"

@@ -1,3 +1,4 @@
+#include "CCaptureSink.h"
 #include "Loglane.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,9 @@
 #include <mutex>
 #include <thread>
 
+#include "KesBusProbe.h"
 #include "SouiTestSupport.h"
+#include "WindowThread.h"
 
 using namespace SOUI;
 
@@ -156,6 +158,28 @@ TEST_F(HostAndLoopTest, MessageBoxAnswersAreScriptedOrClickedOnTheTemplate) {
     });
     EXPECT_EQ(SMessageBox(nullptr, L"Save?", L"Tip", MB_YESNO), IDNO);
     EXPECT_TRUE(thirdHidden);
+}
+
+}  // namespace
+
+namespace {
+
+// The hand-over window's messages carry the address of the work to run:
+// another process can neither find that window nor post or send them.
+TEST_F(HostAndLoopTest, TheHandOverWindowIsOutOfOtherProcessesReach) {
+    SNotifyCenter center;
+    // A top-level window of this process, so that the bus answers others.
+    CWindowThread visible([](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return std::nullopt; },
+                          L"SOUI_BUS_WINDOW");
+    ASSERT_NE(visible.Window(), nullptr);
+    ASSERT_NE(KesWin32::AskOwnBusFind(nullptr, L"SOUI_BUS_WINDOW"), 0u);
+    EXPECT_EQ(KesWin32::AskOwnBusFind(L"SNotifyCenterWnd", nullptr), 0u);
+    const UINT runSync = 0x8000 + 0x5301;
+    const UINT runAsync = 0x8000 + 0x5302;
+    EXPECT_FALSE(KesWin32::AskOwnBusPost(center.GetNotifyHwnd(), runAsync, 0x1234, 0));
+    EXPECT_FALSE(KesWin32::AskOwnBusPost(center.GetNotifyHwnd(), runSync, 0x1234, 0));
+    // Nor through a window of this process that others may reach.
+    EXPECT_FALSE(KesWin32::AskOwnBusPost(visible.Window(), runAsync, 0x1234, 0));
 }
 
 }  // namespace

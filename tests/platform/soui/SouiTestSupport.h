@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "souistd.h"
+#include "SMessageBoxScript.h"
+#include "SUiDriver.h"
 
 namespace souitest {
 

@@ -2,6 +2,7 @@
 // object factory, resources and list views.
 #include <vector>
 
+#include "CCaptureSink.h"
 #include "Loglane.h"
 #include "SouiTestSupport.h"
 

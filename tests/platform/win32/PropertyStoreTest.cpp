@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "CProcessBus.h"
+#include "KesBusProbe.h"
 #include "WindowThread.h"
 
 namespace {
@@ -151,7 +151,7 @@ TEST(Win32PropertyStore, BadArgumentsFailCleanly) {
 
     // A handle of the range that stands for other processes' windows.
     HWND remote = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x00004B4500000000ull + 0x1000));
-    ASSERT_TRUE(KesWin32::CProcessBus::IsRemote(remote));
+    ASSERT_TRUE(KesWin32::IsRemoteWindow(remote));
     GUID otherIid = IID_IPropertyStore;
     otherIid.Data1 ^= 1;
     struct Case {

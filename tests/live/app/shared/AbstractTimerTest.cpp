@@ -1,6 +1,7 @@
 #include "CAbstractTimer.h"
 
 #include <KesClock.h>
+#include <CCaptureSink.h>
 #include <Loglane.h>
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 
 #include "CConfigIni.h"
 #include "DataTestSupport.h"
+#include "CCaptureSink.h"
 #include "Loglane.h"
 
 using DataTest::CTempFolder;

@@ -15,6 +15,7 @@
 #include "CDefaultBrowser.h"
 #include "DataTestSupport.h"
 #include "EnvConfig.h"
+#include "CCaptureSink.h"
 #include "Loglane.h"
 #include "MachineFacts.h"
 #include "Registry.h"

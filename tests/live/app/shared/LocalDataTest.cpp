@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -14,6 +21,7 @@
 #include "CConfigIni.h"
 #include "CLocalData.h"
 #include "DataTestSupport.h"
+#include "CCaptureSink.h"
 #include "Loglane.h"
 #include "StringHelper.h"
 
@@ -214,4 +222,36 @@ TEST(LocalDataTest, KeyIsASettingWithTheBuiltInDefault) {
     EXPECT_EQ(CLocalData::GetDataKey(), kFileKey);
     unsetenv("KES_LocalDataKey");
     CAppSettings::ResetForTest();
+}
+
+// A pipe or device in place of a data file must not hang start-up at the
+// open, and a file larger than any real data file is refused before it is
+// read and deciphered.
+TEST(LocalDataTest, PipesAndHugeFilesAreRefusedUnread) {
+    CTempFolder folder;
+    const std::filesystem::path fifo = folder / "config.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto load = std::async(std::launch::async, [&] {
+        CTextData data;
+        return data.LoadFile(fifo.wstring());
+    });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the blocked open go, so the test can end.
+        int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            close(writer);
+        }
+        load.wait();
+        FAIL() << "LoadFile blocked on a pipe";
+    }
+    EXPECT_FALSE(load.get());
+
+    const std::filesystem::path huge = folder / "huge.dat";
+    WriteAll(huge, "");
+    std::filesystem::resize_file(huge, 64u * 1024u * 1024u);  // sparse: no disk used
+    Loglane::CCaptureSink sink;
+    CTextData data;
+    EXPECT_FALSE(data.LoadFile(huge.wstring()));
+    EXPECT_EQ(data.m_parseCalls, 0);
+    EXPECT_TRUE(sink.Contains("too large")) << (sink.Lines().empty() ? "" : sink.Lines()[0]);
 }

@@ -7,6 +7,8 @@
 #include "CLogUpLoadLauncher.h"
 #include "IpcTestSupport.h"
 #include "SGifPlayer.h"
+#include "SMessageBoxScript.h"
+#include "SUiDriver.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 
 #include "CRecordHelper.h"
 #include "IpcTestSupport.h"
+#include "CCaptureSink.h"
 #include "Loglane.h"
 #include "ProcessHelper.h"
 #include "SafeFileName.h"

@@ -8,6 +8,7 @@
 
 #include "CUILanguage.h"
 #include "CefProcess.h"
+#include "CCaptureSink.h"
 #include "Loglane.h"
 #include "MachineFacts.h"
 #include "SystemHelper.h"

@@ -264,7 +264,7 @@ TEST(Win32ProcessTest, SnapshotListsProgramsUnderTheirWindowsNames) {
     EXPECT_EQ(entries[longId].parent, GetCurrentProcessId());
     EXPECT_EQ(entries[recorderId].name, L"obs32.exe");
     ASSERT_EQ(entries.count(GetCurrentProcessId()), 1u);
-    EXPECT_EQ(entries[GetCurrentProcessId()].name, L"live_app_proc_tests.exe");
+    EXPECT_EQ(entries[GetCurrentProcessId()].name, L"win32_tests.exe");
 
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     PROCESSENTRY32W entry;

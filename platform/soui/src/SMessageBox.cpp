@@ -1,0 +1,132 @@
+#include "SMessageBox.h"
+#include "SMessageBoxAnswerer.h"
+
+#include <mutex>
+
+#include "Loglane.h"
+
+namespace SOUI {
+
+namespace {
+
+std::mutex g_lock;
+pugi::xml_document g_template;
+bool g_hasTemplate = false;
+MessageBoxAnswerer g_script;
+
+struct ButtonSet {
+    int ids[3];
+    const wchar_t* texts[3];
+};
+
+ButtonSet ButtonsFor(UINT uType) {
+    switch (uType & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            return {{IDOK, IDCANCEL, 0}, {L"OK", L"Cancel", nullptr}};
+        case MB_ABORTRETRYIGNORE:
+            return {{IDABORT, IDRETRY, IDIGNORE}, {L"Abort", L"Retry", L"Ignore"}};
+        case MB_YESNOCANCEL:
+            return {{IDYES, IDNO, IDCANCEL}, {L"Yes", L"No", L"Cancel"}};
+        case MB_YESNO:
+            return {{IDYES, IDNO, 0}, {L"Yes", L"No", nullptr}};
+        case MB_RETRYCANCEL:
+            return {{IDRETRY, IDCANCEL, 0}, {L"Retry", L"Cancel", nullptr}};
+        default:
+            return {{IDOK, 0, 0}, {L"OK", nullptr, nullptr}};
+    }
+}
+
+const wchar_t* const kButtonNames[3] = {L"button1st", L"button2nd", L"button3rd"};
+
+}  // namespace
+
+BOOL SetMsgTemplate(pugi::xml_node uiRoot) {
+    if (!uiRoot) {
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_template.reset();
+    g_template.append_copy(uiRoot);
+    g_hasTemplate = true;
+    return TRUE;
+}
+
+BOOL HasMsgTemplate() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_hasTemplate;
+}
+
+void SetMessageBoxAnswerer(MessageBoxAnswerer script) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_script = std::move(script);
+}
+
+int SMessageBox(HWND hOwner, const wchar_t* lpText, const wchar_t* lpCaption, UINT uType, int /*nReserved*/) {
+    MessageBoxAnswerer script;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        script = g_script;
+    }
+    if (script) {
+        return script(hOwner, SStringW(lpText), SStringW(lpCaption), uType);
+    }
+    if (!HasMsgTemplate()) {
+        Loglane::ErrorLog("SMessageBox: no message-box template; \"%s\" not shown",
+                          S_CW2A(lpText ? lpText : L"").c_str());
+        return 0;
+    }
+    SMessageBoxImpl box;
+    INT_PTR ret = box.MessageBox(hOwner, lpText, lpCaption, uType);
+    return ret < 0 ? 0 : static_cast<int>(ret);
+}
+
+SMessageBoxImpl::SMessageBoxImpl() : SHostDialog(nullptr) {}
+
+INT_PTR SMessageBoxImpl::MessageBox(HWND hOwner, const wchar_t* lpText, const wchar_t* lpCaption,
+                                    UINT uType) {
+    m_text = lpText;
+    m_caption = lpCaption;
+    m_uType = uType;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        m_xmlLayout.reset();
+        m_xmlLayout.append_copy(g_template.document_element());
+        m_layoutLoaded = g_hasTemplate;
+    }
+    return DoModal(hOwner);
+}
+
+int SMessageBoxImpl::OnCreateHost(LPCREATESTRUCTW lpCreateStruct) {
+    int ret = SHostDialog::OnCreateHost(lpCreateStruct);
+    if (SWindow* text = FindChildByName(L"msgtext")) {
+        text->SetWindowText(m_text.c_str());
+    }
+    if (SWindow* title = FindChildByName(L"msgtitle")) {
+        title->SetWindowText(m_caption.c_str());
+    }
+    ButtonSet set = ButtonsFor(m_uType);
+    for (int i = 0; i < 3; ++i) {
+        m_ids[i] = set.ids[i];
+        if (SWindow* btn = FindChildByName(kButtonNames[i])) {
+            btn->SetVisible(set.ids[i] != 0);
+            if (set.texts[i]) {
+                btn->SetWindowText(set.texts[i]);
+            }
+        }
+    }
+    return ret;
+}
+
+BOOL SMessageBoxImpl::_HandleEvent(EventArgs* pEvt) {
+    if (pEvt->GetID() == EVT_CMD && pEvt->nameFrom) {
+        for (int i = 0; i < 3; ++i) {
+            if (m_ids[i] && wcscmp(pEvt->nameFrom, kButtonNames[i]) == 0) {
+                EndDialog(m_ids[i]);
+                return TRUE;
+            }
+        }
+    }
+    return SHostDialog::_HandleEvent(pEvt);
+}
+
+}  // namespace SOUI

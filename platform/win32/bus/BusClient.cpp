@@ -1,0 +1,249 @@
+// The asking side of the window bus: lookups, posts, sends and show commands
+// for windows of other processes.
+#include "CProcessBus.h"
+
+#include <windows.h>
+
+#include "BusMessages.h"
+#include "BusSocket.h"
+#include "CThreadQueue.h"
+#include "CWindowTable.h"
+#include "Loglane.h"
+
+#include <atomic>
+#include <memory>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace KesWin32 {
+
+using namespace BusMessages;
+
+template <typename TAnswer>
+bool CProcessBus::_Ask(DWORD pid, const std::string& frame, TAnswer* answer) {
+    int fd = _Connect(pid, true);
+    if (fd < 0) {
+        _ForgetProcess(pid);
+        return false;
+    }
+    EBusKind kind{};
+    std::vector<uint8_t> body;
+    bool read = BusWriteAll(fd, frame) && BusReadFrame(fd, &kind, &body);
+    close(fd);
+    if (!read) {
+        return false;
+    }
+    if (!Parse(kind, body, answer)) {
+        Loglane::ErrorLog("CProcessBus: malformed answer of process %u", pid);
+        return false;
+    }
+    return true;
+}
+
+HWND CProcessBus::FindRemote(LPCWSTR className, LPCWSTR title) {
+    FindRequest request;
+    request.hasClass = className != nullptr;
+    request.className = className != nullptr ? className : L"";
+    request.hasTitle = title != nullptr;
+    request.title = title != nullptr ? title : L"";
+    std::string frame = Frame(request);
+    for (DWORD pid : _Peers()) {
+        FindAnswer answer;
+        if (_Ask(pid, frame, &answer) && answer.window != 0) {
+            return _Proxy(pid, answer.window);
+        }
+    }
+    return nullptr;
+}
+
+std::vector<HWND> CProcessBus::EnumRemote() {
+    std::vector<HWND> windows;
+    std::string frame = Frame(EnumRequest());
+    for (DWORD pid : _Peers()) {
+        EnumAnswer answer;
+        if (!_Ask(pid, frame, &answer)) {
+            continue;
+        }
+        for (uint64_t handle : answer.windows) {
+            windows.push_back(_Proxy(pid, handle));
+        }
+    }
+    return windows;
+}
+
+bool CProcessBus::Describe(HWND window, RemoteWindowInfo* info) {
+    Target target;
+    if (!_Target(window, &target) || target.remote == 0) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    InfoRequest request;
+    request.window = target.remote;
+    InfoAnswer answer;
+    if (!_Ask(target.pid, Frame(request), &answer) || !answer.exists) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    info->processId = target.pid;
+    info->threadId = answer.threadId;
+    info->style = answer.style;
+    info->exStyle = answer.exStyle;
+    info->visible = answer.visible;
+    info->minimized = answer.minimized;
+    info->rect = answer.rect;
+    info->className = answer.className;
+    info->title = answer.title;
+    return true;
+}
+
+BOOL CProcessBus::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Target target;
+    if (!_Target(window, &target) || target.remote == 0) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (!MayCross(message, lParam, false)) {
+        Loglane::ErrorLog("CProcessBus::Post: message %u carries a pointer and cannot go to another process",
+                          message);
+        SetLastError(message == WM_COPYDATA ? ERROR_MESSAGE_SYNC_ONLY : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    PostRequest request;
+    request.window = target.remote;
+    request.message = message;
+    request.wParam = wParam;
+    request.lParam = lParam;
+    PostAnswer answer;
+    if (!_Ask(target.pid, Frame(request), &answer)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (!answer.ok) {
+        SetLastError(answer.error);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool CProcessBus::Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs,
+                       LRESULT* result) {
+    *result = 0;
+    Target target;
+    if (!_Target(window, &target) || target.remote == 0) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    if (!MayCross(message, lParam, true)) {
+        Loglane::ErrorLog("CProcessBus::Send: message %u carries a pointer and cannot go to another process",
+                          message);
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    SendRequest request;
+    request.window = target.remote;
+    request.message = message;
+    if (message == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (data == nullptr || (data->cbData > 0 && data->lpData == nullptr) ||
+            data->cbData > kBusMaxBody - 4096u) {
+            Loglane::ErrorLog("CProcessBus::Send: WM_COPYDATA without its data or too large refused");
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return false;
+        }
+        // The sender window the receiver will see in wParam.
+        HWND sender = reinterpret_cast<HWND>(wParam);
+        Target remoteSender;
+        if (IsRemote(sender) && _Target(sender, &remoteSender)) {
+            request.senderPid = remoteSender.pid;
+            request.senderWindow = remoteSender.remote;
+        } else if (sender != nullptr && CWindowTable::Instance().Get(sender)) {
+            request.senderPid = static_cast<DWORD>(getpid());
+            request.senderWindow = reinterpret_cast<uintptr_t>(sender);
+        }
+        request.hasCopy = true;
+        request.dwData = data->dwData;
+        const uint8_t* bytes = static_cast<const uint8_t*>(data->lpData);
+        request.payload.assign(bytes, bytes + data->cbData);
+    } else {
+        request.wParam = wParam;
+        request.lParam = lParam;
+    }
+    int fd = _Connect(target.pid, false);
+    if (fd < 0) {
+        _ForgetProcess(target.pid);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    if (!BusWriteAll(fd, Frame(request))) {
+        close(fd);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    // The answer is read on a helper thread so that this thread keeps
+    // handling what is sent to its own windows meanwhile: the other side may
+    // send back to us before it answers.
+    struct PendingAnswer {
+        std::atomic<bool> done{false};
+        bool ok = false;
+        EBusKind kind{};
+        std::vector<uint8_t> body;
+    };
+    auto pending = std::make_shared<PendingAnswer>();
+    std::shared_ptr<CThreadQueue> queue = CThreadQueue::Current();
+    std::thread reader([fd, pending, queue] {
+        pending->ok = BusReadFrame(fd, &pending->kind, &pending->body);
+        pending->done = true;
+        queue->Wake();
+    });
+    bool inTime = queue->WaitHandlingSends([&] { return pending->done.load(); }, timeoutMs);
+    if (!inTime) {
+        shutdown(fd, SHUT_RDWR);  // releases the reader
+    }
+    reader.join();
+    close(fd);
+    if (!inTime) {
+        SetLastError(ERROR_TIMEOUT);
+        return false;
+    }
+    SendAnswer answer;
+    if (!pending->ok || !Parse(pending->kind, pending->body, &answer)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // the process ended before it answered
+        return false;
+    }
+    if (!answer.ok) {
+        SetLastError(answer.error);
+        return false;
+    }
+    *result = static_cast<LRESULT>(answer.value);
+    return true;
+}
+
+BOOL CProcessBus::Show(HWND window, int command) {
+    Target target;
+    if (!_Target(window, &target) || target.remote == 0) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    ShowRequest request;
+    request.window = target.remote;
+    request.command = command;
+    int fd = _Connect(target.pid, false);
+    if (fd < 0) {
+        _ForgetProcess(target.pid);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    EBusKind kind{};
+    std::vector<uint8_t> body;
+    bool read = BusWriteAll(fd, Frame(request)) && BusReadFrame(fd, &kind, &body);
+    close(fd);
+    ShowAnswer answer;
+    if (!read || !Parse(kind, body, &answer)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return answer.previous ? TRUE : FALSE;
+}
+
+}  // namespace KesWin32

@@ -1,0 +1,400 @@
+// The answering side of the window bus: the listener and what it answers.
+#include "CProcessBus.h"
+
+#include <windows.h>
+
+#include "BusMessages.h"
+#include "BusSocket.h"
+#include "CWindowTable.h"
+#include "InProcessOnly.h"
+#include "KesClock.h"
+#include "Loglane.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <memory>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace KesWin32 {
+
+using namespace BusMessages;
+using namespace BusSocket;
+
+namespace {
+
+// More connections than the programs of a machine open at once; beyond it a
+// flood of idle connections would only eat threads.
+const size_t kMaxConnections = 64;
+
+// Reads `size` bytes by the clock deadline `deadlineMs`; false when the peer
+// closed, failed or was too slow.
+bool ReadBy(int fd, uint64_t deadlineMs, void* data, size_t size) {
+    uint8_t* out = static_cast<uint8_t*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const uint64_t now = KesClock::NowMs();
+        if (now >= deadlineMs) {
+            return false;
+        }
+        // At most a second at a time, so that a change of the clock's pace is seen.
+        const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(KesClock::ToReal(deadlineMs - now));
+        pollfd entry{fd, POLLIN, 0};
+        int ready = poll(&entry, 1, static_cast<int>(std::min<int64_t>(std::max<int64_t>(real.count(), 1), 1000)));
+        if (ready < 0 && errno != EINTR) {
+            return false;
+        }
+        if (ready <= 0) {
+            continue;
+        }
+        ssize_t got = recv(fd, out + done, size - done, MSG_DONTWAIT);
+        if (got > 0) {
+            done += static_cast<size_t>(got);
+        } else if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename TAnswer>
+void Reply(int fd, const TAnswer& answer) {
+    BusWriteAll(fd, Frame(answer));
+}
+
+template <typename TAnswer>
+void ReplyFailure(int fd, DWORD error) {
+    TAnswer answer;
+    answer.error = error;
+    Reply(fd, answer);
+}
+
+}  // namespace
+
+struct CProcessBus::Worker {
+    std::thread thread;
+    int fd = -1;  // -1 once closed; guarded by m_workersLock
+    bool finished = false;
+};
+
+void CProcessBus::_Listen(int listenFd) {
+    for (;;) {
+        int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) {
+                continue;
+            }
+            std::lock_guard<std::mutex> guard(m_workersLock);
+            if (m_stopping) {
+                return;
+            }
+            Loglane::ErrorLog("CProcessBus: accept failed, errno %d; the bus stops answering", errno);
+            return;
+        }
+        ucred cred{};
+        if (!PeerCredentials(fd, &cred) || cred.uid != geteuid()) {
+            Loglane::ErrorLog("CProcessBus: a connection from another user was refused");
+            close(fd);
+            continue;
+        }
+        // Each connection is read and answered on a worker of its own, so
+        // that a peer that is slow to ask holds no one else.
+        std::lock_guard<std::mutex> guard(m_workersLock);
+        if (m_stopping) {
+            close(fd);
+            return;
+        }
+        if (m_workers.size() >= kMaxConnections) {
+            Loglane::ErrorLog("CProcessBus: %zu connections open; one of process %d refused", m_workers.size(),
+                              cred.pid);
+            close(fd);
+            continue;
+        }
+        auto worker = std::make_shared<Worker>();
+        worker->fd = fd;
+        DWORD peer = static_cast<DWORD>(cred.pid);
+        worker->thread = std::thread([this, fd, peer, worker] {
+            _Serve(fd, peer);
+            std::lock_guard<std::mutex> done(m_workersLock);
+            close(fd);
+            worker->fd = -1;
+            worker->finished = true;
+            m_workersChanged.notify_all();
+        });
+        m_workers.push_back(worker);
+    }
+}
+
+void CProcessBus::_Reap() {
+    std::unique_lock<std::mutex> guard(m_workersLock);
+    for (;;) {
+        m_workersChanged.wait(guard, [this] {
+            return m_stopping || std::any_of(m_workers.begin(), m_workers.end(),
+                                             [](const std::shared_ptr<Worker>& w) { return w->finished; });
+        });
+        std::vector<std::shared_ptr<Worker>> ended;
+        for (const auto& worker : m_workers) {
+            if (worker->finished) {
+                ended.push_back(worker);
+            }
+        }
+        guard.unlock();
+        for (const auto& worker : ended) {
+            worker->thread.join();
+        }
+        guard.lock();
+        // Listed until joined, so that nobody sees a worker gone that still runs.
+        for (const auto& worker : ended) {
+            m_workers.erase(std::find(m_workers.begin(), m_workers.end(), worker));
+        }
+        m_workersChanged.notify_all();
+        if (m_stopping) {
+            return;
+        }
+    }
+}
+
+void CProcessBus::_StopAtExit() {
+    Instance()._Stop();
+}
+
+void CProcessBus::_Stop() {
+    std::unique_lock<std::mutex> guard(m_workersLock);
+    if (m_stopping || m_listenFd < 0) {
+        return;
+    }
+    m_stopping = true;
+    shutdown(m_listenFd, SHUT_RDWR);  // accept fails: the listener ends
+    for (const auto& worker : m_workers) {
+        if (worker->fd >= 0) {
+            shutdown(worker->fd, SHUT_RDWR);  // a worker reading or writing ends
+        }
+    }
+    m_workersChanged.notify_all();
+    guard.unlock();
+    if (m_listener.joinable()) {
+        m_listener.join();
+    }
+    if (m_reaper.joinable()) {
+        m_reaper.join();
+    }
+    close(m_listenFd);
+    guard.lock();
+    // A worker still in a window procedure may wait for a thread that has
+    // ended: it is given a moment, then let go with the process.
+    m_workersChanged.wait_for(guard, std::chrono::seconds(1), [this] {
+        return std::all_of(m_workers.begin(), m_workers.end(),
+                           [](const std::shared_ptr<Worker>& w) { return w->finished; });
+    });
+    std::vector<std::shared_ptr<Worker>> workers;
+    workers.swap(m_workers);
+    guard.unlock();
+    for (const auto& worker : workers) {
+        if (!worker->thread.joinable()) {
+            continue;
+        }
+        if (worker->finished && worker->thread.get_id() != std::this_thread::get_id()) {
+            worker->thread.join();
+        } else {
+            worker->thread.detach();
+        }
+    }
+}
+
+bool CProcessBus::WaitWorkersJoined(uint64_t realMs) {
+    std::unique_lock<std::mutex> guard(m_workersLock);
+    return m_workersChanged.wait_for(guard, std::chrono::milliseconds(realMs), [this] { return m_workers.empty(); });
+}
+
+std::shared_ptr<CWin32Window> CProcessBus::_Exposed(HWND window) {
+    if (IsRemote(window)) {
+        return nullptr;
+    }
+    auto found = CWindowTable::Instance().Get(window);
+    return found && !IsInProcessClass(found->className) ? found : nullptr;
+}
+
+void CProcessBus::_Serve(int fd, DWORD peer) {
+    // The whole request must arrive by the deadline, however it trickles in.
+    SetSocketTimeout(fd, SO_SNDTIMEO, kQueryTimeoutSeconds);
+    const uint64_t deadline = KesClock::NowMs() + static_cast<uint64_t>(kQueryTimeoutSeconds) * 1000u;
+    EBusKind kind{};
+    std::vector<uint8_t> body;
+    uint8_t header[kBusHeaderSize];
+    uint32_t size = 0;
+    if (!ReadBy(fd, deadline, header, sizeof(header))) {
+        return;  // the peer closed or took too long: nothing to report
+    }
+    if (!ParseBusHeader(header, &kind, &size)) {
+        Loglane::ErrorLog("CProcessBus: malformed frame header of process %u refused", peer);
+        return;
+    }
+    body.resize(size);
+    if (size > 0 && !ReadBy(fd, deadline, body.data(), size)) {
+        Loglane::ErrorLog("CProcessBus: request of process %u not complete in time; dropped", peer);
+        return;
+    }
+    CWindowTable& table = CWindowTable::Instance();
+    switch (kind) {
+        case EBusKind::Find: {
+            FindRequest request;
+            if (!Parse(kind, body, &request)) {
+                Loglane::ErrorLog("CProcessBus: malformed find request of process %d refused", peer);
+                break;
+            }
+            FindAnswer answer;
+            answer.window = reinterpret_cast<uintptr_t>(
+                table.FindLocal(request.hasClass ? request.className.c_str() : nullptr,
+                                request.hasTitle ? request.title.c_str() : nullptr, true));
+            Reply(fd, answer);
+            break;
+        }
+        case EBusKind::Enum: {
+            EnumRequest request;
+            if (!Parse(kind, body, &request)) {
+                break;
+            }
+            EnumAnswer answer;
+            for (const auto& window : table.TopLevel()) {
+                std::lock_guard<std::mutex> guard(table.Lock());
+                if (!window->destroying && !IsInProcessClass(window->className)) {
+                    answer.windows.push_back(reinterpret_cast<uintptr_t>(window->handle));
+                }
+            }
+            Reply(fd, answer);
+            break;
+        }
+        case EBusKind::Info: {
+            InfoRequest request;
+            if (!Parse(kind, body, &request)) {
+                Loglane::ErrorLog("CProcessBus: malformed info request of process %d refused", peer);
+                break;
+            }
+            HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
+            auto found = _Exposed(window);
+            bool visible = found && IsWindowVisible(window);
+            InfoAnswer answer;
+            if (found) {
+                std::lock_guard<std::mutex> guard(table.Lock());
+                if (!found->destroying) {
+                    answer.exists = true;
+                    answer.threadId = found->ownerThread;
+                    answer.style = found->style | (visible ? static_cast<DWORD>(WS_VISIBLE) : 0);
+                    answer.exStyle = found->exStyle;
+                    answer.visible = visible;
+                    answer.minimized = found->minimized;
+                    answer.rect = found->rect;
+                    answer.className = found->className;
+                    answer.title = found->title;
+                }
+            }
+            Reply(fd, answer);
+            break;
+        }
+        case EBusKind::Post: {
+            PostRequest request;
+            if (!Parse(kind, body, &request)) {
+                Loglane::ErrorLog("CProcessBus: malformed post request of process %d refused", peer);
+                ReplyFailure<PostAnswer>(fd, ERROR_INVALID_PARAMETER);
+                break;
+            }
+            HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
+            if (!MayCross(request.message, static_cast<LPARAM>(request.lParam), false) ||
+                IsInProcessMessage(request.message)) {
+                Loglane::ErrorLog("CProcessBus: message %u of process %d carries a pointer; refused",
+                                  request.message, peer);
+                ReplyFailure<PostAnswer>(fd, ERROR_INVALID_PARAMETER);
+                break;
+            }
+            if (!_Exposed(window) ||
+                !PostMessageW(window, request.message, static_cast<WPARAM>(request.wParam),
+                              static_cast<LPARAM>(request.lParam))) {
+                ReplyFailure<PostAnswer>(fd, ERROR_INVALID_WINDOW_HANDLE);
+                break;
+            }
+            PostAnswer answer;
+            answer.ok = true;
+            Reply(fd, answer);
+            break;
+        }
+        case EBusKind::Send:
+            _ServeSend(fd, peer, body);
+            break;
+        case EBusKind::Show:
+            _ServeShow(fd, body);
+            break;
+        default:
+            Loglane::ErrorLog("CProcessBus: unknown request %u of process %d refused",
+                              static_cast<unsigned>(kind), peer);
+            break;
+    }
+}
+
+void CProcessBus::_ServeSend(int fd, DWORD peerPid, const std::vector<uint8_t>& body) {
+    // The answer may take as long as the window procedure does.
+    SetSocketTimeout(fd, SO_SNDTIMEO, 0);
+    SendRequest request;
+    if (!Parse(EBusKind::Send, body, &request)) {
+        Loglane::ErrorLog("CProcessBus: malformed send request of process %u refused", peerPid);
+        ReplyFailure<SendAnswer>(fd, ERROR_INVALID_PARAMETER);
+        return;
+    }
+    HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
+    if (!_Exposed(window)) {
+        ReplyFailure<SendAnswer>(fd, ERROR_INVALID_WINDOW_HANDLE);
+        return;
+    }
+    LRESULT result = 0;
+    if (request.message == WM_COPYDATA) {
+        if (!request.hasCopy) {
+            ReplyFailure<SendAnswer>(fd, ERROR_INVALID_PARAMETER);
+            return;
+        }
+        // wParam always names the process that really sent it (as the
+        // kernel reports the socket's peer), whatever window it claimed:
+        // GetWindowThreadProcessId on it tells the receiver who is talking.
+        HWND sender = _Proxy(peerPid, request.senderPid == peerPid ? request.senderWindow : 0);
+        COPYDATASTRUCT data{};
+        data.dwData = static_cast<ULONG_PTR>(request.dwData);
+        data.cbData = static_cast<DWORD>(request.payload.size());
+        data.lpData = request.payload.empty() ? nullptr : request.payload.data();
+        result = SendMessageW(window, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
+                              reinterpret_cast<LPARAM>(&data));
+    } else {
+        if (request.hasCopy || !request.payload.empty() ||
+            !MayCross(request.message, static_cast<LPARAM>(request.lParam), true) ||
+            IsInProcessMessage(request.message)) {
+            Loglane::ErrorLog("CProcessBus: message %u of process %u carries a pointer; refused", request.message,
+                              peerPid);
+            ReplyFailure<SendAnswer>(fd, ERROR_INVALID_PARAMETER);
+            return;
+        }
+        result = SendMessageW(window, request.message, static_cast<WPARAM>(request.wParam),
+                              static_cast<LPARAM>(request.lParam));
+    }
+    SendAnswer answer;
+    answer.ok = true;
+    answer.value = result;
+    Reply(fd, answer);
+}
+
+void CProcessBus::_ServeShow(int fd, const std::vector<uint8_t>& body) {
+    ShowRequest request;
+    if (!Parse(EBusKind::Show, body, &request) || request.command < SW_HIDE || request.command > SW_SHOWDEFAULT) {
+        Loglane::ErrorLog("CProcessBus: malformed show request refused");
+        return;
+    }
+    HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
+    if (!_Exposed(window)) {
+        return;
+    }
+    ShowAnswer answer;
+    answer.previous = ShowWindow(window, request.command) != FALSE;
+    Reply(fd, answer);
+}
+
+}  // namespace KesWin32

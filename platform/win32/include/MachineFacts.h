@@ -1,0 +1,154 @@
+// Facts about the machine that the program adapts to: the user's interface
+// language, the screen's size and DPI, the Windows version, the work area and
+// the DPI awareness of the process. This platform has no such facts of its
+// own, so they come from one provider with defaults for a Linux desktop
+// (1920 x 1080 at 96 dpi, Windows 10.0 numbers, the language of $LANG) and
+// setters for tests. The Win32 calls below read it, and the provider puts the
+// run-time looked-up functions into the built-in libraries:
+//   ntdll.dll   RtlGetNtVersionNumbers
+//   user32.dll  SetProcessDpiAwarenessInternal, SetProcessDPIAware
+//   Shcore.dll  GetProcessDpiAwareness, GetDpiForMonitor
+#pragma once
+
+#include "KesWinDef.h"
+#include "KesWinUser.h"
+
+#include "Guid.h"
+
+typedef WORD LANGID;
+struct HDC__;
+typedef HDC__* HDC;
+struct HMONITOR__;
+typedef HMONITOR__* HMONITOR;
+
+#define HORZRES 8
+#define VERTRES 10
+#define LOGPIXELSX 88
+#define LOGPIXELSY 90
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define SPI_GETSCREENSAVEACTIVE 0x0010u
+#define SPI_SETSCREENSAVEACTIVE 0x0011u
+#define SPI_GETWORKAREA 0x0030u
+#define SPIF_UPDATEINIFILE 0x0001u
+#define SPIF_SENDCHANGE 0x0002u
+#define SPIF_SENDWININICHANGE SPIF_SENDCHANGE
+#define MONITOR_DEFAULTTONULL 0x0u
+#define MONITOR_DEFAULTTOPRIMARY 0x1u
+#define MONITOR_DEFAULTTONEAREST 0x2u
+#define VER_PLATFORM_WIN32_NT 2u
+#define VER_NT_WORKSTATION 1u
+#define VER_NT_DOMAIN_CONTROLLER 2u
+#define VER_NT_SERVER 3u
+#ifndef E_INVALIDARG
+#define E_INVALIDARG static_cast<HRESULT>(0x80070057u)
+#endif
+#ifndef E_ACCESSDENIED
+#define E_ACCESSDENIED static_cast<HRESULT>(0x80070005u)
+#endif
+
+typedef struct _OSVERSIONINFOW {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    WCHAR szCSDVersion[128];
+} OSVERSIONINFOW, *LPOSVERSIONINFOW;
+
+typedef struct _OSVERSIONINFOEXW {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    WCHAR szCSDVersion[128];
+    WORD wServicePackMajor;
+    WORD wServicePackMinor;
+    WORD wSuiteMask;
+    BYTE wProductType;
+    BYTE wReserved;
+} OSVERSIONINFOEXW, *LPOSVERSIONINFOEXW;
+
+typedef enum PROCESS_DPI_AWARENESS : int {
+    PROCESS_DPI_UNAWARE = 0,
+    PROCESS_SYSTEM_DPI_AWARE = 1,
+    PROCESS_PER_MONITOR_DPI_AWARE = 2
+} PROCESS_DPI_AWARENESS;
+
+typedef enum MONITOR_DPI_TYPE : int {
+    MDT_EFFECTIVE_DPI = 0,
+    MDT_ANGULAR_DPI = 1,
+    MDT_RAW_DPI = 2,
+    MDT_DEFAULT = MDT_EFFECTIVE_DPI
+} MONITOR_DPI_TYPE;
+
+// Signatures of the looked-up functions.
+typedef void(WINAPI* PFN_RtlGetNtVersionNumbers)(DWORD* major, DWORD* minor, DWORD* build);
+typedef HRESULT(WINAPI* PFN_SetProcessDpiAwarenessInternal)(int level);
+typedef BOOL(WINAPI* PFN_SetProcessDPIAware)();
+typedef HRESULT(WINAPI* PFN_GetProcessDpiAwareness)(HANDLE process, PROCESS_DPI_AWARENESS* value);
+typedef HRESULT(WINAPI* PFN_GetDpiForMonitor)(HMONITOR monitor, MONITOR_DPI_TYPE type, UINT* dpiX,
+                                              UINT* dpiY);
+
+LANGID GetUserDefaultUILanguage();
+// The calling thread's interface language; the user's language until set.
+LANGID SetThreadUILanguage(LANGID language);
+LANGID GetThreadUILanguage();
+
+// A device context of the screen (any window gives the screen's here).
+HDC GetDC(HWND window);
+int ReleaseDC(HWND window, HDC dc);
+int GetDeviceCaps(HDC dc, int index);
+int GetSystemMetrics(int index);
+// The primary (and only) monitor; NULL with MONITOR_DEFAULTTONULL.
+HMONITOR MonitorFromWindow(HWND window, DWORD flags);
+
+// Fills OSVERSIONINFOW or, when the size says so, OSVERSIONINFOEXW.
+BOOL GetVersionExW(LPOSVERSIONINFOW info);
+
+// SPI_GETWORKAREA: pv is a RECT. SPI_GETSCREENSAVEACTIVE: pv is a BOOL.
+// SPI_SETSCREENSAVEACTIVE: param is the new value (TRUE or FALSE), pv is
+// unused; it changes the machine fact (winIni is accepted: there is no user
+// profile and nobody to tell here). Other actions: ERROR_INVALID_PARAMETER.
+BOOL SystemParametersInfoW(UINT action, UINT param, PVOID pv, UINT winIni);
+
+#ifdef __cplusplus
+#include <string>
+
+namespace MachineFacts {
+
+struct Facts {
+    LANGID uiLanguage = 1033;
+    int screenWidth = 1920;  // HORZRES, SM_CXSCREEN
+    int screenHeight = 1080;
+    int screenDpi = 96;    // LOGPIXELSX/Y of the screen device context
+    UINT monitorDpi = 96;  // effective dpi of the monitor (GetDpiForMonitor)
+    RECT workArea = {0, 0, 1920, 1040};
+    // The screen saver's switch (SPI_GET/SETSCREENSAVEACTIVE).
+    BOOL screenSaverActive = TRUE;
+    DWORD osMajor = 10;
+    DWORD osMinor = 0;
+    DWORD osBuild = 19045;
+    DWORD platformId = VER_PLATFORM_WIN32_NT;
+    BYTE productType = VER_NT_WORKSTATION;
+    // Which looked-up functions the built-in libraries export.
+    bool hasRtlGetNtVersionNumbers = true;
+    bool hasSetProcessDpiAwarenessInternal = true;
+    bool hasSetProcessDPIAware = true;
+    bool hasGetProcessDpiAwareness = true;
+    bool hasGetDpiForMonitor = true;
+    // The process's DPI awareness, changed by the awareness calls.
+    int processDpiAwareness = PROCESS_DPI_UNAWARE;
+};
+
+// The defaults of this machine; the language follows LC_ALL, LC_MESSAGES or
+// LANG ("zh_CN" 2052, "de" 1031, ..., otherwise 1033).
+Facts Defaults();
+Facts Get();
+// Tests: replace the facts (the exports follow the has* flags).
+void Set(const Facts& facts);
+void Reset();
+
+}  // namespace MachineFacts
+#endif

@@ -1,0 +1,298 @@
+// Starting processes of our Win32 subset over posix_spawn.
+#include "Process.h"
+
+#include <windows.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "CHandleTable.h"
+#include "KesWideText.h"
+#include "Loglane.h"
+#include "ShellOpen.h"
+
+extern char** environ;
+
+using KesWin32::CHandleTable;
+using KesWin32::CKernelObject;
+#include "ProcessCore.h"
+
+using namespace KesWin32::ProcessCore;
+
+namespace {
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string ProgramFolder() {
+    std::string path = KesWin32::GetProgramPath();
+    return path.empty() ? path : path.substr(0, path.rfind('/'));
+}
+
+// A program path given with a folder (or as an application name): as it
+// stands, else under its platform file name. "" with the error set when
+// neither is a program file.
+std::string ResolveGivenProgram(const std::wstring& given) {
+    std::string exact = KesWin32::WideToUtf8(given);
+    if (IsExecutableFile(exact)) {
+        return exact;
+    }
+    std::string mapped = KesWin32::WideToUtf8(KesWin32::MapFileName(given));
+    if (IsExecutableFile(mapped)) {
+        return mapped;
+    }
+    struct stat info {};
+    if (stat(exact.c_str(), &info) == 0 || stat(mapped.c_str(), &info) == 0) {
+        SetLastError(S_ISDIR(info.st_mode) ? ERROR_ACCESS_DENIED : ERROR_BAD_EXE_FORMAT);
+        return std::string();
+    }
+    std::string folder = mapped.substr(0, mapped.rfind('/') == std::string::npos ? 0 : mapped.rfind('/'));
+    SetLastError(!folder.empty() && !IsFolder(folder) ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+    return std::string();
+}
+
+// A bare program name: beside this program, in the working folder, then on
+// the search path, under its own and its platform file name.
+std::string SearchProgram(const std::wstring& name) {
+    std::vector<std::string> names = {KesWin32::WideToUtf8(name),
+                                      KesWin32::WideToUtf8(KesWin32::MapFileName(name))};
+    std::vector<std::string> folders = {ProgramFolder(), "."};
+    const char* path = getenv("PATH");
+    std::istringstream pathList(path != nullptr ? path : "");
+    std::string folder;
+    while (std::getline(pathList, folder, ':')) {
+        if (!folder.empty()) {
+            folders.push_back(folder);
+        }
+    }
+    for (const std::string& candidateFolder : folders) {
+        for (const std::string& candidate : names) {
+            std::string full = candidateFolder + "/" + candidate;
+            if (IsExecutableFile(full)) {
+                return full;
+            }
+        }
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return std::string();
+}
+
+std::vector<std::string> BuildEnvironment(LPVOID block, bool unicode, const STARTUPINFOW* startupInfo) {
+    std::vector<std::string> env;
+    if (block != nullptr && !unicode) {
+        for (const char* entry = static_cast<const char*>(block); *entry != '\0';
+             entry += strlen(entry) + 1) {
+            env.push_back(entry);
+        }
+    } else if (block != nullptr) {
+        for (const wchar_t* entry = static_cast<const wchar_t*>(block); *entry != L'\0';
+             entry += wcslen(entry) + 1) {
+            env.push_back(KesWin32::WideToUtf8(entry));
+        }
+    } else {
+        for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+            env.push_back(*entry);
+        }
+    }
+    const std::string prefix = std::string(kShowVariable) + "=";
+    env.erase(std::remove_if(
+                  env.begin(), env.end(),
+                  [&](const std::string& entry) { return entry.compare(0, prefix.size(), prefix) == 0; }),
+              env.end());
+    if (startupInfo != nullptr && (startupInfo->dwFlags & STARTF_USESHOWWINDOW) != 0) {
+        env.push_back(prefix + std::to_string(startupInfo->wShowWindow));
+    }
+    return env;
+}
+
+DWORD SpawnError(int error) {
+    switch (error) {
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
+        case ENOEXEC:
+        case ELIBBAD:
+            return ERROR_BAD_EXE_FORMAT;
+        case ENOMEM:
+        case EAGAIN:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        default:
+            return ERROR_ACCESS_DENIED;
+    }
+}
+
+}  // namespace
+
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
+                    BOOL inheritHandles, DWORD creationFlags, LPVOID environment, LPCWSTR currentDirectory,
+                    LPSTARTUPINFOW startupInfo, LPPROCESS_INFORMATION processInformation) {
+    if (processInformation == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<std::wstring> args = KesWin32::SplitCommandLine(commandLine != nullptr ? commandLine : L"");
+    std::string program;
+    if (applicationName != nullptr && applicationName[0] != L'\0') {
+        program = ResolveGivenProgram(applicationName);
+        if (args.empty()) {
+            args.push_back(applicationName);
+        }
+    } else if (args.empty() || args[0].empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    } else if (args[0].find_first_of(L"\\/") != std::wstring::npos) {
+        program = ResolveGivenProgram(args[0]);
+    } else {
+        program = SearchProgram(args[0]);
+    }
+    if (program.empty()) {
+        DWORD error = GetLastError();
+        Loglane::ErrorLog(
+            "CreateProcessW: no program %s (error %u)",
+            KesWin32::WideToUtf8(applicationName != nullptr && applicationName[0] != L'\0' ? applicationName
+                                 : args.empty()                                            ? L""
+                                                                                           : args[0].c_str())
+                .c_str(),
+            error);
+        SetLastError(error);
+        return FALSE;
+    }
+    std::string folder;
+    if (currentDirectory != nullptr && currentDirectory[0] != L'\0') {
+        folder = KesWin32::WideToUtf8(currentDirectory);
+        if (!IsFolder(folder)) {
+            Loglane::ErrorLog("CreateProcessW: %s is no folder", folder.c_str());
+            SetLastError(ERROR_DIRECTORY);
+            return FALSE;
+        }
+    }
+
+    std::vector<std::string> argStrings;
+    for (const std::wstring& arg : args) {
+        argStrings.push_back(KesWin32::WideToUtf8(arg));
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : argStrings) {
+        argv.push_back(&arg[0]);
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings =
+        BuildEnvironment(environment, (creationFlags & CREATE_UNICODE_ENVIRONMENT) != 0, startupInfo);
+    std::vector<char*> envp;
+    for (std::string& entry : envStrings) {
+        envp.push_back(&entry[0]);
+    }
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!folder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    }
+    if (!inheritHandles) {
+        // Windows hands no handles to the child unless asked to.
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    // A signal this program ignores (a broken pipe) is not the child's business.
+    for (int number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) {
+        sigaddset(&signals, number);
+    }
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    ProcessRegistry& registry = Registry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    if (!StartWatcherLocked(registry)) {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    pid_t pid = 0;
+    int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) {
+        Loglane::ErrorLog("CreateProcessW: cannot start %s (errno %d)", program.c_str(), error);
+        SetLastError(SpawnError(error));
+        return FALSE;
+    }
+    auto instance = std::make_shared<ProcessInstance>();
+    instance->pid = pid;
+    instance->ownChild = true;
+    instance->pidfd = PidfdOpen(pid);
+    if (instance->pidfd < 0) {
+        // Without a pidfd the child cannot be watched: do not leave it running.
+        Loglane::ErrorLog("CreateProcessW: cannot watch %s (errno %d)", program.c_str(), errno);
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    fcntl(instance->pidfd, F_SETFD, FD_CLOEXEC);
+    registry.ownChildren.insert(pid);
+    registry.byPid[pid] = instance;
+    registry.watched.push_back(instance);
+    processInformation->hProcess = AddProcessHandleLocked(registry, instance, PROCESS_ALL_ACCESS);
+    auto thread = std::make_shared<CKernelObject>(CKernelObject::Kind::Thread);
+    thread->threadId = static_cast<DWORD>(pid);  // the main thread's id is the process id
+    thread->started = true;
+    {
+        std::lock_guard<std::mutex> handles(Handles().Lock());
+        instance->objects.push_back(thread);
+        processInformation->hThread = Handles().AddLocked(thread);
+    }
+    processInformation->dwProcessId = static_cast<DWORD>(pid);
+    processInformation->dwThreadId = static_cast<DWORD>(pid);
+    WakeWatcher(registry);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+void GetStartupInfoW(LPSTARTUPINFOW startupInfo) {
+    if (startupInfo == nullptr) {
+        return;
+    }
+    memset(startupInfo, 0, sizeof(STARTUPINFOW));
+    startupInfo->cb = sizeof(STARTUPINFOW);
+    const char* show = getenv(kShowVariable);
+    if (show != nullptr && show[0] != '\0') {
+        startupInfo->dwFlags = STARTF_USESHOWWINDOW;
+        startupInfo->wShowWindow = static_cast<WORD>(strtoul(show, nullptr, 10));
+    }
+}
+

@@ -1,0 +1,260 @@
+#include "MachineFacts.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+std::mutex g_lock;
+
+struct LanguageName {
+    const char* prefix;
+    LANGID id;
+};
+
+// Longest prefixes first.
+const LanguageName kLanguages[] = {
+    {"zh_CN", 2052}, {"zh_TW", 1028}, {"zh_HK", 3076}, {"zh", 2052}, {"de", 1031}, {"fr", 1036},
+    {"ja", 1041},    {"ko", 1042},    {"es", 3082},    {"ru", 1049}, {"it", 1040}, {"pt", 2070},
+};
+
+LANGID LanguageFromEnvironment() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = getenv(variable);
+        if (value == nullptr || value[0] == '\0') {
+            continue;
+        }
+        for (const LanguageName& entry : kLanguages) {
+            if (strncmp(value, entry.prefix, strlen(entry.prefix)) == 0) {
+                return entry.id;
+            }
+        }
+        return 1033;
+    }
+    return 1033;
+}
+
+MachineFacts::Facts& Current() {
+    static MachineFacts::Facts* facts = new MachineFacts::Facts(MachineFacts::Defaults());
+    return *facts;
+}
+
+thread_local bool t_hasThreadLanguage = false;
+thread_local LANGID t_threadLanguage = 0;
+
+HDC ScreenDc() {
+    static char token;
+    return reinterpret_cast<HDC>(&token);
+}
+
+HMONITOR PrimaryMonitor() {
+    static char token;
+    return reinterpret_cast<HMONITOR>(&token);
+}
+
+void WINAPI RtlGetNtVersionNumbersImpl(DWORD* major, DWORD* minor, DWORD* build) {
+    MachineFacts::Facts facts = MachineFacts::Get();
+    if (major != nullptr) {
+        *major = facts.osMajor;
+    }
+    if (minor != nullptr) {
+        *minor = facts.osMinor;
+    }
+    if (build != nullptr) {
+        // Windows marks a free build in the top bits.
+        *build = facts.osBuild | 0xF0000000u;
+    }
+}
+
+HRESULT WINAPI SetProcessDpiAwarenessInternalImpl(int level) {
+    if (level < PROCESS_DPI_UNAWARE || level > PROCESS_PER_MONITOR_DPI_AWARE) {
+        return E_INVALIDARG;
+    }
+    std::lock_guard<std::mutex> guard(g_lock);
+    Current().processDpiAwareness = level;
+    return S_OK;
+}
+
+BOOL WINAPI SetProcessDPIAwareImpl() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (Current().processDpiAwareness == PROCESS_DPI_UNAWARE) {
+        Current().processDpiAwareness = PROCESS_SYSTEM_DPI_AWARE;
+    }
+    return TRUE;
+}
+
+HRESULT WINAPI GetProcessDpiAwarenessImpl(HANDLE /*process*/, PROCESS_DPI_AWARENESS* value) {
+    if (value == nullptr) {
+        return E_INVALIDARG;
+    }
+    *value = static_cast<PROCESS_DPI_AWARENESS>(MachineFacts::Get().processDpiAwareness);
+    return S_OK;
+}
+
+HRESULT WINAPI GetDpiForMonitorImpl(HMONITOR monitor, MONITOR_DPI_TYPE /*type*/, UINT* dpiX, UINT* dpiY) {
+    if (monitor != PrimaryMonitor() || dpiX == nullptr || dpiY == nullptr) {
+        return E_INVALIDARG;
+    }
+    *dpiX = *dpiY = MachineFacts::Get().monitorDpi;
+    return S_OK;
+}
+
+template <typename F>
+FARPROC AsProc(F function) {
+    return reinterpret_cast<FARPROC>(function);
+}
+
+void RegisterExports(const MachineFacts::Facts& facts) {
+    using KesWin32::RegisterBuiltinExport;
+    RegisterBuiltinExport(L"ntdll.dll", "RtlGetNtVersionNumbers",
+                          facts.hasRtlGetNtVersionNumbers ? AsProc(&RtlGetNtVersionNumbersImpl) : nullptr);
+    RegisterBuiltinExport(
+        L"user32.dll", "SetProcessDpiAwarenessInternal",
+        facts.hasSetProcessDpiAwarenessInternal ? AsProc(&SetProcessDpiAwarenessInternalImpl) : nullptr);
+    RegisterBuiltinExport(L"user32.dll", "SetProcessDPIAware",
+                          facts.hasSetProcessDPIAware ? AsProc(&SetProcessDPIAwareImpl) : nullptr);
+    RegisterBuiltinExport(L"Shcore.dll", "GetProcessDpiAwareness",
+                          facts.hasGetProcessDpiAwareness ? AsProc(&GetProcessDpiAwarenessImpl) : nullptr);
+    RegisterBuiltinExport(L"Shcore.dll", "GetDpiForMonitor",
+                          facts.hasGetDpiForMonitor ? AsProc(&GetDpiForMonitorImpl) : nullptr);
+}
+
+// The built-in libraries export these from the start of the program.
+const bool g_registered = (RegisterExports(MachineFacts::Facts()), true);
+
+}  // namespace
+
+namespace MachineFacts {
+
+Facts Defaults() {
+    Facts facts;
+    facts.uiLanguage = LanguageFromEnvironment();
+    return facts;
+}
+
+Facts Get() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return Current();
+}
+
+void Set(const Facts& facts) {
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        Current() = facts;
+    }
+    RegisterExports(facts);
+}
+
+void Reset() {
+    Set(Defaults());
+}
+
+}  // namespace MachineFacts
+
+LANGID GetUserDefaultUILanguage() {
+    return MachineFacts::Get().uiLanguage;
+}
+
+LANGID SetThreadUILanguage(LANGID language) {
+    t_hasThreadLanguage = true;
+    t_threadLanguage = language;
+    return language;
+}
+
+LANGID GetThreadUILanguage() {
+    return t_hasThreadLanguage ? t_threadLanguage : GetUserDefaultUILanguage();
+}
+
+HDC GetDC(HWND /*window*/) {
+    return ScreenDc();
+}
+
+int ReleaseDC(HWND /*window*/, HDC dc) {
+    return dc == ScreenDc() ? 1 : 0;
+}
+
+int GetDeviceCaps(HDC dc, int index) {
+    if (dc != ScreenDc()) {
+        return 0;
+    }
+    MachineFacts::Facts facts = MachineFacts::Get();
+    switch (index) {
+        case HORZRES:
+            return facts.screenWidth;
+        case VERTRES:
+            return facts.screenHeight;
+        case LOGPIXELSX:
+        case LOGPIXELSY:
+            return facts.screenDpi;
+        default:
+            return 0;
+    }
+}
+
+int GetSystemMetrics(int index) {
+    MachineFacts::Facts facts = MachineFacts::Get();
+    switch (index) {
+        case SM_CXSCREEN:
+            return facts.screenWidth;
+        case SM_CYSCREEN:
+            return facts.screenHeight;
+        default:
+            return 0;
+    }
+}
+
+HMONITOR MonitorFromWindow(HWND /*window*/, DWORD flags) {
+    return flags == MONITOR_DEFAULTTONULL ? nullptr : PrimaryMonitor();
+}
+
+BOOL GetVersionExW(LPOSVERSIONINFOW info) {
+    if (info == nullptr || (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW) &&
+                            info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    MachineFacts::Facts facts = MachineFacts::Get();
+    info->dwMajorVersion = facts.osMajor;
+    info->dwMinorVersion = facts.osMinor;
+    info->dwBuildNumber = facts.osBuild;
+    info->dwPlatformId = facts.platformId;
+    info->szCSDVersion[0] = L'\0';
+    if (info->dwOSVersionInfoSize == sizeof(OSVERSIONINFOEXW)) {
+        LPOSVERSIONINFOEXW ex = reinterpret_cast<LPOSVERSIONINFOEXW>(info);
+        ex->wServicePackMajor = 0;
+        ex->wServicePackMinor = 0;
+        ex->wSuiteMask = 0;
+        ex->wProductType = facts.productType;
+        ex->wReserved = 0;
+    }
+    return TRUE;
+}
+
+BOOL SystemParametersInfoW(UINT action, UINT param, PVOID pv, UINT /*winIni*/) {
+    switch (action) {
+        case SPI_GETWORKAREA:
+            if (pv == nullptr) {
+                break;
+            }
+            *static_cast<RECT*>(pv) = MachineFacts::Get().workArea;
+            return TRUE;
+        case SPI_GETSCREENSAVEACTIVE:
+            if (pv == nullptr) {
+                break;
+            }
+            *static_cast<BOOL*>(pv) = MachineFacts::Get().screenSaverActive;
+            return TRUE;
+        case SPI_SETSCREENSAVEACTIVE: {
+            std::lock_guard<std::mutex> guard(g_lock);
+            Current().screenSaverActive = param != 0 ? TRUE : FALSE;
+            return TRUE;
+        }
+        default:
+            break;
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}

@@ -1,0 +1,447 @@
+#include "CThreadQueue.h"
+
+#include <windows.h>
+
+#include "CWindowTable.h"
+#include "KesClock.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+namespace KesWin32 {
+
+namespace {
+
+struct QueueRegistry {
+    std::mutex lock;
+    std::map<DWORD, std::weak_ptr<CThreadQueue>> queues;
+};
+
+QueueRegistry& Registry() {
+    static QueueRegistry* registry = new QueueRegistry();
+    return *registry;
+}
+
+struct DiscardEntry {
+    UINT first;
+    UINT last;
+    KES_DISCARDPROC proc;
+};
+
+struct DiscardRegistry {
+    std::mutex lock;
+    std::vector<DiscardEntry> entries;
+};
+
+DiscardRegistry& Discards() {
+    static DiscardRegistry* registry = new DiscardRegistry();
+    return *registry;
+}
+
+// Ends the thread's queue when the thread ends, so that senders waiting on
+// it are released and its windows leave the table.
+struct QueueHolder {
+    std::shared_ptr<CThreadQueue> queue;
+    ~QueueHolder() {
+        if (queue) {
+            CThreadQueue::EndCurrentThread();
+        }
+    }
+};
+
+thread_local QueueHolder t_holder;
+
+bool WindowMatches(HWND candidate, HWND filter) {
+    if (filter == reinterpret_cast<HWND>(-1)) {
+        return candidate == nullptr;
+    }
+    return filter == nullptr || candidate == filter;
+}
+
+bool RangeMatches(UINT message, UINT filterMin, UINT filterMax) {
+    return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
+}
+
+MSG MakeMsg(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG msg{};
+    msg.hwnd = window;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.time = static_cast<DWORD>(KesClock::NowMs());
+    return msg;
+}
+
+}  // namespace
+
+CThreadQueue::CThreadQueue(DWORD threadId) : m_threadId(threadId) {}
+
+std::shared_ptr<CThreadQueue> CThreadQueue::Current() {
+    if (!t_holder.queue) {
+        auto queue = std::make_shared<CThreadQueue>(GetCurrentThreadId());
+        QueueRegistry& registry = Registry();
+        std::lock_guard<std::mutex> guard(registry.lock);
+        registry.queues[queue->ThreadId()] = queue;
+        t_holder.queue = queue;
+    }
+    return t_holder.queue;
+}
+
+std::shared_ptr<CThreadQueue> CThreadQueue::Find(DWORD threadId) {
+    QueueRegistry& registry = Registry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    auto it = registry.queues.find(threadId);
+    return it == registry.queues.end() ? nullptr : it->second.lock();
+}
+
+void CThreadQueue::EndCurrentThread() {
+    std::shared_ptr<CThreadQueue> queue = std::move(t_holder.queue);
+    if (queue) {
+        queue->_End();
+    }
+}
+
+bool CThreadQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_ended) {
+        return false;
+    }
+    m_posted.push_back(MakeMsg(window, message, wParam, lParam));
+    ++m_changes;
+    m_wake.notify_all();
+    return true;
+}
+
+void CThreadQueue::PostQuit(int exitCode) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_quit = true;
+    m_quitCode = exitCode;
+    ++m_changes;
+    m_wake.notify_all();
+}
+
+bool CThreadQueue::SendFromOtherThread(const std::shared_ptr<CThreadQueue>& callerQueue, HWND window,
+                                       UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs,
+                                       LRESULT* result) {
+    *result = 0;
+    auto sent = std::make_shared<SentMessage>();
+    sent->window = window;
+    sent->message = message;
+    sent->wParam = wParam;
+    sent->lParam = lParam;
+    sent->sender = callerQueue;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_ended) {
+            return true;  // answered 0: the thread is gone
+        }
+        m_incoming.push_back(sent);
+        ++m_changes;
+        m_wake.notify_all();
+    }
+    const bool infinite = timeoutMs == INFINITE;
+    const uint64_t deadline = KesClock::NowMs() + (infinite ? 0 : timeoutMs);
+    for (;;) {
+        // Messages sent to the caller are handled while it waits: this is
+        // what keeps two threads that send to each other from deadlocking.
+        callerQueue->HandleIncomingSends();
+        std::unique_lock<std::mutex> lock(callerQueue->m_lock);
+        if (sent->done) {
+            *result = sent->result;
+            return true;
+        }
+        if (!callerQueue->m_incoming.empty()) {
+            continue;
+        }
+        auto answeredOrSent = [&] { return sent->done || !callerQueue->m_incoming.empty(); };
+        if (infinite) {
+            callerQueue->m_wake.wait(lock, answeredOrSent);
+            continue;
+        }
+        uint64_t now = KesClock::NowMs();
+        if (now >= deadline) {
+            return false;
+        }
+        callerQueue->m_wake.wait_for(lock, KesClock::ToReal(deadline - now), answeredOrSent);
+    }
+}
+
+bool CThreadQueue::WaitHandlingSends(const std::function<bool()>& done, DWORD timeoutMs) {
+    const bool infinite = timeoutMs == INFINITE;
+    const uint64_t deadline = KesClock::NowMs() + (infinite ? 0 : timeoutMs);
+    for (;;) {
+        HandleIncomingSends();
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (done()) {
+            return true;
+        }
+        if (!m_incoming.empty()) {
+            continue;
+        }
+        auto ready = [&] { return done() || !m_incoming.empty(); };
+        if (infinite) {
+            m_wake.wait(lock, ready);
+            continue;
+        }
+        uint64_t now = KesClock::NowMs();
+        if (now >= deadline) {
+            return false;
+        }
+        m_wake.wait_for(lock, KesClock::ToReal(deadline - now), ready);
+    }
+}
+
+void CThreadQueue::Wake() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ++m_changes;
+    m_wake.notify_all();
+}
+
+void CThreadQueue::HandleIncomingSends() {
+    for (;;) {
+        std::shared_ptr<SentMessage> sent;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_incoming.empty()) {
+                return;
+            }
+            sent = m_incoming.front();
+            m_incoming.pop_front();
+        }
+        _Complete(sent, CallWindow(sent->window, sent->message, sent->wParam, sent->lParam));
+    }
+}
+
+void CThreadQueue::_Complete(const std::shared_ptr<SentMessage>& sent, LRESULT result) {
+    CThreadQueue& sender = *sent->sender;
+    std::lock_guard<std::mutex> guard(sender.m_lock);
+    sent->result = result;
+    sent->done = true;
+    ++sender.m_changes;
+    sender.m_wake.notify_all();
+}
+
+bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filterMax, bool remove,
+                        DWORD waitMs) {
+    const bool infinite = waitMs == INFINITE;
+    const uint64_t deadline = KesClock::NowMs() + (infinite ? 0 : waitMs);
+    for (;;) {
+        HandleIncomingSends();
+        std::vector<MSG> discarded;
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!m_incoming.empty()) {
+            continue;
+        }
+        uint64_t now = KesClock::NowMs();
+        bool found = _TakeLocked(msg, filterWindow, filterMin, filterMax, remove, now, &discarded);
+        if (!discarded.empty()) {
+            lock.unlock();
+            for (const MSG& dead : discarded) {
+                DiscardMessage(dead);
+            }
+            if (found) {
+                return true;
+            }
+            continue;
+        }
+        if (found) {
+            return true;
+        }
+        if (!infinite && now >= deadline) {
+            return false;
+        }
+        uint64_t wakeAt = infinite ? std::numeric_limits<uint64_t>::max() : deadline;
+        if (RangeMatches(WM_TIMER, filterMin, filterMax)) {
+            for (const TimerEntry& timer : m_timers) {
+                if (WindowMatches(timer.window, filterWindow)) {
+                    wakeAt = std::min(wakeAt, timer.due);
+                }
+            }
+        }
+        uint64_t seen = m_changes;
+        auto changed = [&] { return m_changes != seen; };
+        if (wakeAt == std::numeric_limits<uint64_t>::max()) {
+            m_wake.wait(lock, changed);
+        } else {
+            m_wake.wait_for(lock, KesClock::ToReal(wakeAt > now ? wakeAt - now : 1), changed);
+        }
+    }
+}
+
+bool CThreadQueue::_TakeLocked(MSG* msg, HWND filterWindow, UINT filterMin, UINT filterMax, bool remove,
+                               uint64_t now, std::vector<MSG>* discarded) {
+    for (auto it = m_posted.begin(); it != m_posted.end();) {
+        if (!WindowMatches(it->hwnd, filterWindow) || !RangeMatches(it->message, filterMin, filterMax)) {
+            ++it;
+            continue;
+        }
+        if (it->hwnd != nullptr && !CWindowTable::Instance().Get(it->hwnd)) {
+            // Posted before its window went away: never delivered.
+            discarded->push_back(*it);
+            it = m_posted.erase(it);
+            continue;
+        }
+        *msg = *it;
+        if (remove) {
+            m_posted.erase(it);
+        }
+        return true;
+    }
+    if (m_quit && RangeMatches(WM_QUIT, filterMin, filterMax)) {
+        *msg = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(m_quitCode), 0);
+        if (remove) {
+            m_quit = false;
+        }
+        return true;
+    }
+    if (RangeMatches(WM_TIMER, filterMin, filterMax)) {
+        TimerEntry* due = nullptr;
+        for (TimerEntry& timer : m_timers) {
+            if (timer.due <= now && WindowMatches(timer.window, filterWindow) &&
+                (!due || timer.due < due->due)) {
+                due = &timer;
+            }
+        }
+        if (due != nullptr) {
+            *msg = MakeMsg(due->window, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc));
+            if (remove) {
+                // Missed periods are not made up, as on Windows.
+                due->due = now + due->interval;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+void CThreadQueue::SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+    uint64_t interval = std::max<uint64_t>(elapse, USER_TIMER_MINIMUM);
+    std::lock_guard<std::mutex> guard(m_lock);
+    uint64_t due = KesClock::NowMs() + interval;
+    auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                           [&](const TimerEntry& t) { return t.window == window && t.id == id; });
+    if (it != m_timers.end()) {
+        it->interval = interval;
+        it->due = due;
+        it->proc = proc;
+    } else {
+        m_timers.push_back(TimerEntry{window, id, interval, due, proc});
+    }
+    ++m_changes;
+    m_wake.notify_all();
+}
+
+bool CThreadQueue::KillTimer(HWND window, UINT_PTR id) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                           [&](const TimerEntry& t) { return t.window == window && t.id == id; });
+    if (it == m_timers.end()) {
+        return false;
+    }
+    m_timers.erase(it);
+    ++m_changes;
+    return true;
+}
+
+bool CThreadQueue::HasThreadTimer(UINT_PTR id) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return std::any_of(m_timers.begin(), m_timers.end(),
+                       [&](const TimerEntry& t) { return t.window == nullptr && t.id == id; });
+}
+
+void CThreadQueue::ForgetWindow(HWND window) {
+    std::vector<MSG> discarded;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
+                                      [&](const TimerEntry& t) { return t.window == window; }),
+                       m_timers.end());
+        for (auto it = m_posted.begin(); it != m_posted.end();) {
+            if (it->hwnd == window) {
+                discarded.push_back(*it);
+                it = m_posted.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const MSG& msg : discarded) {
+        DiscardMessage(msg);
+    }
+}
+
+void CThreadQueue::_End() {
+    std::deque<std::shared_ptr<SentMessage>> sends;
+    std::deque<MSG> posted;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_ended = true;
+        sends.swap(m_incoming);
+        posted.swap(m_posted);
+        m_timers.clear();
+        ++m_changes;
+    }
+    for (const auto& sent : sends) {
+        _Complete(sent, 0);
+    }
+    {
+        QueueRegistry& registry = Registry();
+        std::lock_guard<std::mutex> guard(registry.lock);
+        auto it = registry.queues.find(m_threadId);
+        if (it != registry.queues.end() && it->second.lock().get() == this) {
+            registry.queues.erase(it);
+        }
+    }
+    // The thread's windows end with it; no procedure runs any more.
+    CWindowTable& table = CWindowTable::Instance();
+    for (const auto& window : table.OfThread(m_threadId)) {
+        if (window->queue.get() == this) {
+            table.Remove(window->handle);
+        }
+    }
+    for (const MSG& msg : posted) {
+        DiscardMessage(msg);
+    }
+}
+
+void DiscardMessage(const MSG& msg) {
+    KES_DISCARDPROC proc = nullptr;
+    {
+        DiscardRegistry& registry = Discards();
+        std::lock_guard<std::mutex> guard(registry.lock);
+        for (auto it = registry.entries.rbegin(); it != registry.entries.rend(); ++it) {
+            if (msg.message >= it->first && msg.message <= it->last) {
+                proc = it->proc;
+                break;
+            }
+        }
+    }
+    if (proc != nullptr) {
+        proc(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    }
+}
+
+void SetDiscardProc(UINT messageFirst, UINT messageLast, KES_DISCARDPROC proc) {
+    DiscardRegistry& registry = Discards();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    registry.entries.push_back(DiscardEntry{messageFirst, messageLast, proc});
+}
+
+LRESULT CallWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    CWindowTable& table = CWindowTable::Instance();
+    WNDPROC proc = nullptr;
+    {
+        auto found = table.Get(window);
+        if (!found) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        std::lock_guard<std::mutex> guard(table.Lock());
+        proc = found->proc;
+    }
+    return proc != nullptr ? proc(window, message, wParam, lParam)
+                           : DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace KesWin32

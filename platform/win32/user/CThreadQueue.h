@@ -1,0 +1,107 @@
+// The message queue of one thread: posted messages in order, messages sent
+// from other threads, the quit flag and the thread's timers. Created on the
+// thread's first message call and ended with the thread (or by
+// EndCurrentThread): pending sends are then answered with 0 and remaining
+// posted messages go to their discard procedure.
+#pragma once
+
+#include <windows.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace KesWin32 {
+
+class CThreadQueue : public std::enable_shared_from_this<CThreadQueue> {
+public:
+    explicit CThreadQueue(DWORD threadId);
+
+    // The calling thread's queue, created on first use.
+    static std::shared_ptr<CThreadQueue> Current();
+    // The queue of a thread, or null when it has none (or has ended).
+    static std::shared_ptr<CThreadQueue> Find(DWORD threadId);
+    // Ends the calling thread's queue now (threads of CreateThread do this
+    // before their handle is signalled).
+    static void EndCurrentThread();
+
+    DWORD ThreadId() const { return m_threadId; }
+
+    // False when the thread has ended.
+    bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void PostQuit(int exitCode);
+
+    // Called on the sending thread: hands the message to this queue's
+    // thread and waits for its answer, handling sends to the caller
+    // meanwhile. `callerQueue` is the sending thread's own queue. With a
+    // time-out (clock milliseconds, INFINITE for none) false when it passed;
+    // the message is still handled later.
+    bool SendFromOtherThread(const std::shared_ptr<CThreadQueue>& callerQueue, HWND window, UINT message,
+                             WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result);
+    // Handles every message that other threads have sent to this thread.
+    void HandleIncomingSends();
+    // Called on this queue's thread: waits until `done` holds (checked under
+    // the queue's lock), handling sends to this thread meanwhile. Whoever
+    // makes `done` true calls Wake afterwards. False when timeoutMs clock
+    // milliseconds (INFINITE for none) passed first.
+    bool WaitHandlingSends(const std::function<bool()>& done, DWORD timeoutMs);
+    void Wake();
+
+    // Peek/Get: handles incoming sends, then looks for a message matching
+    // the filter; waits at most `waitMs` clock milliseconds for one (0: no
+    // wait, INFINITE: no limit). True with *msg filled when one was found.
+    bool Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filterMax, bool remove, DWORD waitMs);
+
+    void SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc);
+    bool KillTimer(HWND window, UINT_PTR id);
+    bool HasThreadTimer(UINT_PTR id);
+    // The window is gone: its timers stop and its queued messages are discarded.
+    void ForgetWindow(HWND window);
+
+private:
+    struct SentMessage {
+        HWND window;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        LRESULT result = 0;
+        bool done = false;
+        std::shared_ptr<CThreadQueue> sender;
+    };
+    struct TimerEntry {
+        HWND window;
+        UINT_PTR id;
+        uint64_t interval;
+        uint64_t due;
+        TIMERPROC proc;
+    };
+
+    static void _Complete(const std::shared_ptr<SentMessage>& sent, LRESULT result);
+    bool _TakeLocked(MSG* msg, HWND filterWindow, UINT filterMin, UINT filterMax, bool remove, uint64_t now,
+                     std::vector<MSG>* discarded);
+    uint64_t _NextTimerDueLocked() const;
+    void _End();
+
+    const DWORD m_threadId;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    uint64_t m_changes = 0;  // bumped on every change a waiter may care about
+    std::deque<MSG> m_posted;
+    std::deque<std::shared_ptr<SentMessage>> m_incoming;
+    std::vector<TimerEntry> m_timers;
+    bool m_quit = false;
+    int m_quitCode = 0;
+    bool m_ended = false;
+};
+
+// Hands messages that will never reach a window procedure to the discard
+// procedure registered for their number (KesSetDiscardProc).
+void DiscardMessage(const MSG& msg);
+// Calls a window's procedure on the calling thread (which must own it).
+LRESULT CallWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void SetDiscardProc(UINT messageFirst, UINT messageLast, KES_DISCARDPROC proc);
+
+}  // namespace KesWin32

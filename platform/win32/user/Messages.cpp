@@ -1,0 +1,262 @@
+// Finding windows, the default procedure, posting and sending messages, and
+// the message loop of our Win32 subset.
+#include <windows.h>
+
+#include "CCloseSignalWatcher.h"
+#include "CProcessBus.h"
+#include "CThreadQueue.h"
+#include "CWindowTable.h"
+#include "KesWideText.h"
+#include "WindowAccess.h"
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+using KesWin32::CProcessBus;
+using KesWin32::CThreadQueue;
+using KesWin32::CWin32Window;
+using KesWin32::CWindowTable;
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+    std::wstring name;
+    if (className != nullptr && IS_INTRESOURCE(className)) {
+        KesWin32::WindowClass wndClass;
+        if (!Table().FindClass(className, &wndClass)) {
+            return nullptr;
+        }
+        name = wndClass.name;
+        className = name.c_str();
+    }
+    HWND found = Table().Find(className, windowName);
+    if (found == nullptr) {
+        SetLastError(ERROR_NOT_FOUND);
+    }
+    return found;
+}
+
+BOOL EnumWindows(WNDENUMPROC callback, LPARAM param) {
+    if (callback == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    for (const auto& window : Table().TopLevel()) {
+        if (IsWindow(window->handle) && !callback(window->handle, param)) {
+            return TRUE;
+        }
+    }
+    // Then the top-level windows of the other processes on the bus.
+    for (HWND remote : CProcessBus::Instance().EnumRemote()) {
+        if (!callback(remote, param)) {
+            break;
+        }
+    }
+    return TRUE;
+}
+
+LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_NCCREATE:
+            return TRUE;
+        case WM_CLOSE:
+            DestroyWindow(handle);
+            return 0;
+        case WM_SETTEXT: {
+            auto window = Table().Get(handle);
+            if (!window) {
+                return FALSE;
+            }
+            const wchar_t* text = reinterpret_cast<const wchar_t*>(lParam);
+            std::lock_guard<std::mutex> guard(Table().Lock());
+            window->title = text != nullptr ? text : L"";
+            return TRUE;
+        }
+        case WM_GETTEXT: {
+            auto window = Table().Get(handle);
+            if (!window) {
+                return 0;
+            }
+            std::lock_guard<std::mutex> guard(Table().Lock());
+            return static_cast<LRESULT>(
+                KesWin32::CopyToBuffer(window->title, reinterpret_cast<wchar_t*>(lParam), wParam));
+        }
+        case WM_GETTEXTLENGTH:
+            return GetWindowTextLengthW(handle);
+        default:
+            return 0;
+    }
+}
+
+LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return proc != nullptr ? proc(window, message, wParam, lParam)
+                           : DefWindowProcW(window, message, wParam, lParam);
+}
+
+HCURSOR LoadCursorW(HINSTANCE, LPCWSTR) {
+    // Nothing is drawn; a cursor only has to be a non-null handle.
+    static int arrow;
+    return reinterpret_cast<HCURSOR>(&arrow);
+}
+
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window == nullptr) {
+        return CThreadQueue::Current()->Post(nullptr, message, wParam, lParam) ? TRUE : FALSE;
+    }
+    if (window == reinterpret_cast<HWND>(0xffff)) {  // HWND_BROADCAST
+        for (const auto& top : Table().TopLevel()) {
+            top->queue->Post(top->handle, message, wParam, lParam);
+        }
+        return TRUE;
+    }
+    if (IsRemote(window)) {
+        return CProcessBus::Instance().Post(window, message, wParam, lParam);
+    }
+    auto target = Table().Get(window);
+    if (!target || !target->queue->Post(window, message, wParam, lParam)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto queue = CThreadQueue::Find(threadId);
+    if (!queue || !queue->Post(nullptr, message, wParam, lParam)) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsRemote(handle)) {
+        LRESULT result = 0;
+        CProcessBus::Instance().Send(handle, message, wParam, lParam, INFINITE, &result);
+        return result;
+    }
+    auto window = LiveWindow(handle);
+    if (!window) {
+        return 0;
+    }
+    if (OwnedByCaller(*window)) {
+        return KesWin32::CallWindow(handle, message, wParam, lParam);
+    }
+    LRESULT result = 0;
+    window->queue->SendFromOtherThread(CThreadQueue::Current(), handle, message, wParam, lParam, INFINITE,
+                                       &result);
+    return result;
+}
+
+LRESULT SendMessageTimeoutW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, UINT, UINT timeout,
+                            PDWORD_PTR result) {
+    if (IsRemote(handle)) {
+        LRESULT answer = 0;
+        if (!CProcessBus::Instance().Send(handle, message, wParam, lParam, timeout, &answer)) {
+            return 0;
+        }
+        if (result != nullptr) {
+            *result = static_cast<DWORD_PTR>(answer);
+        }
+        return 1;
+    }
+    auto window = LiveWindow(handle);
+    if (!window) {
+        return 0;
+    }
+    LRESULT answer = 0;
+    if (OwnedByCaller(*window)) {
+        answer = KesWin32::CallWindow(handle, message, wParam, lParam);
+    } else if (!window->queue->SendFromOtherThread(CThreadQueue::Current(), handle, message, wParam, lParam,
+                                                   timeout, &answer)) {
+        SetLastError(ERROR_TIMEOUT);
+        return 0;
+    }
+    if (result != nullptr) {
+        *result = static_cast<DWORD_PTR>(answer);
+    }
+    return 1;
+}
+
+UINT RegisterWindowMessageW(LPCWSTR name) {
+    static std::mutex lock;
+    static std::map<std::wstring, UINT>* messages = new std::map<std::wstring, UINT>();
+    if (name == nullptr || *name == L'\0') {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    std::wstring key = KesWin32::ToLowerAscii(name);
+    auto it = messages->find(key);
+    if (it != messages->end()) {
+        return it->second;
+    }
+    UINT number = 0xC000 + static_cast<UINT>(messages->size());
+    (*messages)[key] = number;
+    return number;
+}
+
+void PostQuitMessage(int exitCode) {
+    CThreadQueue::Current()->PostQuit(exitCode);
+}
+
+BOOL GetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
+    if (msg == nullptr || (window != nullptr && window != reinterpret_cast<HWND>(-1) && !IsWindow(window))) {
+        SetLastError(msg == nullptr ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+        return -1;
+    }
+    CThreadQueue::Current()->Take(msg, window, filterMin, filterMax, true, INFINITE);
+    return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    MSG local;
+    bool found = CThreadQueue::Current()->Take(msg != nullptr ? msg : &local, window, filterMin, filterMax,
+                                               (removeFlags & PM_REMOVE) != 0, 0);
+    return found ? TRUE : FALSE;
+}
+
+BOOL TranslateMessage(const MSG*) {
+    return FALSE;
+}  // no keyboard here
+
+LRESULT DispatchMessageW(const MSG* msg) {
+    if (msg == nullptr) {
+        return 0;
+    }
+    if (msg->message == WM_TIMER && msg->lParam != 0) {
+        reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+        return 0;
+    }
+    if (msg->hwnd == nullptr) {
+        return 0;
+    }
+    auto window = Table().Get(msg->hwnd);
+    if (!window) {
+        // Taken from the queue, but its window went away before dispatch.
+        KesWin32::DiscardMessage(*msg);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (!OwnedByCaller(*window)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    return KesWin32::CallWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL WaitMessage() {
+    MSG msg;
+    CThreadQueue::Current()->Take(&msg, nullptr, 0, 0, false, INFINITE);
+    return TRUE;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD) {
+    if (count != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    MSG msg;
+    return CThreadQueue::Current()->Take(&msg, nullptr, 0, 0, false, milliseconds) ? WAIT_OBJECT_0
+                                                                                   : WAIT_TIMEOUT;
+}

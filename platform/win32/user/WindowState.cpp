@@ -1,0 +1,543 @@
+// A window's tree, text, visibility, focus, geometry and long values.
+#include <windows.h>
+
+#include "CCloseSignalWatcher.h"
+#include "CProcessBus.h"
+#include "CThreadQueue.h"
+#include "CWindowTable.h"
+#include "KesWideText.h"
+#include "WindowAccess.h"
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+using KesWin32::CProcessBus;
+using KesWin32::CThreadQueue;
+using KesWin32::CWin32Window;
+using KesWin32::CWindowTable;
+
+HWND GetDesktopWindow() {
+    return Table().Desktop();
+}
+
+HWND GetParent(HWND handle) {
+    auto window = LiveWindow(handle);
+    if (!window) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(Table().Lock());
+    // A child's parent, or the owner of an owned pop-up, as Windows answers.
+    if ((window->style & WS_CHILD) != 0 || (window->style & WS_POPUP) != 0) {
+        return window->parent;
+    }
+    return nullptr;
+}
+
+HWND SetParent(HWND child, HWND newParent) {
+    auto window = LiveWindow(child);
+    if (!window) {
+        return nullptr;
+    }
+    if (IsTopLevelParent(newParent)) {
+        newParent = nullptr;
+    } else if (!IsWindow(newParent) || newParent == child) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(Table().Lock());
+    HWND old = window->parent;
+    window->parent = newParent;
+    return old != nullptr ? old : GetDesktopWindow();
+}
+
+int GetClassNameW(HWND handle, LPWSTR className, int maxCount) {
+    if (IsRemote(handle)) {
+        KesWin32::RemoteWindowInfo info;
+        if (maxCount <= 0 || className == nullptr || !DescribeRemote(handle, &info)) {
+            return 0;
+        }
+        return static_cast<int>(
+            KesWin32::CopyToBuffer(info.className, className, static_cast<size_t>(maxCount)));
+    }
+    auto window = LiveWindow(handle);
+    if (!window || maxCount <= 0) {
+        return 0;
+    }
+    return static_cast<int>(
+        KesWin32::CopyToBuffer(window->className, className, static_cast<size_t>(maxCount)));
+}
+
+int GetWindowTextW(HWND handle, LPWSTR text, int maxCount) {
+    if (IsRemote(handle)) {
+        KesWin32::RemoteWindowInfo info;
+        if (text == nullptr || maxCount <= 0 || !DescribeRemote(handle, &info)) {
+            return 0;
+        }
+        return static_cast<int>(KesWin32::CopyToBuffer(info.title, text, static_cast<size_t>(maxCount)));
+    }
+    auto window = LiveWindow(handle);
+    if (!window || text == nullptr || maxCount <= 0) {
+        return 0;
+    }
+    if (OwnedByCaller(*window)) {
+        return static_cast<int>(
+            SendMessageW(handle, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(text)));
+    }
+    // Another thread's window: read the stored text rather than block on it.
+    std::lock_guard<std::mutex> guard(Table().Lock());
+    return static_cast<int>(KesWin32::CopyToBuffer(window->title, text, static_cast<size_t>(maxCount)));
+}
+
+int GetWindowTextLengthW(HWND handle) {
+    if (IsRemote(handle)) {
+        KesWin32::RemoteWindowInfo info;
+        return DescribeRemote(handle, &info) ? static_cast<int>(info.title.size()) : 0;
+    }
+    auto window = LiveWindow(handle);
+    if (!window) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> guard(Table().Lock());
+    return static_cast<int>(window->title.size());
+}
+
+BOOL SetWindowTextW(HWND window, LPCWSTR text) {
+    if (!IsWindow(window)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0 ? TRUE : FALSE;
+}
+
+BOOL ShowWindow(HWND handle, int command) {
+    if (IsRemote(handle)) {
+        return CProcessBus::Instance().Show(handle, command);
+    }
+    auto window = LiveWindow(handle);
+    if (!window) {
+        return FALSE;
+    }
+    bool show = command != SW_HIDE;
+    bool previous;
+    {
+        std::lock_guard<std::mutex> guard(Table().Lock());
+        previous = window->visible;
+        window->visible = show;
+        switch (command) {
+            case SW_SHOWMINIMIZED:
+            case SW_MINIMIZE:
+            case SW_SHOWMINNOACTIVE:
+                window->minimized = true;
+                window->maximized = false;
+                break;
+            case SW_SHOWMAXIMIZED:
+                window->minimized = false;
+                window->maximized = true;
+                break;
+            case SW_SHOWNORMAL:
+            case SW_RESTORE:
+            case SW_SHOWDEFAULT:
+                window->minimized = false;
+                window->maximized = false;
+                break;
+            default:
+                break;  // SW_HIDE, SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE keep the state
+        }
+    }
+    if (previous != show) {
+        SendMessageW(handle, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+    }
+    return previous ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND handle) {
+    if (IsRemote(handle)) {
+        KesWin32::RemoteWindowInfo info;
+        return DescribeRemote(handle, &info) && info.visible ? TRUE : FALSE;
+    }
+    // Visible only when the window and every parent above it are.
+    auto window = Table().Get(handle);
+    while (window) {
+        HWND parent;
+        {
+            std::lock_guard<std::mutex> guard(Table().Lock());
+            if (!window->visible) {
+                return FALSE;
+            }
+            if (!window->IsChild()) {
+                return TRUE;
+            }
+            parent = window->parent;
+        }
+        window = Table().Get(parent);
+    }
+    return FALSE;
+}
+
+BOOL IsIconic(HWND handle) {
+    if (IsRemote(handle)) {
+        KesWin32::RemoteWindowInfo info;
+        return DescribeRemote(handle, &info) && info.minimized ? TRUE : FALSE;
+    }
+    auto window = Table().Get(handle);
+    if (!window) {
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> guard(Table().Lock());
+    return window->minimized ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND handle) {
+    auto window = Table().Get(handle);
+    if (!window) {
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> guard(Table().Lock());
+    return window->maximized ? TRUE : FALSE;
+}
+
+namespace {
+
+std::atomic<HWND> g_foreground{nullptr};
+std::atomic<HWND> g_focus{nullptr};
+
+}  // namespace
+
+BOOL SetForegroundWindow(HWND window) {
+    if (!IsWindow(window)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    g_foreground = window;
+    return TRUE;
+}
+
+HWND GetForegroundWindow() {
+    HWND window = g_foreground.load();
+    return IsWindow(window) ? window : nullptr;
+}
+
+HWND SetFocus(HWND window) {
+    if (window != nullptr && !IsWindow(window)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    HWND previous = g_focus.exchange(window);
+    if (!IsWindow(previous)) {
+        previous = nullptr;
+    }
+    if (previous != window) {
+        if (previous != nullptr) {
+            SendMessageW(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+        }
+        if (window != nullptr) {
+            SendMessageW(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+        }
+    }
+    return previous;
+}
+
+HWND GetFocus() {
+    HWND window = g_focus.load();
+    return IsWindow(window) ? window : nullptr;
+}
+
+namespace {
+
+void EnumChildrenOf(HWND parent, WNDENUMPROC callback, LPARAM param, bool* go) {
+    for (const auto& child : Table().Dependents(parent)) {
+        if (!*go) {
+            return;
+        }
+        bool isChild;
+        {
+            std::lock_guard<std::mutex> guard(Table().Lock());
+            isChild = child->IsChild();
+        }
+        if (!isChild || !IsWindow(child->handle)) {
+            continue;
+        }
+        *go = callback(child->handle, param) != FALSE;
+        EnumChildrenOf(child->handle, callback, param, go);
+    }
+}
+
+// The window's client origin on the screen: its own position plus that of
+// every parent above it.
+bool ScreenOrigin(HWND handle, POINT* origin) {
+    *origin = POINT{0, 0};
+    auto window = Table().Get(handle);
+    if (!window) {
+        return false;
+    }
+    while (window) {
+        HWND parent;
+        {
+            std::lock_guard<std::mutex> guard(Table().Lock());
+            origin->x += window->rect.left;
+            origin->y += window->rect.top;
+            if (!window->IsChild()) {
+                return true;
+            }
+            parent = window->parent;
+        }
+        window = Table().Get(parent);
+    }
+    return true;
+}
+
+}  // namespace
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC callback, LPARAM param) {
+    if (callback == nullptr || !IsWindow(parent)) {
+        SetLastError(callback == nullptr ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    bool go = true;
+    EnumChildrenOf(parent, callback, param, &go);
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND window, LPPOINT point) {
+    POINT origin;
+    if (point == nullptr || !ScreenOrigin(window, &origin)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    point->x += origin.x;
+    point->y += origin.y;
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND window, LPPOINT point) {
+    POINT origin;
+    if (point == nullptr || !ScreenOrigin(window, &origin)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    point->x -= origin.x;
+    point->y -= origin.y;
+    return TRUE;
+}
+
+BOOL UpdateWindow(HWND window) {
+    return IsWindow(window);
+}
+
+BOOL EnableWindow(HWND handle, BOOL enable) {
+    auto window = LiveWindow(handle);
+    if (!window) {
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> guard(Table().Lock());
+    bool wasDisabled = !window->enabled;
+    window->enabled = enable != FALSE;
+    return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND handle) {
+    auto window = Table().Get(handle);
+    if (!window) {
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> guard(Table().Lock());
+    return window->enabled ? TRUE : FALSE;
+}
+
+LONG_PTR GetWindowLongPtrW(HWND handle, int index) {
+    if (IsRemote(handle)) {
+        // Only the styles can be read across processes; the rest are
+        // addresses and numbers that mean nothing here.
+        KesWin32::RemoteWindowInfo info;
+        if (!DescribeRemote(handle, &info)) {
+            return 0;
+        }
+        if (index == GWL_STYLE) {
+            return static_cast<LONG_PTR>(info.style);
+        }
+        if (index == GWL_EXSTYLE) {
+            return static_cast<LONG_PTR>(info.exStyle);
+        }
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    auto window = LiveWindow(handle);
+    if (!window) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> guard(Table().Lock());
+    switch (index) {
+        case GWLP_WNDPROC:
+            return reinterpret_cast<LONG_PTR>(window->proc);
+        case GWLP_HINSTANCE:
+            return reinterpret_cast<LONG_PTR>(window->instance);
+        case GWLP_HWNDPARENT:
+            return reinterpret_cast<LONG_PTR>(window->parent);
+        case GWLP_ID:
+            return window->id;
+        case GWL_STYLE:
+            return static_cast<LONG_PTR>(window->style | (window->visible ? WS_VISIBLE : 0));
+        case GWL_EXSTYLE:
+            return static_cast<LONG_PTR>(window->exStyle);
+        case GWLP_USERDATA:
+            return window->userData;
+        default:
+            break;
+    }
+    if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > window->extraBytes.size()) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    LONG_PTR value = 0;
+    std::memcpy(&value, window->extraBytes.data() + index, sizeof(value));
+    return value;
+}
+
+LONG_PTR SetWindowLongPtrW(HWND handle, int index, LONG_PTR value) {
+    auto window = LiveWindow(handle);
+    if (!window) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> guard(Table().Lock());
+    LONG_PTR previous = 0;
+    switch (index) {
+        case GWLP_WNDPROC:
+            previous = reinterpret_cast<LONG_PTR>(window->proc);
+            window->proc = reinterpret_cast<WNDPROC>(value);
+            return previous;
+        case GWLP_HINSTANCE:
+            previous = reinterpret_cast<LONG_PTR>(window->instance);
+            window->instance = reinterpret_cast<HINSTANCE>(value);
+            return previous;
+        case GWLP_HWNDPARENT:
+            previous = reinterpret_cast<LONG_PTR>(window->parent);
+            window->parent =
+                IsTopLevelParent(reinterpret_cast<HWND>(value)) ? nullptr : reinterpret_cast<HWND>(value);
+            return previous;
+        case GWLP_ID:
+            previous = window->id;
+            window->id = value;
+            return previous;
+        case GWL_STYLE:
+            previous = static_cast<LONG_PTR>(window->style | (window->visible ? WS_VISIBLE : 0));
+            window->style = static_cast<DWORD>(value) & ~static_cast<DWORD>(WS_VISIBLE);
+            window->visible = (static_cast<DWORD>(value) & WS_VISIBLE) != 0;
+            return previous;
+        case GWL_EXSTYLE:
+            previous = static_cast<LONG_PTR>(window->exStyle);
+            window->exStyle = static_cast<DWORD>(value);
+            return previous;
+        case GWLP_USERDATA:
+            previous = window->userData;
+            window->userData = value;
+            return previous;
+        default:
+            break;
+    }
+    if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > window->extraBytes.size()) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    std::memcpy(&previous, window->extraBytes.data() + index, sizeof(previous));
+    std::memcpy(window->extraBytes.data() + index, &value, sizeof(value));
+    return previous;
+}
+
+BOOL GetWindowRect(HWND handle, LPRECT rect) {
+    if (IsRemote(handle)) {
+        KesWin32::RemoteWindowInfo info;
+        if (rect == nullptr || !DescribeRemote(handle, &info)) {
+            return FALSE;
+        }
+        *rect = info.rect;
+        return TRUE;
+    }
+    auto window = LiveWindow(handle);
+    if (!window || rect == nullptr) {
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> guard(Table().Lock());
+    *rect = window->rect;
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND handle, LPRECT rect) {
+    auto window = LiveWindow(handle);
+    if (!window || rect == nullptr) {
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> guard(Table().Lock());
+    *rect = RECT{0, 0, window->rect.right - window->rect.left, window->rect.bottom - window->rect.top};
+    return TRUE;
+}
+
+BOOL SetWindowPos(HWND handle, HWND, int x, int y, int cx, int cy, UINT flags) {
+    auto window = LiveWindow(handle);
+    if (!window) {
+        return FALSE;
+    }
+    bool moved = false;
+    bool sized = false;
+    RECT now;
+    {
+        std::lock_guard<std::mutex> guard(Table().Lock());
+        RECT& r = window->rect;
+        LONG width = r.right - r.left;
+        LONG height = r.bottom - r.top;
+        if ((flags & SWP_NOMOVE) == 0 && (x != r.left || y != r.top)) {
+            r = RECT{x, y, x + width, y + height};
+            moved = true;
+        }
+        if ((flags & SWP_NOSIZE) == 0 && (cx != width || cy != height)) {
+            r.right = r.left + (cx > 0 ? cx : 0);
+            r.bottom = r.top + (cy > 0 ? cy : 0);
+            sized = true;
+        }
+        now = r;
+    }
+    if (moved) {
+        SendMessageW(handle, WM_MOVE, 0, MAKELONG(now.left, now.top));
+    }
+    if (sized) {
+        SendMessageW(handle, WM_SIZE, SIZE_RESTORED, MAKELONG(now.right - now.left, now.bottom - now.top));
+    }
+    if ((flags & SWP_SHOWWINDOW) != 0) {
+        ShowWindow(handle, SW_SHOW);
+    } else if ((flags & SWP_HIDEWINDOW) != 0) {
+        ShowWindow(handle, SW_HIDE);
+    }
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
+    return SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+DWORD GetWindowThreadProcessId(HWND handle, LPDWORD processId) {
+    if (IsRemote(handle)) {
+        // The sender handle of a WM_COPYDATA from another process names that
+        // process even when it names no window: the process id is still
+        // given, with thread 0.
+        DWORD pid = CProcessBus::Instance().ProcessOf(handle);
+        KesWin32::RemoteWindowInfo info;
+        bool alive = DescribeRemote(handle, &info);
+        if (pid == 0) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        if (processId != nullptr) {
+            *processId = pid;
+        }
+        return alive ? info.threadId : 0;
+    }
+    auto window = LiveWindow(handle);
+    if (!window) {
+        return 0;
+    }
+    if (processId != nullptr) {
+        *processId = GetCurrentProcessId();
+    }
+    return window->ownerThread;
+}
