@@ -11,6 +11,8 @@ PACKAGES=(
     libcurl4-openssl-dev libcjson-dev libjsoncpp-dev
     libjpeg62-turbo-dev libturbojpeg0-dev libssl-dev libarchive-dev
     libpugixml-dev libpng-dev libgif-dev uuid-dev
+    # the media and signalling stand-ins meet through a local MQTT broker
+    mosquitto libmosquitto-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
     libsamplerate0-dev libsoxr-dev
