@@ -1,6 +1,8 @@
 #include "CRtcNetBroker.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
@@ -157,25 +159,31 @@ bool CRtcNetBroker::_WriteFiles() {
 
 bool CRtcNetBroker::_Launch() {
     std::string config = m_folder + "/mosquitto.conf";
-    std::vector<std::string> args = {"mosquitto", "-c", config};
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(&arg[0]);
-    }
-    argv.push_back(nullptr);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // Its own process group: a Ctrl-C meant for a test does not reach it
-    // before the test has stopped it.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    int rc = posix_spawnp(&m_pid, "mosquitto", nullptr, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    if (rc != 0) {
-        m_pid = 0;
-        Loglane::ErrorLog("rtcnet broker: mosquitto could not be started (%d)", rc);
+    std::string output = m_folder + "/mosquitto.out";
+    pid_t pid = fork();
+    if (pid < 0) {
+        Loglane::ErrorLog("rtcnet broker: mosquitto could not be started");
         return false;
     }
+    if (pid == 0) {
+        // The broker ends with whoever started it, even one killed; its
+        // own process group keeps a Ctrl-C meant for the parent from it,
+        // and its output goes to its folder, never into the parent's pipes.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        setpgid(0, 0);
+        int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        int null = open("/dev/null", O_RDONLY);
+        if (null >= 0) {
+            dup2(null, 0);
+        }
+        execlp("mosquitto", "mosquitto", "-c", config.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    m_pid = pid;
     return true;
 }
 
@@ -243,7 +251,15 @@ void CRtcNetBroker::Stop() {
 
 bool CRtcNetBroker::Restart() {
     Stop();
-    return _Launch() && _WaitReady();
+    // The port was just given up; a start that lost the race for it is
+    // tried again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (_Launch() && _WaitReady()) {
+            return true;
+        }
+        Stop();
+    }
+    return false;
 }
 
 bool CRtcNetBroker::AddAccount(const std::string& userName, const std::string& password) {
