@@ -30,7 +30,13 @@ int main(int argc, char** argv) {
     struct sigaction action {};
     action.sa_handler = &OnSignal;
     sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    // Started in the background of a script, SIGINT is ignored: a Ctrl-C
+    // meant for the program in front leaves the broker to its owner.
+    struct sigaction previous {};
+    sigaction(SIGINT, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN) {
+        sigaction(SIGINT, &action, nullptr);
+    }
 
     KesRtcNet::CRtcNetBroker broker(argv[1]);
     std::ifstream accounts(argv[2]);
