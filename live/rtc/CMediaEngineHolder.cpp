@@ -56,7 +56,12 @@ void CMediaEngineHolder::ConfigVideoStream(int32_t uid) {
 }
 
 int32_t CMediaEngineHolder::PlayAudioFile(const std::wstring& filePath, bool loopback, bool replace, int32_t cycle) {
-    return m_engine != nullptr ? m_engine->PlayAudioFile(filePath, loopback, replace, cycle) : 0;
+    if (m_engine == nullptr) {
+        // The bell timer carries on; the log says why nothing was heard.
+        Loglane::ErrorLog("CMediaEngineHolder::PlayAudioFile: no media engine");
+        return 0;
+    }
+    return m_engine->PlayAudioFile(filePath, loopback, replace, cycle);
 }
 
 void CMediaEngineHolder::EnableLocalAudio(bool enable) {
