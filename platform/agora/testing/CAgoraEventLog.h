@@ -53,6 +53,13 @@ public:
         Add("muteVideo " + std::to_string(uid) + " " + std::to_string(muted));
     }
 
+    void onVideoDeviceStateChanged(const char* id, int type, int state) override {
+        Add("videoDevice " + std::string(id) + " " + std::to_string(type) + " " + std::to_string(state));
+    }
+    void onAudioDeviceStateChanged(const char* id, int type, int state) override {
+        Add("audioDevice " + std::string(id) + " " + std::to_string(type) + " " + std::to_string(state));
+    }
+
     void Add(const std::string& line) {
         {
             std::lock_guard<std::mutex> guard(m_lock);

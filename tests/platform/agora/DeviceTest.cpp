@@ -6,6 +6,7 @@
 
 #include "AgoraTestSupport.h"
 #include "CRenderSinks.h"
+#include "KesClock.h"
 #include "VideoFrames.h"
 
 using namespace agora::rtc;
@@ -41,6 +42,17 @@ TEST_F(AgoraTest, DevicesComeFromTheFactsFileAndOnlyKnownOnesCanBeChosen) {
     EXPECT_EQ(audio->startPlaybackDeviceTest("/no/such/file.mp3"), -ERR_INVALID_ARGUMENT);
     EXPECT_EQ(RtcEngineParameters(a.engine).startAudioMixing("/no/such/bell.mp3", true, false, 1),
               -ERR_INVALID_ARGUMENT);
+}
+
+TEST_F(AgoraTest, ChangesOfTheFactsFileAreReportedOnTheSdkThread) {
+    KesClock::SetScale(10);
+    std::string path = WriteFacts(R"({"cameras":[{"id":"cam-a"}],"speakers":[{"id":"spk-1"}]})");
+    SPeer a;
+    std::ofstream(path, std::ios::trunc) << R"({"cameras":[{"id":"cam-a"},{"id":"cam-b"}],"microphones":[{"id":"mic-9"}]})";
+    EXPECT_TRUE(a.log.WaitFor("videoDevice cam-b 3 1"));
+    EXPECT_TRUE(a.log.WaitFor("audioDevice mic-9 1 1"));
+    EXPECT_TRUE(a.log.WaitFor("audioDevice spk-1 0 8"));
+    EXPECT_EQ(a.log.Count("videoDevice cam-a 3 1"), 0);
 }
 
 TEST_F(AgoraTest, WithoutAFactsFileThereIsOneDeviceOfEachKind) {

@@ -119,6 +119,7 @@ CRtcEngine::CRtcEngine() {
         [this](const std::string& track, const std::string& frame) { _Send(track, frame); },
         [this](const KesRtcNet::SDecodedFrame& frame) { _OnLocalFrame(frame); });
     MachineFacts::Devices devices = MachineFacts::ReadDevices();
+    m_knownDevices = devices;
     auto pick = [](const std::vector<MachineFacts::Device>& list) {
         for (const MachineFacts::Device& device : list) {
             if (device.isDefault) {
@@ -1169,6 +1170,57 @@ void CRtcEngine::_ScheduleTicks() {
     m_loop->PostAt(now + kTickMs, [this, generation] { _AudioTick(generation); });
     m_loop->PostAt(now + 10, [this, generation] { _VolumeTick(generation); });
     m_loop->PostAt(now + kQualityMs, [this, generation] { _QualityTick(generation); });
+    m_loop->PostAt(now + kQualityMs, [this, generation] { _DeviceTick(generation); });
+}
+
+// The facts file is read again every 2 s; a device that appeared or went
+// away is reported (state 1 active, 8 unplugged; type 0 playback, 1
+// recording for audio, 3 capture for cameras).
+void CRtcEngine::_DeviceTick(uint64_t generation) {
+    MachineFacts::Devices now = MachineFacts::ReadDevices();
+    MachineFacts::Devices before;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (generation != m_tickGeneration) {
+            return;
+        }
+        before = m_knownDevices;
+        m_knownDevices = now;
+    }
+    auto compare = [this](const std::vector<MachineFacts::Device>& old, const std::vector<MachineFacts::Device>& fresh,
+                          int type, bool video) {
+        auto contains = [](const std::vector<MachineFacts::Device>& list, const std::string& id) {
+            for (const MachineFacts::Device& device : list) {
+                if (device.id == id) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        auto report = [this, type, video](const std::string& id, int state) {
+            _Emit([id, type, state, video](IRtcEngineEventHandler* handler) {
+                if (video) {
+                    handler->onVideoDeviceStateChanged(id.c_str(), type, state);
+                } else {
+                    handler->onAudioDeviceStateChanged(id.c_str(), type, state);
+                }
+            });
+        };
+        for (const MachineFacts::Device& device : fresh) {
+            if (!contains(old, device.id)) {
+                report(device.id, 1);
+            }
+        }
+        for (const MachineFacts::Device& device : old) {
+            if (!contains(fresh, device.id)) {
+                report(device.id, 8);
+            }
+        }
+    };
+    compare(before.cameras, now.cameras, 3, true);
+    compare(before.microphones, now.microphones, 1, false);
+    compare(before.speakers, now.speakers, 0, false);
+    m_loop->PostAt(KesClock::NowMs() + kQualityMs, [this, generation] { _DeviceTick(generation); });
 }
 
 void CRtcEngine::_AudioTick(uint64_t generation) {

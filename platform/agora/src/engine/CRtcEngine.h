@@ -99,6 +99,7 @@ private:
     void _ScheduleTicks();
     void _VolumeTick(uint64_t generation);
     void _QualityTick(uint64_t generation);
+    void _DeviceTick(uint64_t generation);
     void _AudioTick(uint64_t generation);
     int _StartScreen(int left, int top, int width, int height, const ScreenCaptureParameters& params);
     int _Elapsed() const;
@@ -162,6 +163,7 @@ private:
 
     // Parameters and devices.
     std::map<std::string, int> m_intParameters;
+    MachineFacts::Devices m_knownDevices;  // the last reading, for change reports
     std::string m_cameraId, m_microphoneId, m_speakerId;
     bool m_recordingMuted = false, m_playbackMuted = false;
     int m_recordingVolume = 255, m_playbackVolume = 255;
