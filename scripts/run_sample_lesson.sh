@@ -12,7 +12,7 @@ if [ ! -x "$PROGRAM" ]; then
     exit 2
 fi
 
-LINE="$(grep -v '^#' "$ROOT/scripts/sample_lesson.txt" | tr -d '\r\n')"
+SESSION="$(grep -v '^#' "$ROOT/scripts/sample_lesson.txt" | tr -d '\r\n')"
 RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/kestrin-sample-lesson.XXXXXX")"
 mkdir -p "$RUN_DIR/home" "$RUN_DIR/tmp"
 
@@ -22,6 +22,41 @@ export KES_RES_DIR="$ROOT/res"
 export KES_REGISTRY_FILE="$RUN_DIR/registry.json"
 export HOME="$RUN_DIR/home"
 export TMPDIR="$RUN_DIR/tmp"
+
+# The media participants meet through a private broker started in the run's
+# own folder with the sample accounts; it is stopped by its pid on exit.
+BROKER="$BUILD/platform/rtcnet/rtcnet_broker"
+BROKER_PID=""
+stop_broker() {
+    if [ -n "$BROKER_PID" ]; then
+        kill "$BROKER_PID" 2>/dev/null || true
+        wait "$BROKER_PID" 2>/dev/null || true
+        BROKER_PID=""
+    fi
+}
+trap stop_broker EXIT
+if [ -x "$BROKER" ]; then
+    FIFO="$RUN_DIR/rtcnet_broker.fifo"
+    mkfifo "$FIFO"
+    exec 3<>"$FIFO"
+    "$BROKER" "$RUN_DIR/rtcnet" "$ROOT/scripts/sample_accounts.txt" >"$FIFO" 2>"$RUN_DIR/rtcnet_broker.err" &
+    BROKER_PID=$!
+    ADDRESS=""
+    if read -r -t 15 -u 3 LINE; then
+        case "$LINE" in
+            "rtcnet_broker: address "*) ADDRESS="${LINE#rtcnet_broker: address }" ;;
+        esac
+    fi
+    exec 3<&-
+    if [ -z "$ADDRESS" ]; then
+        echo "run_sample_lesson: the media broker did not start (see $RUN_DIR/rtcnet_broker.err)" >&2
+        exit 2
+    fi
+    export KES_RTCNET_ADDRESS="$ADDRESS"
+    echo "run: media broker at $KES_RTCNET_ADDRESS"
+else
+    echo "run_sample_lesson: $BROKER is not built; the lesson runs without media" >&2
+fi
 
 echo "run: KestrinLive starts the sample lesson; press Ctrl-C to end it."
 echo "run: logs go to $KES_LOG_DIR"
@@ -44,7 +79,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 trap ':' INT
 set +e
-"$PROGRAM" "$LINE"
+"$PROGRAM" "$SESSION"
 CODE=$?
 set -e
 trap - INT
@@ -52,6 +87,7 @@ if [ -n "$XVFB_PID" ]; then
     kill "$XVFB_PID" 2>/dev/null || true
     wait "$XVFB_PID" 2>/dev/null || true
 fi
+stop_broker
 
 # A lesson process always ends with 1; 0 means it did not start a lesson.
 case "$CODE" in

@@ -21,6 +21,8 @@ PACKAGES=(
     xdg-utils
     # the browser stand-in: WebKitGTK on an X display (xvfb-run needs xauth)
     libwebkit2gtk-4.1-dev xvfb xauth
+    # the media and signalling stand-ins meet through a local MQTT broker
+    mosquitto libmosquitto-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
     libsamplerate0-dev libsoxr-dev

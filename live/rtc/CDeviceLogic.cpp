@@ -1,7 +1,16 @@
 #include "CDeviceLogic.h"
 
+#include "CDataCenter.h"
 #include "CMediaEngineHolder.h"
 #include "Loglane.h"
+#include "SControlCenter.h"
+
+namespace {
+
+constexpr int kDefaultShareWidth = 1280;
+constexpr int kDefaultShareHeight = 720;
+
+}  // namespace
 
 CDeviceLogic::CDeviceLogic() = default;
 
@@ -21,14 +30,73 @@ void CDeviceLogic::OpenMicrophone(bool open) {
     CMediaEngineHolder::GetInstance()->EnableLocalAudio(open);
 }
 
-void CDeviceLogic::CaptureScreen(bool start, bool /*byWindow*/, const RECT* /*rect*/, HWND /*window*/) {
+void CDeviceLogic::ShowRemoteVideo(uint32_t uid, bool show) {
+    CMediaEngineHolder::GetInstance()->EnableRemoteVideo(uid, show);
+}
+
+void CDeviceLogic::EnableLoopbackRecording(bool enable) {
+    CMediaEngineHolder::GetInstance()->EnableLoopbackRecording(enable);
+}
+
+void CDeviceLogic::CaptureScreen(bool start, bool byWindow, const RECT* rect, HWND window) {
     CMediaEngineHolder* holder = CMediaEngineHolder::GetInstance();
-    if (holder->IsScreenSharing() != 0 && !start) {
+    bool sharing = holder->IsScreenSharing() != 0;
+    if (sharing && !start) {
         holder->StopScreenShare();
         return;
     }
-    // Starting a share needs a media engine that can capture; none exists
-    // at this stage of the lesson.
+    if (!start || sharing) {
+        return;
+    }
+    HWND target = nullptr;
+    bool byScreenRegion = false;
+    const RECT* region = nullptr;
+    RECT capture = {0, 0, 0, 0};
+    if (byWindow) {
+        target = window != nullptr ? window : m_captureWnd;
+        if (rect != nullptr) {
+            capture = *rect;
+            region = rect;
+            byScreenRegion = true;
+        } else if (target != nullptr) {
+            GetWindowRect(target, &capture);
+        }
+        Loglane::InfoLog("CDeviceLogic::CaptureScreen, capture window(hwnd:%d, l:%d, t:%d, w:%d, h:%d)",
+                         static_cast<int>(reinterpret_cast<intptr_t>(target)), capture.left, capture.top,
+                         capture.right - capture.left, capture.bottom - capture.top);
+    } else {
+        byScreenRegion = true;
+        capture = rect != nullptr ? *rect : m_captureRect;
+        region = &capture;
+        Loglane::InfoLog("CDeviceLogic::CaptureScreen, capture screen(l:%d, t:%d, w:%d, h:%d)", capture.left,
+                         capture.top, capture.right - capture.left, capture.bottom - capture.top);
+    }
+
+    int maxWidth = 0, maxHeight = 0;
+    SControlCenter* center = SControlCenter::GetInstance();
+    if (center != nullptr && center->GetDataCenter() != nullptr) {
+        maxWidth = center->GetDataCenter()->GetMaxScreenShareWidth();
+        maxHeight = center->GetDataCenter()->GetMaxScreenShareHeight();
+    }
+    if (maxWidth < 1 || maxHeight < 1) {
+        maxWidth = kDefaultShareWidth;
+        maxHeight = kDefaultShareHeight;
+    }
+    int width = capture.right - capture.left;
+    int height = capture.bottom - capture.top;
+    if (width < 1 || height < 1) {
+        width = kDefaultShareWidth;
+        height = kDefaultShareHeight;
+    }
+    // One size or the other, never mixed, and no aspect adjustment.
+    int64_t area = static_cast<int64_t>(width) * height;
+    int64_t maxArea = static_cast<int64_t>(maxWidth) * maxHeight;
+    int targetWidth = area < maxArea ? width : maxWidth;
+    int targetHeight = area < maxArea ? height : maxHeight;
+    const int bitrate = 0;
+    Loglane::InfoLog("CDeviceLogic::CaptureScreen, target param(w:%d, h:%d, bitrate:%d)", targetWidth, targetHeight,
+                     bitrate);
+    holder->StartScreenShare(target, 15, region, true, byScreenRegion, bitrate, targetWidth, targetHeight);
 }
 
 void CDeviceLogic::Init() {
@@ -40,6 +108,18 @@ void CDeviceLogic::ResetDevices() {
     OpenMicrophone(true);
     CaptureScreen(false, false, nullptr, nullptr);
     RestorePowerSaving();
+}
+
+void CDeviceLogic::PostToLiveWnd(intptr_t first, intptr_t second) {
+    HWND live = nullptr;
+    SControlCenter* center = SControlCenter::GetInstance();
+    if (center != nullptr && center->GetDataCenter() != nullptr) {
+        live = center->GetDataCenter()->GetMainHwnd();
+    }
+    if (live == nullptr ||
+        !PostMessageW(live, WM_LIVE_CLASS_INFO_RESULT, static_cast<WPARAM>(first), static_cast<LPARAM>(second))) {
+        delete[] reinterpret_cast<wchar_t*>(second);
+    }
 }
 
 void CDeviceLogic::DisablePowerSaving() {

@@ -1,9 +1,14 @@
-// The live client's switchboard for local devices: camera, microphone and
-// screen share through the media engine holder, and the power settings that
-// keep the computer awake for the whole lesson and are put back at the end.
+// The live client's switchboard for local devices: camera, microphone,
+// remote videos, loopback recording and the screen share through the media
+// engine holder, and the power settings that keep the computer awake for
+// the whole lesson and are put back at the end.
 #pragma once
 
 #include <windows.h>
+
+#include <cstdint>
+
+#define WM_LIVE_CLASS_INFO_RESULT 1032
 
 class CDeviceLogic {
 public:
@@ -14,8 +19,12 @@ public:
 
     void OpenCamera(bool open);
     void OpenMicrophone(bool open);
-    // Starts or stops the screen share. Only stopping is possible until the
-    // media engine can share.
+    void ShowRemoteVideo(uint32_t uid, bool show);
+    void EnableLoopbackRecording(bool enable);
+    // Starts or stops the screen share: a window (the given one, or the
+    // kept capture window), a region of it, or a screen region (the given
+    // rectangle, or the kept capture rectangle). A second start while
+    // sharing is ignored.
     void CaptureScreen(bool start, bool byWindow, const RECT* rect, HWND window);
 
     void SetCaptureWnd(HWND window) { m_captureWnd = window; }
@@ -24,9 +33,12 @@ public:
 
     // Start-up: no screen saver, system and display kept awake.
     void Init();
-    // Shut-down: camera and microphone back to their defaults, share
-    // stopped, power settings restored.
+    // Shut-down: video unmuted, microphone open, share stopped, power
+    // settings restored.
     void ResetDevices();
+    // Message 1032 to the live window; a text in `second` belongs to the
+    // receiver, which frees it (and so does this call when nobody takes it).
+    void PostToLiveWnd(intptr_t first, intptr_t second);
 
     // The screen-saver setting read at start-up.
     int GetSavedScreenSaverActive() const { return m_savedScreenSaverActive; }

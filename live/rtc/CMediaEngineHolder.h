@@ -1,39 +1,57 @@
 // The process-wide holder of the lesson's media engine. Every caller goes
-// through it and never learns which engine is in use.
+// through it and never learns which engine is in use; without an engine
+// every forwarder does nothing and returns 0, except JoinChannel, which
+// reports -1 so that the caller does not wait for a join that never comes.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "CMediaItem.h"
 
 class CMediaEngineHolder {
 public:
-    // The one holder of the process, made on first use.
     static CMediaEngineHolder* GetInstance();
 
-    // Plays a sound file: `loopback` plays it locally only, `replace` puts it
-    // in place of the microphone, `cycle` times. Non-zero on success; 0 when
-    // no engine exists.
+    // 0 Agora, 1 ZEGO (not available yet: nothing is made), other values
+    // nothing. The new engine becomes the current one.
+    void CreateEngine(int32_t type);
+    bool HasEngine() const { return m_engine != nullptr; }
+
+    void InitEngine();
+    void UninitEngine();
+    int32_t JoinChannel(const std::wstring& channel, uint32_t uid, const std::string& token);
+    void ConfigVideoStream(int32_t uid);
     int32_t PlayAudioFile(const std::wstring& filePath, bool loopback, bool replace, int32_t cycle);
-
-    // Device switches and the screen share. Until an engine is created they
-    // have nothing to act on: they answer -1 (the engines' "not ready").
+    void EnableLocalAudio(bool enable);
+    void EnableLocalVideo(bool enable);
+    void EnableRemoteVideo(uint32_t uid, bool enable);
+    void EnableLoopbackRecording(bool enable);
     int32_t MuteLocalVideo(bool mute);
-    int32_t EnableLocalVideo(bool enable);
-    int32_t EnableLocalAudio(bool enable);
-    // Non-zero while a screen share runs.
     int32_t IsScreenSharing();
-    int32_t StopScreenShare();
-    // Leaves the media channel; 0 when there was none to leave.
-    int32_t LeaveChannel();
-
-    // Whether an engine exists (none is created before the lesson joins).
-    bool HasEngine() const { return m_hasEngine; }
+    void StopScreenShare();
+    int32_t StartScreenShare(HWND window, int32_t frameRate, const RECT* region, bool enable, bool byScreenRegion,
+                             int32_t bitrate, int32_t width, int32_t height);
+    void SetNotifyWnd(HWND window);
+    void LeaveChannel();
+    void ApplyDeviceConfig(std::shared_ptr<CConfigIni>& config);
+    void SetupLocalVideo(uint32_t uid, HWND view);
+    void SetupRemoteVideo(uint32_t uid, HWND view);
+    void SetRemoteVideoStreamType(uint32_t uid, bool big);
+    void OnRemoteStreamUpdated(void* streamRecord);
+    void OnRemoteStreamRemoved(void* userStreamRecord);
 
 private:
     CMediaEngineHolder() = default;
-    ~CMediaEngineHolder() = default;
+    ~CMediaEngineHolder();
     CMediaEngineHolder(const CMediaEngineHolder&) = delete;
     CMediaEngineHolder& operator=(const CMediaEngineHolder&) = delete;
 
-    bool m_hasEngine = false;
+    CMediaItem* m_engine = nullptr;
+    // The Agora engine object, kept until it is replaced or the process
+    // ends (the interface has no virtual destructor).
+    std::unique_ptr<class AgoraObjectHelper> m_agora;
 };

@@ -5,6 +5,7 @@
 #include "CMediaEngineHolder.h"
 #include "Loglane.h"
 #include "SControlCenter.h"
+#include "StringHelper.h"
 #include "SystemHelper.h"
 
 CLoginLogic::CLoginLogic() = default;
@@ -22,6 +23,58 @@ void CLoginLogic::InitBegin() {
     // The browser reads both before it starts.
     InitUserAgent(m_identity, GetOSName(), fileVersion);
     SetWebglCompatible(config->GetWebglCompatible());
+}
+
+void CLoginLogic::Init() {
+    CDataCenter* data =
+        SControlCenter::GetInstance() != nullptr ? SControlCenter::GetInstance()->GetDataCenter() : nullptr;
+    CMediaEngineHolder* holder = CMediaEngineHolder::GetInstance();
+    holder->CreateEngine(data != nullptr ? data->GetMediaEngineType() : 0);
+    holder->InitEngine();
+    std::shared_ptr<CConfigIni> config = CConfigIni::GetInstance();
+    holder->ApplyDeviceConfig(config);
+    SetMainHwnd(data != nullptr ? data->GetMainHwnd() : nullptr);
+    Loglane::InfoLog("KESLIVE::CLoginLogic::Init()");
+    Loglane::InfoLog("speaker:%s, camera:%s, microphone:%s", config->GetSpeakerId().c_str(),
+                     config->GetCameraId().c_str(), config->GetMicrophoneId().c_str());
+}
+
+void CLoginLogic::SetMainHwnd(HWND hwnd) {
+    CMediaEngineHolder::GetInstance()->SetNotifyWnd(hwnd);
+    m_mainHwnd = hwnd;
+}
+
+int CLoginLogic::JoinChannel() {
+    if (m_joining) {
+        return 0;
+    }
+    CDataCenter* data =
+        SControlCenter::GetInstance() != nullptr ? SControlCenter::GetInstance()->GetDataCenter() : nullptr;
+    if (data == nullptr) {
+        return -1;
+    }
+    m_joining = true;
+    int result = CMediaEngineHolder::GetInstance()->JoinChannel(Utf8ToUnicode(data->GetRtcRoomId()),
+                                                                static_cast<uint32_t>(data->GetUid()),
+                                                                data->GetRtcToken());
+    if (result != 0) {
+        m_joining = false;
+    }
+    return result;
+}
+
+void CLoginLogic::OnChannelJoined(bool joined, uint32_t uid) {
+    m_joining = false;
+    m_channelJoined = joined;
+    if (joined) {
+        CMediaEngineHolder::GetInstance()->ConfigVideoStream(static_cast<int32_t>(uid));
+        // The class configuration request follows here once the REST client
+        // has it.
+    }
+}
+
+void CLoginLogic::UninitMediaEngine() {
+    CMediaEngineHolder::GetInstance()->UninitEngine();
 }
 
 void CLoginLogic::Leave() {

@@ -1,5 +1,6 @@
 #include "CLiveDlg.h"
 
+#include "CLoginLogic.h"
 #include "CUILogic.h"
 #include "Loglane.h"
 #include "SControlCenter.h"
@@ -40,6 +41,27 @@ BOOL CLiveDlg::OnInitDialog(HWND /*wndFocus*/, LPARAM /*lInitParam*/) {
     // Logged once the window can be found and closed from outside.
     Loglane::InfoLog("CLiveDlg::OnInitDialog()");
     return TRUE;
+}
+
+LRESULT CLiveDlg::OnMediaEvent(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MSGID(EID_JOINCHANNEL_SUCCESS) && wParam != 0) {
+        const auto* record = reinterpret_cast<const _AGE_JOINCHANNEL_SUCCESS*>(wParam);
+        Loglane::InfoLog("CLiveDlg::OnEIDJoinChannelSuccess(%d)", static_cast<int>(record->uid));
+        SControlCenter* center = SControlCenter::GetInstance();
+        if (center != nullptr && center->GetLoginLogic() != nullptr) {
+            center->GetLoginLogic()->OnChannelJoined(true, record->uid);
+        }
+    } else if (message == WM_MSGID(EID_ERROR) && wParam != 0) {
+        const auto* record = reinterpret_cast<const _AGE_ERROR*>(wParam);
+        Loglane::InfoLog("CLiveDlg::OnEIDError(%d,%s)", record->err, record->msg.c_str());
+    }
+    FreeAgoraEventRecord(message, wParam, lParam);
+    return 0;
+}
+
+LRESULT CLiveDlg::OnClassInfoResult(UINT /*message*/, WPARAM /*wParam*/, LPARAM lParam) {
+    delete[] reinterpret_cast<wchar_t*>(lParam);
+    return 0;
 }
 
 void CLiveDlg::OnClose() {

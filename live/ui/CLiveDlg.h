@@ -5,6 +5,8 @@
 // leaves the lesson, tells the main client why, and ends the loop.
 #pragma once
 
+#include "AgoraEventMessages.h"
+#include "CDeviceLogic.h"
 #include "SHostWnd.h"
 
 // Posted to the main client's window ("SOUIHOST" titled "KESTRIN_MAIN") when
@@ -18,10 +20,21 @@ public:
 
     BOOL OnInitDialog(HWND wndFocus, LPARAM lInitParam);
     void OnClose();
+    // The media engine's events (1537..1570): each record is freed here,
+    // acted on or not.
+    LRESULT OnMediaEvent(UINT message, WPARAM wParam, LPARAM lParam);
+    // The class-information outcome: the code and a heap wide text (freed).
+    LRESULT OnClassInfoResult(UINT message, WPARAM wParam, LPARAM lParam);
 
     BEGIN_MSG_MAP_EX(CLiveDlg)
     MSG_WM_INITDIALOG(OnInitDialog)
     MSG_WM_CLOSE(OnClose)
+    if (uMsg >= kAgoraEventFirst && uMsg <= kAgoraEventLast) {
+        SetMsgHandled(TRUE);
+        lResult = OnMediaEvent(uMsg, wParam, lParam);
+        return TRUE;
+    }
+    MESSAGE_HANDLER_EX(WM_LIVE_CLASS_INFO_RESULT, OnClassInfoResult)
     CHAIN_MSG_MAP(SOUI::SHostWnd)
     END_MSG_MAP()
 

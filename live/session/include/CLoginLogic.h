@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 
 class CLoginLogic {
 public:
@@ -22,9 +23,21 @@ public:
     // starts: client configuration, saved practice fields, browser user
     // agent and WebGL switch.
     void InitBegin();
-    // The window that receives the media events.
-    void SetMainHwnd(HWND hwnd) { m_mainHwnd = hwnd; }
+    // Lesson start: the lesson's media engine, its device configuration
+    // and the live window as receiver of its events.
+    void Init();
+    // The window that receives the media events (also the engine's).
+    void SetMainHwnd(HWND hwnd);
     HWND GetMainHwnd() const { return m_mainHwnd; }
+    // Joins the media room of the session data; 0 when the engine accepted
+    // the join (or one is already under way).
+    int JoinChannel();
+    // The live window's join-success handler: the streams are configured.
+    void OnChannelJoined(bool joined, uint32_t uid);
+    bool IsChannelJoined() const { return m_channelJoined; }
+    bool IsJoining() const { return m_joining; }
+    // The live window's exit: the media engine is released.
+    void UninitMediaEngine();
     // Leaves the lesson: media, signalling and the server. Runs once; a
     // second call finds the session already leaving and does nothing.
     void Leave();
@@ -37,4 +50,6 @@ private:
     std::atomic<bool> m_leaving{false};
     int m_identity = 0;
     HWND m_mainHwnd = nullptr;
+    bool m_joining = false;
+    bool m_channelJoined = false;
 };

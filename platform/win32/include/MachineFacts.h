@@ -115,6 +115,7 @@ BOOL SystemParametersInfoW(UINT action, UINT param, PVOID pv, UINT winIni);
 
 #ifdef __cplusplus
 #include <string>
+#include <vector>
 
 namespace MachineFacts {
 
@@ -149,6 +150,27 @@ Facts Get();
 // Tests: replace the facts (the exports follow the has* flags).
 void Set(const Facts& facts);
 void Reset();
+
+// The machine's cameras, microphones and speakers. "file" (cameras): a JPEG
+// that the camera sends as it is; "busy": the camera cannot be started.
+struct Device {
+    std::string id;
+    std::string name;
+    bool isDefault = false;
+    std::string file;
+    bool busy = false;
+};
+struct Devices {
+    std::vector<Device> cameras;
+    std::vector<Device> microphones;
+    std::vector<Device> speakers;
+};
+// Read at each call from the JSON file that KES_MACHINE_FACTS names
+// ({"cameras": [{"id", "name", "default", "file", "busy"}], "microphones":
+// [...], "speakers": [...]}); without that variable one default device of
+// each kind. A file that cannot be read or parsed gives no devices (and is
+// logged); a malformed entry is skipped.
+Devices ReadDevices();
 
 }  // namespace MachineFacts
 #endif

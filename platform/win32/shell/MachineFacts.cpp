@@ -1,8 +1,13 @@
 #include "MachineFacts.h"
 
 #include <windows.h>
+#include <cjson/cJSON.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "Loglane.h"
 #include <cstring>
 #include <mutex>
 
@@ -150,6 +155,67 @@ void Set(const Facts& facts) {
 
 void Reset() {
     Set(Defaults());
+}
+
+namespace {
+
+std::vector<Device> ReadDeviceList(const cJSON* list, const char* kind) {
+    std::vector<Device> devices;
+    if (list == nullptr) {
+        return devices;
+    }
+    if (!cJSON_IsArray(list)) {
+        Loglane::ErrorLog("MachineFacts: \"%s\" is not a list", kind);
+        return devices;
+    }
+    for (const cJSON* item = list->child; item != nullptr; item = item->next) {
+        const cJSON* id = cJSON_GetObjectItemCaseSensitive(item, "id");
+        const cJSON* name = cJSON_GetObjectItemCaseSensitive(item, "name");
+        const cJSON* isDefault = cJSON_GetObjectItemCaseSensitive(item, "default");
+        const cJSON* file = cJSON_GetObjectItemCaseSensitive(item, "file");
+        const cJSON* busy = cJSON_GetObjectItemCaseSensitive(item, "busy");
+        if (!cJSON_IsString(id) || (name != nullptr && !cJSON_IsString(name)) ||
+            (file != nullptr && !cJSON_IsString(file)) || (isDefault != nullptr && !cJSON_IsBool(isDefault)) ||
+            (busy != nullptr && !cJSON_IsBool(busy))) {
+            Loglane::ErrorLog("MachineFacts: a malformed %s entry was skipped", kind);
+            continue;
+        }
+        Device device;
+        device.id = id->valuestring;
+        device.name = name != nullptr ? name->valuestring : device.id;
+        device.isDefault = cJSON_IsTrue(isDefault);
+        device.file = file != nullptr ? file->valuestring : "";
+        device.busy = cJSON_IsTrue(busy);
+        devices.push_back(device);
+    }
+    return devices;
+}
+
+}  // namespace
+
+Devices ReadDevices() {
+    Devices devices;
+    const char* path = getenv("KES_MACHINE_FACTS");
+    if (path == nullptr || path[0] == '\0') {
+        devices.cameras.push_back({"camera-0", "Camera", true, "", false});
+        devices.microphones.push_back({"microphone-0", "Microphone", true, "", false});
+        devices.speakers.push_back({"speaker-0", "Speaker", true, "", false});
+        return devices;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    cJSON* root = in ? cJSON_Parse(text.str().c_str()) : nullptr;
+    if (root == nullptr || !cJSON_IsObject(root)) {
+        Loglane::ErrorLog("MachineFacts: %s is not a facts file", path);
+        cJSON_Delete(root);
+        return devices;
+    }
+    devices.cameras = ReadDeviceList(cJSON_GetObjectItemCaseSensitive(root, "cameras"), "camera");
+    devices.microphones = ReadDeviceList(cJSON_GetObjectItemCaseSensitive(root, "microphones"), "microphone");
+    devices.speakers = ReadDeviceList(cJSON_GetObjectItemCaseSensitive(root, "speakers"), "speaker");
+    cJSON_Delete(root);
+    return devices;
 }
 
 }  // namespace MachineFacts

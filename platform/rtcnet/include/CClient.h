@@ -1,0 +1,113 @@
+// One connection to the broker: MQTT v5 over libmosquitto, a client id of
+// its own, a network thread of its own (joined by Close) and reconnection
+// with back-off measured in KesClock time. Events come on the network
+// thread. Every connection obeys the control commands that the fixture's
+// account sends to its user (a scripted network failure).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+struct mosquitto;
+struct mosquitto_message;
+struct mqtt5__property;
+
+namespace KesRtcNet {
+
+class IClientEvents {
+public:
+    virtual ~IClientEvents() = default;
+    // The broker accepted the connection; `again` after a loss.
+    virtual void OnConnected(bool again) { (void)again; }
+    // CONNACK with a reason of 128 or more: the account or its credential
+    // is wrong. The client does not try again.
+    virtual void OnRefused(int reasonCode) { (void)reasonCode; }
+    // The connection was lost; the client is reconnecting.
+    virtual void OnInterrupted() {}
+    virtual void OnMessage(const std::string& topic, const std::string& payload, bool retained) {
+        (void)topic, (void)payload, (void)retained;
+    }
+};
+
+struct SClientConfig {
+    std::string userName;
+    std::string password;
+    // Published by the broker when the connection is lost without a
+    // DISCONNECT.
+    std::string willTopic;
+    std::string willPayload;
+    bool willRetain = true;
+    // "host:port"; empty: KES_RTCNET_ADDRESS, read at each connect.
+    std::string address;
+};
+
+class CClient {
+public:
+    CClient(SClientConfig config, IClientEvents* events);
+    ~CClient();
+    CClient(const CClient&) = delete;
+    CClient& operator=(const CClient&) = delete;
+
+    // Starts the network thread, which connects (and reconnects) to the
+    // broker of KES_RTCNET_ADDRESS. False when no address is set.
+    bool Open();
+    // Leaves cleanly (no will) and joins the network thread. Not from the
+    // network thread.
+    void Close();
+
+    bool IsConnected() const;
+    bool WaitConnected(uint64_t clockMs) const;
+
+    // QoS 1; waits (bounded) for the broker's answer. The reason code
+    // (below 128 success, 135 not authorized), or -1 when there is no
+    // connection or no answer came. Not from the network thread.
+    int Publish(const std::string& topic, const std::string& payload, bool retain);
+    // QoS 1 without waiting: usable on the network thread. False when it
+    // could not be queued.
+    bool PublishAsync(const std::string& topic, const std::string& payload, bool retain);
+    // QoS 0, for frames.
+    bool PublishFrame(const std::string& topic, const void* data, size_t size);
+    // The filters are kept and subscribed again after each reconnect.
+    void Subscribe(const std::string& filter);
+    void Unsubscribe(const std::string& filter);
+
+    // Drops the connection as a network failure would (the broker publishes
+    // the will) and stays away for `holdMs` of clock time.
+    void Drop(uint64_t holdMs);
+
+    const SClientConfig& Config() const { return m_config; }
+
+private:
+    static void _OnConnect(mosquitto*, void* self, int rc, int flags, const mqtt5__property*);
+    static void _OnDisconnect(mosquitto*, void* self, int rc, const mqtt5__property*);
+    static void _OnPublish(mosquitto*, void* self, int mid, int reason, const mqtt5__property*);
+    static void _OnMessage(mosquitto*, void* self, const mosquitto_message* message, const mqtt5__property*);
+    void _Run();
+    void _Shutdown();
+    bool _Address(std::string& host, int& port) const;
+
+    SClientConfig m_config;
+    IClientEvents* m_events;
+    mosquitto* m_mosq = nullptr;
+    std::thread m_thread;
+
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_changed;
+    bool m_stop = false;
+    bool m_connected = false;
+    bool m_everConnected = false;
+    bool m_refused = false;
+    uint64_t m_holdUntil = 0;
+    std::set<std::string> m_filters;
+    std::map<int, int> m_acks;  // mid -> reason code, for waiting publishers
+    std::set<int> m_unwaited;   // mids nobody waits for
+    std::string m_controlTopic;
+};
+
+}  // namespace KesRtcNet

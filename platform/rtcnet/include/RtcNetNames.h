@@ -1,0 +1,52 @@
+// Names on the broker: accounts, topics and the broker's address. Every id
+// that goes into a topic level or a user name is percent-encoded except
+// [A-Za-z0-9_-], so no id can add a level, a wildcard or a separator.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace KesRtcNet {
+
+// Service letters of the stand-ins.
+constexpr char kServiceAgoraRtc = 'a';
+constexpr char kServiceZego = 'z';
+constexpr char kServiceAgoraSignal = 's';
+constexpr char kServiceNim = 'n';
+
+// The fixture's own account; only it may publish control commands.
+extern const char* const kAdminUser;
+
+std::string Encode(const std::string& id);
+// false for a malformed escape or a character that Encode never leaves.
+bool Decode(const std::string& level, std::string& id);
+
+// One participant of one service: the broker account is
+// "<service>.<app>.<account>", each part encoded.
+struct SAccount {
+    char service = kServiceAgoraRtc;
+    std::string app;
+    std::string account;
+
+    std::string UserName() const;
+    // "<service>.<app>": the second level of every topic of the service.
+    std::string ServiceLevel() const;
+    // Parses a sender level; false when it is not one of this form.
+    static bool FromUserName(const std::string& userName, SAccount& account);
+};
+
+// kes/<service>.<app>/r.<room>/<kind>/<sender>[/<track>]
+std::string RoomTopic(const SAccount& self, const std::string& room, char kind, const std::string& sender,
+                      const std::string& track = std::string());
+// kes/<service>.<app>/r.<room>/<kind>/+ (and /+ more for tracks)
+std::string RoomFilter(const SAccount& self, const std::string& room, char kind, bool withTrack = false);
+// kes/_ctl/u.<user>/c/kes-admin: commands to every connection of a user.
+std::string ControlTopic(const std::string& userName);
+// Splits a topic into its levels.
+std::vector<std::string> SplitTopic(const std::string& topic);
+
+// The broker's address from KES_RTCNET_ADDRESS ("127.0.0.1:port"), read at
+// each call; false when unset or malformed.
+bool ReadBrokerAddress(std::string& host, int& port);
+
+}  // namespace KesRtcNet

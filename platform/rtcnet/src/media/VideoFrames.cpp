@@ -1,0 +1,260 @@
+#include "VideoFrames.h"
+
+#include <turbojpeg.h>
+
+#include <cstring>
+#include <memory>
+
+namespace KesRtcNet {
+
+namespace {
+
+constexpr char kMagic[4] = {'K', 'V', 'F', '1'};
+constexpr size_t kHeaderSize = 24;
+constexpr int kCodeBits = 40;
+constexpr int kMaxSide = 8192;
+
+void Put16(std::string& out, uint16_t value) {
+    out += static_cast<char>(value >> 8);
+    out += static_cast<char>(value & 0xFF);
+}
+
+void Put32(std::string& out, uint32_t value) {
+    Put16(out, static_cast<uint16_t>(value >> 16));
+    Put16(out, static_cast<uint16_t>(value & 0xFFFF));
+}
+
+uint32_t Get(const std::string& in, size_t at, int bytes) {
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        value = (value << 8) | static_cast<uint8_t>(in[at + i]);
+    }
+    return value;
+}
+
+std::string Header(uint32_t sourceId, uint8_t kind, int width, int height, uint32_t sequence, size_t jpegSize) {
+    std::string out(kMagic, 4);
+    Put32(out, sourceId);
+    out += static_cast<char>(kind);
+    out.append(3, '\0');
+    Put16(out, static_cast<uint16_t>(width));
+    Put16(out, static_cast<uint16_t>(height));
+    Put32(out, sequence);
+    Put32(out, static_cast<uint32_t>(jpegSize));
+    return out;
+}
+
+void Fill(SPicture& picture, int x0, int y0, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    for (int y = std::max(0, y0); y < std::min(picture.height, y0 + h); ++y) {
+        for (int x = std::max(0, x0); x < std::min(picture.width, x0 + w); ++x) {
+            uint8_t* pixel = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+            pixel[0] = r;
+            pixel[1] = g;
+            pixel[2] = b;
+        }
+    }
+}
+
+// 3x5 digits, one row per 3 bits.
+const uint16_t kDigits[10] = {0x7B6F, 0x2492, 0x73E7, 0x73CF, 0x5BC9, 0x79CF, 0x79EF, 0x7249, 0x7BEF, 0x7BCF};
+
+void DrawDigits(SPicture& picture, const std::string& text, int scale, int x0, int y0) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        int digit = text[i] - '0';
+        for (int row = 0; row < 5; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                if (kDigits[digit] & (1 << (14 - (row * 3 + col)))) {
+                    Fill(picture, x0 + static_cast<int>(i) * 4 * scale + col * scale, y0 + row * scale, scale, scale,
+                         255, 255, 255);
+                }
+            }
+        }
+    }
+}
+
+int BlockWidth(int width) {
+    return std::max(1, width / kCodeBits);
+}
+
+int BlockHeight(int width, int height) {
+    return std::max(1, std::min(std::max(BlockWidth(width), 8), height / 4));
+}
+
+}  // namespace
+
+const char* VideoKindName(int kind) {
+    switch (kind) {
+        case VIDEO_KIND_CAMERA:
+            return "camera";
+        case VIDEO_KIND_SCREEN:
+            return "screen";
+        case VIDEO_KIND_FILE:
+            return "file";
+        default:
+            return "unknown";
+    }
+}
+
+void DrawBlockCode(SPicture& picture, uint32_t sourceId, uint8_t kind) {
+    uint64_t bits = (static_cast<uint64_t>(sourceId) << 8) | kind;
+    int bw = BlockWidth(picture.width);
+    int bh = BlockHeight(picture.width, picture.height);
+    for (int i = 0; i < kCodeBits; ++i) {
+        bool one = (bits >> (kCodeBits - 1 - i)) & 1;
+        uint8_t level = one ? 235 : 16;
+        Fill(picture, i * bw, 0, bw, bh, level, level, level);
+    }
+}
+
+bool ReadBlockCode(const SPicture& picture, uint32_t& sourceId, uint8_t& kind) {
+    if (picture.width < kCodeBits || picture.height < 4 ||
+        picture.rgb.size() != static_cast<size_t>(picture.width) * picture.height * 3) {
+        return false;
+    }
+    int bw = BlockWidth(picture.width);
+    int bh = BlockHeight(picture.width, picture.height);
+    uint64_t bits = 0;
+    for (int i = 0; i < kCodeBits; ++i) {
+        int x = i * bw + bw / 2;
+        int y = bh / 2;
+        const uint8_t* pixel = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+        int luma = (pixel[0] + pixel[1] + pixel[2]) / 3;
+        if (luma > 64 && luma < 192) {
+            return false;  // neither black nor white: no code here
+        }
+        bits = (bits << 1) | (luma >= 128 ? 1 : 0);
+    }
+    sourceId = static_cast<uint32_t>(bits >> 8);
+    kind = static_cast<uint8_t>(bits & 0xFF);
+    return kind <= VIDEO_KIND_FILE;
+}
+
+SPicture DrawCameraPicture(int width, int height, uint32_t sourceId, uint32_t frameIndex) {
+    SPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb.assign(static_cast<size_t>(width) * height * 3, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* pixel = &picture.rgb[(static_cast<size_t>(y) * width + x) * 3];
+            pixel[0] = static_cast<uint8_t>(40 + (x * 80) / std::max(1, width));
+            pixel[1] = static_cast<uint8_t>(60 + (y * 80) / std::max(1, height));
+            pixel[2] = 120;
+        }
+    }
+    // A bar that moves with the frames.
+    int bar = static_cast<int>(frameIndex * 4 % static_cast<uint32_t>(std::max(1, width)));
+    Fill(picture, bar, height / 3, std::max(2, width / 40), height / 2, 250, 200, 40);
+    std::string digits = std::to_string(sourceId);
+    int scale = std::max(1, height / 30);
+    DrawDigits(picture, digits, scale, width / 10, height / 2);
+    DrawBlockCode(picture, sourceId, VIDEO_KIND_CAMERA);
+    return picture;
+}
+
+SPicture DrawScreenPicture(int targetWidth, int targetHeight, int left, int top, int width, int height,
+                           uint32_t sourceId) {
+    SPicture picture;
+    picture.width = targetWidth;
+    picture.height = targetHeight;
+    picture.rgb.assign(static_cast<size_t>(targetWidth) * targetHeight * 3, 0);
+    for (int y = 0; y < targetHeight; ++y) {
+        for (int x = 0; x < targetWidth; ++x) {
+            // The desktop: a checkerboard of 64-pixel tiles over a gradient.
+            int dx = left + static_cast<int>(static_cast<int64_t>(x) * width / targetWidth);
+            int dy = top + static_cast<int>(static_cast<int64_t>(y) * height / targetHeight);
+            bool tile = ((dx >> 6) + (dy >> 6)) & 1;
+            uint8_t* pixel = &picture.rgb[(static_cast<size_t>(y) * targetWidth + x) * 3];
+            pixel[0] = static_cast<uint8_t>(tile ? 200 : 90);
+            pixel[1] = static_cast<uint8_t>((dx / 8) & 0xFF);
+            pixel[2] = static_cast<uint8_t>((dy / 8) & 0xFF);
+        }
+    }
+    DrawBlockCode(picture, sourceId, VIDEO_KIND_SCREEN);
+    return picture;
+}
+
+std::string EncodeFrame(const SPicture& picture, uint32_t sourceId, uint8_t kind, uint32_t sequence) {
+    if (picture.width <= 0 || picture.height <= 0 || picture.width > kMaxSide || picture.height > kMaxSide) {
+        return std::string();
+    }
+    tjhandle encoder = tjInitCompress();
+    if (encoder == nullptr) {
+        return std::string();
+    }
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    int rc = tjCompress2(encoder, picture.rgb.data(), picture.width, 0, picture.height, TJPF_RGB, &jpeg, &size,
+                         TJSAMP_420, 80, TJFLAG_FASTDCT);
+    std::string out;
+    if (rc == 0) {
+        out = Header(sourceId, kind, picture.width, picture.height, sequence, size);
+        out.append(reinterpret_cast<const char*>(jpeg), size);
+    }
+    tjFree(jpeg);
+    tjDestroy(encoder);
+    return out;
+}
+
+std::string WrapJpeg(const std::string& jpeg, uint32_t sourceId, uint8_t kind, uint32_t sequence) {
+    tjhandle decoder = tjInitDecompress();
+    int width = 0, height = 0, subsamp = 0, colorspace = 0;
+    int rc = decoder != nullptr
+                 ? tjDecompressHeader3(decoder, reinterpret_cast<const unsigned char*>(jpeg.data()),
+                                       static_cast<unsigned long>(jpeg.size()), &width, &height, &subsamp, &colorspace)
+                 : -1;
+    if (decoder != nullptr) {
+        tjDestroy(decoder);
+    }
+    if (rc != 0 || width > kMaxSide || height > kMaxSide) {
+        return std::string();
+    }
+    return Header(sourceId, kind, width, height, sequence, jpeg.size()) + jpeg;
+}
+
+bool DecodeFrame(const std::string& payload, SDecodedFrame& frame) {
+    if (payload.size() < kHeaderSize || memcmp(payload.data(), kMagic, 4) != 0) {
+        return false;
+    }
+    uint32_t sourceId = Get(payload, 4, 4);
+    uint8_t kind = static_cast<uint8_t>(payload[8]);
+    int width = static_cast<int>(Get(payload, 12, 2));
+    int height = static_cast<int>(Get(payload, 14, 2));
+    uint32_t sequence = Get(payload, 16, 4);
+    uint32_t jpegSize = Get(payload, 20, 4);
+    if (jpegSize != payload.size() - kHeaderSize || width <= 0 || height <= 0 || width > kMaxSide ||
+        height > kMaxSide || kind > VIDEO_KIND_FILE) {
+        return false;
+    }
+    std::unique_ptr<void, decltype(&tjDestroy)> decoder(tjInitDecompress(), &tjDestroy);
+    if (!decoder) {
+        return false;
+    }
+    const unsigned char* jpeg = reinterpret_cast<const unsigned char*>(payload.data()) + kHeaderSize;
+    int jpegWidth = 0, jpegHeight = 0, subsamp = 0, colorspace = 0;
+    if (tjDecompressHeader3(decoder.get(), jpeg, jpegSize, &jpegWidth, &jpegHeight, &subsamp, &colorspace) != 0 ||
+        jpegWidth != width || jpegHeight != height) {
+        return false;
+    }
+    SPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb.resize(static_cast<size_t>(width) * height * 3);
+    // A cut JPEG decodes with a warning and grey rows: refused as well.
+    if (tjDecompress2(decoder.get(), jpeg, jpegSize, picture.rgb.data(), width, 0, height, TJPF_RGB,
+                      TJFLAG_FASTDCT | TJFLAG_STOPONWARNING) != 0) {
+        return false;
+    }
+    frame.picture = std::move(picture);
+    frame.headerSourceId = sourceId;
+    frame.headerKind = kind;
+    frame.sequence = sequence;
+    uint32_t codeId = 0;
+    uint8_t codeKind = 0;
+    frame.codeValid = kind != VIDEO_KIND_FILE && ReadBlockCode(frame.picture, codeId, codeKind);
+    frame.sourceId = frame.codeValid ? codeId : 0;
+    frame.kind = frame.codeValid ? codeKind : kind;
+    return true;
+}
+
+}  // namespace KesRtcNet

@@ -1,0 +1,345 @@
+#include "CClient.h"
+
+#include <mosquitto.h>
+#include <mqtt_protocol.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "KesClock.h"
+#include "Loglane.h"
+#include "RtcNetNames.h"
+
+namespace KesRtcNet {
+
+namespace {
+
+constexpr uint64_t kPublishWaitMs = 5000;
+constexpr uint64_t kFirstBackoffMs = 250;
+constexpr uint64_t kMaxBackoffMs = 2000;
+constexpr int kKeepAliveSeconds = 10;
+
+void InitLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+std::string NewClientId() {
+    static std::atomic<unsigned> counter{0};
+    return "kes-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" +
+           std::to_string(KesClock::NowMs());
+}
+
+}  // namespace
+
+CClient::CClient(SClientConfig config, IClientEvents* events) : m_config(std::move(config)), m_events(events) {
+    InitLibrary();
+    m_controlTopic = ControlTopic(m_config.userName);
+}
+
+CClient::~CClient() {
+    Close();
+}
+
+bool CClient::Open() {
+    if (m_thread.joinable()) {
+        return true;
+    }
+    std::string host;
+    int port = 0;
+    if (!_Address(host, port)) {
+        Loglane::ErrorLog("rtcnet: no broker address (KES_RTCNET_ADDRESS)");
+        return false;
+    }
+    m_mosq = mosquitto_new(NewClientId().c_str(), true, this);
+    if (m_mosq == nullptr) {
+        return false;
+    }
+    mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    mosquitto_threaded_set(m_mosq, true);
+    mosquitto_username_pw_set(m_mosq, m_config.userName.c_str(), m_config.password.c_str());
+    if (!m_config.willTopic.empty()) {
+        mosquitto_will_set_v5(m_mosq, m_config.willTopic.c_str(), static_cast<int>(m_config.willPayload.size()),
+                              m_config.willPayload.data(), 1, m_config.willRetain, nullptr);
+    }
+    mosquitto_connect_v5_callback_set(m_mosq, &CClient::_OnConnect);
+    mosquitto_disconnect_v5_callback_set(m_mosq, &CClient::_OnDisconnect);
+    mosquitto_publish_v5_callback_set(m_mosq, &CClient::_OnPublish);
+    mosquitto_message_v5_callback_set(m_mosq, &CClient::_OnMessage);
+    m_stop = false;
+    m_thread = std::thread(&CClient::_Run, this);
+    return true;
+}
+
+void CClient::Close() {
+    if (!m_thread.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+    mosquitto_destroy(m_mosq);
+    m_mosq = nullptr;
+}
+
+bool CClient::IsConnected() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_connected;
+}
+
+bool CClient::WaitConnected(uint64_t clockMs) const {
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, KesClock::ToReal(clockMs), [this] { return m_connected || m_refused; }) &&
+           m_connected;
+}
+
+int CClient::Publish(const std::string& topic, const std::string& payload, bool retain) {
+    if (m_mosq == nullptr) {
+        return -1;
+    }
+    int mid = 0;
+    int rc = mosquitto_publish_v5(m_mosq, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1,
+                                  retain, nullptr);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        return -1;
+    }
+    std::unique_lock<std::mutex> guard(m_lock);
+    if (!m_changed.wait_for(guard, KesClock::ToReal(kPublishWaitMs),
+                            [&] { return m_acks.count(mid) != 0 || m_stop; }) ||
+        m_acks.count(mid) == 0) {
+        m_unwaited.insert(mid);
+        return -1;
+    }
+    int reason = m_acks[mid];
+    m_acks.erase(mid);
+    return reason;
+}
+
+bool CClient::PublishAsync(const std::string& topic, const std::string& payload, bool retain) {
+    if (m_mosq == nullptr) {
+        return false;
+    }
+    int mid = 0;
+    int rc = mosquitto_publish_v5(m_mosq, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1,
+                                  retain, nullptr);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_acks.erase(mid) == 0) {
+        m_unwaited.insert(mid);
+    }
+    return true;
+}
+
+bool CClient::PublishFrame(const std::string& topic, const void* data, size_t size) {
+    if (m_mosq == nullptr || !IsConnected()) {
+        return false;
+    }
+    return mosquitto_publish_v5(m_mosq, nullptr, topic.c_str(), static_cast<int>(size), data, 0, false, nullptr) ==
+           MOSQ_ERR_SUCCESS;
+}
+
+void CClient::Subscribe(const std::string& filter) {
+    bool connected;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_filters.insert(filter).second) {
+            return;
+        }
+        connected = m_connected;
+    }
+    if (connected && m_mosq != nullptr) {
+        mosquitto_subscribe_v5(m_mosq, nullptr, filter.c_str(), 1, 0, nullptr);
+    }
+}
+
+void CClient::Unsubscribe(const std::string& filter) {
+    bool connected;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_filters.erase(filter) == 0) {
+            return;
+        }
+        connected = m_connected;
+    }
+    if (connected && m_mosq != nullptr) {
+        mosquitto_unsubscribe_v5(m_mosq, nullptr, filter.c_str(), nullptr);
+    }
+}
+
+void CClient::Drop(uint64_t holdMs) {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_holdUntil = KesClock::NowMs() + holdMs;
+    }
+    // Both directions shut: the broker sees the socket close without a
+    // DISCONNECT and publishes the will, as after a cable pulled.
+    int fd = m_mosq != nullptr ? mosquitto_socket(m_mosq) : -1;
+    if (fd >= 0) {
+        shutdown(fd, SHUT_RDWR);
+    }
+}
+
+void CClient::_OnConnect(mosquitto*, void* self, int rc, int, const mqtt5__property*) {
+    CClient* client = static_cast<CClient*>(self);
+    if (rc != 0) {
+        {
+            std::lock_guard<std::mutex> guard(client->m_lock);
+            client->m_refused = true;
+        }
+        client->m_changed.notify_all();
+        Loglane::ErrorLog("rtcnet: %s refused by the broker (%d)", client->m_config.userName.c_str(), rc);
+        if (client->m_events != nullptr) {
+            client->m_events->OnRefused(rc);
+        }
+        return;
+    }
+    bool again;
+    std::set<std::string> filters;
+    {
+        std::lock_guard<std::mutex> guard(client->m_lock);
+        again = client->m_everConnected;
+        client->m_everConnected = true;
+        client->m_connected = true;
+        filters = client->m_filters;
+    }
+    mosquitto_subscribe_v5(client->m_mosq, nullptr, client->m_controlTopic.c_str(), 1, 0, nullptr);
+    for (const std::string& filter : filters) {
+        mosquitto_subscribe_v5(client->m_mosq, nullptr, filter.c_str(), 1, 0, nullptr);
+    }
+    client->m_changed.notify_all();
+    if (client->m_events != nullptr) {
+        client->m_events->OnConnected(again);
+    }
+}
+
+void CClient::_OnDisconnect(mosquitto*, void*, int, const mqtt5__property*) {
+    // The loop's result tells the network thread; nothing to do here.
+}
+
+void CClient::_OnPublish(mosquitto*, void* self, int mid, int reason, const mqtt5__property*) {
+    CClient* client = static_cast<CClient*>(self);
+    {
+        std::lock_guard<std::mutex> guard(client->m_lock);
+        if (client->m_unwaited.erase(mid) != 0) {
+            if (reason >= 128) {
+                Loglane::ErrorLog("rtcnet: %s: a publish was refused (%d)", client->m_config.userName.c_str(),
+                                  reason);
+            }
+            return;
+        }
+        client->m_acks[mid] = reason;
+    }
+    client->m_changed.notify_all();
+}
+
+void CClient::_OnMessage(mosquitto*, void* self, const mosquitto_message* message, const mqtt5__property*) {
+    CClient* client = static_cast<CClient*>(self);
+    std::string topic = message->topic;
+    std::string payload(static_cast<const char*>(message->payload), static_cast<size_t>(message->payloadlen));
+    if (topic == client->m_controlTopic) {
+        // Only the fixture's account can publish here (the ACL's sender
+        // rule): "cut <holdMs>".
+        if (payload.compare(0, 4, "cut ") == 0) {
+            uint64_t hold = strtoull(payload.c_str() + 4, nullptr, 10);
+            Loglane::InfoLog("rtcnet: %s: connection cut for %llu ms", client->m_config.userName.c_str(),
+                             static_cast<unsigned long long>(hold));
+            client->Drop(hold);
+        }
+        return;
+    }
+    if (client->m_events != nullptr) {
+        client->m_events->OnMessage(topic, payload, message->retain);
+    }
+}
+
+bool CClient::_Address(std::string& host, int& port) const {
+    if (m_config.address.empty()) {
+        return ReadBrokerAddress(host, port);
+    }
+    size_t colon = m_config.address.rfind(':');
+    if (colon == std::string::npos) {
+        return false;
+    }
+    host = m_config.address.substr(0, colon);
+    port = atoi(m_config.address.c_str() + colon + 1);
+    return port > 0 && port < 65536;
+}
+
+void CClient::_Shutdown() {
+    // A clean DISCONNECT: the broker drops the will.
+    mosquitto_disconnect(m_mosq);
+    for (int i = 0; i < 20; ++i) {
+        if (mosquitto_loop(m_mosq, 10, 1) != MOSQ_ERR_SUCCESS) {
+            break;
+        }
+    }
+}
+
+void CClient::_Run() {
+    bool socketUp = false;
+    uint64_t backoff = kFirstBackoffMs;
+    uint64_t nextAttempt = 0;
+    while (true) {
+        {
+            std::unique_lock<std::mutex> guard(m_lock);
+            if (m_stop) {
+                break;
+            }
+            if (!socketUp) {
+                uint64_t now = KesClock::NowMs();
+                uint64_t due = std::max(nextAttempt, m_holdUntil);
+                if (m_refused || now < due) {
+                    m_changed.wait_for(guard, KesClock::ToReal(m_refused ? 1000 : due - now));
+                    continue;
+                }
+            }
+        }
+        if (!socketUp) {
+            std::string host;
+            int port = 0;
+            int rc = _Address(host, port)
+                         ? mosquitto_connect_bind_v5(m_mosq, host.c_str(), port, kKeepAliveSeconds, nullptr, nullptr)
+                         : MOSQ_ERR_INVAL;
+            if (rc != MOSQ_ERR_SUCCESS) {
+                nextAttempt = KesClock::NowMs() + backoff;
+                backoff = std::min(backoff * 2, kMaxBackoffMs);
+                continue;
+            }
+            socketUp = true;
+        }
+        int rc = mosquitto_loop(m_mosq, 50, 1);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            socketUp = false;
+            bool wasConnected;
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                wasConnected = m_connected;
+                m_connected = false;
+            }
+            m_changed.notify_all();
+            if (wasConnected) {
+                backoff = kFirstBackoffMs;
+                if (m_events != nullptr) {
+                    m_events->OnInterrupted();
+                }
+            }
+            nextAttempt = KesClock::NowMs() + backoff;
+            backoff = std::min(backoff * 2, kMaxBackoffMs);
+        }
+    }
+    if (socketUp) {
+        _Shutdown();
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_connected = false;
+}
+
+}  // namespace KesRtcNet

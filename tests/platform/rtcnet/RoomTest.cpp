@@ -1,0 +1,161 @@
+// Rooms over a real mosquitto: accounts, presence, messages, the sender
+// rule of the ACL, and a scripted network failure.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "CClient.h"
+#include "CRoom.h"
+#include "CRtcNetBroker.h"
+#include "KesClock.h"
+#include "RoomEventLog.h"
+
+using namespace KesRtcNet;
+
+namespace {
+
+class RoomTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_broker = new CRtcNetBroker();
+        for (const char* uid : {"1", "2", "3"}) {
+            s_broker->AddAccount(Account(uid).UserName(), std::string("token-") + uid);
+        }
+        ASSERT_TRUE(s_broker->Start());
+    }
+    static void TearDownTestSuite() {
+        delete s_broker;
+        s_broker = nullptr;
+    }
+    void TearDown() override { KesClock::SetScale(1); }
+
+    static SAccount Account(const std::string& uid) { return SAccount{kServiceAgoraRtc, "app/1", uid}; }
+
+    static CRtcNetBroker* s_broker;
+};
+
+CRtcNetBroker* RoomTest::s_broker = nullptr;
+
+struct SParticipant {
+    SParticipant(const std::string& uid, const std::string& room, const std::string& token = std::string())
+        : room(SAccount{kServiceAgoraRtc, "app/1", uid}, token.empty() ? "token-" + uid : token, room, &log) {}
+    CRoomEventLog log;
+    CRoom room;
+};
+
+}  // namespace
+
+TEST_F(RoomTest, AWrongTokenOrUnknownAccountIsRefused) {
+    for (auto [uid, token] : {std::pair<const char*, const char*>{"1", "wrong"}, {"9", "token-9"}}) {
+        SParticipant one(uid, "refused", token);
+        ASSERT_TRUE(one.room.Join("x"));
+        EXPECT_TRUE(one.log.WaitFor("refused 135") || one.log.WaitFor("refused 134")) << uid;
+        EXPECT_FALSE(one.log.Has("room joined"));
+    }
+}
+
+TEST_F(RoomTest, PresenceShowsMembersAlreadyInAndArrivingAttributesAndQuit) {
+    auto a = std::make_unique<SParticipant>("1", "lesson/one");
+    ASSERT_TRUE(a->room.Join("alice"));
+    ASSERT_TRUE(a->log.WaitFor("room joined"));
+
+    auto b = std::make_unique<SParticipant>("2", "lesson/one");
+    ASSERT_TRUE(b->room.Join("bob"));
+    ASSERT_TRUE(b->log.WaitFor("room joined"));
+    // A was in before B's snapshot completed.
+    std::vector<std::string> lines = b->log.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "joined 1");
+    EXPECT_EQ(lines[1], "room joined");
+    ASSERT_TRUE(a->log.WaitFor("joined 2"));
+    ASSERT_EQ(a->room.Members().size(), 1u);
+    EXPECT_EQ(a->room.Members()[0].name, "bob");
+
+    b->room.SetAttribute("video", "muted");
+    EXPECT_TRUE(a->log.WaitFor("updated 2 video=muted"));
+
+    b->room.Leave();
+    EXPECT_TRUE(a->log.WaitFor("left 2 quit"));
+    EXPECT_TRUE(a->room.Members().empty());
+
+    // A member arriving later is seen by those already in.
+    SParticipant other("3", "lesson/one");
+    ASSERT_TRUE(other.room.Join("carol"));
+    ASSERT_TRUE(other.log.WaitFor("room joined"));
+    EXPECT_TRUE(a->log.WaitFor("joined 3"));
+}
+
+TEST_F(RoomTest, MessagesCarryTheSenderOwnEchoIncluded) {
+    SParticipant a("1", "chat"), b("2", "chat");
+    ASSERT_TRUE(a.room.Join("a"));
+    ASSERT_TRUE(b.room.Join("b"));
+    ASSERT_TRUE(a.log.WaitFor("room joined"));
+    ASSERT_TRUE(b.log.WaitFor("room joined"));
+    EXPECT_EQ(a.room.SendMessage("hello / + #"), 0);
+    EXPECT_TRUE(b.log.WaitFor("message 1 hello / + #"));
+    EXPECT_TRUE(a.log.WaitFor("message 1 hello / + #"));
+}
+
+TEST_F(RoomTest, APublishUnderAnotherAccountIsRefusedAndNeverReachesTheRoom) {
+    SParticipant a("1", "forgery"), b("2", "forgery");
+    ASSERT_TRUE(a.room.Join("a"));
+    ASSERT_TRUE(b.room.Join("b"));
+    ASSERT_TRUE(b.log.WaitFor("room joined"));
+    ASSERT_TRUE(a.log.WaitFor("joined 2"));
+
+    CClient& forger = a.room.Client();
+    EXPECT_EQ(forger.Publish(RoomTopic(a.room.Self(), "forgery", 'm', Account("2").UserName()), "forged", false), 135);
+    EXPECT_EQ(forger.Publish(RoomTopic(a.room.Self(), "forgery", 'p', Account("2").UserName()),
+                             "{\"state\":\"offline\",\"reason\":\"quit\"}", true),
+              135);
+    EXPECT_EQ(forger.Publish(ControlTopic(Account("2").UserName()), "cut 1000", false), 135);
+    // A message of A's own goes through, and after it nothing forged came.
+    EXPECT_EQ(a.room.SendMessage("real"), 0);
+    ASSERT_TRUE(b.log.WaitFor("message 1 real"));
+    for (const std::string& line : b.log.Lines()) {
+        EXPECT_EQ(line.find("forged"), std::string::npos) << line;
+    }
+    EXPECT_FALSE(a.log.Has("left 2 quit"));
+    EXPECT_EQ(a.room.Members().size(), 1u);
+
+    // Records that are not presence records are ignored.
+    EXPECT_EQ(forger.Publish(RoomTopic(a.room.Self(), "forgery", 'p', Account("1").UserName()), "not json", false), 0);
+    EXPECT_EQ(forger.Publish(RoomTopic(a.room.Self(), "forgery", 'p', Account("1").UserName()), "{\"state\":7}", false),
+              0);
+    EXPECT_EQ(a.room.SendMessage("after"), 0);
+    ASSERT_TRUE(b.log.WaitFor("message 1 after"));
+    EXPECT_FALSE(b.log.Has("left 1 quit"));
+    EXPECT_FALSE(b.log.Has("left 1 dropped"));
+}
+
+TEST_F(RoomTest, ACutDropsTheMemberForEveryoneAndItComesBackAfterTheHold) {
+    KesClock::SetScale(10);
+    SParticipant a("1", "cut"), b("2", "cut");
+    ASSERT_TRUE(a.room.Join("a"));
+    ASSERT_TRUE(b.room.Join("b"));
+    ASSERT_TRUE(a.log.WaitFor("joined 2"));
+    ASSERT_TRUE(b.log.WaitFor("room joined"));
+
+    uint64_t cutAt = KesClock::NowMs();
+    ASSERT_TRUE(s_broker->Cut(Account("2").UserName(), 3000));
+    EXPECT_TRUE(a.log.WaitFor("left 2 dropped"));
+    EXPECT_TRUE(b.log.WaitFor("interrupted"));
+    ASSERT_TRUE(b.log.WaitFor("room again"));
+    EXPECT_GE(KesClock::NowMs() - cutAt, 3000u);
+    EXPECT_TRUE(a.log.WaitFor("joined 2"));
+    EXPECT_FALSE(b.log.Has("left 1 dropped"));
+}
+
+TEST_F(RoomTest, ABrokerRestartDropsEveryoneAndTheyComeBack) {
+    SParticipant a("1", "restart"), b("2", "restart");
+    ASSERT_TRUE(a.room.Join("a"));
+    ASSERT_TRUE(b.room.Join("b"));
+    ASSERT_TRUE(a.log.WaitFor("joined 2"));
+    ASSERT_TRUE(b.log.WaitFor("room joined"));
+    ASSERT_TRUE(s_broker->Restart());
+    EXPECT_TRUE(a.log.WaitFor("interrupted"));
+    EXPECT_TRUE(a.log.WaitFor("room again"));
+    EXPECT_TRUE(b.log.WaitFor("room again"));
+    EXPECT_EQ(a.room.SendMessage("back"), 0);
+    EXPECT_TRUE(b.log.WaitFor("message 1 back"));
+}
