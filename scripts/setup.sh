@@ -14,8 +14,12 @@ PACKAGES=(
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
     libsamplerate0-dev libsoxr-dev
+    # the APNG benchmark's comparator (libavformat/libavcodec)
+    libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
     # reference tools used by tests to make fixtures
     sox libsox-fmt-all sndfile-programs openssl
+    # APNG fixtures and the decoder's oracle
+    ffmpeg apngasm
 )
 
 missing=()
