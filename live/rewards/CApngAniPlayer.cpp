@@ -211,8 +211,7 @@ BOOL CApngAniPlayer::ProcessSwndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
 int CApngAniPlayer::OnCreate(LPVOID) {
     SNotifyCenter* center = SNotifyCenter::getSingletonPtr();
     if (!center) {
-        Loglane::ErrorLog("CApngAniPlayer::OnCreate: no notify centre, the player cannot advance");
-        return 0;
+        return 0;  // made before the program's notify centre (layout checks): it shows frame 0 only
     }
     // The registration is shared by every player and stays while any lives.
     center->addEvent(EventUpdateNextFrame::EventID, EventUpdateNextFrame::GetClassName());
