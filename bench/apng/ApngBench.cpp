@@ -20,6 +20,7 @@ extern "C" {
 #include "CApngAniPlayer.h"
 #include "KesWideText.h"
 #include "MmTimerTesting.h"
+#include "SApngDecoder.h"
 #include "SSkinAPNG.h"
 #include "SUiPainter.h"
 #include "souistd.h"
@@ -47,6 +48,19 @@ double SkinRun(const std::string& path, int* frames) {
     *frames = n;
     skin->Release();
     return ms;
+}
+
+// Milliseconds for every frame through the decoder alone (no drawing).
+double DecoderRun(const std::string& path) {
+    auto t0 = Clock::now();
+    SApngDecoder dec;
+    dec.LoadFile(KesWin32::Utf8ToWide(path));
+    unsigned sum = 0;
+    for (int k = 0; k < dec.GetFrameCount(); ++k) {
+        sum += dec.GetFrame(k)[0];
+    }
+    double ms = Ms(Clock::now() - t0);
+    return sum == 0xffffffffu ? -ms : ms;
 }
 
 // Milliseconds for every frame through libavformat/libavcodec, one thread,
@@ -140,12 +154,14 @@ int main() {
     }
     printf("%-28s %8s %12s %12s %7s\n", "file", "frames", "skin ms/fr", "libav ms/fr", "ratio");
     for (const std::string& path : {rgbaPath, rgbPath}) {
-        double best[2] = {1e30, 1e30};
+        double best[3] = {1e30, 1e30, 1e30};
         int n1 = 0, n2 = 0;
         for (int round = 0; round < 3; ++round) {
             best[0] = std::min(best[0], SkinRun(path, &n1));
             best[1] = std::min(best[1], LibavRun(path, &n2));
+            best[2] = std::min(best[2], DecoderRun(path));
         }
+        printf("  (decoder alone: %.3f ms/fr)\n", best[2] / std::max(1, n1));
         printf("%-28s %8d %12.3f %12.3f %7.2f%s\n", std::filesystem::path(path).filename().c_str(), n1,
                best[0] / n1, best[1] / std::max(1, n2), (best[0] / n1) / (best[1] / std::max(1, n2)),
                n1 == n2 ? "" : "  (frame counts differ)");

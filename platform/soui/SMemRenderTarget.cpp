@@ -49,6 +49,36 @@ void SMemRenderTarget::DrawBitmapEx(const RECT& rcDst, const uint8_t* rgba, int 
     const int x0 = std::max<int>(0, rcDst.left), x1 = std::min<int>(m_width, rcDst.right);
     const int y0 = std::max<int>(0, rcDst.top), y1 = std::min<int>(m_height, rcDst.bottom);
     const bool same = dw == width && dh == height;
+    if (same && byAlpha == 255) {
+        // Unscaled and opaque: runs of opaque pixels are copied, runs of
+        // transparent ones skipped; only partial alpha is blended.
+        const int n = x1 - x0;
+        for (int y = y0; y < y1 && n > 0; ++y) {
+            uint8_t* d = m_pixels.data() + (size_t(y) * m_width + x0) * 4;
+            const uint8_t* s = rgba + (size_t(y - rcDst.top) * width + (x0 - rcDst.left)) * 4;
+            int x = 0;
+            while (x < n) {
+                const uint8_t a = s[x * 4 + 3];
+                if (a == 255) {
+                    int e = x + 1;
+                    while (e < n && s[e * 4 + 3] == 255) {
+                        ++e;
+                    }
+                    memcpy(d + x * 4, s + x * 4, size_t(e - x) * 4);
+                    x = e;
+                } else if (a == 0) {
+                    ++x;
+                    while (x < n && s[x * 4 + 3] == 0) {
+                        ++x;
+                    }
+                } else {
+                    Over(d + x * 4, s + x * 4, 255);
+                    ++x;
+                }
+            }
+        }
+        return;
+    }
     uint8_t px[4];
     for (int y = y0; y < y1; ++y) {
         uint8_t* dst = m_pixels.data() + (size_t(y) * m_width + x0) * 4;
