@@ -122,7 +122,11 @@ void CALLBACK CApngAniPlayer::_TimerProc(UINT, UINT, DWORD_PTR dwUser, DWORD_PTR
 }
 
 void CApngAniPlayer::OnTimerTick() {
-    if (m_nNextInterval.fetch_sub(10) - 10 > 0) {
+    // One frame event per due frame: the tick that uses up the interval posts
+    // it; later ticks, while the UI thread is busy, post nothing more (a
+    // flood of events for every player would only grow when it is slow).
+    const int before = m_nNextInterval.fetch_sub(10);
+    if (before - 10 > 0 || before <= 0) {
         return;
     }
     SNotifyCenter* center = SNotifyCenter::getSingletonPtr();

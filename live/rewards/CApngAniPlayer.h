@@ -35,7 +35,8 @@ public:
     SOUI::CSize GetDesiredSize(int nParentWid, int nParentHei) override;
     SOUI::CSize GetDesiredSize(LPCRECT pRcContainer) override;
     void OnNextFrame() override;
-    // On the multimedia timer thread, every 10 ms.
+    // On the multimedia timer thread, every 10 ms: counts down and posts the
+    // frame event once when the interval runs out.
     virtual void OnTimerTick();
 
     // Tests.

@@ -35,7 +35,9 @@ protected:
     void SetUp() override {
         RewardsUiFixture::SetUp();
         KesMmTimerTesting::Hold(false);
-        KesClock::SetScale(10);
+        // A fast clock, slow enough that a loaded machine's delays stay small
+        // against the animations' times.
+        KesClock::SetScale(2);
         start = KesClock::NowMs();
         // A short animation: 3 frames of 30 ms, one pass 90 ms.
         shortPic = Put("short.png", SolidFrames({{3, 100}, {3, 100}, {3, 100}}));
@@ -101,10 +103,10 @@ TEST_F(AnimationPlayersTest, GiftDialogShowsPictureAndCommentsByMode) {
     };
     const Case cases[] = {
         // The single pass (90 ms) ends it long before its duration.
-        {Anim(5000, 3, shortPic, L"well done"), true, true, false, 90 + 200, 1500},
-        {Anim(400, 2, shortPic, L"a reward"), false, false, true, 400 + 100, 1500},
-        {Anim(5000, 3, shortPic), true, false, false, 90 + 200, 1500},
-        {Anim(300, 3, Put("missing_dir/none.png", {})), false, false, false, 300 + 100, 1500},
+        {Anim(5000, 3, shortPic, L"well done"), true, true, false, 90 + 200, 3000},
+        {Anim(400, 2, shortPic, L"a reward"), false, false, true, 400 + 100, 3000},
+        {Anim(5000, 3, shortPic), true, false, false, 90 + 200, 3000},
+        {Anim(300, 3, Put("missing_dir/none.png", {})), false, false, false, 300 + 100, 3000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.info.nMode);
@@ -141,25 +143,25 @@ TEST_F(AnimationPlayersTest, TileQueuesPlayInOrderBesideTheBlocks) {
     ASSERT_TRUE(anim && blocks && anim->GetAnimatePlayer());
     CSpyExecutor animExec, blocksExec;
     animExec.quitAfter = 3;
-    Queue<CPlayMedalAnimationTask>(animExec, anim, Anim(300, 3, L""));
+    Queue<CPlayMedalAnimationTask>(animExec, anim, Anim(600, 3, L""));
     Queue<CPlayMedalAnimationTask>(animExec, anim, Anim(3000, 3, shortPic));
     Queue<CPlayOrnamentAnimationTask>(animExec, anim, Anim(100, 3, L""));
     UsBlocksInfo b;
-    b.nDuration = 350;
+    b.nDuration = 150;
     b.dCount = 20;
     Queue<CPlayBlocksAnimationTask>(blocksExec, blocks, b);
     EXPECT_TRUE(anim->IsVisible());
     EXPECT_TRUE(blocks->IsVisible());
     RunLoop();
     ASSERT_EQ(animExec.done.size(), 3u);
-    // 300 + 100; then the picture's pass (90, long before its 3000) + 200; then 100 + 100.
-    EXPECT_GE(Since(animExec.done[0]), 400u);
+    // 600 + 100; then the picture's pass (90, long before its 3000) + 200; then 100 + 100.
+    EXPECT_GE(Since(animExec.done[0]), 700u);
     EXPECT_GE(animExec.done[1] - animExec.done[0], 290u);
     EXPECT_LT(animExec.done[1] - animExec.done[0], 2000u);
     EXPECT_GE(animExec.done[2] - animExec.done[1], 200u);
-    // The blocks played at the same time, on their own queue.
+    // The blocks (150 + 100) played at the same time, on their own queue.
     ASSERT_EQ(blocksExec.done.size(), 1u);
-    EXPECT_LT(blocksExec.done[0], animExec.done[1]);
+    EXPECT_LT(blocksExec.done[0], animExec.done[0]);
     EXPECT_FALSE(anim->IsVisible());
     EXPECT_FALSE(blocks->IsVisible());
 }
