@@ -23,6 +23,12 @@ inline void Over(uint8_t* dst, const uint8_t* src, uint32_t opacity) {
         dst[3] = static_cast<uint8_t>(sa);
         return;
     }
+    if (da == 255) {
+        for (int k = 0; k < 3; ++k) {
+            dst[k] = static_cast<uint8_t>(Div255(sa * src[k] + (255 - sa) * dst[k]));
+        }
+        return;
+    }
     const uint32_t oa = sa + Div255((255 - sa) * da);
     for (int k = 0; k < 3; ++k) {
         uint32_t v = (255 * sa * src[k] + (255 - sa) * da * dst[k]) / (255 * oa);
