@@ -28,6 +28,10 @@ PACKAGES=(
     libsamplerate0-dev libsoxr-dev
     # reference tools used by tests to make and check fixtures
     sox libsox-fmt-all sndfile-programs
+    # the APNG benchmark's comparator (libavformat/libavcodec)
+    libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+    # APNG fixtures and the decoder's oracle
+    ffmpeg apngasm
 )
 
 missing=()

@@ -20,6 +20,7 @@
 namespace SOUI {
 
 class SWindow;
+struct ISkinObj;
 class SMessageLoop;
 
 class SApplication : public SObjectFactoryMgr {
@@ -49,6 +50,9 @@ public:
         return T::GetClassType() == Skin ? TplRegisterFactory<T>() : FALSE;
     }
     SWindow* CreateWindowByName(const wchar_t* pszClassName) const;
+    // A new skin of a registered skin class, holding one reference for the
+    // caller; null for an unknown class.
+    ISkinObj* CreateSkinByName(const wchar_t* pszClassName) const;
 
     // ---- resources
     SResProviderMgr* GetResProviderMgr() { return &m_resProviderMgr; }

@@ -98,6 +98,17 @@ public:
     // Called when the layout gives the window its rectangle; TRUE when it changed.
     virtual BOOL OnRelayout(const CRect& rcWnd);
     int GetScale() const;
+    // The size the window wants: a width or height of "-1" ("wrap_content")
+    // in the layout takes it. Here the given size, else the offered room.
+    virtual CSize GetDesiredSize(int nParentWid, int nParentHei);
+    virtual CSize GetDesiredSize(LPCRECT pRcContainer);
+    // Whether the layout sizes the window by its content in either direction.
+    BOOL IsWrapContent() const { return m_bWrapWidth || m_bWrapHeight; }
+
+    // ---- timers of the window: WM_TIMER with the id arrives on the UI
+    // thread's loop; they go with the window.
+    BOOL SetTimer(char id, UINT uElapse);
+    void KillTimer(char id);
 
     // ---- host
     ISwndContainer* GetContainer() const;
@@ -128,6 +139,8 @@ protected:
     void _Relayout(const CRect& parent);
     void _EnsureLayout();
     void _SendDestroy();
+    void _NotifyShow(BOOL bShow);
+    static SStringW _WrapAsSize(const SStringW& value);
     SWindow* _CreateChildElement(pugi::xml_node xmlChild, SWindow*& pLast);
 
     SWindow* m_pParent = nullptr;
@@ -147,6 +160,7 @@ protected:
     bool m_bFloat = false;  // placed by Move, not by the parent's layout
     SLayoutSize m_width{-1.f, SLayoutSize::px};
     SLayoutSize m_height{-1.f, SLayoutSize::px};
+    bool m_bWrapWidth = false, m_bWrapHeight = false;
     CRect m_rcWindow;
     bool m_bLayoutDirty = true;  // meaningful on the root
 

@@ -1,5 +1,7 @@
 #include "SApplication.h"
 
+#include "ISkinObj.h"
+
 #include <atomic>
 
 #include "Loglane.h"
@@ -74,6 +76,18 @@ SWindow* SApplication::CreateWindowByName(const wchar_t* pszClassName) const {
         delete obj;
     }
     return wnd;
+}
+
+ISkinObj* SApplication::CreateSkinByName(const wchar_t* pszClassName) const {
+    SObject* obj = CreateObject(SObjectInfo(pszClassName, Skin));
+    if (!obj) {
+        return nullptr;
+    }
+    ISkinObj* skin = dynamic_cast<ISkinObj*>(obj);
+    if (!skin) {
+        delete obj;
+    }
+    return skin;
 }
 
 BOOL SApplication::LoadSystemNamedResource(IResProvider* pResProvider) {

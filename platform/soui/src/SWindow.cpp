@@ -4,6 +4,7 @@
 
 #include "Loglane.h"
 #include "SApplication.h"
+#include "SWindowTimers.h"
 
 namespace SOUI {
 
@@ -27,6 +28,7 @@ SWindow::SWindow() {
 }
 
 SWindow::~SWindow() {
+    SWindowTimers::KillAll(this);
     if (g_pFocus == this) {
         g_pFocus = nullptr;
     }
@@ -241,6 +243,18 @@ void SWindow::SetVisible(BOOL bVisible, BOOL /*bUpdate*/) {
     m_bVisible = v;
     EventSwndVisibleChanged evt(this);
     FireEvent(evt);
+    _NotifyShow(v);
+}
+
+// WM_SHOWWINDOW to this window and to every descendant whose own flag is
+// set: their visibility on screen changed with this one.
+void SWindow::_NotifyShow(BOOL bShow) {
+    SSendMessage(WM_SHOWWINDOW, bShow, 0);
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        if (m_children[i]->m_bVisible) {
+            m_children[i]->_NotifyShow(bShow);
+        }
+    }
 }
 
 BOOL SWindow::IsVisible(BOOL bCheckParent) const {
@@ -318,18 +332,21 @@ BOOL SWindow::SetAttribute(const SStringW& name, const SStringW& value, BOOL bLo
     if (name == L"size") {
         size_t comma = value.find(L',');
         SLayoutSize w, h;
-        if (comma != SStringW::npos && w.parseString(value.substr(0, comma)) &&
-            h.parseString(value.substr(comma + 1))) {
+        if (comma != SStringW::npos && w.parseString(_WrapAsSize(value.substr(0, comma))) &&
+            h.parseString(_WrapAsSize(value.substr(comma + 1)))) {
             m_width = w;
             m_height = h;
+            m_bWrapWidth = w.fSize == -1.f;
+            m_bWrapHeight = h.fSize == -1.f;
             RequestRelayout();
         }
         return TRUE;
     }
     if (name == L"width" || name == L"height") {
         SLayoutSize s;
-        if (s.parseString(value)) {
+        if (s.parseString(_WrapAsSize(value))) {
             (name == L"width" ? m_width : m_height) = s;
+            (name == L"width" ? m_bWrapWidth : m_bWrapHeight) = s.fSize == -1.f;
             RequestRelayout();
         }
         return TRUE;
@@ -450,13 +467,42 @@ BOOL SWindow::OnRelayout(const CRect& rcWnd) {
     return TRUE;
 }
 
+SStringW SWindow::_WrapAsSize(const SStringW& value) {
+    SStringW v(value);
+    v.Trim();
+    return v == L"wrap_content" ? SStringW(L"-1") : v;
+}
+
+CSize SWindow::GetDesiredSize(int nParentWid, int nParentHei) {
+    const int scale = GetScale();
+    return CSize(m_width.fSize >= 0 ? m_width.toPixelSize(scale) : nParentWid,
+                 m_height.fSize >= 0 ? m_height.toPixelSize(scale) : nParentHei);
+}
+
+CSize SWindow::GetDesiredSize(LPCRECT pRcContainer) {
+    return pRcContainer ? GetDesiredSize(pRcContainer->right - pRcContainer->left,
+                                         pRcContainer->bottom - pRcContainer->top)
+                        : GetDesiredSize(0, 0);
+}
+
 void SWindow::UpdateChildrenPosition() {
     const int scale = GetScale();
     const CRect client = m_rcWindow;
     const CRect* prev = nullptr;
     for (SWindow* child : m_children) {
         if (!child->m_bFloat) {
-            CRect rc = child->m_pos.Evaluate(client, prev, scale, &child->m_width, &child->m_height);
+            SLayoutSize w = child->m_width, h = child->m_height;
+            if (child->IsWrapContent()) {
+                // Content-sized: the desired size in pixels (at scale 100 a dp is a pixel).
+                CSize want = child->GetDesiredSize(&client);
+                if (child->m_bWrapWidth) {
+                    w = SLayoutSize(static_cast<float>(want.cx), SLayoutSize::px);
+                }
+                if (child->m_bWrapHeight) {
+                    h = SLayoutSize(static_cast<float>(want.cy), SLayoutSize::px);
+                }
+            }
+            CRect rc = child->m_pos.Evaluate(client, prev, scale, &w, &h);
             child->OnRelayout(rc);
         }
         child->UpdateChildrenPosition();

@@ -1,0 +1,25 @@
+// Timers of headless windows: each is a thread timer of the UI thread whose
+// WM_TIMER is handed to its window with the window's own id. A window's
+// timers go with it.
+#pragma once
+
+#include <windows.h>
+
+namespace SOUI {
+
+class SWindow;
+
+class SWindowTimers {
+public:
+    // Sets (or resets) the window's timer `id`; FALSE when no timer was made.
+    static BOOL Set(SWindow* pWnd, char id, UINT uElapse);
+    static void Kill(SWindow* pWnd, char id);
+    static void KillAll(SWindow* pWnd);
+    // Tests: the timers alive.
+    static int Count();
+
+private:
+    static void CALLBACK _OnTimer(HWND hWnd, UINT uMsg, UINT_PTR idEvent, DWORD dwTime);
+};
+
+}  // namespace SOUI
