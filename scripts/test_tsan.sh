@@ -8,18 +8,20 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${KES_TSAN_BUILD:-$ROOT/build/tsan}"
 JOBS="$(nproc)"
 
-# The threaded suites: the Win32 queues, timers and window bus wire, the
-# one-shot timers, the log, the download and upload pools, and the
-# SpeechRelay workers, also through the loaded library, whose unloading
-# joins them. The bus across processes (live_app_ipc_tests) is added once
-# the bus joins its finished worker threads at exit: until then the
-# sanitizer reports them as leaked threads.
+# The threaded suites: the Win32 queues, timers, multimedia timers and window
+# bus, the one-shot timers, the log, the download and upload pools, the
+# SpeechRelay workers (also through the loaded library, whose unloading
+# joins them), and the real-time core with the media stand-in and the media
+# subsystem over a local broker.
 TARGETS=(
     win32_tests
     live_app_shared_tests
     loglane_tests
     speech_tests
     speech_exports_test
+    rtcnet_tests
+    agora_tests
+    live_rtc_tests
 )
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKES_TSAN=ON -DKES_BUILD_BENCH=OFF
