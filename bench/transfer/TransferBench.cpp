@@ -30,7 +30,6 @@
 #include "CLogicUploader.h"
 #include "CLoopbackHttpServer.h"
 #include "CTempFolder.h"
-#include "NetTestSupport.h"
 
 namespace {
 

@@ -1,11 +1,28 @@
 #include "CLoopbackHttpServer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <openssl/rsa.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <stdexcept>
 
 namespace kestest {
+
+int ClosedPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    socklen_t len = sizeof(addr);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
 
 CLoopbackHttpServer::CLoopbackHttpServer(bool tls) {
     if (tls) {

@@ -16,6 +16,10 @@
 
 namespace kestest {
 
+// A loopback port that was free a moment ago and has no listener now: where a
+// request must find nobody.
+int ClosedPort();
+
 class CLoopbackHttpServer {
 public:
     explicit CLoopbackHttpServer(bool tls = false);

@@ -12,7 +12,7 @@ namespace {
 std::mutex g_lock;
 pugi::xml_document g_template;
 bool g_hasTemplate = false;
-MessageBoxAnswerer g_script;
+MessageBoxAnswerer g_answerer;
 
 struct ButtonSet {
     int ids[3];
@@ -58,14 +58,14 @@ BOOL HasMsgTemplate() {
 
 void SetMessageBoxAnswerer(MessageBoxAnswerer script) {
     std::lock_guard<std::mutex> guard(g_lock);
-    g_script = std::move(script);
+    g_answerer = std::move(script);
 }
 
 int SMessageBox(HWND hOwner, const wchar_t* lpText, const wchar_t* lpCaption, UINT uType, int /*nReserved*/) {
     MessageBoxAnswerer script;
     {
         std::lock_guard<std::mutex> guard(g_lock);
-        script = g_script;
+        script = g_answerer;
     }
     if (script) {
         return script(hOwner, SStringW(lpText), SStringW(lpCaption), uType);

@@ -1,6 +1,7 @@
-// The seam through which the test library answers message boxes: while an
-// answerer is set, SMessageBox shows nothing and returns its answer. Private
-// to the library and its testing target.
+// The message boxes' one seam, a hook that answers them: while an answerer is
+// set, SMessageBox shows nothing and returns its answer (the testing target's
+// message-box script installs one). Private to the library and its testing
+// target.
 #pragma once
 
 #include <functional>

@@ -18,6 +18,7 @@ struct Key {
 std::mutex g_lock;
 std::map<Key, UINT_PTR> g_byWindow;
 std::map<UINT_PTR, Key> g_byTimer;
+SWindowTimers::AliveObserver g_aliveObserver = nullptr;
 
 }  // namespace
 
@@ -33,6 +34,7 @@ BOOL SWindowTimers::Set(SWindow* pWnd, char id, UINT uElapse) {
     }
     g_byWindow[{pWnd, id}] = sys;
     g_byTimer[sys] = {pWnd, id};
+    _ReportAlive();
     return TRUE;
 }
 
@@ -45,6 +47,7 @@ void SWindowTimers::Kill(SWindow* pWnd, char id) {
     ::KillTimer(nullptr, it->second);
     g_byTimer.erase(it->second);
     g_byWindow.erase(it);
+    _ReportAlive();
 }
 
 void SWindowTimers::KillAll(SWindow* pWnd) {
@@ -54,11 +57,20 @@ void SWindowTimers::KillAll(SWindow* pWnd) {
         g_byTimer.erase(it->second);
         it = g_byWindow.erase(it);
     }
+    _ReportAlive();
 }
 
-int SWindowTimers::Count() {
+void SWindowTimers::SetAliveObserver(AliveObserver observer) {
     std::lock_guard<std::mutex> lock(g_lock);
-    return static_cast<int>(g_byWindow.size());
+    g_aliveObserver = observer;
+    _ReportAlive();
+}
+
+// Called with g_lock held.
+void SWindowTimers::_ReportAlive() {
+    if (g_aliveObserver != nullptr) {
+        g_aliveObserver(static_cast<int>(g_byWindow.size()));
+    }
 }
 
 void CALLBACK SWindowTimers::_OnTimer(HWND /*hWnd*/, UINT /*uMsg*/, UINT_PTR idEvent, DWORD /*dwTime*/) {

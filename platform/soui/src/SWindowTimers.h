@@ -15,10 +15,15 @@ public:
     static BOOL Set(SWindow* pWnd, char id, UINT uElapse);
     static void Kill(SWindow* pWnd, char id);
     static void KillAll(SWindow* pWnd);
-    // Tests: the timers alive.
-    static int Count();
+    // A gauge of the timers alive (for diagnostics and the testing target):
+    // the observer is told the number when installed and after every change,
+    // under the timers' lock, so it must not call back into the timers.
+    // nullptr removes it.
+    typedef void (*AliveObserver)(int alive);
+    static void SetAliveObserver(AliveObserver observer);
 
 private:
+    static void _ReportAlive();
     static void CALLBACK _OnTimer(HWND hWnd, UINT uMsg, UINT_PTR idEvent, DWORD dwTime);
 };
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "KesClock.h"
-#include "MmTimerTesting.h"
+#include "MmTimerControl.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ private:
 
 std::mutex g_periodLock;
 std::map<UINT, int> g_periods;
-bool g_failDevCaps = false;
+KesMmTimerControl::DevCapsSource g_devCapsSource = nullptr;
 
 const UINT kPeriodMin = 1;
 const UINT kPeriodMax = 1000000;
@@ -195,8 +195,8 @@ const UINT kPeriodMax = 1000000;
 MMRESULT timeGetDevCaps(LPTIMECAPS ptc, UINT cbtc) {
     {
         std::lock_guard<std::mutex> lock(g_periodLock);
-        if (g_failDevCaps) {
-            return TIMERR_NOCANDO;
+        if (g_devCapsSource != nullptr) {
+            return g_devCapsSource(ptc, cbtc);
         }
     }
     if (!ptc || cbtc < sizeof(TIMECAPS)) {
@@ -239,36 +239,32 @@ MMRESULT timeKillEvent(UINT uTimerID) {
     return CMmTimers::Get().Kill(uTimerID);
 }
 
-namespace KesMmTimerTesting {
+namespace KesMmTimerControl {
 
-void Hold(bool held) {
-    CMmTimers::Get().Hold(held);
+void SetManualTime(bool manual) {
+    CMmTimers::Get().Hold(manual);
 }
 
-void Step(uint32_t ms) {
+void AdvanceManualTime(uint32_t ms) {
     CMmTimers::Get().Step(ms);
 }
 
-void FailDevCaps(bool fail) {
+void SetDevCapsSource(DevCapsSource source) {
     std::lock_guard<std::mutex> lock(g_periodLock);
-    g_failDevCaps = fail;
+    g_devCapsSource = source;
 }
 
-int GetBegunPeriods() {
-    std::lock_guard<std::mutex> lock(g_periodLock);
-    int n = 0;
-    for (const auto& p : g_periods) {
-        n += p.second;
+TimerState GetState() {
+    TimerState state;
+    {
+        std::lock_guard<std::mutex> lock(g_periodLock);
+        for (const auto& p : g_periods) {
+            state.begunPeriods += p.second;
+        }
     }
-    return n;
+    state.events = CMmTimers::Get().Count();
+    state.threadAlive = CMmTimers::Get().ThreadAlive();
+    return state;
 }
 
-int GetEventCount() {
-    return CMmTimers::Get().Count();
-}
-
-bool IsThreadAlive() {
-    return CMmTimers::Get().ThreadAlive();
-}
-
-}  // namespace KesMmTimerTesting
+}  // namespace KesMmTimerControl

@@ -3,7 +3,11 @@
 #include <windows.h>
 
 #include "CWindowEnumerator.h"
-#include "IpcTestSupport.h"
+#include "CChildProcess.h"
+#include "CObserverWindow.h"
+#include "PrivateBus.h"
+#include "StartedProcesses.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +15,7 @@
 
 namespace {
 
-const std::string& g_bus = IpcTest::UsePrivateBus();
+const std::string& g_bus = kestest::UsePrivateBus();
 
 HWND MakeWindow(WindowHandler* handler, const wchar_t* title, DWORD style, DWORD exStyle, int width,
                 int height, HWND parent = nullptr) {
@@ -44,10 +48,10 @@ TEST(WindowEnumeratorTest, ListsOnlyCapturableWindowsOfReadablePrograms) {
     std::wstring longTitle(300, L'T');
     HWND named = MakeWindow(&handler, longTitle.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 200, 100);
 
-    IpcTest::CChildProcess peer, secret;
-    ASSERT_TRUE(peer.Start(IpcTest::FixturePath("kes_bus_peer"), {"KesPeer", "PEER_LISTED"}));
+    kestest::CChildProcess peer, secret;
+    ASSERT_TRUE(peer.Start(kestest::FixturePath("kes_bus_peer"), {"KesPeer", "PEER_LISTED"}));
     ASSERT_FALSE(peer.WaitLine("READY").empty());
-    ASSERT_TRUE(secret.Start(IpcTest::FixturePath("kes_bus_peer"), {"KesPeer", "PEER_SECRET", "protected"}));
+    ASSERT_TRUE(secret.Start(kestest::FixturePath("kes_bus_peer"), {"KesPeer", "PEER_SECRET", "protected"}));
     ASSERT_FALSE(secret.WaitLine("READY").empty());
     HWND remote = FindWindowW(nullptr, L"PEER_LISTED");
     HWND unreadable = FindWindowW(nullptr, L"PEER_SECRET");
@@ -118,8 +122,8 @@ TEST(WindowEnumeratorTest, TargetStopsBeingValidWhenHiddenClosedOrItsProcessEnds
     DestroyWindow(target);
     EXPECT_FALSE(enumerator->IsTargetWindowValid());
 
-    IpcTest::CChildProcess peer;
-    ASSERT_TRUE(peer.Start(IpcTest::FixturePath("kes_bus_peer"), {"KesPeer", "PEER_TARGET"}));
+    kestest::CChildProcess peer;
+    ASSERT_TRUE(peer.Start(kestest::FixturePath("kes_bus_peer"), {"KesPeer", "PEER_TARGET"}));
     ASSERT_FALSE(peer.WaitLine("READY").empty());
     HWND remote = FindWindowW(nullptr, L"PEER_TARGET");
     enumerator->SetTargetWindow(remote);

@@ -9,7 +9,7 @@
 #include "KesWideText.h"
 #include "SSkinAPNG.h"
 #include "SUiPainter.h"
-#include "SWindowTimers.h"
+#include "SWindowTimersProbe.h"
 #include "SouiTestSupport.h"
 
 using namespace SOUI;
@@ -154,18 +154,18 @@ TEST_F(ApngSkinTest, WindowTimersTickOnTheLoopAndGoWithTheWindow) {
     root.CreateChildren(L"<showspy name='a'/><showspy name='b'/>");
     auto* a = root.FindChildByName2<ShowSpy>(L"a");
     auto* b = root.FindChildByName2<ShowSpy>(L"b");
-    const int before = SWindowTimers::Count();
+    const int before = CountWindowTimers();
     EXPECT_TRUE(a->SetTimer(7, 5));
     EXPECT_TRUE(b->SetTimer(7, 5));
     EXPECT_TRUE(b->SetTimer(9, 5));
-    EXPECT_EQ(SWindowTimers::Count(), before + 3);
+    EXPECT_EQ(CountWindowTimers(), before + 3);
     root.DestroyChild(b);  // its two timers go with it
-    EXPECT_EQ(SWindowTimers::Count(), before + 1);
+    EXPECT_EQ(CountWindowTimers(), before + 1);
     SMessageLoop loop;
     loop.Run();  // a's third tick quits
     EXPECT_EQ(a->timers, (std::vector<UINT_PTR>{7, 7, 7}));
     a->KillTimer(7);
-    EXPECT_EQ(SWindowTimers::Count(), before);
+    EXPECT_EQ(CountWindowTimers(), before);
 }
 
 TEST_F(ApngSkinTest, ContentSizedLayoutsTakeTheDesiredSize) {

@@ -4,14 +4,23 @@
 
 #include "CBusWire.h"
 #include "KesBusProbe.h"
-#include "IpcTestSupport.h"
+#include "CChildProcess.h"
+#include "CObserverWindow.h"
+#include "PrivateBus.h"
+#include "StartedProcesses.h"
+#include "TestFiles.h"
 #include "WindowThread.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,7 +30,7 @@
 
 namespace {
 
-const std::string& g_bus = IpcTest::UsePrivateBus();
+const std::string& g_bus = kestest::UsePrivateBus();
 
 std::string Hex(const std::vector<unsigned char>& bytes) {
     static const char kDigits[] = "0123456789abcdef";
@@ -47,14 +56,14 @@ protected:
     void SetUp() override { ASSERT_FALSE(g_bus.empty()); }
 
     // Starts a peer with one window and waits until it is on the bus.
-    void StartPeer(IpcTest::CChildProcess& peer, const std::string& className, const std::string& title) {
-        ASSERT_TRUE(peer.Start(IpcTest::FixturePath("kes_bus_peer"), {className, title}));
+    void StartPeer(kestest::CChildProcess& peer, const std::string& className, const std::string& title) {
+        ASSERT_TRUE(peer.Start(kestest::FixturePath("kes_bus_peer"), {className, title}));
         ASSERT_EQ("READY " + std::to_string(peer.Pid()), peer.WaitLine("READY"));
     }
 };
 
 TEST_F(CrossProcess, QuitNoticeReachesTheMainWindowOfAnotherProcess) {
-    IpcTest::CChildProcess peer;
+    kestest::CChildProcess peer;
     StartPeer(peer, "SOUIHOST", "KESTRIN_MAIN");
 
     HWND main = FindWindowW(L"SOUIHOST", L"KESTRIN_MAIN");
@@ -108,7 +117,7 @@ TEST_F(CrossProcess, QuitNoticeReachesTheMainWindowOfAnotherProcess) {
 }
 
 TEST_F(CrossProcess, CopyDataRoundTripOfUtf16TextNamesTheRealSender) {
-    IpcTest::CChildProcess peer;
+    kestest::CChildProcess peer;
     StartPeer(peer, "KesPeer", "PEER_COPY");
     HWND remote = FindWindowW(nullptr, L"PEER_COPY");
     ASSERT_NE(nullptr, remote);
@@ -175,7 +184,7 @@ TEST_F(CrossProcess, CopyDataRoundTripOfUtf16TextNamesTheRealSender) {
 }
 
 TEST_F(CrossProcess, NoPointerCrossesAndAHungWindowTimesOut) {
-    IpcTest::CChildProcess peer;
+    kestest::CChildProcess peer;
     StartPeer(peer, "KesPeer", "PEER_SAFE");
     HWND remote = FindWindowW(nullptr, L"PEER_SAFE");
     ASSERT_NE(nullptr, remote);
@@ -203,7 +212,7 @@ TEST_F(CrossProcess, NoPointerCrossesAndAHungWindowTimesOut) {
 }
 
 TEST_F(CrossProcess, ADeadProcessWindowsDisappear) {
-    IpcTest::CChildProcess peer;
+    kestest::CChildProcess peer;
     StartPeer(peer, "KesPeer", "PEER_DIES");
     HWND remote = FindWindowW(nullptr, L"PEER_DIES");
     ASSERT_NE(nullptr, remote);
@@ -221,7 +230,7 @@ TEST_F(CrossProcess, ADeadProcessWindowsDisappear) {
 }
 
 TEST_F(CrossProcess, MalformedRequestsAreRefusedAndThePeerKeepsServing) {
-    IpcTest::CChildProcess peer;
+    kestest::CChildProcess peer;
     StartPeer(peer, "KesPeer", "PEER_BAD");
     std::string socketPath = g_bus + "/" + std::to_string(peer.Pid()) + ".sock";
     auto sendRaw = [&](const std::string& bytes) {
@@ -268,8 +277,8 @@ TEST_F(CrossProcess, OnlyAPrivateFolderCarriesTheBusAndAPrivateBusIsIsolated) {
     // A folder that others may enter is refused: no socket appears in it.
     std::string open = g_bus + "-open";
     ASSERT_EQ(0, mkdir(open.c_str(), 0755));
-    IpcTest::CChildProcess exposed;
-    ASSERT_TRUE(exposed.Start(IpcTest::FixturePath("kes_bus_peer"), {"KesPeer", "PEER_EXPOSED"},
+    kestest::CChildProcess exposed;
+    ASSERT_TRUE(exposed.Start(kestest::FixturePath("kes_bus_peer"), {"KesPeer", "PEER_EXPOSED"},
                               {"KES_WIN32_BUS_DIR=" + open, "KES_LOG_STDERR=1"}));
     ASSERT_FALSE(exposed.WaitLine("READY").empty());
     struct stat info {};
@@ -278,8 +287,8 @@ TEST_F(CrossProcess, OnlyAPrivateFolderCarriesTheBusAndAPrivateBusIsIsolated) {
     rmdir(open.c_str());
 
     // A process on a bus of its own cannot be seen from ours.
-    IpcTest::CChildProcess isolated;
-    ASSERT_TRUE(isolated.Start(IpcTest::FixturePath("kes_bus_peer"), {"KesPeer", "PEER_ISOLATED"},
+    kestest::CChildProcess isolated;
+    ASSERT_TRUE(isolated.Start(kestest::FixturePath("kes_bus_peer"), {"KesPeer", "PEER_ISOLATED"},
                                {"KES_WIN32_BUS_DIR=", "KES_WIN32_BUS_PRIVATE=1"}));
     ASSERT_FALSE(isolated.WaitLine("READY").empty());
     EXPECT_EQ(nullptr, FindWindowW(nullptr, L"PEER_ISOLATED"));
@@ -294,9 +303,9 @@ TEST_F(CrossProcess, PrivateBusAndNamedMutexesShareTheUserRuntimeFolder) {
     const std::string runtime = pattern;
     const std::string base = runtime + "/kestrin-win32";
 
-    IpcTest::CChildProcess peer;
+    kestest::CChildProcess peer;
     ASSERT_TRUE(peer.Start(
-        IpcTest::FixturePath("kes_bus_peer"), {"KesPeer", "PEER_RUNTIME"},
+        kestest::FixturePath("kes_bus_peer"), {"KesPeer", "PEER_RUNTIME"},
         {"KES_WIN32_BUS_DIR=", "KES_WIN32_BUS_PRIVATE=1", "KES_RUNTIME_DIR=", "XDG_RUNTIME_DIR=" + runtime}));
     ASSERT_FALSE(peer.WaitLine("READY").empty());
     struct stat info {};

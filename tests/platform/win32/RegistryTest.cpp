@@ -13,12 +13,13 @@
 #include <cstring>
 #include <string>
 
-#include "DataTestSupport.h"
+#include "CTempFolder.h"
+#include "TestFiles.h"
 #include "CCaptureSink.h"
 
-using DataTest::CTempFolder;
-using DataTest::ReadAll;
-using DataTest::WriteAll;
+using kestest::CTempFolder;
+using kestest::ReadAll;
+using kestest::WriteAll;
 
 namespace {
 

@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "DataTestSupport.h"
+#include "CTempFolder.h"
+#include "TestFiles.h"
 #include "ShellFolders.h"
 #include "KesWideText.h"
 
-using DataTest::CTempFolder;
-using DataTest::WriteAll;
+using kestest::CTempFolder;
+using kestest::WriteAll;
 namespace fs = std::filesystem;
 
 namespace {

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "DataTestSupport.h"
+#include "CTempFolder.h"
+#include "TestFiles.h"
 #include "CChildProcess.h"
 
-using DataTest::CTempFolder;
+using kestest::CTempFolder;
 namespace fs = std::filesystem;
 
 namespace {

@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "CConfigIni.h"
+#include "CTempFolder.h"
 #include "DataTestSupport.h"
+#include "TestFiles.h"
 #include "CCaptureSink.h"
 #include "Loglane.h"
 
-using DataTest::CTempFolder;
-using DataTest::ReadAll;
-using DataTest::WriteAll;
+using kestest::CTempFolder;
+using kestest::ReadAll;
+using kestest::WriteAll;
 
 namespace {
 

@@ -1,42 +1,14 @@
-// Small helpers of the local data, paths and registry tests: a private
-// temporary folder per test (the test-support library's), whole-file reads
-// and writes, wide paths and an AES oracle.
+// The local data tests' oracle: AES-128-ECB without padding through OpenSSL,
+// independent of the code under test, for the encrypted data files.
 #pragma once
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <openssl/evp.h>
-
-#include "CTempFolder.h"
-#include "KesWideText.h"
 
 namespace DataTest {
 
-// The one temporary folder of the tests.
-using kestest::CTempFolder;
-
-inline std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteAll(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The wide form of a test path, as the code under test takes it.
-inline std::wstring WidePath(const std::filesystem::path& path) {
-    return KesWin32::Utf8ToWide(path.string());
-}
-
-// AES-128-ECB without padding through OpenSSL: the independent oracle of the
-// encrypted data files.
 inline std::string OpenSslEcb(const std::string& key, const std::string& input, bool encrypt) {
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     std::vector<unsigned char> out(input.size() + 32);

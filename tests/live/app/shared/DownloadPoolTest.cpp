@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "CTempFolder.h"
-#include "NetTestSupport.h"
+#include "CLoopbackHttpServer.h"
+#include "EventLog.h"
+#include "TestFiles.h"
 #include "TransferTestServer.h"
 
 using kestest::CTempFolder;
-using kestest::ReadFile;
+using kestest::ReadAll;
 using kestest::TransferTestServer;
 
 namespace {
@@ -104,7 +106,7 @@ TEST_F(DownloadPoolTest, ReportsEachDownloadInOrder) {
         EXPECT_EQ(m_recorder.Statuses(url), c.statuses) << c.name;
         EXPECT_EQ(m_server.Hits(c.path), c.hits) << c.name;
         if (c.content != nullptr) {
-            EXPECT_EQ(ReadFile(file), c.content) << c.name;
+            EXPECT_EQ(ReadAll(file), c.content) << c.name;
         }
         for (const Event& e : m_recorder.Events()) {
             if (e.url == url) {
@@ -135,7 +137,7 @@ TEST_F(DownloadPoolTest, BadTargetsAndArgumentsAreHandled) {
     std::wstring after = m_server.WUrl("/file/after");
     downloader.Download(after.c_str(), m_folder.WFile("after").c_str(), &m_recorder, 0, 0, 0, 0);
     ASSERT_TRUE(m_recorder.WaitFinal(after));  // same single worker: "quiet" is done
-    EXPECT_EQ(ReadFile(quietFile), "body:quiet");
+    EXPECT_EQ(ReadAll(quietFile), "body:quiet");
     EXPECT_EQ(m_recorder.Events().size(), 5u);
 }
 
@@ -274,7 +276,7 @@ TEST_F(DownloadPoolTest, ANotifyMayQueueTheNextDownload) {
     };
     downloader.Download(first.c_str(), m_folder.WFile("first").c_str(), &m_recorder, 0, 0, 8, 0);
     ASSERT_TRUE(m_recorder.WaitFinal(second));
-    EXPECT_EQ(ReadFile(secondFile), "body:second");
+    EXPECT_EQ(ReadAll(secondFile), "body:second");
 }
 
 }  // namespace

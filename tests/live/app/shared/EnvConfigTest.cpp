@@ -13,7 +13,8 @@
 
 #include "CAppSettings.h"
 #include "CDefaultBrowser.h"
-#include "DataTestSupport.h"
+#include "CTempFolder.h"
+#include "TestFiles.h"
 #include "EnvConfig.h"
 #include "CCaptureSink.h"
 #include "Loglane.h"
@@ -23,9 +24,9 @@
 #include "StringHelper.h"
 #include "SystemHelper.h"
 
-using DataTest::CTempFolder;
-using DataTest::ReadAll;
-using DataTest::WriteAll;
+using kestest::CTempFolder;
+using kestest::ReadAll;
+using kestest::WriteAll;
 
 TEST(EnvConfigTest, OnlineAndTestValuesAndOverwrite) {
     InitEnvConfig(false);

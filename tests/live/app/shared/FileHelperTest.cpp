@@ -6,18 +6,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "DataTestSupport.h"
+#include "CTempFolder.h"
+#include "TestFiles.h"
 #include "KesWideText.h"
 #include "Registry.h"
 
-using DataTest::CTempFolder;
-using DataTest::ReadAll;
-using DataTest::WriteAll;
+using kestest::CTempFolder;
+using kestest::ReadAll;
+using kestest::WriteAll;
 
 namespace {
 
 std::wstring W(const std::filesystem::path& path) {
-    return DataTest::WidePath(path);
+    return kestest::WidePath(path);
 }
 
 FILETIME Ticks(int64_t ticks) {

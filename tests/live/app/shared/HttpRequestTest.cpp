@@ -11,11 +11,13 @@
 
 #include "CLoopbackHttpServer.h"
 #include "CTempFolder.h"
-#include "NetTestSupport.h"
+#include "CLoopbackHttpServer.h"
+#include "EventLog.h"
+#include "TestFiles.h"
 
 using kestest::CLoopbackHttpServer;
 using kestest::CTempFolder;
-using kestest::ReadFile;
+using kestest::ReadAll;
 
 namespace {
 
@@ -257,7 +259,7 @@ TEST_F(HttpRequestTest, AnswersAndRedirectsAreBounded) {
 
     // The upload's answer has the same cap.
     std::string path = m_folder.File("report.txt");
-    kestest::WriteFile(path, "file body");
+    kestest::WriteAll(path, "file body");
     std::string response = "untouched";
     EXPECT_EQ(CurlUploadFile(m_server.Url("/endless"), path, response, 0), CURLE_WRITE_ERROR);
     EXPECT_EQ(response, "untouched");
@@ -307,10 +309,10 @@ TEST_F(HttpRequestTest, DownloadTable) {
         }
         ASSERT_TRUE(std::filesystem::exists(file)) << c.name;
         if (c.content != nullptr) {
-            EXPECT_EQ(ReadFile(file), c.content) << c.name;
+            EXPECT_EQ(ReadAll(file), c.content) << c.name;
         }
     }
-    EXPECT_EQ(ReadFile(m_folder.WFile("out6.bin")), std::string(3 * 4096, 'c'));
+    EXPECT_EQ(ReadAll(m_folder.WFile("out6.bin")), std::string(3 * 4096, 'c'));
 }
 
 TEST_F(HttpRequestTest, DownloadReportsTheErrnoOfAFileThatCannotBeOpened) {
@@ -347,7 +349,7 @@ TEST_F(HttpRequestTest, ProgressCallback) {
     for (const std::string& text : full.speeds) {
         EXPECT_TRUE(std::regex_match(text, speed)) << text;
     }
-    EXPECT_EQ(ReadFile(m_folder.WFile("big")).size(), kBigSize);
+    EXPECT_EQ(ReadAll(m_folder.WFile("big")).size(), kBigSize);
 
     ProgressLog aborting;
     aborting.abortAfter = 0;
@@ -397,7 +399,7 @@ TEST(FormatTransferSpeed, UnitsSwitchStrictlyAboveEachPower) {
 
 TEST_F(HttpRequestTest, UploadFile) {
     std::string path = m_folder.File("report.txt");
-    kestest::WriteFile(path, "file body");
+    kestest::WriteAll(path, "file body");
     struct UploadCase {
         int planId;
         std::string expected;

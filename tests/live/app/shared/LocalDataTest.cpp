@@ -20,14 +20,16 @@
 #include "CAppSettings.h"
 #include "CConfigIni.h"
 #include "CLocalData.h"
+#include "CTempFolder.h"
 #include "DataTestSupport.h"
+#include "TestFiles.h"
 #include "CCaptureSink.h"
 #include "Loglane.h"
 #include "StringHelper.h"
 
-using DataTest::CTempFolder;
-using DataTest::ReadAll;
-using DataTest::WriteAll;
+using kestest::CTempFolder;
+using kestest::ReadAll;
+using kestest::WriteAll;
 
 namespace {
 

@@ -5,7 +5,11 @@
 
 #include "CLogUpLoadDlg.h"
 #include "CLogUpLoadLauncher.h"
-#include "IpcTestSupport.h"
+#include "CChildProcess.h"
+#include "CObserverWindow.h"
+#include "PrivateBus.h"
+#include "StartedProcesses.h"
+#include "TestFiles.h"
 #include "SGifPlayer.h"
 #include "SMessageBoxScript.h"
 #include "SUiDriver.h"
@@ -21,7 +25,7 @@ using namespace SOUI;
 
 namespace {
 
-const std::string& g_bus = IpcTest::UsePrivateBus();
+const std::string& g_bus = kestest::UsePrivateBus();
 
 std::tm At(int year, int month, int day, int hour, int minute, int second) {
     std::tm t{};
@@ -92,7 +96,7 @@ protected:
     void TearDown() override {
         SetMessageBoxScript(nullptr);
         KesWin32::SetFileNameForTests(L"LogCarrier.exe", L"");
-        IpcTest::EndStartedProcesses();
+        kestest::EndStartedProcesses();
         delete m_app;
     }
 
@@ -144,7 +148,7 @@ protected:
 
     SApplication* m_app = nullptr;
     SNotifyCenter m_center;
-    IpcTest::CObserverWindow m_observer;
+    kestest::CObserverWindow m_observer;
 };
 
 TEST_F(LogUploadDialogTest, UploaderProgressDrivesTheBarUntilTheUploadEnds) {

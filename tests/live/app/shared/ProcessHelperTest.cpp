@@ -11,12 +11,12 @@
 #include <set>
 
 #include "Process.h"
-#include "ProcessTestSupport.h"
+#include "CChildFixture.h"
 
-using ProcTest::CChildFixture;
-using ProcTest::kWaitMs;
-using ProcTest::Narrow;
-using ProcTest::UniqueName;
+using kestest::CChildFixture;
+using kestest::kWaitMs;
+using kestest::Narrow;
+using kestest::UniqueName;
 
 namespace {
 

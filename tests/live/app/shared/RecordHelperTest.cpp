@@ -3,7 +3,11 @@
 #include <windows.h>
 
 #include "CRecordHelper.h"
-#include "IpcTestSupport.h"
+#include "CChildProcess.h"
+#include "CObserverWindow.h"
+#include "PrivateBus.h"
+#include "StartedProcesses.h"
+#include "TestFiles.h"
 #include "CCaptureSink.h"
 #include "Loglane.h"
 #include "ProcessHelper.h"
@@ -16,7 +20,7 @@
 
 namespace {
 
-const std::string& g_bus = IpcTest::UsePrivateBus();
+const std::string& g_bus = kestest::UsePrivateBus();
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -42,7 +46,7 @@ class RecordHelperTest : public ::testing::Test {
 protected:
     RecordHelperTest() : m_observer(L"KES_OBSERVER_" + std::to_wstring(GetCurrentProcessId())) {}
     void TearDown() override {
-        IpcTest::EndStartedProcesses();
+        kestest::EndStartedProcesses();
         KesWin32::SetFileNameForTests(L"obs32.exe", L"");
     }
 
@@ -59,7 +63,7 @@ protected:
         return started->senderPid;
     }
 
-    IpcTest::CObserverWindow m_observer;
+    kestest::CObserverWindow m_observer;
 };
 
 TEST_F(RecordHelperTest, StartRecordSendsTheSavePathAsUtf16AndTheRecorderReportsBack) {
@@ -97,8 +101,8 @@ TEST_F(RecordHelperTest, StartRecordSendsTheSavePathAsUtf16AndTheRecorderReports
     COPYDATASTRUCT unknown{9, 0, nullptr};
     EXPECT_FALSE(helper.AcceptReport(report->sender, &unknown, &code));
 
-    IpcTest::CChildProcess stranger;
-    ASSERT_TRUE(stranger.Start(IpcTest::FixturePath("kes_bus_peer"), {"KesPeer", "STRANGER"}));
+    kestest::CChildProcess stranger;
+    ASSERT_TRUE(stranger.Start(kestest::FixturePath("kes_bus_peer"), {"KesPeer", "STRANGER"}));
     ASSERT_FALSE(stranger.WaitLine("READY").empty());
     std::string observer = "KES_OBSERVER_" + std::to_string(GetCurrentProcessId());
     stranger.Command("forge " + observer + " 3 -");
@@ -164,7 +168,7 @@ TEST_F(RecordHelperTest, RestartEndsOnlyTheRecorderThisClientStarted) {
 
     // A recorder that someone else started is left running.
     std::string program = std::string(KES_BINARY_DIR) + "/tests/live/app/shared/Record/bin/32bit/obs32";
-    IpcTest::CChildProcess foreign;
+    kestest::CChildProcess foreign;
     ASSERT_TRUE(foreign.Start(program, {"--startrecording"}));
     ASSERT_TRUE(m_observer.WaitFor(100));
     ASSERT_TRUE(helper.IsObsRunning());

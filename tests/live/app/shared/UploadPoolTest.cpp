@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "CTempFolder.h"
-#include "NetTestSupport.h"
+#include "CLoopbackHttpServer.h"
+#include "EventLog.h"
+#include "TestFiles.h"
 #include "TransferTestServer.h"
 
 using kestest::TransferTestServer;

@@ -10,17 +10,18 @@
 
 #include <map>
 
-#include "DataTestSupport.h"
+#include "CTempFolder.h"
+#include "TestFiles.h"
 #include "KesWideText.h"
 
-using DataTest::CTempFolder;
-using DataTest::ReadAll;
-using DataTest::WriteAll;
+using kestest::CTempFolder;
+using kestest::ReadAll;
+using kestest::WriteAll;
 
 namespace {
 
 std::wstring W(const std::filesystem::path& path) {
-    return DataTest::WidePath(path);
+    return kestest::WidePath(path);
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "ProcessTestSupport.h"
+#include "CChildFixture.h"
 
-using ProcTest::CChildFixture;
-using ProcTest::kWaitMs;
+using kestest::CChildFixture;
+using kestest::kWaitMs;
 
 namespace {
 

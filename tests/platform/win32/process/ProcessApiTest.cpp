@@ -14,12 +14,12 @@
 #include <map>
 #include <set>
 
-#include "ProcessTestSupport.h"
+#include "CChildFixture.h"
 
-using ProcTest::CChildFixture;
-using ProcTest::kWaitMs;
-using ProcTest::Narrow;
-using ProcTest::Wide;
+using kestest::CChildFixture;
+using kestest::kWaitMs;
+using kestest::Narrow;
+using kestest::Wide;
 
 namespace {
 
@@ -132,7 +132,7 @@ TEST(Win32ProcessTest, EnvironmentBlockReplacesTheInheritedOne) {
 
 TEST(Win32ProcessTest, ProgramThatExitsAtOnceSignalsItsHandlesWithItsExitCode) {
     CChildFixture fixture;
-    std::wstring windowsName = ProcTest::UniqueName(L"quick");
+    std::wstring windowsName = kestest::UniqueName(L"quick");
     fixture.InstallAs(windowsName);
     // A bare Windows name is looked for on the search path under its
     // platform file name.
@@ -251,7 +251,7 @@ TEST(Win32ProcessTest, OpenProcessWatchesProcessesItDidNotStart) {
 TEST(Win32ProcessTest, SnapshotListsProgramsUnderTheirWindowsNames) {
     CChildFixture fixture;
     // Longer than the kernel's 15-character short name.
-    std::wstring longName = ProcTest::UniqueName(L"a_rather_long_tool_name");
+    std::wstring longName = kestest::UniqueName(L"a_rather_long_tool_name");
     DWORD longId = fixture.StartReady(fixture.InstallAs(longName));
     // Listed in the shared name table: "obs32" here is "obs32.exe".
     DWORD recorderId = fixture.StartReady(fixture.InstallAs(L"obs32.exe"));

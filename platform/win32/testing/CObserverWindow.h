@@ -1,48 +1,24 @@
-// Helpers of the cross-process tests: child processes (the test-support
-// library's runner) on a private bus of the test executable, so that windows
-// of tests running in parallel never meet, and a window of the test that the
-// stand-in programs report to.
+// A window of the test on a thread of its own that fixture programs report
+// to by WM_COPYDATA (and post messages to); the test waits for those reports
+// with a bound. Fixture programs find it by the title in
+// KES_FIXTURE_OBSERVER.
 #pragma once
 
 #include <windows.h>
 
-#include "CChildProcess.h"
-#include "PrivateBus.h"
-#include "WindowThread.h"
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <optional>
-
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <dirent.h>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-namespace IpcTest {
+#include "WindowThread.h"
 
-// The private window bus and the child-process runner are the test-support
-// library's.
-using kestest::CChildProcess;
-using kestest::UsePrivateBus;
+namespace kestest {
 
-// A fixture program of the tests, from the folder the build put it in.
-inline std::string FixturePath(const char* name) {
-    return std::string(KES_FIXTURE_DIR) + "/" + name;
-}
-
-// A window of the test on a thread of its own that the stand-in programs
-// report to by WM_COPYDATA (and post messages to); the test waits for
-// those reports with a bound.
 class CObserverWindow {
 public:
     struct Copy {
@@ -141,17 +117,4 @@ private:
     CWindowThread m_thread;
 };
 
-// Ends every process this test process started (stand-in programs left
-// running by a failed test) and waits for them, bounded.
-inline void EndStartedProcesses() {
-    for (DWORD pid : KesWin32::GetStartedProcessIds()) {
-        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-        if (process != nullptr) {
-            TerminateProcess(process, 9);
-            WaitForSingleObject(process, 10000);
-            CloseHandle(process);
-        }
-    }
-}
-
-}  // namespace IpcTest
+}  // namespace kestest

@@ -1,52 +1,14 @@
-// Small helpers shared by the transfer tests: file reading, a port on which
-// nobody listens and the log in which a test's notify interface records what
-// a pool told it.
+// What a notify interface was told, in order, from any thread: the log that
+// tests keep of an interface's calls and wait on with a bound.
 #pragma once
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <mutex>
-#include <string>
 #include <vector>
 
 namespace kestest {
 
-inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-// A loopback port that was free a moment ago and has no listener now.
-inline int ClosedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    socklen_t len = sizeof(addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
-// What a notify interface was told, in order, from any thread. Tests wait on
-// it with a bound.
 template <class TEvent>
 class EventLog {
 public:

@@ -1,6 +1,7 @@
-// Test support for process tests: a private folder with a FIFO on which the
+// The fixture of the process tests: a private folder with a FIFO on which the
 // child programs report, copies of the child program under Windows program
-// names, and starting them with CreateProcessW. Every wait is bounded.
+// names, and starting them with CreateProcessW. Every wait is bounded. A test
+// that uses it defines KES_PROCESS_CHILD, the child program the build made.
 #pragma once
 
 #include <windows.h>
@@ -21,9 +22,7 @@
 #include "CTempFolder.h"
 #include "KesWideText.h"
 
-namespace ProcTest {
-
-using kestest::CTempFolder;
+namespace kestest {
 
 // Bound for every wait on a child: generous for a loaded machine running
 // the suite under a sanitizer.
@@ -148,4 +147,4 @@ private:
     std::vector<PROCESS_INFORMATION> m_started;
 };
 
-}  // namespace ProcTest
+}  // namespace kestest
