@@ -15,8 +15,14 @@
 namespace {
 
 // Clock milliseconds allowed on top of a bound for a loaded machine (the
-// suite runs under the sanitizers on two cores).
+// suite runs under the sanitizers on two cores). The clock runs ten times
+// faster than real time here, so this is a tenth of it in real time; under
+// ThreadSanitizer a thread's wake-up alone can take longer than that.
+#if defined(__SANITIZE_THREAD__)
+const uint64_t kSlackMs = 5000;
+#else
 const uint64_t kSlackMs = 1000;
+#endif
 
 class CountingTimer : public CAbstractTimer {
 public:
