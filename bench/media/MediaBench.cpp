@@ -1,4 +1,4 @@
-// The hand-over of media events: 100 000 heap records posted from an SDK
+// (b) The hand-over of media events: 100 000 heap records posted from an SDK
 // thread to a window on a user-interface thread that frees them, against
 // the best plain alternative, a mutex and condition-variable queue with a
 // consumer thread. Prints throughput and latency of both and the ratios.
@@ -8,6 +8,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -157,7 +159,7 @@ SResult PlainQueue(uint64_t paceNs) {
 
 }  // namespace
 
-int main() {
+int RunEventBench() {
     // Flat out: throughput (latency there is the queue's depth).
     SResult posted = PostedMessages(0);
     SResult queue = PlainQueue(0);
@@ -173,4 +175,18 @@ int main() {
     printf("  throughput ratio %.2f (target >= 0.5), posted p99 %.3f ms (target < 1 ms)\n",
            posted.perSecond / queue.perSecond, postedPaced.p99Us / 1000.0);
     return 0;
+}
+
+int RunFrameBench();
+int RunFrameReceiver(const char* path, int frames);
+
+int main(int argc, char** argv) {
+    if (argc == 4 && strcmp(argv[1], "--receive") == 0) {
+        return RunFrameReceiver(argv[2], atoi(argv[3]));
+    }
+    printf("(a) frames through the stand-in\n");
+    int rc = RunFrameBench();
+    printf("(b) ");
+    fflush(stdout);
+    return RunEventBench() != 0 ? 1 : rc;
 }

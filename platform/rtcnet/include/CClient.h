@@ -30,6 +30,9 @@ public:
     virtual void OnRefused(int reasonCode) { (void)reasonCode; }
     // The connection was lost; the client is reconnecting.
     virtual void OnInterrupted() {}
+    // A newer login of the same account took over (login connections only).
+    // The client has left and does not come back.
+    virtual void OnKicked() {}
     virtual void OnMessage(const std::string& topic, const std::string& payload, bool retained) {
         (void)topic, (void)payload, (void)retained;
     }
@@ -45,6 +48,11 @@ struct SClientConfig {
     bool willRetain = true;
     // "host:port"; empty: KES_RTCNET_ADDRESS, read at each connect.
     std::string address;
+    // A login connection publishes a retained login marker naming itself
+    // under its account's peer scope and leaves for good ("kicked") when it
+    // sees a newer marker of another connection of its account. The broker
+    // alone cannot tell: a client-id takeover looks like a plain loss.
+    bool loginMarker = false;
 };
 
 class CClient {
@@ -62,6 +70,7 @@ public:
     void Close();
 
     bool IsConnected() const;
+    bool IsKicked() const;
     bool WaitConnected(uint64_t clockMs) const;
 
     // QoS 1; waits (bounded) for the broker's answer. The reason code
@@ -91,6 +100,9 @@ private:
     void _Run();
     void _Shutdown();
     bool _Address(std::string& host, int& port) const;
+    std::string _LoginMarker() const;
+    // True when the marker was handled as a login marker (not passed on).
+    bool _OnLoginMarker(const std::string& topic, const std::string& payload);
 
     SClientConfig m_config;
     IClientEvents* m_events;
@@ -108,6 +120,12 @@ private:
     std::map<int, int> m_acks;  // mid -> reason code, for waiting publishers
     std::set<int> m_unwaited;   // mids nobody waits for
     std::string m_controlTopic;
+    std::string m_clientId;
+    // The login marker's topic (empty: no marker) and this login's stamp:
+    // wall-clock microseconds, comparable between processes.
+    std::string m_markerTopic;
+    uint64_t m_loginStamp = 0;
+    bool m_kicked = false;
 };
 
 }  // namespace KesRtcNet

@@ -40,6 +40,9 @@ std::string RoomTopic(const SAccount& self, const std::string& room, char kind, 
                       const std::string& track = std::string());
 // kes/<service>.<app>/r.<room>/<kind>/+ (and /+ more for tracks)
 std::string RoomFilter(const SAccount& self, const std::string& room, char kind, bool withTrack = false);
+// kes/<service>.<app>/u.<peer>/<kind>/<sender>: the peer scope of an
+// account (peer messages, the login marker).
+std::string PeerTopic(const SAccount& self, const std::string& peer, char kind, const std::string& sender);
 // kes/_ctl/u.<user>/c/kes-admin: commands to every connection of a user.
 std::string ControlTopic(const std::string& userName);
 // Splits a topic into its levels.

@@ -1,11 +1,13 @@
 #include "CClient.h"
 
+#include <cjson/cJSON.h>
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,11 +35,25 @@ std::string NewClientId() {
            std::to_string(KesClock::NowMs());
 }
 
+uint64_t WallMicroseconds() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count());
+}
+
 }  // namespace
 
 CClient::CClient(SClientConfig config, IClientEvents* events) : m_config(std::move(config)), m_events(events) {
     InitLibrary();
     m_controlTopic = ControlTopic(m_config.userName);
+    SAccount account;
+    if (m_config.loginMarker) {
+        if (SAccount::FromUserName(m_config.userName, account)) {
+            m_markerTopic = PeerTopic(account, account.account, 'p', m_config.userName);
+        } else {
+            Loglane::ErrorLog("rtcnet: %s is no account name; no login marker", m_config.userName.c_str());
+        }
+    }
 }
 
 CClient::~CClient() {
@@ -54,7 +70,10 @@ bool CClient::Open() {
         Loglane::ErrorLog("rtcnet: no broker address (KES_RTCNET_ADDRESS)");
         return false;
     }
-    m_mosq = mosquitto_new(NewClientId().c_str(), true, this);
+    m_clientId = NewClientId();
+    m_loginStamp = WallMicroseconds();
+    m_kicked = false;
+    m_mosq = mosquitto_new(m_clientId.c_str(), true, this);
     if (m_mosq == nullptr) {
         return false;
     }
@@ -93,9 +112,15 @@ bool CClient::IsConnected() const {
     return m_connected;
 }
 
+bool CClient::IsKicked() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_kicked;
+}
+
 bool CClient::WaitConnected(uint64_t clockMs) const {
     std::unique_lock<std::mutex> guard(m_lock);
-    return m_changed.wait_for(guard, KesClock::ToReal(clockMs), [this] { return m_connected || m_refused; }) &&
+    return m_changed.wait_for(guard, KesClock::ToReal(clockMs),
+                              [this] { return m_connected || m_refused || m_kicked; }) &&
            m_connected;
 }
 
@@ -211,6 +236,12 @@ void CClient::_OnConnect(mosquitto*, void* self, int rc, int, const mqtt5__prope
         filters = client->m_filters;
     }
     mosquitto_subscribe_v5(client->m_mosq, nullptr, client->m_controlTopic.c_str(), 1, 0, nullptr);
+    if (!client->m_markerTopic.empty()) {
+        // Subscribed before publishing: the retained marker of a newer
+        // login, if any, arrives whatever this publish overwrites.
+        mosquitto_subscribe_v5(client->m_mosq, nullptr, client->m_markerTopic.c_str(), 1, 0, nullptr);
+        client->PublishAsync(client->m_markerTopic, client->_LoginMarker(), true);
+    }
     for (const std::string& filter : filters) {
         mosquitto_subscribe_v5(client->m_mosq, nullptr, filter.c_str(), 1, 0, nullptr);
     }
@@ -255,9 +286,68 @@ void CClient::_OnMessage(mosquitto*, void* self, const mosquitto_message* messag
         }
         return;
     }
+    if (!client->m_markerTopic.empty() && topic == client->m_markerTopic) {
+        client->_OnLoginMarker(topic, payload);
+        return;
+    }
     if (client->m_events != nullptr) {
         client->m_events->OnMessage(topic, payload, message->retain);
     }
+}
+
+std::string CClient::_LoginMarker() const {
+    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root(cJSON_CreateObject(), &cJSON_Delete);
+    cJSON_AddStringToObject(root.get(), "client", m_clientId.c_str());
+    cJSON_AddStringToObject(root.get(), "at", std::to_string(m_loginStamp).c_str());
+    char* text = cJSON_PrintUnformatted(root.get());
+    std::string marker = text != nullptr ? text : "";
+    cJSON_free(text);
+    return marker;
+}
+
+bool CClient::_OnLoginMarker(const std::string&, const std::string& payload) {
+    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root(cJSON_ParseWithLength(payload.data(), payload.size()),
+                                                         &cJSON_Delete);
+    const cJSON* client = root ? cJSON_GetObjectItemCaseSensitive(root.get(), "client") : nullptr;
+    const cJSON* at = root ? cJSON_GetObjectItemCaseSensitive(root.get(), "at") : nullptr;
+    if (!cJSON_IsString(client) || !cJSON_IsString(at)) {
+        if (!payload.empty()) {
+            Loglane::ErrorLog("rtcnet: %s: a malformed login marker was ignored", m_config.userName.c_str());
+        }
+        return false;
+    }
+    std::string clientId = client->valuestring;
+    if (clientId == m_clientId) {
+        return true;
+    }
+    char* end = nullptr;
+    uint64_t stamp = strtoull(at->valuestring, &end, 10);
+    if (end == at->valuestring || *end != '\0') {
+        Loglane::ErrorLog("rtcnet: %s: a malformed login marker was ignored", m_config.userName.c_str());
+        return false;
+    }
+    bool newer = stamp > m_loginStamp || (stamp == m_loginStamp && clientId > m_clientId);
+    if (!newer) {
+        // An older login came back and overwrote the retained marker: this
+        // one, the newest, puts its own back.
+        PublishAsync(m_markerTopic, _LoginMarker(), true);
+        return true;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_kicked) {
+            return true;
+        }
+        m_kicked = true;
+    }
+    m_changed.notify_all();
+    Loglane::InfoLog("rtcnet: %s: logged in elsewhere; this connection leaves", m_config.userName.c_str());
+    // A clean leave: the newer login must not see this one's will.
+    mosquitto_disconnect(m_mosq);
+    if (m_events != nullptr) {
+        m_events->OnKicked();
+    }
+    return true;
 }
 
 bool CClient::_Address(std::string& host, int& port) const {
@@ -296,8 +386,8 @@ void CClient::_Run() {
             if (!socketUp) {
                 uint64_t now = KesClock::NowMs();
                 uint64_t due = std::max(nextAttempt, m_holdUntil);
-                if (m_refused || now < due) {
-                    m_changed.wait_for(guard, KesClock::ToReal(m_refused ? 1000 : due - now));
+                if (m_refused || m_kicked || now < due) {
+                    m_changed.wait_for(guard, KesClock::ToReal(m_refused || m_kicked ? 1000 : due - now));
                     continue;
                 }
             }
@@ -321,7 +411,8 @@ void CClient::_Run() {
             bool wasConnected;
             {
                 std::lock_guard<std::mutex> guard(m_lock);
-                wasConnected = m_connected;
+                // A kicked connection left on purpose: no interruption.
+                wasConnected = m_connected && !m_kicked;
                 m_connected = false;
             }
             m_changed.notify_all();

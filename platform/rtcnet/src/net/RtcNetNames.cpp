@@ -105,6 +105,10 @@ std::string RoomFilter(const SAccount& self, const std::string& room, char kind,
     return "kes/" + self.ServiceLevel() + "/r." + Encode(room) + "/" + std::string(1, kind) + (withTrack ? "/+/+" : "/+");
 }
 
+std::string PeerTopic(const SAccount& self, const std::string& peer, char kind, const std::string& sender) {
+    return "kes/" + self.ServiceLevel() + "/u." + Encode(peer) + "/" + std::string(1, kind) + "/" + sender;
+}
+
 std::string ControlTopic(const std::string& userName) {
     return "kes/_ctl/u." + userName + "/c/" + kAdminUser;
 }
