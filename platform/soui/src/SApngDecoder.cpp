@@ -214,16 +214,32 @@ bool SApngDecoder::Load(std::vector<uint8_t> bytes) {
     }
     _ResetCanvas();
     std::string err;
-    if (!_DecodeInto(m_frames[0], m_frameBuf, &err)) {
+    Frame& f0 = m_frames[0];
+    // A frame 0 that covers the canvas is decoded straight into it: on the
+    // empty canvas SOURCE gives the frame itself and OVER the frame with its
+    // transparent pixels cleared, and the frame buffer's memory is not
+    // touched for it.
+    const bool whole = f0.x == 0 && f0.y == 0 && f0.width == m_width && f0.height == m_height;
+    if (!_DecodeInto(f0, whole ? m_canvas : m_frameBuf, &err)) {
         m_error = "frame 0: " + err;
         m_frames.clear();
         m_bytes.clear();
         return false;
     }
-    if (m_frames[0].dispose == DISPOSE_PREVIOUS) {
-        m_frames[0].dispose = DISPOSE_BACKGROUND;  // nothing before frame 0 to go back to
+    if (f0.dispose == DISPOSE_PREVIOUS) {
+        f0.dispose = DISPOSE_BACKGROUND;  // nothing before frame 0 to go back to
     }
-    _Render(m_frames[0], m_frameBuf);
+    if (!whole) {
+        _Render(f0, m_frameBuf);
+    } else if (f0.blend == BLEND_OVER) {
+        uint8_t* p = m_canvas.data();
+        const size_t pixels = size_t(m_width) * m_height;
+        for (size_t i = 0; i < pixels; ++i, p += 4) {
+            if (p[3] == 0) {
+                memset(p, 0, 4);
+            }
+        }
+    }
     m_shown = 0;
     m_pendingDispose = 0;
     return true;
