@@ -83,6 +83,7 @@ private:
     std::vector<uint8_t> m_canvas;
     std::vector<uint8_t> m_saved;        // the region that DISPOSE_PREVIOUS puts back
     std::vector<uint8_t> m_frameBuf;     // one decoded frame
+    std::vector<uint8_t*> m_rows;        // libpng's row pointers into m_frameBuf
     int m_shown = -1;                    // frame that m_canvas shows
     int m_pendingDispose = -1;           // frame whose disposal is due before the next
     int m_failedFrames = 0;

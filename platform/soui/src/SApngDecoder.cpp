@@ -11,6 +11,7 @@
 
 #include "KesWideText.h"
 #include "Loglane.h"
+#include "SRgbaRuns.h"
 
 namespace SOUI {
 
@@ -122,6 +123,9 @@ bool RunLibpng(FrameStream* stream, uint32_t width, uint32_t height, png_bytep* 
     // The chunks were checked against their CRCs when the file was split;
     // the frame stream's own chunk headers carry none.
     png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    // Those CRCs cover the compressed data too, so zlib's Adler-32 of the
+    // inflated data is not computed a second time.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_set_read_fn(png, stream, ReadStream);
     png_read_info(png, info);
     if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height) {
@@ -210,16 +214,32 @@ bool SApngDecoder::Load(std::vector<uint8_t> bytes) {
     }
     _ResetCanvas();
     std::string err;
-    if (!_DecodeInto(m_frames[0], m_frameBuf, &err)) {
+    Frame& f0 = m_frames[0];
+    // A frame 0 that covers the canvas is decoded straight into it: on the
+    // empty canvas SOURCE gives the frame itself and OVER the frame with its
+    // transparent pixels cleared, and the frame buffer's memory is not
+    // touched for it.
+    const bool whole = f0.x == 0 && f0.y == 0 && f0.width == m_width && f0.height == m_height;
+    if (!_DecodeInto(f0, whole ? m_canvas : m_frameBuf, &err)) {
         m_error = "frame 0: " + err;
         m_frames.clear();
         m_bytes.clear();
         return false;
     }
-    if (m_frames[0].dispose == DISPOSE_PREVIOUS) {
-        m_frames[0].dispose = DISPOSE_BACKGROUND;  // nothing before frame 0 to go back to
+    if (f0.dispose == DISPOSE_PREVIOUS) {
+        f0.dispose = DISPOSE_BACKGROUND;  // nothing before frame 0 to go back to
     }
-    _Render(m_frames[0], m_frameBuf);
+    if (!whole) {
+        _Render(f0, m_frameBuf);
+    } else if (f0.blend == BLEND_OVER) {
+        uint8_t* p = m_canvas.data();
+        const size_t pixels = size_t(m_width) * m_height;
+        for (size_t i = 0; i < pixels; ++i, p += 4) {
+            if (p[3] == 0) {
+                memset(p, 0, 4);
+            }
+        }
+    }
     m_shown = 0;
     m_pendingDispose = 0;
     return true;
@@ -498,11 +518,11 @@ bool SApngDecoder::_DecodeInto(const Frame& f, std::vector<uint8_t>& rgba, std::
     stream.pieces.emplace_back(tail, sizeof(tail));  // IDAT's CRC, then IEND
 
     rgba.resize(size_t(f.width) * f.height * 4);
-    std::vector<png_bytep> rows(f.height);
+    m_rows.resize(f.height);
     for (uint32_t r = 0; r < f.height; ++r) {
-        rows[r] = rgba.data() + size_t(r) * f.width * 4;
+        m_rows[r] = rgba.data() + size_t(r) * f.width * 4;
     }
-    if (!RunLibpng(&stream, f.width, f.height, rows.data())) {
+    if (!RunLibpng(&stream, f.width, f.height, m_rows.data())) {
         *err = stream.error;
         return false;
     }
@@ -548,13 +568,23 @@ void SApngDecoder::_Render(const Frame& f, const std::vector<uint8_t>& rgba) {
             memcpy(dst, src, rowBytes);
             continue;
         }
-        for (uint32_t c = 0; c < f.width; ++c, dst += 4, src += 4) {
+        const int n = static_cast<int>(f.width);
+        for (int c = 0; c < n; ++c, dst += 4, src += 4) {
             const uint32_t sa = src[3];
             if (sa == 255) {
-                memcpy(dst, src, 4);
+                // A run of opaque pixels is copied whole.
+                const int run = 1 + RunOfAlpha(src + 4, n - c - 1, 255);
+                memcpy(dst, src, size_t(run) * 4);
+                c += run - 1;
+                dst += size_t(run - 1) * 4;
+                src += size_t(run - 1) * 4;
                 continue;
             }
             if (sa == 0) {
+                const int run = 1 + RunOfAlpha(src + 4, n - c - 1, 0);
+                c += run - 1;
+                dst += size_t(run - 1) * 4;
+                src += size_t(run - 1) * 4;
                 continue;
             }
             const uint32_t da = dst[3];
@@ -568,7 +598,7 @@ void SApngDecoder::_Render(const Frame& f, const std::vector<uint8_t>& rgba) {
             const uint32_t oa = sa + Div255((255 - sa) * da);
             for (int k = 0; k < 3; ++k) {
                 uint32_t v = da == 255 ? Div255(sa * src[k] + (255 - sa) * dst[k])
-                                       : (255 * sa * src[k] + (255 - sa) * da * dst[k]) / (255 * oa);
+                                       : DivBy255Times(255 * sa * src[k] + (255 - sa) * da * dst[k], oa);
                 dst[k] = static_cast<uint8_t>(v > 255 ? 255 : v);
             }
             dst[3] = static_cast<uint8_t>(oa);
@@ -595,8 +625,16 @@ const uint8_t* SApngDecoder::GetFrame(int index) {
             }
             continue;
         }
-        _Dispose();
-        _Render(f, m_frameBuf);
+        if (f.blend == BLEND_SOURCE && f.dispose != DISPOSE_PREVIOUS && f.x == 0 && f.y == 0 &&
+            f.width == m_width && f.height == m_height) {
+            // The frame replaces the whole canvas, whatever the last one's
+            // disposal left: it becomes the canvas without a copy.
+            m_pendingDispose = -1;
+            m_canvas.swap(m_frameBuf);
+        } else {
+            _Dispose();
+            _Render(f, m_frameBuf);
+        }
         m_pendingDispose = k;
     }
     return m_canvas.data();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "SRgbaRuns.h"
+
 namespace SOUI {
 
 namespace {
@@ -31,7 +33,7 @@ inline void Over(uint8_t* dst, const uint8_t* src, uint32_t opacity) {
     }
     const uint32_t oa = sa + Div255((255 - sa) * da);
     for (int k = 0; k < 3; ++k) {
-        uint32_t v = (255 * sa * src[k] + (255 - sa) * da * dst[k]) / (255 * oa);
+        uint32_t v = DivBy255Times(255 * sa * src[k] + (255 - sa) * da * dst[k], oa);
         dst[k] = static_cast<uint8_t>(v > 255 ? 255 : v);
     }
     dst[3] = static_cast<uint8_t>(oa);
@@ -66,17 +68,11 @@ void SMemRenderTarget::DrawBitmapEx(const RECT& rcDst, const uint8_t* rgba, int 
             while (x < n) {
                 const uint8_t a = s[x * 4 + 3];
                 if (a == 255) {
-                    int e = x + 1;
-                    while (e < n && s[e * 4 + 3] == 255) {
-                        ++e;
-                    }
+                    const int e = x + 1 + RunOfAlpha(s + (x + 1) * 4, n - x - 1, 255);
                     memcpy(d + x * 4, s + x * 4, size_t(e - x) * 4);
                     x = e;
                 } else if (a == 0) {
-                    ++x;
-                    while (x < n && s[x * 4 + 3] == 0) {
-                        ++x;
-                    }
+                    x += 1 + RunOfAlpha(s + (x + 1) * 4, n - x - 1, 0);
                 } else {
                     Over(d + x * 4, s + x * 4, 255);
                     ++x;
