@@ -8,7 +8,8 @@ BUILD="${KES_TEST_BUILD:-$ROOT/build/asan}"
 JOBS="$(nproc)"
 
 bash "$ROOT/scripts/setup.sh"
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKES_SANITIZE=ON
+# The benchmarks are built by the Release build of scripts/run.sh, not here.
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKES_SANITIZE=ON -DKES_BUILD_BENCH=OFF
 cmake --build "$BUILD" -j "$JOBS"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
