@@ -124,6 +124,21 @@ TEST_F(AgoraTest, BadFramesAreDroppedAndCountedAndGoodOnesStillRender) {
     lying[13] = static_cast<char>(lying[13] + 1);  // width one more than the JPEG's
     std::string shortSize = good;
     shortSize[23] = static_cast<char>(shortSize[23] + 1);  // a JPEG size past the end
+    // Frames go at most once, and B subscribes to the track only after it
+    // has seen the participant: a good frame, sent until one renders, shows
+    // that the subscription is in place.
+    bool subscribed = false;
+    for (int attempt = 0; attempt < 20 && !subscribed; ++attempt) {
+        ASSERT_TRUE(raw.Client().WaitConnected(5000));
+        raw.SendTrackData("big", good.data(), good.size());
+        subscribed = CRenderSinks::Instance().WaitFor(&remoteView, [](const SRenderRecord& record) {
+            return record.frames > 0;
+        }, 1);
+    }
+    ASSERT_TRUE(subscribed);
+    ASSERT_TRUE(WaitSize(&remoteView, 160, 120, KesRtcNet::VIDEO_KIND_CAMERA, 3));
+    uint64_t rendered = CRenderSinks::Instance().Get(&remoteView).frames;
+
     uint64_t badBefore = CRenderSinks::Instance().BadFrames();
     for (const std::string* frame : {&badHeader, &cut, &lying, &shortSize}) {
         ASSERT_TRUE(raw.Client().WaitConnected(5000));
@@ -131,8 +146,8 @@ TEST_F(AgoraTest, BadFramesAreDroppedAndCountedAndGoodOnesStillRender) {
         ASSERT_TRUE(CRenderSinks::Instance().WaitBadFramesAbove(badBefore));
         badBefore = CRenderSinks::Instance().BadFrames();
     }
-    EXPECT_EQ(CRenderSinks::Instance().Get(&remoteView).frames, 0u);
+    EXPECT_EQ(CRenderSinks::Instance().Get(&remoteView).frames, rendered);
     raw.SendTrackData("big", good.data(), good.size());
-    EXPECT_TRUE(WaitSize(&remoteView, 160, 120, KesRtcNet::VIDEO_KIND_CAMERA, 3));
+    EXPECT_TRUE(WaitMoreFrames(&remoteView, 1));
     raw.Leave();
 }
