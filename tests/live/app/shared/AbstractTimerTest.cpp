@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include "CLineWaiter.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -67,35 +69,7 @@ public:
     bool m_stopInAction = false;
 };
 
-// Counts log lines as they come, so a test can wait for a timer run's end.
-class LineWaiter {
-public:
-    explicit LineWaiter(std::string text) : m_text(std::move(text)) {
-        m_id = Loglane::AddSink([this](Loglane::Level, const std::string& line) {
-            if (line.find(m_text) != std::string::npos) {
-                std::lock_guard<std::mutex> lock(m_lock);
-                ++m_count;
-                m_seen.notify_all();
-            }
-        });
-    }
-    ~LineWaiter() { Loglane::RemoveSink(m_id); }
-    bool Wait(int count, uint64_t clockMs) {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_seen.wait_for(lock, KesClock::ToReal(clockMs), [&] { return m_count >= count; });
-    }
-    int Count() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_count;
-    }
-
-private:
-    std::string m_text;
-    std::mutex m_lock;
-    std::condition_variable m_seen;
-    int m_count = 0;
-    int m_id = 0;
-};
+using LineWaiter = kestest::CLineWaiter;
 
 // What a long action and the destructor of its timer tell each other; kept
 // outside the timer so that it outlives it.
