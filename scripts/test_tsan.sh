@@ -21,6 +21,7 @@ TARGETS=(
     speech_exports_test
     rtcnet_tests
     agora_tests
+    zego_tests
     live_rtc_tests
 )
 

@@ -1,0 +1,75 @@
+// The other participant of a ZEGO room in a test: a room connection of the
+// test's own under a ZEGO account, which publishes streams as tracks of its
+// presence, sends camera pictures on them and decodes what it receives.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "CRoom.h"
+#include "VideoFrames.h"
+#include "ZegoAccounts.h"
+
+class CZegoPeer : public KesRtcNet::IRoomEvents {
+public:
+    CZegoPeer(unsigned int appId, const std::string& userId, const std::string& password, const std::string& room)
+        : m_room(KesRtcNet::SAccount{KesRtcNet::kServiceZego, std::to_string(appId), userId}, password, room, this),
+          m_sourceId(static_cast<uint32_t>(std::stoul(userId))) {}
+    ~CZegoPeer() override { m_room.Leave(); }
+
+    bool Join() {
+        return m_room.Join(m_room.Self().account) && Wait([this] { return m_joined; });
+    }
+    KesRtcNet::CRoom& Room() { return m_room; }
+    // One camera picture of the given size on a stream.
+    bool SendCamera(const std::string& stream, int width, int height) {
+        KesRtcNet::SPicture picture = KesRtcNet::DrawCameraPicture(width, height, m_sourceId, ++m_sequence);
+        std::string frame = KesRtcNet::EncodeFrame(picture, m_sourceId, KesRtcNet::VIDEO_KIND_CAMERA, m_sequence);
+        return m_room.SendTrackData(stream, frame.data(), frame.size());
+    }
+    // Receives another member's stream; its last decoded frame is kept.
+    void Want(const std::string& userId, const std::string& stream, unsigned int appId) {
+        m_room.WantTrack(ZegoUserName(appId, userId), stream, true);
+    }
+    bool WaitFrame(const std::string& stream, uint32_t sourceId, int kind, int width, int height, int seconds = 15) {
+        return Wait(
+            [&] {
+                auto found = m_frames.find(stream);
+                return found != m_frames.end() && found->second.sourceId == sourceId && found->second.kind == kind &&
+                       found->second.picture.width == width && found->second.picture.height == height;
+            },
+            seconds);
+    }
+
+private:
+    void OnRoomJoined(bool) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_joined = true;
+        m_changed.notify_all();
+    }
+    void OnTrackData(const KesRtcNet::SAccount&, const std::string& track, const std::string& payload) override {
+        KesRtcNet::SDecodedFrame frame;
+        if (!KesRtcNet::DecodeFrame(payload, frame)) {
+            return;
+        }
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_frames[track] = frame;
+        m_changed.notify_all();
+    }
+    template <typename P>
+    bool Wait(P done, int seconds = 15) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(seconds), done);
+    }
+
+    KesRtcNet::CRoom m_room;
+    uint32_t m_sourceId;
+    uint32_t m_sequence = 0;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_joined = false;
+    std::map<std::string, KesRtcNet::SDecodedFrame> m_frames;
+};
