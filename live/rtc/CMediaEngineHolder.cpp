@@ -1,6 +1,7 @@
 #include "CMediaEngineHolder.h"
 
 #include "AgoraObjectHelper.h"
+#include "CZegoObjectHelper.h"
 #include "Loglane.h"
 
 CMediaEngineHolder* CMediaEngineHolder::GetInstance() {
@@ -17,14 +18,15 @@ void CMediaEngineHolder::CreateEngine(int32_t type) {
         m_engine = nullptr;
     }
     m_agora.reset();
+    m_zego.reset();
     switch (type) {
         case 0:
             m_agora = std::make_unique<AgoraObjectHelper>();
             m_engine = m_agora.get();
             break;
         case 1:
-            Loglane::ErrorLog("CMediaEngineHolder::CreateEngine: the ZEGO engine is not available");
-            m_engine = nullptr;
+            m_zego = std::make_unique<CZegoObjectHelper>();
+            m_engine = m_zego.get();
             break;
         default:
             m_engine = nullptr;

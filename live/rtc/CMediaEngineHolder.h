@@ -16,8 +16,7 @@ class CMediaEngineHolder {
 public:
     static CMediaEngineHolder* GetInstance();
 
-    // 0 Agora, 1 ZEGO (not available yet: nothing is made), other values
-    // nothing. The new engine becomes the current one.
+    // 0 Agora, 1 ZEGO, other values nothing. The new engine becomes the current one.
     void CreateEngine(int32_t type);
     bool HasEngine() const { return m_engine != nullptr; }
 
@@ -54,4 +53,5 @@ private:
     // The Agora engine object, kept until it is replaced or the process
     // ends (the interface has no virtual destructor).
     std::unique_ptr<class AgoraObjectHelper> m_agora;
+    std::unique_ptr<class CZegoObjectHelper> m_zego;
 };

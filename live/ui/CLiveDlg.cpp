@@ -1,10 +1,14 @@
 #include "CLiveDlg.h"
 
+#include <cstdlib>
+
 #include "CLoginLogic.h"
+#include "CMediaEngineHolder.h"
 #include "CUILogic.h"
 #include "Loglane.h"
 #include "SControlCenter.h"
 #include "StringHelper.h"
+#include "ZegoStreamEvent.h"
 
 CLiveDlg::CLiveDlg() : SOUI::SHostWnd(L"LAYOUT:XML_LIVEWND") {
     if (SControlCenter* center = SControlCenter::GetInstance()) {
@@ -56,6 +60,47 @@ LRESULT CLiveDlg::OnMediaEvent(UINT message, WPARAM wParam, LPARAM lParam) {
         Loglane::InfoLog("CLiveDlg::OnEIDError(%d,%s)", record->err, record->msg.c_str());
     }
     FreeAgoraEventRecord(message, wParam, lParam);
+    return 0;
+}
+
+LRESULT CLiveDlg::OnZegoMediaEvent(UINT /*message*/, WPARAM wParam, LPARAM lParam) {
+    switch (wParam) {
+        case ZEGO_EVENT_LOGIN: {
+            uint32_t uid = static_cast<uint32_t>(lParam);
+            Loglane::InfoLog("CLiveDlg::OnEIDJoinChannelSuccess(%d)", static_cast<int>(uid));
+            SControlCenter* center = SControlCenter::GetInstance();
+            if (center != nullptr && center->GetLoginLogic() != nullptr) {
+                center->GetLoginLogic()->OnChannelJoined(true, uid);
+            }
+            break;
+        }
+        case ZEGO_EVENT_USER_OFFLINE:
+            if (lParam != 0) {
+                const auto* record = reinterpret_cast<const ZegoStreamEvent*>(lParam);
+                CMediaEngineHolder::GetInstance()->OnRemoteStreamRemoved(reinterpret_cast<void*>(lParam));
+                Loglane::InfoLog("CLiveDlg::OnEIDUserOffline(%d)",
+                                 static_cast<int>(strtoul(record->strUserId.c_str(), nullptr, 10)));
+            }
+            break;
+        case ZEGO_EVENT_STREAM_UPDATED:
+            if (lParam != 0) {
+                CMediaEngineHolder::GetInstance()->OnRemoteStreamUpdated(reinterpret_cast<void*>(lParam));
+            }
+            break;
+        case ZEGO_EVENT_MUTE_AUDIO:
+        case ZEGO_EVENT_MUTE_VIDEO:
+            if (lParam != 0) {
+                const auto* record = reinterpret_cast<const _AGE_USER_MUTE_AUDIO*>(lParam);
+                Loglane::InfoLog(wParam == ZEGO_EVENT_MUTE_AUDIO ? "CLiveDlg::OnUserMuteAudio(%d)"
+                                                                 : "CLiveDlg::OnUserMuteVideo(%d)",
+                                 static_cast<int>(record->uid));
+            }
+            break;
+        default:
+            break;
+    }
+    // Every record is freed by its type, acted on or not.
+    FreeZegoEventRecord(wParam, lParam);
     return 0;
 }
 

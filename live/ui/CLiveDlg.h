@@ -7,6 +7,7 @@
 
 #include "AgoraEventMessages.h"
 #include "CDeviceLogic.h"
+#include "CZegoCallBack.h"
 #include "SHostWnd.h"
 
 // Posted to the main client's window ("SOUIHOST" titled "KESTRIN_MAIN") when
@@ -23,6 +24,9 @@ public:
     // The media engine's events (1537..1570): each record is freed here,
     // acted on or not.
     LRESULT OnMediaEvent(UINT message, WPARAM wParam, LPARAM lParam);
+    // The ZEGO engine's events (1219): the event type and a plain value or a
+    // record, which is freed here by its type.
+    LRESULT OnZegoMediaEvent(UINT message, WPARAM wParam, LPARAM lParam);
     // The class-information outcome: the code and a heap wide text (freed).
     LRESULT OnClassInfoResult(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -34,6 +38,7 @@ public:
         lResult = OnMediaEvent(uMsg, wParam, lParam);
         return TRUE;
     }
+    MESSAGE_HANDLER_EX(WM_LIVE_MEDIA_EVENT, OnZegoMediaEvent)
     MESSAGE_HANDLER_EX(WM_LIVE_CLASS_INFO_RESULT, OnClassInfoResult)
     CHAIN_MSG_MAP(SOUI::SHostWnd)
     END_MSG_MAP()

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "CRoom.h"
 #include "VideoFrames.h"
@@ -18,7 +19,10 @@ public:
     CZegoPeer(unsigned int appId, const std::string& userId, const std::string& password, const std::string& room)
         : m_room(KesRtcNet::SAccount{KesRtcNet::kServiceZego, std::to_string(appId), userId}, password, room, this),
           m_sourceId(static_cast<uint32_t>(std::stoul(userId))) {}
-    ~CZegoPeer() override { m_room.Leave(); }
+    ~CZegoPeer() override {
+        StopSending();
+        m_room.Leave();
+    }
 
     bool Join() {
         return m_room.Join(m_room.Self().account) && Wait([this] { return m_joined; });
@@ -29,6 +33,36 @@ public:
         KesRtcNet::SPicture picture = KesRtcNet::DrawCameraPicture(width, height, m_sourceId, ++m_sequence);
         std::string frame = KesRtcNet::EncodeFrame(picture, m_sourceId, KesRtcNet::VIDEO_KIND_CAMERA, m_sequence);
         return m_room.SendTrackData(stream, frame.data(), frame.size());
+    }
+    // Sends pictures of a kind (camera or screen, carrying the peer's id)
+    // every 30 ms on a thread of its own until StopSending.
+    void StartSending(const std::string& stream, int kind, int width, int height) {
+        StopSending();
+        m_sending = true;
+        m_sender = std::thread([this, stream, kind, width, height] {
+            std::unique_lock<std::mutex> guard(m_lock);
+            while (m_sending) {
+                guard.unlock();
+                KesRtcNet::SPicture picture =
+                    kind == KesRtcNet::VIDEO_KIND_SCREEN
+                        ? KesRtcNet::DrawScreenPicture(width, height, 0, 0, width, height, m_sourceId)
+                        : KesRtcNet::DrawCameraPicture(width, height, m_sourceId, m_sequence);
+                std::string frame = KesRtcNet::EncodeFrame(picture, m_sourceId, static_cast<uint8_t>(kind), ++m_sequence);
+                m_room.SendTrackData(stream, frame.data(), frame.size());
+                guard.lock();
+                m_changed.wait_for(guard, std::chrono::milliseconds(30), [this] { return !m_sending; });
+            }
+        });
+    }
+    void StopSending() {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_sending = false;
+        }
+        m_changed.notify_all();
+        if (m_sender.joinable()) {
+            m_sender.join();
+        }
     }
     // Receives another member's stream; its last decoded frame is kept.
     void Want(const std::string& userId, const std::string& stream, unsigned int appId) {
@@ -44,7 +78,31 @@ public:
             seconds);
     }
 
+    // Waits until the other member's stream has this extra text ("<none>":
+    // until it is not published).
+    bool WaitTrack(const std::string& userId, const std::string& stream, const std::string& extra, int seconds = 15) {
+        return Wait(
+            [&] {
+                std::string now = "<none>";
+                for (const KesRtcNet::SMember& member : m_room.Members()) {
+                    auto found = member.tracks.find(stream);
+                    if (member.account.account == userId && found != member.tracks.end()) {
+                        now = found->second;
+                    }
+                }
+                return now == extra;
+            },
+            seconds);
+    }
+
 private:
+    void OnMemberJoined(const KesRtcNet::SMember&) override { _Changed(); }
+    void OnMemberUpdated(const KesRtcNet::SMember&, const KesRtcNet::SMember&) override { _Changed(); }
+    void OnMemberLeft(const KesRtcNet::SMember&, bool) override { _Changed(); }
+    void _Changed() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_changed.notify_all();
+    }
     void OnRoomJoined(bool) override {
         std::lock_guard<std::mutex> guard(m_lock);
         m_joined = true;
@@ -71,5 +129,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_joined = false;
+    bool m_sending = false;
+    std::thread m_sender;
     std::map<std::string, KesRtcNet::SDecodedFrame> m_frames;
 };

@@ -127,10 +127,7 @@ TEST_F(LiveRoomTest, CameraIsPublishedAtItsEncodeSizeAndPlayedStreamsRenderWithT
     ASSERT_TRUE(LIVEROOM::StartPlayingStream("s8-small", &tile));
     peer.Room().SetTrack("s8-small", "camera", true);
     ASSERT_TRUE(log.WaitFor("stream 2001 8 s8-small camera"));
-    for (int i = 0; i < 200 && log.Count("first s8-small") == 0; ++i) {
-        peer.SendCamera("s8-small", 320, 180);
-        log.WaitFor("first s8-small", 1, 0);
-    }
+    peer.StartSending("s8-small", KesRtcNet::VIDEO_KIND_CAMERA, 320, 180);
     EXPECT_TRUE(log.WaitFor("first s8-small"));
     EXPECT_TRUE(KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, [](const KesRtcNet::SRenderRecord& record) {
         return record.sourceId == 8 && record.kind == KesRtcNet::VIDEO_KIND_CAMERA && record.width == 320;
