@@ -58,6 +58,11 @@ LRESULT CALLBACK CZegoEventWindow::_Proc(HWND window, UINT message, WPARAM wPara
         return DefWindowProcW(window, message, wParam, lParam);
     }
     if (message == kDestroy) {
+        // Events still queued carry records: free them as the live window would.
+        MSG pending;
+        while (PeekMessageW(&pending, window, WM_LIVE_MEDIA_EVENT, WM_LIVE_MEDIA_EVENT, PM_REMOVE)) {
+            FreeZegoEventRecord(pending.wParam, pending.lParam);
+        }
         DestroyWindow(window);
         PostQuitMessage(0);
         return 0;

@@ -122,6 +122,9 @@ protected:
     static std::string Password() { return ZegoSignPassword(kSign, sizeof(kSign)); }
 
     static KesRtcNet::CRtcNetBroker* s_broker;
+    // Goes after TearDown has ended the SDK's threads: no event is posted to
+    // it any more, and what waits in its queue is freed.
+    CZegoEventWindow window;
 };
 
 KesRtcNet::CRtcNetBroker* ZegoTest::s_broker = nullptr;
@@ -205,7 +208,6 @@ TEST_F(ZegoTest, InitSdkCallsTheSdkInOrderAndSkipsOnlyTheInitWithoutASign) {
 }
 
 TEST_F(ZegoTest, StreamTableRaisesItsEventsAndTheirRecords) {
-    CZegoEventWindow window;
     CZegoEngine* engine = CZegoEngine::GetInstance();
     engine->SetNotifyWnd(window.Window());
     HWND tile = reinterpret_cast<HWND>(static_cast<intptr_t>(0x40));
@@ -266,7 +268,6 @@ TEST_F(ZegoTest, StreamTableRaisesItsEventsAndTheirRecords) {
 }
 
 TEST_F(ZegoTest, CallbacksTurnReportsIntoEventsAndDropReportsOfUnknownStreams) {
-    CZegoEventWindow window;
     SetRoom(kSignText, "r-callbacks");
     CZegoEngine* engine = CZegoEngine::GetInstance();
     engine->SetNotifyWnd(window.Window());
@@ -328,7 +329,6 @@ TEST_F(ZegoTest, TwoParticipantsMeetAndTheTileFollowsTheOthersStreams) {
     ASSERT_TRUE(b.Join());
     b.StartSending(small8, KesRtcNet::VIDEO_KIND_CAMERA, 424, 240);
 
-    CZegoEventWindow window;
     StartLesson("r-e2e", window.Window());
     CMediaEngineHolder* holder = CMediaEngineHolder::GetInstance();
     ASSERT_EQ(holder->JoinChannel(L"ignored", 1, "ignored"), 0);
@@ -387,7 +387,6 @@ TEST_F(ZegoTest, TwoParticipantsMeetAndTheTileFollowsTheOthersStreams) {
 }
 
 TEST_F(ZegoTest, TheShareIsPublishedOnTheAuxiliaryChannelAndTheCameraStreamSaysSo) {
-    CZegoEventWindow window;
     StartLesson("r-share", window.Window());
     CMediaEngineHolder* holder = CMediaEngineHolder::GetInstance();
     ASSERT_EQ(holder->JoinChannel(L"", 0, ""), 0);
@@ -471,7 +470,6 @@ TEST_F(ZegoTest, DefaultDevicesComeFromTheSystemWithComAndTheConfigurationWithou
         "speakers":[{"id":"spk-1","name":"S","default":true},{"id":"spk-2","name":"T"}],
         "cameras":[{"id":"cam-1","name":"C"},{"id":"cam-2","name":"D"}]})";
     setenv("KES_MACHINE_FACTS", facts.c_str(), 1);
-    CZegoEventWindow window;
     StartLesson("r-devices", window.Window());
     std::shared_ptr<CConfigIni> config = std::make_shared<CConfigIni>();
     config->SetCameraId("cam-2");
