@@ -180,19 +180,21 @@ TEST_F(WebRequestTest, EveryRowReachesTheServiceAsSpecified) {
          [&](CWebRequest& r, const CDataBase* d) { r.Request_SkinBuyAndUse(w, 16, 1, d); }, "buy-ornament 16 0"},
         {"/services/api/student/skin/use", true, {{"pkUser", v}, {"skinId", "17"}},
          [&](CWebRequest& r, const CDataBase* d) { r.Request_SkinUse(w, 17, 1, d); }, "use-ornament 17 0"},
+        // Apart from the lesson medal: a finished request stays listed (and
+        // drops a like one) until the worker takes its next request.
+        {"/services/api/account/medal/send", true, {{"pkUser", v}, {"accountGiftId", "18"}, {"ruleCode", "ZSLW"}},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_AccountMedalSendForGift(w, 18, 1, d); }, nullptr},
         {"/services/api/student/exciting/score/report/upload", true,
          {{"pkUser", v}, {"way", "ZCWK"}, {"vtsSyllabusId", v}},
          [&](CWebRequest& r, const CDataBase* d) { r.Request_ExcitingScoreReportUpload(w, w, 1, d); }, nullptr},
         {"/services/api/account/medal/send", true,
          {{"pkUser", v}, {"vtsHourId", v}, {"vtsLessonId", v}, {"ruleCode", "ZCWK"}},
          [&](CWebRequest& r, const CDataBase* d) { r.Request_AccountMedalSendForLesson(w, w, w, 1, d); }, nullptr},
-        {"/services/api/account/medal/send", true, {{"pkUser", v}, {"accountGiftId", "18"}, {"ruleCode", "ZSLW"}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_AccountMedalSendForGift(w, 18, 1, d); }, nullptr},
     };
     int handled = 0;
     for (const Row& row : rows) {
         row.post(*m_web, m_data);
-        // One at a time: the two medal awards share a path.
+        // One at a time: each answer is handled before the next row is sent.
         ASSERT_TRUE(WaitHandled(++handled)) << row.path;
     }
     // The token refresh makes 25.
