@@ -70,6 +70,24 @@ public:
     bool IsOpenBit2() const { return (m_openFlags & 4) != 0; }
     bool IsOpenBit3() const { return (m_openFlags & 8) != 0; }
 
+    // Requests to the rewards service with the lesson's values; each answer
+    // comes back through the matching Response_ operation. A student sends
+    // its user key with the two list requests, a teacher does not.
+    void Request_GiftList();
+    void Request_OrnamentList();
+    void Request_MyScore();
+    void Request_CurrentOrnamentAndMedal();
+    void Request_GiftInfo(int giftId);
+    void Request_OrnamentInfo(int ornamentId);
+    void Request_MedalInfo(int medalId);
+    void Request_AccountMedalInfo(int accountMedalId);
+    void Request_BuyAndGiveGift(int giftId);
+    void Request_BuyAndUseOrnament(int ornamentId);
+    void Request_UseOrnament(int ornamentId);
+    void Request_ReportExcitingScore();
+    void Request_SendLessonMedal();
+    void Request_SendGiftMedal(int accountGiftId);
+
     // Observers of the service's answers. Registering the same object twice
     // returns its first id; an empty pointer gives -1.
     int RegisterItemsDataObserver(std::shared_ptr<ExcitationDataObsever> observer);

@@ -186,9 +186,11 @@ void CWebRequestUtil::DispatchUploadResponse(const SWebHandlerEntry* entry, int 
     }
     (this->*(entry->handler))(status, host, path, text, userValue);
     // The answer itself is never logged: it carries tokens, secrets and
-    // storage credentials.
-    Loglane::InfoLog("CWebRequestUtil::DispatchUploadResponse path:%s status:%d length:%zu",
-                     path != nullptr ? path : "", status, text != nullptr ? std::strlen(text) : size_t(0));
+    // storage credentials. Nor is a GET's query, which carries request values.
+    std::string pathText = path != nullptr ? path : "";
+    pathText = pathText.substr(0, pathText.find('?'));
+    Loglane::InfoLog("CWebRequestUtil::DispatchUploadResponse path:%s status:%d length:%zu", pathText.c_str(),
+                     status, text != nullptr ? std::strlen(text) : size_t(0));
 }
 
 void CWebRequestUtil::DispatchDownloadResponse(const SWebHandlerEntry* entry, int status, int userValue,

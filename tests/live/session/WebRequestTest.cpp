@@ -14,6 +14,8 @@
 
 #include "CAppSettings.h"
 #include "CDataCenter.h"
+#include "CExcitationDataManager.h"
+#include "CLoginLogic.h"
 #include "EnvConfig.h"
 #include "CLogUpLoadLauncher.h"
 #include "CCaptureSink.h"
@@ -356,6 +358,32 @@ TEST_F(WebRequestTest, ShutDownWithRequestsQueuedRunsNoHandlerOfThem) {
     for (const std::string& line : m_window->Lines()) {
         EXPECT_NE(line, "1031 77");
     }
+}
+
+TEST_F(WebRequestTest, TheRewardsModelSendsTheUserKeyOnlyForAStudent) {
+    m_data->SetUserKey(L"uk 1");
+    m_data->SetLessonHourKey(L"h&2");
+    CExcitationDataManager* model = CExcitationDataManager::GetInstance();
+    model->Request_GiftList();  // the fixture's session is a teacher's
+    model->Request_OrnamentList();
+    ASSERT_TRUE(WaitHandled(2));
+    SControlCenter::GetInstance()->GetLoginLogic()->SetIdentity(0);
+    model->Request_GiftList();
+    ASSERT_TRUE(WaitHandled(3));
+    model->Request_OrnamentList();
+    model->Request_SendGiftMedal(8);
+    ASSERT_TRUE(WaitHandled(5));
+    std::vector<SeenRequest> seen = m_service->Requests();
+    ASSERT_EQ(seen.size(), 5u);
+    Fields teacherGifts = {{"vtsHourId", "h&2"}};
+    Fields common = Common(1);
+    teacherGifts.insert(teacherGifts.end(), common.begin(), common.end());
+    EXPECT_EQ(DecodeForm(seen[0].body), teacherGifts);
+    EXPECT_EQ(DecodeForm(seen[1].body), common);
+    EXPECT_EQ(DecodeForm(seen[2].body)[0], std::make_pair(std::string("pkUser"), std::string("uk 1")));
+    EXPECT_EQ(DecodeForm(seen[2].body)[2], std::make_pair(std::string("role"), std::string("0")));
+    EXPECT_EQ(DecodeForm(seen[3].body)[0], std::make_pair(std::string("pkUser"), std::string("uk 1")));
+    EXPECT_EQ(DecodeForm(seen[4].body)[1], std::make_pair(std::string("accountGiftId"), std::string("8")));
 }
 
 TEST_F(WebRequestTest, TheAddressComesFromTheSchemeSettingAndTheApiHost) {
