@@ -74,12 +74,14 @@ void SControlCenter::Destroy() {
 SControlCenter::SControlCenter() = default;
 
 SControlCenter::~SControlCenter() {
-    delete m_pLoginLogic;
-    m_pLoginLogic = nullptr;
+    // The transfer pools first: their workers run REST answers that reach
+    // the session, the data centre and the REST client through this object.
     delete m_pDownloader;
     m_pDownloader = nullptr;
     delete m_pUploader;
     m_pUploader = nullptr;
+    delete m_pLoginLogic;
+    m_pLoginLogic = nullptr;
     delete m_pWebRequest;
     m_pWebRequest = nullptr;
     delete m_pWebRequestUtil;

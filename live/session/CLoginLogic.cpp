@@ -90,3 +90,36 @@ void CLoginLogic::Leave() {
 void CLoginLogic::ExitSignal() {
     Loglane::InfoLog("Signal::Exit");
 }
+
+void CLoginLogic::PostUserJoined(int uid) {
+    CDataCenter* data =
+        SControlCenter::GetInstance() != nullptr ? SControlCenter::GetInstance()->GetDataCenter() : nullptr;
+    if (data == nullptr) {
+        return;
+    }
+    data->SortUsers();
+    HWND live = data->GetMainHwnd();
+    if (live == nullptr || !PostMessageW(live, WM_LIVE_USER_JOINED, static_cast<WPARAM>(static_cast<uint32_t>(uid)), 0)) {
+        Loglane::ErrorLog("KESLIVE::CLoginLogic::PostUserJoined(%u) not posted", static_cast<uint32_t>(uid));
+    }
+}
+
+void CLoginLogic::StartBellTimer(int64_t delayMs) {
+    // The bell belongs to a lesson under way in the media channel.
+    if (!m_channelJoined) {
+        return;
+    }
+    m_bellDelayMs = delayMs < 0 ? 0 : delayMs;
+}
+
+void CLoginLogic::StopBellTimer() {
+    m_bellDelayMs = -1;
+}
+
+void CLoginLogic::StartEncourageTimer(int64_t delayMs) {
+    m_encourageDelayMs = delayMs < 0 ? 0 : delayMs;
+}
+
+void CLoginLogic::StopEncourageTimer() {
+    m_encourageDelayMs = -1;
+}

@@ -16,6 +16,8 @@ struct SettingDefault {
 // defaults are the values every installed client uses.
 const SettingDefault kDefaults[] = {
     {"LocalDataKey", "%qtrawn~#+6491%x"},
+    // Token and secret travel only over TLS unless a deployment says "http".
+    {"ApiScheme", "https"},
     {"ApiHostOnline", "api.kestrin.example"},
     {"ApiHostTest", "api.test.kestrin.example"},
     {"MobileWebHostOnline", "m.kestrin.example"},

@@ -46,14 +46,24 @@ struct CurlRequestScope {
     }
 };
 
+// "name:" with nothing after it would make libcurl drop the header; "name;"
+// is how libcurl sends a header with an empty value (an unrefreshed session's
+// "token:" line).
+std::string HeaderLine(const std::string& piece) {
+    if (piece.size() > 1 && piece.back() == ':' && piece.find(':') == piece.size() - 1) {
+        return piece.substr(0, piece.size() - 1) + ";";
+    }
+    return piece;
+}
+
 curl_slist* SplitHeaderText(const std::string& text) {
     curl_slist* list = nullptr;
     std::string rest = text;
     for (size_t pos = rest.find("||"); pos != std::string::npos; pos = rest.find("||")) {
-        list = curl_slist_append(list, rest.substr(0, pos).c_str());
+        list = curl_slist_append(list, HeaderLine(rest.substr(0, pos)).c_str());
         rest = rest.substr(pos + 2);
     }
-    return curl_slist_append(list, rest.c_str());
+    return curl_slist_append(list, HeaderLine(rest).c_str());
 }
 
 long ConnectTimeoutMs() {

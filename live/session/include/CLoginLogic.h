@@ -5,6 +5,10 @@
 
 #include <windows.h>
 
+#ifndef WM_LIVE_USER_JOINED
+#define WM_LIVE_USER_JOINED 1031
+#endif
+
 #include <atomic>
 #include <cstdint>
 
@@ -46,10 +50,26 @@ public:
 
     bool IsLeaving() const { return m_leaving; }
 
+    // The members answer: sorts the room users and posts WM_LIVE_USER_JOINED
+    // (wParam uid) to the live window.
+    void PostUserJoined(int uid);
+    // The class-over bell and the score report, re-armed by the class
+    // settings answers (on the REST worker). The bell is armed only while the
+    // session is in the media channel. Delays in milliseconds; -1 when not
+    // armed.
+    void StartBellTimer(int64_t delayMs);
+    void StopBellTimer();
+    int64_t GetBellDelay() const { return m_bellDelayMs; }
+    void StartEncourageTimer(int64_t delayMs);
+    void StopEncourageTimer();
+    int64_t GetEncourageDelay() const { return m_encourageDelayMs; }
+
 private:
     std::atomic<bool> m_leaving{false};
     int m_identity = 0;
     HWND m_mainHwnd = nullptr;
     bool m_joining = false;
-    bool m_channelJoined = false;
+    std::atomic<bool> m_channelJoined{false};
+    std::atomic<int64_t> m_bellDelayMs{-1};
+    std::atomic<int64_t> m_encourageDelayMs{-1};
 };

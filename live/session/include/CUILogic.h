@@ -5,6 +5,13 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
+
+#ifndef WM_LIVE_START_WORKER
+#define WM_LIVE_START_WORKER 1094
+#endif
+
 class CUILogic {
 public:
     CUILogic() = default;
@@ -19,6 +26,10 @@ public:
     void SetLiveWnd(HWND hwnd) { m_liveWnd = hwnd; }
     HWND GetLiveWnd() const { return m_liveWnd; }
 
+    // Commands of the session and the REST answers, from any thread.
+    // 13: the live window starts its worker thread (WM_LIVE_START_WORKER).
+    virtual void OnCommand(int id, intptr_t first, intptr_t second);
+
 private:
-    HWND m_liveWnd = nullptr;
+    std::atomic<HWND> m_liveWnd{nullptr};
 };

@@ -1,0 +1,6 @@
+// A gift of the catalogue.
+#pragma once
+
+#include "ItemModelBase.h"
+
+class GiftItemModel : public ItemModelBase {};

@@ -1,0 +1,786 @@
+#include "CWebRequestUtil.h"
+
+#include <cJSON.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "CDataCenter.h"
+#include "CDeviceLogic.h"
+#include "CExcitationAnimationList.h"
+#include "CExcitationDataManager.h"
+#include "CLogUpLoadLauncher.h"
+#include "CLoginLogic.h"
+#include "CUILogic.h"
+#include "CefProcess.h"
+#include "Loglane.h"
+#include "SControlCenter.h"
+#include "StringHelper.h"
+
+namespace {
+
+struct JsonDeleter {
+    void operator()(cJSON* json) const { cJSON_Delete(json); }
+};
+using JsonPtr = std::unique_ptr<cJSON, JsonDeleter>;
+
+// The parsed answer of a completed request; null for a failed request, an
+// absent text or one that is not JSON.
+JsonPtr ParseAnswer(int status, const char* text) {
+    if (status != 3 || text == nullptr) {
+        return nullptr;
+    }
+    return JsonPtr(cJSON_Parse(text));
+}
+
+// Leading blanks, a sign and decimal digits, saturated to [low, high].
+int64_t ParseLeading(const char* text, int64_t low, int64_t high) {
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) {
+        ++p;
+    }
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    // Accumulated as a magnitude that stops growing past every bound.
+    const uint64_t cap = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1;
+    uint64_t magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        magnitude = magnitude >= cap / 10 ? cap : magnitude * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    if (negative) {
+        if (magnitude >= cap) {
+            return low;
+        }
+        int64_t value = -static_cast<int64_t>(magnitude);
+        return value < low ? low : value;
+    }
+    if (magnitude > static_cast<uint64_t>(high)) {
+        return high;
+    }
+    return static_cast<int64_t>(magnitude);
+}
+
+int64_t ReadNumber(const cJSON* object, const char* name, int64_t low, int64_t high) {
+    const cJSON* item = CWebRequestUtil::Member(object, name);
+    if (item == nullptr) {
+        return 0;
+    }
+    if (cJSON_IsString(item) && item->valuestring != nullptr && item->valuestring[0] != '\0') {
+        return ParseLeading(item->valuestring, low, high);
+    }
+    if (!cJSON_IsNumber(item)) {
+        return 0;
+    }
+    double value = std::trunc(item->valuedouble);
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value <= static_cast<double>(low)) {
+        return low;
+    }
+    if (value >= static_cast<double>(high)) {
+        return high;
+    }
+    return static_cast<int64_t>(value);
+}
+
+CDataCenter* DataCenter() {
+    SControlCenter* center = SControlCenter::GetInstance();
+    return center != nullptr ? center->GetDataCenter() : nullptr;
+}
+
+CLoginLogic* LoginLogic() {
+    SControlCenter* center = SControlCenter::GetInstance();
+    return center != nullptr ? center->GetLoginLogic() : nullptr;
+}
+
+CExcitationDataManager* Rewards() {
+    return CExcitationDataManager::GetInstance();
+}
+
+// A heap copy for a posted notice; the live window frees it with delete[].
+wchar_t* NewWideText(const std::wstring& text) {
+    wchar_t* copy = new wchar_t[text.size() + 1];
+    std::wmemcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+void PostClassInfo(int code, wchar_t* text) {
+    SControlCenter* center = SControlCenter::GetInstance();
+    CDeviceLogic* device = center != nullptr ? center->GetDeviceLogic() : nullptr;
+    if (device == nullptr) {
+        delete[] text;
+        return;
+    }
+    // Frees the text itself when the post fails.
+    device->PostToLiveWnd(code, reinterpret_cast<intptr_t>(text));
+}
+
+// A value that becomes a header line must not end one or start another.
+bool IsHeaderSafe(const std::string& value) {
+    return value.find_first_of("\r\n") == std::string::npos && value.find("||") == std::string::npos;
+}
+
+// A name that the server gives for a file in our catalogue folder: one plain
+// component, nothing that climbs out or names a drive.
+bool IsPlainFileName(const std::wstring& name) {
+    if (name.empty() || name == L"." || name == L"..") {
+        return false;
+    }
+    for (wchar_t c : name) {
+        if (c == L'/' || c == L'\\' || c == L':' || c < 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// (a + b - c) without overflow, saturated to int64.
+int64_t SaturatedDelay(int64_t start, int64_t span, int64_t now) {
+    __int128 delay = static_cast<__int128>(start) + span - now;
+    if (delay < 0) {
+        return 0;
+    }
+    if (delay > std::numeric_limits<int64_t>::max()) {
+        return std::numeric_limits<int64_t>::max();
+    }
+    return static_cast<int64_t>(delay);
+}
+
+int64_t MinutesToMs(int64_t minutes) {
+    __int128 ms = static_cast<__int128>(minutes) * 60 * 1000;
+    return ms > std::numeric_limits<int64_t>::max() ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(ms);
+}
+
+void FillItem(ItemModelBase& model, const cJSON* element) {
+    model.SetPrice(CWebRequestUtil::ReadDouble(element, "price"));
+    model.SetStatus(CWebRequestUtil::ReadInt(element, "status"));
+    model.SetName(CWebRequestUtil::ReadWText(element, "name"));
+    model.SetPicUrl(CWebRequestUtil::ReadText(element, "picUrl"));
+    model.SetGifUrl(CWebRequestUtil::ReadText(element, "gifUrl"));
+}
+
+bool AllPresent(const cJSON* object, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (!CWebRequestUtil::IsPresent(object, name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- dispatch ---------------------------------------------------------------
+
+void CWebRequestUtil::DispatchUploadResponse(const SWebHandlerEntry* entry, int status, const char* host,
+                                             const char* path, const char* text, int userValue) {
+    if (entry == nullptr || entry->handler == nullptr) {
+        return;
+    }
+    (this->*(entry->handler))(status, host, path, text, userValue);
+    // The answer itself is never logged: it carries tokens, secrets and
+    // storage credentials. Nor is a GET's query, which carries request values.
+    std::string pathText = path != nullptr ? path : "";
+    pathText = pathText.substr(0, pathText.find('?'));
+    Loglane::InfoLog("CWebRequestUtil::DispatchUploadResponse path:%s status:%d length:%zu", pathText.c_str(),
+                     status, text != nullptr ? std::strlen(text) : size_t(0));
+}
+
+void CWebRequestUtil::DispatchDownloadResponse(const SWebHandlerEntry* entry, int status, int userValue,
+                                               const char* text) {
+    if (entry == nullptr || entry->handler == nullptr) {
+        return;
+    }
+    (this->*(entry->handler))(status, nullptr, nullptr, text, userValue);
+}
+
+// ---- reading rules ----------------------------------------------------------
+
+const cJSON* CWebRequestUtil::Member(const cJSON* object, const char* name) {
+    if (object == nullptr || name == nullptr || !cJSON_IsObject(object)) {
+        return nullptr;
+    }
+    return cJSON_GetObjectItem(object, name);
+}
+
+bool CWebRequestUtil::IsPresent(const cJSON* object, const char* name) {
+    return Member(object, name) != nullptr;
+}
+
+int CWebRequestUtil::ReadInt(const cJSON* object, const char* name) {
+    return static_cast<int>(
+        ReadNumber(object, name, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+int64_t CWebRequestUtil::ReadInt64(const cJSON* object, const char* name) {
+    return ReadNumber(object, name, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+}
+
+uint32_t CWebRequestUtil::ReadUid(const cJSON* object, const char* name) {
+    return static_cast<uint32_t>(ReadNumber(object, name, 0, std::numeric_limits<uint32_t>::max()));
+}
+
+double CWebRequestUtil::ReadDouble(const cJSON* object, const char* name) {
+    const cJSON* item = Member(object, name);
+    return cJSON_IsNumber(item) ? item->valuedouble : 0.0;
+}
+
+std::string CWebRequestUtil::ReadText(const cJSON* object, const char* name) {
+    const cJSON* item = Member(object, name);
+    return cJSON_IsString(item) && item->valuestring != nullptr ? std::string(item->valuestring) : std::string();
+}
+
+std::wstring CWebRequestUtil::ReadWText(const cJSON* object, const char* name) {
+    return Utf8ToUnicode(ReadText(object, name));
+}
+
+bool CWebRequestUtil::IsCodeSuccess(const cJSON* root) {
+    const cJSON* code = Member(root, "code");
+    if (cJSON_IsNumber(code)) {
+        return code->valuedouble == 0.0;
+    }
+    if (!cJSON_IsString(code) || code->valuestring == nullptr || code->valuestring[0] == '\0') {
+        return false;
+    }
+    for (const char* p = code->valuestring; *p != '\0'; ++p) {
+        if (*p != '0') {
+            return false;  // another digit, or a word
+        }
+    }
+    return true;
+}
+
+bool CWebRequestUtil::IsStateSuccess(const cJSON* root) {
+    return ReadInt(root, "state") == 1;
+}
+
+// ---- enter lesson -----------------------------------------------------------
+
+void CWebRequestUtil::OnGetLiveToken(int status, const char*, const char*, const char* text, int) {
+    JsonPtr root = ParseAnswer(status, text);
+    if (!root || !IsStateSuccess(root.get())) {
+        Loglane::ErrorLog("CWebRequestUtil::OnGetLiveToken() failed, status:%d", status);
+    }
+}
+
+// ---- rewards ----------------------------------------------------------------
+
+void CWebRequestUtil::OnFindAllGiftByUser(int status, const char*, const char*, const char* text, int) {
+    JsonPtr root = ParseAnswer(status, text);
+    CExcitationDataManager* model = Rewards();
+    if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
+        return;
+    }
+    const cJSON* data = Member(root.get(), "data");
+    const cJSON* list = Member(data, "giftList");
+    if (!cJSON_IsArray(list)) {
+        return;  // an answer without the list changes nothing
+    }
+    int useNum = ReadInt(data, "useNum");
+    int maxNum = ReadInt(data, "maxNum");
+    std::vector<int> ids;
+    const cJSON* element = nullptr;
+    cJSON_ArrayForEach(element, list) {
+        int id = ReadInt(element, "id");
+        std::shared_ptr<GiftItemModel> gift = model->GetGiftItem(id, true);
+        gift->SetId(id);
+        FillItem(*gift, element);
+        ids.push_back(gift->GetId());
+    }
+    model->SetGiftUseNum(useNum);
+    model->SetGiftMaxNum(maxNum);
+    model->SetGiftList(std::move(ids));
+    model->Response_NotifyUpdateGiftList();
+}
+
+void CWebRequestUtil::OnFindAllSkin(int status, const char*, const char*, const char* text, int) {
+    JsonPtr root = ParseAnswer(status, text);
+    CExcitationDataManager* model = Rewards();
+    if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
+        return;
+    }
+    const cJSON* data = Member(root.get(), "data");
+    const cJSON* all = Member(data, "allSkin");
+    if (!cJSON_IsArray(all)) {
+        return;
+    }
+    std::vector<int> ids;
+    const cJSON* element = nullptr;
+    cJSON_ArrayForEach(element, all) {
+        int id = ReadInt(element, "id");
+        std::shared_ptr<OrnamentItemModel> ornament = model->GetOrnamentItem(id, true);
+        ornament->SetId(id);
+        FillItem(*ornament, element);
+        ids.push_back(ornament->GetId());
+    }
+    const cJSON* owned = Member(data, "userSkin");
+    if (cJSON_IsArray(owned)) {
+        cJSON_ArrayForEach(element, owned) {
+            std::shared_ptr<OrnamentItemModel> ornament = model->GetOrnamentItem(ReadInt(element, "id"), true);
+            ornament->SetIsGot(true);
+            ornament->SetIsUsing(ReadInt(element, "skinUseStatus") == 2);
+        }
+    }
+    model->SetOrnamentList(std::move(ids));
+    model->Response_NotifyUpdateOrnamentList();
+}
+
+void CWebRequestUtil::OnExcitingMyScore(int status, const char*, const char*, const char* text, int) {
+    JsonPtr root = ParseAnswer(status, text);
+    CExcitationDataManager* model = Rewards();
+    if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
+        return;
+    }
+    model->SetRemainCount(ReadDouble(Member(root.get(), "data"), "remainCount"));
+    model->Response_NotifyUpdateRemainCount();
+}
+
+void CWebRequestUtil::OnSkinDataClientInit(int status, const char*, const char*, const char* text, int) {
+    JsonPtr root = ParseAnswer(status, text);
+    CExcitationDataManager* model = Rewards();
+    if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
+        return;
+    }
+    CDataCenter* center = DataCenter();
+    std::shared_ptr<CExcitationUserData> user = model->GetUserData(center != nullptr ? center->GetUid() : 0);
+    const cJSON* data = Member(root.get(), "data");
+
+    const cJSON* skin = Member(data, "usingSkin");
+    std::shared_ptr<OrnamentItemModel> ornament = user->GetCurrentOrnament();
+    if (AllPresent(skin, {"skinName", "skinId", "gifUrl"})) {
+        int id = ReadInt(skin, "skinId");
+        user->SetCurrentOrnamentId(id);
+        ornament->SetId(id);
+        ornament->SetName(ReadWText(skin, "skinName"));
+        ornament->SetGifUrl(ReadText(skin, "gifUrl"));
+    } else {
+        user->SetCurrentOrnamentId(-1);
+        ornament->SetId(-1);
+        ornament->SetName(L"");
+        ornament->SetGifUrl("");
+    }
+
+    const cJSON* medalJson = Member(data, "usingMedal");
+    std::shared_ptr<MedalItemModel> medal = user->GetCurrentMedal();
+    if (AllPresent(medalJson, {"medalName", "medalId", "littlePic"})) {
+        int id = ReadInt(medalJson, "medalId");
+        user->SetCurrentMedalId(id);
+        medal->SetId(id);
+        medal->SetName(ReadWText(medalJson, "medalName"));
+        medal->SetPicUrl(ReadText(medalJson, "littlePic"));
+    } else {
+        user->SetCurrentMedalId(-1);
+        medal->SetId(-1);
+        medal->SetName(L"");
+        medal->SetGifUrl("");
+    }
+    model->Response_NotifyUpdateCurrentOrnament();
+    model->Response_NotifyUpdateCurrentMedal();
+}
+
+void CWebRequestUtil::OnGiftById(int status, const char*, const char*, const char* text, int userValue) {
+    CExcitationDataManager* model = Rewards();
+    if (model == nullptr) {
+        return;
+    }
+    JsonPtr root = ParseAnswer(status, text);
+    const cJSON* data = root ? Member(root.get(), "data") : nullptr;
+    if (!root || !IsCodeSuccess(root.get()) || !AllPresent(data, {"id", "name", "price", "status", "picUrl", "gifUrl"})) {
+        model->Response_NotifyUpdateGiftInfo(userValue, false);
+        return;
+    }
+    std::shared_ptr<GiftItemModel> gift = model->GetGiftItem(ReadInt(data, "id"), true);
+    FillItem(*gift, data);
+    model->Response_NotifyUpdateGiftInfo(gift->GetId(), true);
+}
+
+void CWebRequestUtil::OnSkinById(int status, const char*, const char*, const char* text, int userValue) {
+    CExcitationDataManager* model = Rewards();
+    if (model == nullptr) {
+        return;
+    }
+    JsonPtr root = ParseAnswer(status, text);
+    const cJSON* data = root ? Member(root.get(), "data") : nullptr;
+    if (!root || !IsCodeSuccess(root.get()) || !AllPresent(data, {"id", "name", "price", "status", "picUrl", "gifUrl"})) {
+        model->Response_NotifyUpdateOrnamentInfo(userValue, false);
+        return;
+    }
+    std::shared_ptr<OrnamentItemModel> ornament = model->GetOrnamentItem(ReadInt(data, "id"), true);
+    FillItem(*ornament, data);
+    model->Response_NotifyUpdateOrnamentInfo(ornament->GetId(), true);
+}
+
+void CWebRequestUtil::OnMedalById(int status, const char*, const char*, const char* text, int userValue) {
+    CExcitationDataManager* model = Rewards();
+    if (model == nullptr) {
+        return;
+    }
+    JsonPtr root = ParseAnswer(status, text);
+    const cJSON* data = root ? Member(root.get(), "data") : nullptr;
+    if (!root || !IsCodeSuccess(root.get()) || !AllPresent(data, {"id", "name", "littlePic", "gifUrl"})) {
+        model->Response_NotifyUpdateMedalInfo(userValue, false);
+        return;
+    }
+    std::shared_ptr<MedalItemModel> medal = model->GetMedalItem(ReadInt(data, "id"), true);
+    medal->SetName(ReadWText(data, "name"));
+    medal->SetPicUrl(ReadText(data, "littlePic"));
+    medal->SetGifUrl(ReadText(data, "gifUrl"));
+    model->Response_NotifyUpdateMedalInfo(medal->GetId(), true);
+}
+
+void CWebRequestUtil::OnAccountMedalInfoById(int status, const char*, const char*, const char* text, int) {
+    JsonPtr root = ParseAnswer(status, text);
+    CExcitationDataManager* model = Rewards();
+    if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
+        return;
+    }
+    const cJSON* data = Member(root.get(), "data");
+    if (!AllPresent(data, {"medalId", "medalName", "littlePic", "gifUrl", "useStatus"})) {
+        return;
+    }
+    std::shared_ptr<MedalItemModel> medal = model->GetMedalItem(ReadInt(data, "medalId"), true);
+    medal->SetStatus(ReadInt(data, "useStatus"));
+    medal->SetName(ReadWText(data, "medalName"));
+    medal->SetPicUrl(ReadText(data, "littlePic"));
+    medal->SetGifUrl(ReadText(data, "gifUrl"));
+    model->Response_NotifyGetNewMedal(medal->GetId());
+}
+
+void CWebRequestUtil::OnGiftBuyAndGive(int status, const char*, const char*, const char* text, int userValue) {
+    CExcitationDataManager* model = Rewards();
+    if (model == nullptr) {
+        return;
+    }
+    JsonPtr root = ParseAnswer(status, text);
+    if (!root || !IsCodeSuccess(root.get())) {
+        model->Response_NotifyBuyAndGiveGift(userValue, false);
+        return;
+    }
+    const cJSON* data = Member(root.get(), "data");
+    const cJSON* giftJson = Member(data, "gift");
+    int id = ReadInt(giftJson, "id");
+    std::shared_ptr<GiftItemModel> gift = model->GetGiftItem(id, true);
+    gift->SetId(id);
+    FillItem(*gift, giftJson);
+    model->SetGiftUseNum(ReadInt(data, "useNum"));
+    model->SetGiftMaxNum(ReadInt(data, "maxNum"));
+    model->Response_NotifyBuyAndGiveGift(id, true);
+}
+
+void CWebRequestUtil::OnSkinBuyAndUse(int status, const char*, const char*, const char* text, int userValue) {
+    CExcitationDataManager* model = Rewards();
+    if (model == nullptr) {
+        return;
+    }
+    JsonPtr root = ParseAnswer(status, text);
+    if (!root || !IsCodeSuccess(root.get())) {
+        model->Response_NotifyBuyAndUseOrnament(userValue, false);
+        return;
+    }
+    const cJSON* data = Member(root.get(), "data");
+    int id = ReadInt(data, "id");
+    std::shared_ptr<OrnamentItemModel> ornament = model->GetOrnamentItem(id, true);
+    ornament->SetId(id);
+    FillItem(*ornament, data);
+    model->Response_NotifyBuyAndUseOrnament(ornament->GetId(), true);
+}
+
+void CWebRequestUtil::OnSkinUse(int status, const char*, const char*, const char* text, int userValue) {
+    CExcitationDataManager* model = Rewards();
+    if (model == nullptr) {
+        return;
+    }
+    JsonPtr root = ParseAnswer(status, text);
+    if (root && IsCodeSuccess(root.get()) && ReadInt(root.get(), "data") == userValue) {
+        model->Response_NotifyUseOrnament(userValue, true);
+    } else {
+        model->Response_NotifyUseOrnament(userValue, false);
+    }
+}
+
+void CWebRequestUtil::OnExcitingScoreReportUpload(int status, const char*, const char*, const char* text, int) {
+    JsonPtr root = ParseAnswer(status, text);
+    CExcitationDataManager* model = Rewards();
+    if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
+        return;
+    }
+    const cJSON* data = Member(root.get(), "data");
+    if (!AllPresent(data, {"addScore", "addScoreDesc"})) {
+        return;
+    }
+    model->Response_NotifyReportExcitingScore(ReadDouble(data, "addScore"), ReadWText(data, "addScoreDesc"));
+}
+
+void CWebRequestUtil::OnAccountMedalSendForLesson(int status, const char*, const char*, const char* text, int) {
+    JsonPtr root = ParseAnswer(status, text);
+    CExcitationDataManager* model = Rewards();
+    if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
+        return;
+    }
+    const cJSON* data = Member(root.get(), "data");
+    if (IsPresent(data, "accountMedalId")) {
+        model->Response_NotifySendLessonMedal(ReadInt(data, "accountMedalId"));
+    }
+}
+
+void CWebRequestUtil::OnAccountMedalSendForGift(int status, const char*, const char*, const char* text, int) {
+    JsonPtr root = ParseAnswer(status, text);
+    CExcitationDataManager* model = Rewards();
+    if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
+        return;
+    }
+    const cJSON* data = Member(root.get(), "data");
+    if (IsPresent(data, "accountMedalId")) {
+        model->Response_NotifySendGiftMedal(ReadInt(data, "accountMedalId"));
+    }
+}
+
+// ---- lesson and account -----------------------------------------------------
+
+void CWebRequestUtil::OnUserEncry(int status, const char*, const char*, const char* text, int) {
+    static const wchar_t kTimeout[] = L"网络超时";
+    JsonPtr root = ParseAnswer(status, text);
+    if (!root) {
+        PostClassInfo(-1, NewWideText(kTimeout));
+        return;
+    }
+    std::wstring message = ReadWText(root.get(), "message");
+    if (!IsCodeSuccess(root.get())) {
+        int code = ReadInt(root.get(), "code");
+        if (code == 0) {
+            // No code, or a word: no answer we can trust.
+            PostClassInfo(-1, NewWideText(kTimeout));
+        } else {
+            PostClassInfo(code, NewWideText(message));
+        }
+        return;
+    }
+    const cJSON* data = Member(root.get(), "data");
+    std::string token = ReadText(data, "token");
+    std::string secret = ReadText(data, "secret");
+    if (!IsHeaderSafe(token) || !IsHeaderSafe(secret)) {
+        Loglane::ErrorLog("CWebRequestUtil::OnUserEncry() credentials refused");
+        PostClassInfo(-1, NewWideText(kTimeout));
+        return;
+    }
+    if (CDataCenter* center = DataCenter()) {
+        center->SetSecret(Utf8ToUnicode(secret).c_str());
+        center->SetExtraValue(Utf8ToUnicode(token).c_str());
+    }
+    PostClassInfo(0, nullptr);
+}
+
+void CWebRequestUtil::OnGetClassMembers(int status, const char*, const char*, const char* text, int userValue) {
+    JsonPtr root = ParseAnswer(status, text);
+    if (!root) {
+        return;
+    }
+    if (IsStateSuccess(root.get())) {
+        ParseClassMembers(Member(root.get(), "data"));
+    }
+    if (CLoginLogic* login = LoginLogic()) {
+        login->PostUserJoined(userValue);
+    }
+}
+
+void CWebRequestUtil::ParseClassMembers(const cJSON* members) {
+    CDataCenter* center = DataCenter();
+    if (members == nullptr || center == nullptr) {
+        return;
+    }
+    if (IsPresent(members, "uid")) {
+        center->SetUid(static_cast<int>(ReadUid(members, "uid")));
+    }
+    const cJSON* teacher = Member(members, "teacher");
+    uint32_t teacherUid = ReadUid(teacher, "uid");
+    // Without a real teacher uid there is no teacher to add: a uid 0 would
+    // stand for someone who is not there.
+    if (teacherUid > 0 && center->FindUser(static_cast<int>(teacherUid)) == nullptr) {
+        center->SetTeacherUid(static_cast<int>(teacherUid));
+        CAgoraUser* user = new CAgoraUser(center->GetTeacherUid(), ReadWText(teacher, "name").c_str(), 1);
+        center->AddUser(user);
+        user->Release();
+    }
+    const cJSON* students = Member(members, "students");
+    if (!cJSON_IsArray(students)) {
+        return;
+    }
+    int position = 0;
+    const cJSON* element = nullptr;
+    cJSON_ArrayForEach(element, students) {
+        ++position;
+        if (!IsPresent(element, "uid") || !IsPresent(element, "name")) {
+            continue;
+        }
+        int uid = static_cast<int>(ReadUid(element, "uid"));
+        if (CAgoraUser* known = center->FindUser(uid)) {
+            known->SetOrder(position);
+            continue;
+        }
+        CAgoraUser* user = new CAgoraUser(uid, ReadWText(element, "name").c_str(), 0);
+        user->SetOrder(position);
+        center->AddUser(user);
+        user->Release();
+    }
+}
+
+void CWebRequestUtil::ParseCookieList(const cJSON* list) {
+    if (!cJSON_IsArray(list)) {
+        return;
+    }
+    const cJSON* element = nullptr;
+    cJSON_ArrayForEach(element, list) {
+        CookieInfo info;
+        info.domain = ReadWText(element, "cookieDomain");
+        info.cookies[ReadWText(element, "cookieKey")] = ReadWText(element, "cookieValue");
+        SetCookiesSync(info);
+    }
+}
+
+void CWebRequestUtil::OnGetIncentiveItemList(int status, const char*, const char*, const char* text, int) {
+    JsonPtr root = ParseAnswer(status, text);
+    if (!root || !IsStateSuccess(root.get())) {
+        return;
+    }
+    CExcitationAnimationList* catalogue = CExcitationAnimationList::GetInstance();
+    const cJSON* animations = Member(Member(root.get(), "data"), "animations");
+    const cJSON* element = nullptr;
+    if (cJSON_IsArray(animations)) {
+        cJSON_ArrayForEach(element, animations) {
+            if (!IsPresent(element, "id") || !IsPresent(element, "type") || ReadInt(element, "type") != 1) {
+                continue;
+            }
+            std::unique_ptr<UsIncentiveItem> item(new UsIncentiveItem());
+            const cJSON* entry = nullptr;
+            const cJSON* thumbnails = Member(element, "thumbnails");
+            if (cJSON_IsArray(thumbnails)) {
+                cJSON_ArrayForEach(entry, thumbnails) {
+                    if (IsPresent(entry, "imageName") && IsPresent(entry, "url")) {
+                        item->imageName = ReadWText(entry, "imageName");
+                        item->imageUrl = ReadWText(entry, "url");
+                    }
+                }
+            }
+            const cJSON* animation = Member(element, "animation");
+            if (cJSON_IsArray(animation)) {
+                cJSON_ArrayForEach(entry, animation) {
+                    if (IsPresent(entry, "animationnNameApng") && IsPresent(entry, "urlApng")) {
+                        item->animationName = ReadWText(entry, "animationnNameApng");
+                        item->animationUrl = ReadWText(entry, "urlApng");
+                    }
+                }
+            }
+            item->id = ReadInt(element, "id");
+            // The names become files in the catalogue folder.
+            if (!IsPlainFileName(item->imageName) || !IsPlainFileName(item->animationName)) {
+                Loglane::ErrorLog("CWebRequestUtil::OnGetIncentiveItemList() id:%d: not a plain file name, skipped",
+                                  item->id);
+                continue;
+            }
+            item->type = 1;
+            item->rewardCount = 0;
+            item->imagePresent = catalogue->IsFileCached(item->imageName) ? 1 : 0;
+            item->animationPresent = catalogue->IsFileCached(item->animationName) ? 1 : 0;
+            catalogue->AddAnimation(item.release());
+        }
+    }
+    SControlCenter* center = SControlCenter::GetInstance();
+    if (center != nullptr && center->GetUILogic() != nullptr) {
+        center->GetUILogic()->OnCommand(13, 0, 0);
+    }
+}
+
+void CWebRequestUtil::OnGetOssConfig(int status, const char*, const char*, const char* text, int) {
+    JsonPtr root = ParseAnswer(status, text);
+    if (!root || !IsStateSuccess(root.get())) {
+        return;
+    }
+    CLogUpLoadLauncher* launcher = CLogUpLoadLauncher::GetInstance();
+    launcher->SetLogParam(ReadWText(Member(root.get(), "data"), "ossConfig"));
+    if (CDataCenter* center = DataCenter()) {
+        launcher->SetUserKey(center->GetUserKey());
+        launcher->SetLogPrefix(center->GetLogFilePrefix());
+    }
+}
+
+void CWebRequestUtil::OnTeacherOwnerClassConf(int status, const char*, const char*, const char* text, int) {
+    JsonPtr root = ParseAnswer(status, text);
+    if (!root || !IsCodeSuccess(root.get())) {
+        return;
+    }
+    const cJSON* data = Member(root.get(), "data");
+    if (!IsPresent(root.get(), "timestamp") || !AllPresent(data, {"lessonStartTime", "bell"})) {
+        return;
+    }
+    int64_t now = ReadInt64(root.get(), "timestamp");
+    int64_t start = ReadInt64(data, "lessonStartTime");
+    int64_t bellMs = MinutesToMs(ReadInt64(data, "bell"));
+    if (now <= 0 || start <= 0 || bellMs <= 0) {
+        return;
+    }
+    if (CLoginLogic* login = LoginLogic()) {
+        login->StopBellTimer();
+        login->StartBellTimer(SaturatedDelay(start, bellMs, now));
+    }
+}
+
+void CWebRequestUtil::OnStudentOwnerClassConf(int status, const char*, const char*, const char* text, int) {
+    JsonPtr root = ParseAnswer(status, text);
+    if (!root || !IsCodeSuccess(root.get())) {
+        return;
+    }
+    const cJSON* data = Member(root.get(), "data");
+    if (IsPresent(root.get(), "timestamp") && AllPresent(data, {"lessonStartTime", "encourageTime"})) {
+        int64_t now = ReadInt64(root.get(), "timestamp");
+        int64_t start = ReadInt64(data, "lessonStartTime");
+        int64_t encourageMs = MinutesToMs(ReadInt64(data, "encourageTime"));
+        CLoginLogic* login = LoginLogic();
+        if (now > 0 && start > 0 && encourageMs > 0 && login != nullptr) {
+            login->StopEncourageTimer();
+            CExcitationDataManager* model = Rewards();
+            if (model != nullptr && model->IsExcitationOpen()) {
+                login->StartEncourageTimer(SaturatedDelay(start, encourageMs, now));
+            }
+        }
+    }
+    if (AllPresent(data, {"maxScreenShareEncodingWidth", "maxScreenShareEncodingHeight"})) {
+        int width = ReadInt(data, "maxScreenShareEncodingWidth");
+        int height = ReadInt(data, "maxScreenShareEncodingHeight");
+        CDataCenter* center = DataCenter();
+        if (width > 0 && height > 0 && center != nullptr) {
+            center->SetMaxScreenShareWidth(width);
+            center->SetMaxScreenShareHeight(height);
+        }
+    }
+}
+
+void CWebRequestUtil::OnStudentConf(int status, const char*, const char*, const char* text, int) {
+    JsonPtr root = ParseAnswer(status, text);
+    CExcitationDataManager* model = Rewards();
+    if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
+        return;
+    }
+    const cJSON* data = Member(root.get(), "data");
+    if (!IsPresent(data, "isOpenExcited")) {
+        return;
+    }
+    bool open = ReadInt(data, "isOpenExcited") == 1;
+    model->SetOpenFlags(open ? 15 : 0);
+    model->Response_NotifyExcitationOpenStatus(open);
+}
+
+void CWebRequestUtil::OnAddIncentiveRecord(int status, const char*, const char*, const char* text, int) {
+    // The service records the reward; nothing comes back that the client uses.
+    JsonPtr root = ParseAnswer(status, text);
+}
+
+void CWebRequestUtil::OnQuitClassRoom(int, const char*, const char*, const char*, int) {}
+
+void CWebRequestUtil::OnStartLesson(int, const char*, const char*, const char*, int) {}

@@ -1,0 +1,296 @@
+#include "RestTestSupport.h"
+
+#include <cstdlib>
+
+#include "CAppSettings.h"
+#include "CExcitationDataManager.h"
+#include "EnvConfig.h"
+#include "SControlCenter.h"
+#include "StringHelper.h"
+
+namespace resttest {
+
+const char kToken[] = "tok-Zq81 &=+%é漢😀";
+const char kSecret[] = "sec-Wm27 &=+%é漢😀";
+const char kOssText[] = "oss-Pk93-accessKeySecret";
+
+namespace {
+const std::chrono::seconds kBound(15);
+}
+
+std::string SeenRequest::Header(const std::string& name) const {
+    auto found = headers.find(name);
+    return found != headers.end() ? found->second : std::string("<absent>");
+}
+
+std::vector<std::pair<std::string, std::string>> DecodeForm(const std::string& text) {
+    auto decode = [](const std::string& in) {
+        std::string out;
+        for (size_t i = 0; i < in.size(); ++i) {
+            if (in[i] == '+') {
+                out.push_back(' ');
+            } else if (in[i] == '%' && i + 2 < in.size()) {
+                out.push_back(static_cast<char>(std::stoi(in.substr(i + 1, 2), nullptr, 16)));
+                i += 2;
+            } else {
+                out.push_back(in[i]);
+            }
+        }
+        return out;
+    };
+    std::vector<std::pair<std::string, std::string>> pairs;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('&', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string piece = text.substr(start, end - start);
+        size_t eq = piece.find('=');
+        if (!piece.empty() || end < text.size()) {
+            pairs.emplace_back(decode(piece.substr(0, eq)), eq == std::string::npos ? "" : decode(piece.substr(eq + 1)));
+        }
+        start = end + 1;
+    }
+    return pairs;
+}
+
+CRestService::CRestService() {
+    auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        _Handle(request, response);
+    };
+    m_server.Raw().Post(".*", handler);
+    m_server.Raw().Get(".*", handler);
+    m_server.Start();
+}
+
+CRestService::~CRestService() {
+    Release();
+    m_server.Stop();
+}
+
+void CRestService::Script(const std::string& path, std::vector<Answer> answers) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_script[path] = std::move(answers);
+    m_used[path] = 0;
+}
+
+void CRestService::Hold(const std::string& path) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_held = path;
+}
+
+void CRestService::Release() {
+    m_release.Open();
+}
+
+void CRestService::_Handle(const httplib::Request& request, httplib::Response& response) {
+    SeenRequest seen;
+    seen.method = request.method;
+    seen.path = request.path;
+    seen.target = request.target;
+    seen.body = request.body;
+    for (const auto& header : request.headers) {
+        seen.headers.emplace(header.first, header.second);
+    }
+    Answer answer;
+    answer.body = "{\"code\":0,\"state\":1}";
+    bool hold = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_requests.push_back(seen);
+        auto found = m_script.find(request.path);
+        if (found != m_script.end() && !found->second.empty()) {
+            size_t& used = m_used[request.path];
+            answer = found->second[std::min(used, found->second.size() - 1)];
+            ++used;
+        }
+        hold = m_held == request.path;
+    }
+    m_changed.notify_all();
+    if (hold) {
+        m_release.Wait(std::chrono::milliseconds(20000));
+    }
+    if (answer.drop) {
+        // The connection closes before the promised body arrives.
+        response.set_content_provider(100, "application/json",
+                                      [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
+    }
+    response.status = answer.status;
+    response.set_content(answer.body, "application/json");
+}
+
+bool CRestService::WaitRequests(size_t count) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, kBound, [&] { return m_requests.size() >= count; });
+}
+
+std::vector<SeenRequest> CRestService::Requests() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_requests;
+}
+
+int CRestService::Hits(const std::string& path) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    int hits = 0;
+    for (const SeenRequest& seen : m_requests) {
+        hits += seen.path == path ? 1 : 0;
+    }
+    return hits;
+}
+
+// ---- live window --------------------------------------------------------------
+
+namespace {
+constexpr UINT kDestroy = WM_USER + 1;
+}
+
+CLiveMessageWindow::CLiveMessageWindow() {
+    m_thread = std::thread(&CLiveMessageWindow::_Run, this);
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_changed.wait(guard, [this] { return m_ready; });
+}
+
+CLiveMessageWindow::~CLiveMessageWindow() {
+    SendMessageW(m_window, kDestroy, 0, 0);
+    m_thread.join();
+}
+
+void CLiveMessageWindow::_Run() {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = &CLiveMessageWindow::_Proc;
+        wc.lpszClassName = L"KesRestLiveWindow";
+        RegisterClassExW(&wc);
+        registered = true;
+    }
+    HWND window = CreateWindowExW(0, L"KesRestLiveWindow", L"live", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_window = window;
+        m_ready = true;
+    }
+    m_changed.notify_all();
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&msg);
+    }
+}
+
+LRESULT CALLBACK CLiveMessageWindow::_Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<CLiveMessageWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    switch (message) {
+        case kDestroy:
+            DestroyWindow(window);
+            PostQuitMessage(0);
+            return 0;
+        case 1031:
+            self->_Add("1031 " + std::to_string(static_cast<uint32_t>(wParam)));
+            return 0;
+        case 1032: {
+            auto* text = reinterpret_cast<wchar_t*>(lParam);
+            int code = static_cast<int>(static_cast<intptr_t>(wParam));
+            self->_Add("1032 " + std::to_string(code) +
+                       (code != 0 && text != nullptr ? " " + UnicodeToUtf8(text) : std::string()));
+            delete[] text;
+            return 0;
+        }
+        case 1094:
+            self->_Add("1094");
+            return 0;
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+void CLiveMessageWindow::_Add(const std::string& line) {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lines.push_back(line);
+    }
+    m_changed.notify_all();
+}
+
+bool CLiveMessageWindow::WaitFor(const std::string& line, int count) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, kBound, [&] {
+        int seen = 0;
+        for (const std::string& l : m_lines) {
+            seen += l == line ? 1 : 0;
+        }
+        return seen >= count;
+    });
+}
+
+std::vector<std::string> CLiveMessageWindow::Lines() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_lines;
+}
+
+// ---- rewards observer ---------------------------------------------------------
+
+void CRecordingObserver::NotifyReportExcitingScore(ExcitingScoreResult result) {
+    Add("score " + std::to_string(result.addScore) + " " + UnicodeToUtf8(result.addScoreDesc));
+}
+
+void CRecordingObserver::Add(const std::string& line) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_lines.push_back(line);
+}
+
+std::vector<std::string> CRecordingObserver::Lines() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_lines;
+}
+
+void CRecordingObserver::Clear() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_lines.clear();
+}
+
+// ---- fixture ------------------------------------------------------------------
+
+void RestFixture::SetUpTestSuite() {
+    static kestest::CTempFolder folder("kes-rest");
+    static std::string root = folder.Path().string();
+    setenv("HOME", root.c_str(), 1);
+    setenv("TMPDIR", root.c_str(), 1);
+    setenv("KES_REGISTRY_FILE", (root + "/registry.json").c_str(), 1);
+}
+
+void RestFixture::SetUp() {
+    m_service.reset(new CRestService());
+    setenv("KES_ApiScheme", "http", 1);
+    std::string host = "127.0.0.1:" + std::to_string(m_service->Port());
+    setenv("KES_ApiHostTest", host.c_str(), 1);
+    CAppSettings::ResetForTest();
+    InitEnvConfig(false);
+    m_window.reset(new CLiveMessageWindow());
+    SControlCenter* center = SControlCenter::Create(L"startType=mainstartup,identity=1,fileVersion=1.0.0.1,");
+    center->GetDataCenter()->SetMainHwnd(m_window->Window());
+    CExcitationDataManager::Create();
+    m_observer = std::make_shared<CRecordingObserver>();
+    m_observerId = CExcitationDataManager::GetInstance()->RegisterItemsDataObserver(m_observer);
+    m_handled.reset(new kestest::CLineWaiter("CWebRequestUtil::DispatchUploadResponse"));
+}
+
+void RestFixture::TearDown() {
+    SControlCenter::Destroy();
+    m_handled.reset();
+    CExcitationDataManager::DestroyForTest();
+    m_window.reset();
+    m_service.reset();
+}
+
+bool RestFixture::WaitHandled(int count) {
+    return m_handled->Wait(count, 15000);
+}
+
+}  // namespace resttest
