@@ -34,7 +34,7 @@ int ClampToInt(int64_t value) {
 }
 
 int RoundTowardZeroTo4(int64_t value) {
-    return ClampToInt(value / 4 * 4);
+    return ClampToInt(value) / 4 * 4;
 }
 
 struct WindowOfProcess {
@@ -279,6 +279,10 @@ void CMultiRtcDlg::CreateEngine() {
     }
     m_lpAgoraObject->EnableVideo(true);
     m_lpAgoraObject->SetClientRole(agora::rtc::CLIENT_ROLE_BROADCASTER);
+    // The screen region is the helper's only video: the camera, which a
+    // broadcaster's engine would otherwise start, stays off (a join whose
+    // region the engine refuses must not put the camera into the channel).
+    m_lpAgoraObject->EnableLocalVideo(false);
     m_lpAgoraObject->MuteLocalAudio(true);
     m_lpAgoraObject->MuteLocalVideo(true);
     m_lpAgoraObject->MuteAllRemoteVideo(true);
