@@ -7,9 +7,11 @@
 #include "CMultiRtcDlg.h"
 #include "Loglane.h"
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CMultiRtcApp, CWinApp)
     ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
+// clang-format on
 
 CMultiRtcApp::CMultiRtcApp() = default;
 

@@ -55,6 +55,7 @@ BOOL CALLBACK FindWindowOfProcess(HWND hWnd, LPARAM lParam) {
 
 }  // namespace
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CMultiRtcDlg, CDialogEx)
     ON_WM_PAINT()
     ON_WM_QUERYDRAGICON()
@@ -64,9 +65,11 @@ BEGIN_MESSAGE_MAP(CMultiRtcDlg, CDialogEx)
     ON_WM_TIMER()
     ON_WM_CLOSE()
 END_MESSAGE_MAP()
+// clang-format on
 
 CMultiRtcDlg::CMultiRtcDlg(CWnd* pParent) : CDialogEx(IDD, pParent) {
-    m_hIcon = AfxGetApp() != nullptr ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : AfxLoadIconResource(IDR_MAINFRAME);
+    m_hIcon =
+        AfxGetApp() != nullptr ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : AfxLoadIconResource(IDR_MAINFRAME);
 }
 
 void CMultiRtcDlg::ComputeCaptureSize(const RECT& region, int* width, int* height) {
@@ -150,8 +153,9 @@ BOOL CMultiRtcDlg::OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct) {
         if (pWnd != nullptr) {
             ::GetWindowThreadProcessId(pWnd->GetSafeHwnd(), &senderProcessId);
         }
-        Loglane::ErrorLog("CMultiRtcDlg::OnCopyData() code %lu from process %u, not the homework client: ignored",
-                          static_cast<unsigned long>(code), senderProcessId);
+        Loglane::ErrorLog(
+            "CMultiRtcDlg::OnCopyData() code %lu from process %u, not the homework client: ignored",
+            static_cast<unsigned long>(code), senderProcessId);
         return CDialogEx::OnCopyData(pWnd, pCopyDataStruct);
     }
     Loglane::InfoLog("CMultiRtcDlg::OnCopyData() code %lu, %u bytes", static_cast<unsigned long>(code),
@@ -231,7 +235,8 @@ bool CMultiRtcDlg::FindPeerWindow() {
     if (snapshot != INVALID_HANDLE_VALUE && snapshot != nullptr) {
         PROCESSENTRY32W entry{};
         entry.dwSize = sizeof(entry);
-        for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+        for (BOOL more = ::Process32FirstW(snapshot, &entry); more;
+             more = ::Process32NextW(snapshot, &entry)) {
             if (entry.th32ProcessID != 0 && KesWin32::EqualNoCase(entry.szExeFile, kPeerProgram)) {
                 m_dwPeerProcessId = entry.th32ProcessID;
                 found = true;
@@ -254,8 +259,8 @@ void CMultiRtcDlg::SendPeerCode(ULONG_PTR code) {
     DWORD_PTR result = 0;
     if (!::SendMessageTimeoutW(m_hPeerWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
                                kPeerTimeoutMs, &result)) {
-        Loglane::ErrorLog("CMultiRtcDlg::SendPeerCode(%lu) not answered (%u)", static_cast<unsigned long>(code),
-                          ::GetLastError());
+        Loglane::ErrorLog("CMultiRtcDlg::SendPeerCode(%lu) not answered (%u)",
+                          static_cast<unsigned long>(code), ::GetLastError());
     }
 }
 
@@ -325,7 +330,8 @@ LRESULT CMultiRtcDlg::OnJoinOrLeave(WPARAM wParam, LPARAM) {
         return 0;  // the dialog is closing: the channel is left already
     }
     if (join) {
-        m_lpAgoraObject->JoinChannel(m_strChannelName.c_str(), static_cast<uint32_t>(m_nUid), m_strToken.c_str());
+        m_lpAgoraObject->JoinChannel(m_strChannelName.c_str(), static_cast<uint32_t>(m_nUid),
+                                     m_strToken.c_str());
         m_lpAgoraObject->MuteAllRemoteVideo(true);
         m_lpAgoraObject->MuteAllRemoteAudio(true);
         RECT screen = _ScreenRect();

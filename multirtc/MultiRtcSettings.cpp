@@ -20,7 +20,7 @@ std::wstring GetAppId() {
     static const std::wstring appId = [] {
         const char* overridden = std::getenv("KES_MultiRtcAppId");
         return overridden != nullptr && overridden[0] != '\0' ? KesWin32::Utf8ToWide(overridden)
-                                                               : GetDefaultAppId();
+                                                              : GetDefaultAppId();
     }();
     return appId;
 }

@@ -62,11 +62,13 @@ TEST(PeerPayload, TextsAreReadWithinTheDataUpToTheFirstNul) {
     withNul.insert(withNul.end(), {0, 0, 'x', 0});
     std::vector<unsigned char> odd = Utf16Le(u"ab");
     odd.push_back('c');
-    std::vector<unsigned char> lone = Utf16Le(u"a\xD800" u"b");
+    std::vector<unsigned char> lone = Utf16Le(
+        u"a\xD800"
+        u"b");
     const Case cases[] = {
         {Utf16Le(u"作业😀7"), L"作业😀7"},  // no NUL: the whole data, the pair joined
         {withNul, L"作业😀7"},
-        {odd, L"ab"},                       // the odd last byte is no unit
+        {odd, L"ab"},  // the odd last byte is no unit
         {{}, L""},
         {{'a'}, L""},
         {lone, L"a\uFFFDb"},

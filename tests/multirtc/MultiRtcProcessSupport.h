@@ -74,7 +74,8 @@ public:
             std::string("KES_MultiRtcAppId=") + kAppId,
             "LANG=C.UTF-8",
         };
-        kestest::InheritEnv(env, {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "PATH", "KES_WIN32_BUS_DIR"});
+        kestest::InheritEnv(env, {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "PATH",
+                                  "KES_WIN32_BUS_DIR"});
         return m_child.StartExact(program, {}, std::move(env), 2);
     }
 
@@ -119,8 +120,8 @@ public:
 
 private:
     bool _ReadLineBefore(std::chrono::steady_clock::time_point deadline) {
-        auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             return false;
         }
@@ -216,9 +217,10 @@ private:
             wndClass.lpszClassName = L"SOUIHOST";
             return RegisterClassExW(&wndClass) != 0;
         }();
-        HWND window = registered ? CreateWindowExW(0, L"SOUIHOST", L"TARVO_LIVE", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                                   0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr)
-                                 : nullptr;
+        HWND window = registered
+                          ? CreateWindowExW(0, L"SOUIHOST", L"TARVO_LIVE", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                            0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr)
+                          : nullptr;
         if (window != nullptr) {
             SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         }
@@ -255,7 +257,8 @@ private:
 // publishes into a view of its own.
 class CParticipant {
 public:
-    CParticipant(const std::string& channel, unsigned int uid, const std::string& token, unsigned int watchedUid) {
+    CParticipant(const std::string& channel, unsigned int uid, const std::string& token,
+                 unsigned int watchedUid) {
         m_uid = uid;
         // The view's record may be left from an earlier participant at the
         // same address.
@@ -269,7 +272,8 @@ public:
         m_engine->setClientRole(agora::rtc::CLIENT_ROLE_AUDIENCE);
         m_engine->enableVideo();
         m_engine->enableAudioVolumeIndication(200, 3);
-        m_engine->setupRemoteVideo(agora::rtc::VideoCanvas(&m_view, agora::rtc::RENDER_MODE_HIDDEN, watchedUid));
+        m_engine->setupRemoteVideo(
+            agora::rtc::VideoCanvas(&m_view, agora::rtc::RENDER_MODE_HIDDEN, watchedUid));
         m_joined = m_engine->joinChannel(token.c_str(), channel.c_str(), "", uid) == 0;
     }
     ~CParticipant() { m_engine->release(true); }

@@ -46,7 +46,8 @@ protected:
 
     // Starts the helper and waits for its dialog's window.
     bool StartHelper(CHelperProcess& helper) {
-        return helper.Start(m_program, m_folder, m_broker.Address()) && helper.WaitFor("CMultiRtcDlg::OnInitDialog()");
+        return helper.Start(m_program, m_folder, m_broker.Address()) &&
+               helper.WaitFor("CMultiRtcDlg::OnInitDialog()");
     }
 
     static HWND HelperWindow() { return FindWindowW(L"#32770", L"MultiRtc"); }
@@ -54,7 +55,8 @@ protected:
     // One command of the homework client, sent from its window.
     static LRESULT Send(HWND helper, HWND from, ULONG_PTR code, std::vector<unsigned char> bytes = {}) {
         COPYDATASTRUCT data{code, static_cast<DWORD>(bytes.size()), bytes.empty() ? nullptr : bytes.data()};
-        return SendMessageW(helper, WM_COPYDATA, reinterpret_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&data));
+        return SendMessageW(helper, WM_COPYDATA, reinterpret_cast<WPARAM>(from),
+                            reinterpret_cast<LPARAM>(&data));
     }
 
     KesRtcNet::CRtcNetBroker m_broker;
@@ -120,7 +122,8 @@ TEST_F(MultiRtcProcess, SharesTheScreenRegionIntoTheChannelTheHomeworkClientName
     ASSERT_TRUE(peer.WaitCount(kRequestReceived, 1));
     ASSERT_TRUE(participant.log.WaitFor("userJoined 4321"));
     EXPECT_EQ(joinsSeenAtRequest[0].load(), 0);
-    ASSERT_TRUE(participant.WaitRendered([](const KesRtcNet::SRenderRecord& record) { return record.frames >= 3; }));
+    ASSERT_TRUE(
+        participant.WaitRendered([](const KesRtcNet::SRenderRecord& record) { return record.frames >= 3; }));
     KesRtcNet::SRenderRecord record = participant.Rendered();
     EXPECT_EQ(record.width, 720);
     EXPECT_EQ(record.height, 960);
@@ -196,8 +199,7 @@ TEST_F(MultiRtcProcess, OnlyTheHomeworkClientIsObeyedAndShortPayloadsChangeNothi
     // Another process names another channel and uid and asks for the join.
     auto sendFromAnotherProcess = [&](int code, const std::vector<unsigned char>& bytes) {
         kestest::ProcessResult result = kestest::RunProgram(
-            kHomeworkClient, {"--send", std::to_string(code), Hex(bytes)},
-            kestest::ChangedEnvironment({}));
+            kHomeworkClient, {"--send", std::to_string(code), Hex(bytes)}, kestest::ChangedEnvironment({}));
         EXPECT_EQ(result.output, "sent 0\n");
     };
     sendFromAnotherProcess(0, Utf16Le(u"room-B", true));
@@ -216,7 +218,8 @@ TEST_F(MultiRtcProcess, OnlyTheHomeworkClientIsObeyedAndShortPayloadsChangeNothi
     // The join uses what the homework client gave.
     Send(window, peer.Window(), 5);
     ASSERT_TRUE(participant.log.WaitFor("userJoined 4321"));
-    ASSERT_TRUE(participant.WaitRendered([](const KesRtcNet::SRenderRecord& record) { return record.frames >= 1; }));
+    ASSERT_TRUE(
+        participant.WaitRendered([](const KesRtcNet::SRenderRecord& record) { return record.frames >= 1; }));
     EXPECT_EQ(participant.Rendered().width, 640);
     EXPECT_EQ(participant.Rendered().height, 440);
     EXPECT_EQ(participant.log.Count("userJoined 777"), 0);
@@ -256,7 +259,8 @@ TEST_F(MultiRtcProcess, JoinBeforeTheRegionSharesNoFrameAndRegionsAtTheIntLimits
     ASSERT_TRUE(participant.log.WaitFor("offline 4321 0"));
     Send(window, peer.Window(), 5);
     ASSERT_TRUE(participant.log.WaitFor("userJoined 4321", 2));
-    ASSERT_TRUE(participant.WaitRendered([](const KesRtcNet::SRenderRecord& record) { return record.frames >= 1; }));
+    ASSERT_TRUE(
+        participant.WaitRendered([](const KesRtcNet::SRenderRecord& record) { return record.frames >= 1; }));
     EXPECT_EQ(participant.Rendered().width, 720);
     EXPECT_EQ(participant.Rendered().height, 960);
     peer.Close();

@@ -78,65 +78,70 @@ struct AFX_MSGMAP {
     const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
-#define DECLARE_MESSAGE_MAP()                    \
-protected:                                       \
+// clang-format off
+#define DECLARE_MESSAGE_MAP()                     \
+protected:                                        \
     static const AFX_MSGMAP* GetThisMessageMap(); \
     const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                            \
-    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }     \
-    const AFX_MSGMAP* theClass::GetThisMessageMap() {                                     \
-        typedef theClass ThisClass;                                                       \
-        typedef baseClass TheBaseClass;                                                   \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                              \
+    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }       \
+    const AFX_MSGMAP* theClass::GetThisMessageMap() {                                       \
+        typedef theClass ThisClass;                                                         \
+        typedef baseClass TheBaseClass;                                                     \
         static_assert(sizeof(ThisClass) > 0 && sizeof(TheBaseClass) > 0, "complete types"); \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 
-#define END_MESSAGE_MAP()                                                                    \
-            {0, 0, nullptr}};                                                                \
-        static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
-        return &messageMap;                                                                  \
+#define END_MESSAGE_MAP()                                                          \
+            {0, 0, nullptr}};                                                      \
+        static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap,    \
+                                              &_messageEntries[0]};                \
+        return &messageMap;                                                        \
     }
 
-#define ON_WM_PAINT()                                                       \
-    {WM_PAINT, 0, [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT {       \
-         static_cast<ThisClass*>(target)->OnPaint();                        \
-         return 0;                                                          \
+#define ON_WM_PAINT()                                                 \
+    {WM_PAINT, 0, [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT { \
+         static_cast<ThisClass*>(target)->OnPaint();                  \
+         return 0;                                                    \
      }},
 
-#define ON_WM_QUERYDRAGICON()                                                           \
-    {WM_QUERYDRAGICON, 0, [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT {           \
-         return reinterpret_cast<LRESULT>(static_cast<ThisClass*>(target)->OnQueryDragIcon()); \
+#define ON_WM_QUERYDRAGICON()                                                     \
+    {WM_QUERYDRAGICON, 0, [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT {     \
+         HCURSOR cursor = static_cast<ThisClass*>(target)->OnQueryDragIcon();     \
+         return reinterpret_cast<LRESULT>(cursor);                                \
      }},
 
-#define ON_WM_COPYDATA()                                                                          \
-    {WM_COPYDATA, 0, [](CCmdTarget* target, WPARAM wParam, LPARAM lParam) -> LRESULT {            \
-         return static_cast<ThisClass*>(target)->OnCopyData(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), \
-                                                            reinterpret_cast<COPYDATASTRUCT*>(lParam));   \
+#define ON_WM_COPYDATA()                                                                    \
+    {WM_COPYDATA, 0, [](CCmdTarget* target, WPARAM wParam, LPARAM lParam) -> LRESULT {      \
+         CWnd* sender = CWnd::FromHandle(reinterpret_cast<HWND>(wParam));                   \
+         auto* data = reinterpret_cast<COPYDATASTRUCT*>(lParam);                            \
+         return static_cast<ThisClass*>(target)->OnCopyData(sender, data);                  \
      }},
 
-#define ON_WM_TIMER()                                                                   \
-    {WM_TIMER, 0, [](CCmdTarget* target, WPARAM wParam, LPARAM) -> LRESULT {            \
-         static_cast<ThisClass*>(target)->OnTimer(static_cast<UINT_PTR>(wParam));       \
-         return 0;                                                                      \
+#define ON_WM_TIMER()                                                             \
+    {WM_TIMER, 0, [](CCmdTarget* target, WPARAM wParam, LPARAM) -> LRESULT {      \
+         static_cast<ThisClass*>(target)->OnTimer(static_cast<UINT_PTR>(wParam)); \
+         return 0;                                                                \
      }},
 
-#define ON_WM_CLOSE()                                                   \
-    {WM_CLOSE, 0, [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT {   \
-         static_cast<ThisClass*>(target)->OnClose();                    \
-         return 0;                                                      \
+#define ON_WM_CLOSE()                                                 \
+    {WM_CLOSE, 0, [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT { \
+         static_cast<ThisClass*>(target)->OnClose();                  \
+         return 0;                                                    \
      }},
 
-#define ON_MESSAGE(message, memberFxn)                                                              \
-    {message, 0, [](CCmdTarget* target, WPARAM wParam, LPARAM lParam) -> LRESULT {                  \
-         return (static_cast<ThisClass*>(target)->*static_cast<LRESULT (ThisClass::*)(WPARAM, LPARAM)>( \
-                    memberFxn))(wParam, lParam);                                                    \
+#define ON_MESSAGE(message, memberFxn)                                                  \
+    {message, 0, [](CCmdTarget* target, WPARAM wParam, LPARAM lParam) -> LRESULT {      \
+         auto handler = static_cast<LRESULT (ThisClass::*)(WPARAM, LPARAM)>(memberFxn); \
+         return (static_cast<ThisClass*>(target)->*handler)(wParam, lParam);            \
      }},
 
-#define ON_COMMAND(id, memberFxn)                                                      \
+#define ON_COMMAND(id, memberFxn)                                                           \
     {WM_COMMAND, static_cast<UINT>(id), [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT { \
-         (static_cast<ThisClass*>(target)->*(memberFxn))();                            \
-         return 0;                                                                     \
+         (static_cast<ThisClass*>(target)->*(memberFxn))();                                 \
+         return 0;                                                                          \
      }},
+// clang-format on
 
 // ---- run-time class names (what the visual-manager selection names) ------------
 

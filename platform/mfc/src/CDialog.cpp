@@ -7,6 +7,7 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDTemplate(nIDTemplate
 
 CDialog::~CDialog() = default;
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
     {WM_INITDIALOG, 0, [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT {
          return static_cast<ThisClass*>(target)->OnInitDialog();
@@ -14,6 +15,7 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
     ON_COMMAND(IDOK, &CDialog::OnOK)
     ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
+// clang-format on
 
 BOOL CDialog::OnInitDialog() {
     return TRUE;
@@ -61,9 +63,9 @@ BOOL CDialog::_CreateFromTemplate(const AFX_DLGTEMPLATE& dialogTemplate, HWND hW
     }
     for (int i = 0; i < dialogTemplate.nItems; ++i) {
         const AFX_DLGITEMTEMPLATE& item = dialogTemplate.pItems[i];
-        HWND control = ::CreateWindowExW(0, item.lpszClassName, item.lpszText, item.dwStyle | WS_CHILD, item.x,
-                                         item.y, item.cx, item.cy, m_hWnd,
-                                         reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.nID)), nullptr, nullptr);
+        HWND control = ::CreateWindowExW(
+            0, item.lpszClassName, item.lpszText, item.dwStyle | WS_CHILD, item.x, item.y, item.cx, item.cy,
+            m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.nID)), nullptr, nullptr);
         if (control == nullptr) {
             Loglane::ErrorLog("CDialog::DoModal: control %u of template %u could not be made", item.nID,
                               m_nIDTemplate);

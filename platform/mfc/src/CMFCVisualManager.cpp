@@ -14,7 +14,8 @@ IMPLEMENT_DYNCREATE(CMFCVisualManagerWindows, CMFCVisualManager)
 
 void CMFCVisualManager::SetDefaultManager(const CRuntimeClass* pRTI) {
     g_defaultManager.store(pRTI);
-    Loglane::InfoLog("CMFCVisualManager::SetDefaultManager(%s)", pRTI != nullptr ? pRTI->m_lpszClassName : "");
+    Loglane::InfoLog("CMFCVisualManager::SetDefaultManager(%s)",
+                     pRTI != nullptr ? pRTI->m_lpszClassName : "");
 }
 
 const char* CMFCVisualManager::GetDefaultManagerName() {

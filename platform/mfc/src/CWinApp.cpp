@@ -78,11 +78,14 @@ void CWinApp::SetRegistryKey(LPCWSTR lpszRegistryKey) {
     m_pszRegistryKey = m_registryKey.c_str();
     m_pszProfileName = m_profileName.c_str();
     Loglane::InfoLog("CWinApp::SetRegistryKey(): HKEY_CURRENT_USER\\Software\\%s\\%s",
-                     KesWin32::WideToUtf8(m_registryKey).c_str(), KesWin32::WideToUtf8(m_profileName).c_str());
+                     KesWin32::WideToUtf8(m_registryKey).c_str(),
+                     KesWin32::WideToUtf8(m_profileName).c_str());
 }
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
 END_MESSAGE_MAP()
+// clang-format on
 
 CWinApp* AfxGetApp() {
     return g_app;

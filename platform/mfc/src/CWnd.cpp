@@ -117,8 +117,8 @@ CWnd* CWnd::FromHandle(HWND hWnd) {
     return temporary.get();
 }
 
-BOOL CWnd::CreateFrameworkWindow(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle,
-                                 int x, int y, int nWidth, int nHeight, HWND hWndParent) {
+BOOL CWnd::CreateFrameworkWindow(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowName,
+                                 DWORD dwStyle, int x, int y, int nWidth, int nHeight, HWND hWndParent) {
     AfxRegisterFrameworkClasses();
     t_creating = this;
     HWND hWnd = ::CreateWindowExW(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, nWidth, nHeight,
@@ -260,7 +260,8 @@ void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
 }
 
 void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint) {
-    MoveWindow(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top, bRepaint);
+    MoveWindow(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top,
+               bRepaint);
 }
 
 HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {

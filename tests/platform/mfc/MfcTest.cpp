@@ -25,8 +25,8 @@ const AFX_DLGITEMTEMPLATE kProbeItems[] = {
     {L"Static", L"第一行 text", 1001, SS_LEFT | WS_VISIBLE, 7, 7, 120, 8},
 };
 const AFX_DLGTEMPLATE kTemplates[] = {
-    {kProbeTemplate, DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_APPWINDOW, 0, 0, 200, 80, L"Probe",
-     L"MS Shell Dlg", 9, kProbeItems, 1},
+    {kProbeTemplate, DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_APPWINDOW, 0, 0, 200, 80,
+     L"Probe", L"MS Shell Dlg", 9, kProbeItems, 1},
 };
 const UINT kIcons[] = {kProbeIcon};
 const AfxResourceRegistrar g_resources(kTemplates, 1, kIcons, 1);
@@ -50,9 +50,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CTestApp, CWinApp)
     ON_COMMAND(ID_HELP, &CTestApp::OnTestHelp)
 END_MESSAGE_MAP()
+// clang-format on
 
 CTestApp theApp;
 
@@ -106,12 +108,14 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CProbeDlg, CDialogEx)
     ON_MESSAGE(WM_PROBE_STEP, &CProbeDlg::OnStep)
     ON_WM_TIMER()
     ON_WM_COPYDATA()
     ON_WM_CLOSE()
 END_MESSAGE_MAP()
+// clang-format on
 
 std::wstring ChildText(HWND parent) {
     std::wstring text;
@@ -173,7 +177,8 @@ TEST_F(MfcTest, DialogIsMadeFromItsTemplateAndTakesTheWindowOperations) {
 
         EXPECT_TRUE(self.ModifyStyleEx(WS_EX_APPWINDOW, WS_EX_TOOLWINDOW));
         EXPECT_FALSE(self.ModifyStyleEx(WS_EX_APPWINDOW, WS_EX_TOOLWINDOW));
-        EXPECT_EQ(self.GetExStyle() & (WS_EX_APPWINDOW | WS_EX_TOOLWINDOW), static_cast<DWORD>(WS_EX_TOOLWINDOW));
+        EXPECT_EQ(self.GetExStyle() & (WS_EX_APPWINDOW | WS_EX_TOOLWINDOW),
+                  static_cast<DWORD>(WS_EX_TOOLWINDOW));
         self.MoveWindow(0, 0, 0, 0);
         CRect rect;
         self.GetWindowRect(&rect);
