@@ -152,11 +152,9 @@ public:
         DWORD senderPid;
     };
 
-    // Called on the window's thread as each copy arrives, before it is
-    // recorded.
-    std::function<void(const Copy&)> onCopy;
-
-    CPeerWindow() {
+    // `onCopy` is called on the window's thread as each copy arrives, before
+    // it is recorded.
+    explicit CPeerWindow(std::function<void(const Copy&)> onCopy = nullptr) : m_onCopy(std::move(onCopy)) {
         m_thread = std::thread([this] { _Run(); });
         std::unique_lock<std::mutex> lock(m_lock);
         m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return m_started; });
@@ -194,8 +192,8 @@ private:
         if (message == WM_COPYDATA && self != nullptr) {
             Copy copy{reinterpret_cast<const COPYDATASTRUCT*>(lParam)->dwData, 0};
             GetWindowThreadProcessId(reinterpret_cast<HWND>(wParam), &copy.senderPid);
-            if (self->onCopy) {
-                self->onCopy(copy);
+            if (self->m_onCopy) {
+                self->m_onCopy(copy);
             }
             std::lock_guard<std::mutex> guard(self->m_lock);
             self->m_copies.push_back(copy);
@@ -244,6 +242,7 @@ private:
         return count;
     }
 
+    const std::function<void(const Copy&)> m_onCopy;
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_started = false;

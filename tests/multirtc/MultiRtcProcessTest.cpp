@@ -77,19 +77,18 @@ TEST_F(MultiRtcProcess, SharesTheScreenRegionIntoTheChannelTheHomeworkClientName
     const std::u16string channel = u"作业频道-Σ7";
     CParticipant participant(u8"作业频道-Σ7", kParticipantUid, kParticipantToken, kHelperUid);
     ASSERT_TRUE(participant.Joined());
-    CPeerWindow peer;
-    ASSERT_NE(peer.Window(), nullptr);
     // What the participant had seen of the helper when each code 3 came.
     std::atomic<int> joinsSeenAtRequest[3] = {{-1}, {-1}, {-1}};
     std::atomic<int> requests{0};
-    peer.onCopy = [&](const CPeerWindow::Copy& copy) {
+    CPeerWindow peer([&](const CPeerWindow::Copy& copy) {
         if (copy.code == kRequestReceived) {
             int index = requests++;
             if (index < 3) {
                 joinsSeenAtRequest[index] = participant.log.Count("userJoined 4321");
             }
         }
-    };
+    });
+    ASSERT_NE(peer.Window(), nullptr);
 
     CHelperProcess helper;
     ASSERT_TRUE(StartHelper(helper));
