@@ -1,6 +1,7 @@
 // The helper's dialog in this process: before its first tick has found a
 // homework client, no WM_COPYDATA is obeyed, whoever sends it; the tick
-// that finds none closes the dialog.
+// that finds none closes the dialog. And the media handler's switch that
+// the helper turns on.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "AfxResources.h"
+#include "CAGEngineEventHandler.h"
 #include "CLineWaiter.h"
 #include "CMultiRtcDlg.h"
 #include "PrivateBus.h"
@@ -48,6 +50,20 @@ TEST(MultiRtcDlg, BeforeAHomeworkClientIsFoundNoCommandIsObeyed) {
     dialog.join();
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(requests.Count(), 0);
+}
+
+// The helper turns on the shared media handler's one difference: the
+// remote video's statistics become a debug line (the log, here).
+TEST(MultiRtcDlg, RemoteVideoStatisticsLineIsTheHelpersSwitch) {
+    kestest::CLineWaiter line("remote video 4321: 720 x 960");
+    agora::rtc::RemoteVideoStats stats{4321, 40, 720, 960, 900, 15, agora::rtc::REMOTE_VIDEO_STREAM_HIGH};
+    CAGEngineEventHandler& handler = GetAgoraEventHandler();
+    handler.onRemoteVideoStats(stats);
+    EXPECT_EQ(line.Count(), 0);
+    handler.SetRemoteVideoStatsLine(true);
+    handler.onRemoteVideoStats(stats);
+    handler.SetRemoteVideoStatsLine(false);
+    EXPECT_EQ(line.Count(), 1);
 }
 
 }  // namespace
