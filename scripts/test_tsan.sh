@@ -12,7 +12,10 @@ JOBS="$(nproc)"
 # bus, the one-shot timers, the log, the download and upload pools, the
 # SpeechRelay workers (also through the loaded library, whose unloading
 # joins them), and the real-time core with the media stand-in and the media
-# subsystem over a local broker.
+# subsystem over a local broker; the MFC subset's modal loop with a sending
+# thread, the helper's dialog on a thread of its own, and the helper run
+# as a process (its window bus and engine, and this side's window thread
+# and participant).
 TARGETS=(
     win32_tests
     live_app_shared_tests
@@ -23,6 +26,9 @@ TARGETS=(
     agora_tests
     zego_tests
     live_rtc_tests
+    mfc_tests
+    multirtc_tests
+    multirtc_process_tests
 )
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKES_TSAN=ON -DKES_BUILD_BENCH=OFF

@@ -1,5 +1,6 @@
 #include "CAGEngineEventHandler.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -115,7 +116,14 @@ void CAGEngineEventHandler::onNetworkQuality(agora::rtc::uid_t uid, int txQualit
 }
 
 void CAGEngineEventHandler::onLocalVideoStats(const agora::rtc::LocalVideoStats&) {}
-void CAGEngineEventHandler::onRemoteVideoStats(const agora::rtc::RemoteVideoStats&) {}
+void CAGEngineEventHandler::onRemoteVideoStats(const agora::rtc::RemoteVideoStats& stats) {
+    if (!m_remoteVideoStatsLine.load()) {
+        return;
+    }
+    char line[96];
+    snprintf(line, sizeof(line), "remote video %u: %d x %d\n", stats.uid, stats.width, stats.height);
+    OutputDebugStringA(line);
+}
 
 void CAGEngineEventHandler::onAudioVolumeIndication(const agora::rtc::AudioVolumeInfo* speakers,
                                                     unsigned int speakerNumber, int totalVolume) {

@@ -18,6 +18,9 @@ public:
 
     void SetNotifyWnd(HWND wnd) { m_hMainWnd.store(wnd); }
     HWND GetNotifyWnd() const { return m_hMainWnd.load(); }
+    // A program's switch: the remote video's statistics written as a debug
+    // line with its width and height (the extra-channel helper turns it on).
+    void SetRemoteVideoStatsLine(bool on) { m_remoteVideoStatsLine.store(on); }
 
     void onWarning(int warn, const char* msg) override;
     void onError(int err, const char* msg) override;
@@ -56,6 +59,7 @@ private:
     void _PostValue(AgoraEventId id, WPARAM value);
 
     std::atomic<HWND> m_hMainWnd{nullptr};
+    std::atomic<bool> m_remoteVideoStatsLine{false};
 };
 
 // The static handler that the engine wrapper hands to the SDK.

@@ -1,6 +1,10 @@
 // The one clock of the process. Every wait, poll, sleep and tick count of the
 // system reads time through here, so that tests can run waits of seconds in
 // milliseconds by speeding the clock up. Production runs at scale 1.
+//
+// A process started by a test can be sped up too: KES_CLOCK_SCALE (a whole
+// factor from 1 to 1000000) is read once, at the clock's first use, and
+// taken as the starting scale. Anything else there leaves the scale at 1.
 #pragma once
 
 #include <chrono>

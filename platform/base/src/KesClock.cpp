@@ -1,6 +1,8 @@
 #include "KesClock.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -9,11 +11,29 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
+constexpr unsigned long kMaxStartScale = 1000000;
+
+// The starting scale a test hands a child process; 1 when none is given or
+// the text is not a whole factor in range.
+uint32_t StartScale() {
+    const char* text = getenv("KES_CLOCK_SCALE");
+    if (text == nullptr || text[0] < '0' || text[0] > '9') {
+        return 1;
+    }
+    errno = 0;
+    char* end = nullptr;
+    unsigned long value = strtoul(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value == 0 || value > kMaxStartScale) {
+        return 1;
+    }
+    return static_cast<uint32_t>(value);
+}
+
 struct ClockState {
     std::mutex lock;
     Steady::time_point realBase = Steady::now();
     uint64_t clockBaseUs = 0;  // clock time at realBase, in microseconds
-    std::atomic<uint32_t> scale{1};
+    std::atomic<uint32_t> scale{StartScale()};
 };
 
 ClockState& State() {

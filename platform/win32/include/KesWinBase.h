@@ -127,6 +127,12 @@ HMODULE GetModuleHandleW(LPCWSTR moduleName);  // NULL: the program itself
 // then reports ERROR_INSUFFICIENT_BUFFER, as Windows does.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
 
+// ---- debugger output -------------------------------------------------------------
+
+// No debugger listens here: the text goes to the log as one line (a
+// trailing line break dropped).
+void OutputDebugStringA(LPCSTR text);
+
 #ifdef __cplusplus
 #include <string>
 
