@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+
+class CSignalMsgMgr;
 
 class CLoginLogic {
 public:
@@ -46,7 +49,11 @@ public:
 
     bool IsLeaving() const { return m_leaving; }
 
+    // The session's signalling manager (made by InitBegin); empty before.
+    std::shared_ptr<CSignalMsgMgr> GetSignalMsgMgr() const { return m_signalMsgMgr; }
+
 private:
+    std::shared_ptr<CSignalMsgMgr> m_signalMsgMgr;
     std::atomic<bool> m_leaving{false};
     int m_identity = 0;
     HWND m_mainHwnd = nullptr;
