@@ -153,6 +153,10 @@ void CSignalMsgMgr::_Login(int type, const std::shared_ptr<ISignalMsg>& channel,
 }
 
 void CSignalMsgMgr::SendMsg(const std::string& text) {
+    if (text.empty()) {
+        Loglane::ErrorLog("CSignalMsgMgr::SendMsg: an empty message was dropped");
+        return;
+    }
     std::vector<std::shared_ptr<ISignalMsg>> joined;
     {
         Lock guard(m_lock);
@@ -451,6 +455,10 @@ void CSignalMsgMgr::onMessageChannelReceive(int type, std::shared_ptr<KESTRIN::S
                          type, own);
         return;
     }
+    if (record->msg.empty()) {
+        Loglane::ErrorLog("CSignalMsgMgr::onMessageChannelReceive: an empty message was dropped");
+        return;
+    }
     std::vector<Report> reports;
     reports.push_back([text = record->msg, uid = record->uid](ISignalMsgEventHandler& handler) {
         handler.OnReceiveMsg(text, uid);
@@ -465,6 +473,10 @@ void CSignalMsgMgr::onMessageInstantReceive(int type, std::shared_ptr<KESTRIN::S
     }
     Loglane::InfoLog("CSignalMsgMgr::onMessageInstantReceive(signal=[%d];account=[%s];uid=[%u];msg=[%s])", type,
                      record->account.c_str(), record->uid, record->msg.c_str());
+    if (record->msg.empty()) {
+        Loglane::ErrorLog("CSignalMsgMgr::onMessageInstantReceive: an empty message was dropped");
+        return;
+    }
     std::vector<Report> reports;
     reports.push_back([text = record->msg, uid = record->uid](ISignalMsgEventHandler& handler) {
         handler.OnReceiveMsg(text, uid);

@@ -228,10 +228,10 @@ TEST_F(AgoraSigTest, ABrokerAwayPastTheRetriesLogsOutAndLoginsComeAtTheRetryPace
     KesClock::SetScale(200);
     Login("1001", "t1001", 30, 5);
     ASSERT_TRUE(m_log.WaitFor("login 1001"));
+    // 5 x 30 s of clock time after the loss the SDK gives up.
+    uint64_t lost = KesClock::NowMs();
     s_broker->Stop();
     ASSERT_TRUE(m_log.WaitFor("reconnecting"));
-    // 5 x 30 s of clock time later the SDK gives up.
-    uint64_t lost = KesClock::NowMs();
     ASSERT_TRUE(m_log.WaitFor("logout 102"));
     EXPECT_GE(KesClock::NowMs() - lost, 150000u);
 

@@ -195,14 +195,23 @@ TEST_F(SignalMgrTest, OwnChannelMessagesAreDroppedAlsoForUidsAbove2To31) {
     instant->uid = 3000000000u;
     instant->msg = "note";
     m_manager.onMessageInstantReceive(0, instant);
+    // Empty texts carry nothing: dropped either way.
+    auto empty = std::make_shared<KESTRIN::SignalMessageChannelReceive>();
+    empty->uid = 1002;
+    m_manager.onMessageChannelReceive(0, empty);
+    m_manager.onMessageInstantReceive(0, std::make_shared<KESTRIN::SignalMessageInstantReceive>());
     EXPECT_EQ(Reports(), (std::vector<std::string>{"msg 1002 theirs", "msg 3000000000 note"}));
 }
 
 TEST_F(SignalMgrTest, NothingIsSentWhileLoggingInAndADeadHandlerHearsNothing) {
     Start({0, 1});
     m_manager.SendMsg("early");
+    Joined(0);
+    m_manager.SendMsg("");
+    EXPECT_EQ(m_calls.Count("send 0 "), 0);
     EXPECT_EQ(m_calls.Count("send 0 early") + m_calls.Count("send 1 early"), 0);
     m_handler.reset();
+    Logout(0, 7, 101);
     LoginFailed(0, 2, 204);
     LoginFailed(1, 2, 508);
     EXPECT_EQ(m_manager.GetSignalState(1), SIGNAL_STATE_FAILED);
