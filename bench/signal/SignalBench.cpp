@@ -36,6 +36,7 @@ extern char** environ;
 
 using namespace KesRtcNet;
 
+#ifdef KES_SIGNAL_PEER
 namespace {
 
 constexpr int kMessages = 2000;
@@ -220,7 +221,6 @@ private:
     int m_id = 0;
 };
 
-#ifdef KES_SIGNAL_PEER
 bool StandIn(int type, std::vector<double>& latencies) {
     SControlCenter* center = SControlCenter::Create(L"identity=1,");
     std::shared_ptr<CSignalMsgMgr> manager = center->GetLoginLogic()->GetSignalMsgMgr();
@@ -259,8 +259,6 @@ bool StandIn(int type, std::vector<double>& latencies) {
     SControlCenter::Destroy();
     return ok;
 }
-
-#endif
 
 struct SRaw {
     std::mutex lock;
@@ -337,6 +335,7 @@ double Percentile(std::vector<double> values, double p) {
 }
 
 }  // namespace
+#endif
 
 int main() {
 #ifndef KES_SIGNAL_PEER
