@@ -15,7 +15,8 @@ JOBS="$(nproc)"
 # subsystem over a local broker; the MFC subset's modal loop with a sending
 # thread, the helper's dialog on a thread of its own, and the helper run
 # as a process (its window bus and engine, and this side's window thread
-# and participant).
+# and participant); the signalling stand-ins (the IM one as the libraries
+# it loads by name) and the signalling channels, manager and callback window.
 TARGETS=(
     win32_tests
     live_app_shared_tests
@@ -29,6 +30,9 @@ TARGETS=(
     mfc_tests
     multirtc_tests
     multirtc_process_tests
+    agora_sig_tests
+    nim_tests
+    live_rtc_signal_tests
 )
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKES_TSAN=ON -DKES_BUILD_BENCH=OFF

@@ -4,6 +4,7 @@
 
 #include "CLoginLogic.h"
 #include "CMediaEngineHolder.h"
+#include "CSignalMsgMgr.h"
 #include "CUILogic.h"
 #include "Loglane.h"
 #include "SControlCenter.h"
@@ -18,6 +19,15 @@ CLiveDlg::CLiveDlg() : SOUI::SHostWnd(L"LAYOUT:XML_LIVEWND") {
 }
 
 CLiveDlg::~CLiveDlg() {
+    // The signalling callback window goes with the live window (a second
+    // close, after the session's Exit, does nothing).
+    if (SControlCenter* center = SControlCenter::GetInstance()) {
+        if (CLoginLogic* login = center->GetLoginLogic()) {
+            if (std::shared_ptr<CSignalMsgMgr> manager = login->GetSignalMsgMgr()) {
+                manager->CloseCallBackWnd();
+            }
+        }
+    }
     if (IsWindow()) {
         DestroyWindow();
     }
@@ -39,6 +49,13 @@ BOOL CLiveDlg::OnInitDialog(HWND /*wndFocus*/, LPARAM /*lInitParam*/) {
         }
         if (CUILogic* logic = center->GetUILogic()) {
             logic->SetLiveWnd(m_hWnd);
+        }
+        // Signalling events reach the user-interface thread through the
+        // callback window, made here before any channel exists.
+        if (CLoginLogic* login = center->GetLoginLogic()) {
+            if (std::shared_ptr<CSignalMsgMgr> manager = login->GetSignalMsgMgr()) {
+                manager->OpenCallBackWnd();
+            }
         }
     }
     ShowWindow(SW_SHOW);
