@@ -111,8 +111,21 @@ TEST(Dispatch, EveryPageCallReachesItsOwnerOperation) {
         playEnds.push_back(static_cast<KESTRIN::EventPlayerEnd*>(e)->flag);
         return true;
     }));
-    ASSERT_TRUE(wnd.GetBrowserClient()->CreateBrowser());
-    wnd.GetBrowserClient()->LoadUrl(SOUI::S_CA2W(server.Url("/calls").c_str()).c_str());
+    std::vector<std::pair<bool, int>> loadEnds;
+    wnd.GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBLOAD_END, SOUI::SlotFunctor([&](SOUI::EventArgs* e) {
+        auto* evt = static_cast<KESTRIN::EventWebLoadEnd*>(e);
+        loadEnds.emplace_back(evt->success, evt->code);
+        return true;
+    }));
+    // The window made its browser when it was created.
+    ASSERT_NE(wnd.GetBrowserClient()->GetBrowser(), nullptr);
+    wnd.LoadUrl(SOUI::S_CA2W(server.Url("/missing").c_str()));
+    ASSERT_TRUE(loop.RunUntil([&] { return !loadEnds.empty(); }, 30000));
+    EXPECT_EQ(loadEnds[0], std::make_pair(false, 404));
+    EXPECT_EQ(wnd.GetLoadState(), 3);
+    EXPECT_FALSE(wnd.IsLoaded());
+    wnd.LoadUrl(SOUI::S_CA2W(server.Url("/calls").c_str()));
+    EXPECT_EQ(wnd.GetLoadState(), 1);
     ASSERT_TRUE(loop.RunUntil([&] { return !g_posted.empty() && g_posted.back().text == L"last"; }, 30000));
 
     std::vector<std::pair<std::wstring, std::wstring>> expectedNotices = {
