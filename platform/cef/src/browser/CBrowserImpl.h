@@ -69,6 +69,11 @@ private:
     static void _OnTitle(GObject* view, GParamSpec* spec, gpointer self);
     static gboolean _OnUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
     static void _OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+    static GtkWidget* _OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+    static gboolean _OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer self);
+    static void _OnResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest* request,
+                                       gpointer self);
     static gboolean _OnIdleDestroy(gpointer self);
 
     int m_id = 0;
@@ -81,6 +86,7 @@ private:
     bool m_closed = false;
     bool m_destroyed = false;
     bool m_loadFailed = false;
+    bool m_resourceWarned = false;
     std::string m_heldUrl;
     IMPLEMENT_REFCOUNTING(CBrowserImpl);
 };
