@@ -80,8 +80,11 @@ TEST(BrowserClient, MainFrameLoadsTitlesNewWindowsAndTheEndOfThePageProcess) {
     EXPECT_EQ(host.notices, (std::vector<std::string>{"start", "end 200"}));
 
     // A target="_blank" link and window.open load in the same browser.
+    // The title comes with the head; the link is there once the page ends.
+    host.notices.clear();
     browser->LoadUrl(_Wide(server.Url("/popups")).c_str());
-    ASSERT_TRUE(loop.RunUntil([&] { return host.HasTitle(L"popups"); }, 30000));
+    ASSERT_TRUE(loop.RunUntil([&] { return host.HasTitle(L"popups") && !host.notices.empty() &&
+                                         host.notices.back() == "end 200"; }, 30000));
     browser->ExecuteJavaScript(L"document.getElementById('blank').click()", L"", 0);
     ASSERT_TRUE(loop.RunUntil([&] { return host.HasTitle(L"ok"); }, 30000));
     browser->ExecuteJavaScript(_Wide("window.open('" + server.Url("/opened") + "')").c_str(), L"", 0);

@@ -74,10 +74,11 @@ public:
         terminated.push_back(status);
     }
     void OnTitleChange(CefRefPtr<CefBrowser>, const CefString& title) override { this->title = title.ToString(); }
+    void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int status) override { loadEnds.push_back(status); }
 
     std::vector<std::pair<std::string, int>> popups;
     std::vector<std::string> browsed, resources;
-    std::vector<int> terminated;
+    std::vector<int> terminated, loadEnds;
     std::string title;
     int created = 0;
     IMPLEMENT_REFCOUNTING(CHandlers);
@@ -108,7 +109,11 @@ TEST(CefHandlers, NewWindowsNavigationsResourcesAndTheEndOfThePageProcess) {
     CefRefPtr<CefBrowser> browser =
         CefBrowserHost::CreateBrowserSync(info, client.get(), pages.Url("/start"), CefBrowserSettings(), nullptr);
     ASSERT_NE(browser, nullptr);
-    ASSERT_TRUE(RunLoopUntil([&] { return client->title == "start"; }, 30000));
+    // The title comes with the head, before the link in the body exists: the
+    // page is ready for the click only once it has finished loading.
+    ASSERT_TRUE(RunLoopUntil([&] { return !client->loadEnds.empty(); }, 30000));
+    EXPECT_EQ(client->loadEnds[0], 200);
+    EXPECT_EQ(client->title, "start");
     EXPECT_TRUE(_Has(client->browsed, pages.Url("/start")));
     EXPECT_TRUE(_Has(client->resources, pages.Url("/start")));
     EXPECT_TRUE(_Has(client->resources, pages.Url("/script.js")));
