@@ -1,5 +1,7 @@
 #include "CefWnd.h"
 
+#include <cwchar>
+
 #include "Loglane.h"
 #include "SEventSet.h"
 #include "SStringW.h"
@@ -66,7 +68,7 @@ BOOL CefWnd::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
             return TRUE;
         }
         case WM_WEB_DOWNLOAD_CANCEL:
-            // No download is kept by this browser layer yet: nothing to stop.
+            OnDownloadCancel();
             lResult = 0;
             return TRUE;
         case WM_USER + 101:
@@ -75,7 +77,48 @@ BOOL CefWnd::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
         case WM_IME_STARTCOMPOSITION:
             lResult = 0;
             return TRUE;
+        case WM_SETCURSOR:
+            // The page's cursor belongs to the browser.
+            lResult = TRUE;
+            return TRUE;
+        case WM_TIMER:
+            if (wParam == kLoadTimeoutTimer) OnLoadTimeout();
+            break;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            if (m_loaded) {
+                m_browser->SendFocusEvent(uMsg == WM_SETFOCUS);
+                lResult = 0;
+                return TRUE;
+            }
+            break;
+        case WM_MOUSEMOVE:
+            if (m_loaded) {
+                m_browser->SendMouseMoveEvent(uMsg, wParam, lParam);
+                lResult = 0;
+                return TRUE;
+            }
+            break;
+        case WM_MOUSEWHEEL:
+            if (m_loaded) {
+                m_browser->SendMouseWheelEvent(uMsg, wParam, lParam);
+                lResult = 0;
+                return TRUE;
+            }
+            break;
         default:
+            if (uMsg >= WM_LBUTTONDOWN && uMsg <= WM_MBUTTONDBLCLK) {
+                if (uMsg == WM_LBUTTONDOWN) ::SetCapture(m_hWnd);
+                if (uMsg == WM_LBUTTONUP) ::ReleaseCapture();
+                if (m_loaded) {
+                    m_browser->SendMouseClickEvent(uMsg, wParam, lParam);
+                    lResult = 0;
+                    return TRUE;
+                }
+            } else if (uMsg >= WM_KEYDOWN && uMsg <= WM_UNICHAR) {
+                // Keys reach the page also before it has loaded.
+                m_browser->SendKeyEvent(uMsg, wParam, lParam);
+            }
             break;
     }
     return SOUI::SHostWnd::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
@@ -144,6 +187,43 @@ void CefWnd::OnDestroyHost() {
     m_browser->CloseBrowser();
     m_browser->ResetMessageHandler();
     SOUI::SHostWnd::OnDestroyHost();
+}
+
+BOOL CefWnd::SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value, BOOL bLoading) {
+    if (wcscasecmp(name.c_str(), L"url") != 0) return SOUI::SHostWnd::SetAttribute(name, value, bLoading);
+    m_url = value;
+    // Set after the layout was loaded: the page is loaded at once.
+    if (!bLoading && m_hWnd != nullptr) LoadUrl(value);
+    return TRUE;
+}
+
+BOOL CefWnd::_HandleEvent(SOUI::EventArgs* evt) {
+    // A reload button anywhere in the window that nobody else took.
+    if (evt->GetID() == SOUI::EVT_CMD && evt->nameFrom != nullptr && wcscmp(evt->nameFrom, L"btn_reload") == 0) {
+        Reload();
+        return TRUE;
+    }
+    return SOUI::SHostWnd::_HandleEvent(evt);
+}
+
+void CefWnd::OnLoadTimeout() {
+    if (m_loadingWnd != nullptr && m_showLoading) {
+        m_loadingWnd->SetState(3);
+        m_browser->SetHidden(true);
+    }
+    KillTimer(kLoadTimeoutTimer);
+}
+
+void CefWnd::OnDownloadCancel() {
+    CefRefPtr<CefDownloadItemCallback> callback = m_browser->GetDownloadCallback();
+    if (callback == nullptr) return;
+    callback->Cancel();
+    CefRefPtr<CefDownloadItem> item = m_browser->GetDownloadItem();
+    if (item != nullptr && item->IsCanceled()) {
+        EventDownCancle evt(this);
+        evt.cancelled = true;
+        FireEvent(evt);
+    }
 }
 
 void CefWnd::ExecuteJavaScript(const SOUI::SStringW& script) {

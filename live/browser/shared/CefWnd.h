@@ -57,6 +57,13 @@ public:
 
     BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                               DWORD dwMsgMapID = 0) override;
+    // "url" (any letter case) keeps the page's URL; the rest go to the host.
+    BOOL SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value, BOOL bLoading = FALSE) override;
+    BOOL _HandleEvent(SOUI::EventArgs* evt) override;
+
+    // A timer an owner may start to give up on a page that does not load:
+    // the overlay then shows the error.
+    static constexpr UINT_PTR kLoadTimeoutTimer = 1001;
 
 protected:
     int OnCreateHost(LPCREATESTRUCTW lpCreateStruct) override;
@@ -69,6 +76,8 @@ private:
     LRESULT OnWebLoadEnd(int code);
     void OnWebLoadError();
     bool OnReloadClick(SOUI::EventArgs* evt);
+    void OnLoadTimeout();
+    void OnDownloadCancel();
 
     // Posts a heap copy of the text; frees it when nothing takes it.
     void PostText(UINT message, const std::wstring& text, bool inWParam);

@@ -2,6 +2,11 @@
 #pragma once
 
 #include "cef_browser.h"
+#include "cef_context_menu_handler.h"
+#include "cef_download_handler.h"
+#include "cef_focus_handler.h"
+#include "cef_keyboard_handler.h"
+#include "cef_render_handler.h"
 
 // How a page asks for a new window.
 typedef enum {
@@ -104,6 +109,11 @@ public:
 
 class CefClient : public virtual CefBaseRefCounted {
 public:
+    virtual CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() { return nullptr; }
+    virtual CefRefPtr<CefDownloadHandler> GetDownloadHandler() { return nullptr; }
+    virtual CefRefPtr<CefFocusHandler> GetFocusHandler() { return nullptr; }
+    virtual CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() { return nullptr; }
+    virtual CefRefPtr<CefRenderHandler> GetRenderHandler() { return nullptr; }
     virtual CefRefPtr<CefRequestHandler> GetRequestHandler() { return nullptr; }
     virtual CefRefPtr<CefDisplayHandler> GetDisplayHandler() { return nullptr; }
     virtual CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() { return nullptr; }

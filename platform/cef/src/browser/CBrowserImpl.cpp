@@ -3,6 +3,7 @@
 #include <map>
 
 #include "../engine/CEngine.h"
+#include "CDownload.h"
 #include "Loglane.h"
 
 namespace KesCef {
@@ -146,19 +147,24 @@ void CMainFrame::LoadURL(const CefString& url) {
 }
 
 CefRefPtr<CBrowserImpl> CBrowserImpl::Create(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
-                                             const CefString& url) {
+                                             const CefString& url, const CefBrowserSettings& browserSettings) {
     CEngine& engine = Engine();
     CefRefPtr<CBrowserImpl> browser = new CBrowserImpl();
     browser->m_id = engine.nextBrowserId++;
     browser->m_client = client;
     browser->m_mainFrame = new CMainFrame(browser.get());
     browser->m_windowless = windowInfo.windowless_rendering_enabled;
+    int frameRate = browserSettings.windowless_frame_rate > 0 ? browserSettings.windowless_frame_rate : 30;
+    browser->m_frameIntervalMs = 1000 / (frameRate < 60 ? frameRate : 60);
+    HookDownloads();
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     // Pages may call window.open without a click; the life-span handler
     // decides what becomes of it, as it does for every other new window.
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+    // The inspector is there for ShowDevTools.
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
     if (!engine.userAgent.empty()) {
         webkit_settings_set_user_agent(settings, engine.userAgent.c_str());
     }
@@ -181,9 +187,17 @@ CefRefPtr<CBrowserImpl> CBrowserImpl::Create(const CefWindowInfo& windowInfo, Ce
             if (browser->m_window != nullptr) _ByWindow()[browser->m_window] = browser.get();
         }
     }
-    gtk_window_set_default_size(GTK_WINDOW(browser->m_toplevel), width, height);
+    if (browser->m_windowless) {
+        gtk_widget_set_size_request(browser->m_toplevel, width, height);
+    } else {
+        gtk_window_set_default_size(GTK_WINDOW(browser->m_toplevel), width, height);
+    }
     gtk_container_add(GTK_CONTAINER(browser->m_toplevel), GTK_WIDGET(browser->m_view));
     gtk_widget_show_all(browser->m_toplevel);
+    // The view takes the keys that reach its window.
+    gtk_widget_grab_focus(GTK_WIDGET(browser->m_view));
+    if (browser->m_windowless) browser->_ApplyViewRect();
+    browser->_ConnectInput();
 
     g_signal_connect(browser->m_view, "load-changed", G_CALLBACK(_OnLoadChanged), browser.get());
     g_signal_connect(browser->m_view, "load-failed", G_CALLBACK(_OnLoadFailed), browser.get());
@@ -280,6 +294,11 @@ void CBrowserImpl::DestroyNow() {
     if (m_destroyed) return;
     m_destroyed = true;
     m_closed = true;
+    // Downloads stop with their browser; none reports to it afterwards.
+    std::vector<CefRefPtr<CDownload>> downloads;
+    downloads.swap(m_downloads);
+    for (const CefRefPtr<CDownload>& download : downloads) download->Detach();
+    _DisconnectInput();
     if (m_view != nullptr) {
         g_signal_handlers_disconnect_by_data(m_view, this);
         webkit_web_view_try_close(m_view);
@@ -310,7 +329,26 @@ void CBrowserImpl::DestroyNow() {
 }
 
 void CBrowserImpl::WasHidden(bool hidden) {
+    if (m_windowless) {
+        // A hidden windowless view paints nothing until it is shown again.
+        m_hidden = hidden;
+        if (!hidden) _SchedulePaint();
+        return;
+    }
     OnNativeShow(!hidden);
+}
+
+void CBrowserImpl::AddDownload(CDownload* download) {
+    m_downloads.push_back(download);
+}
+
+void CBrowserImpl::RemoveDownload(CDownload* download) {
+    for (auto it = m_downloads.begin(); it != m_downloads.end(); ++it) {
+        if (it->get() == download) {
+            m_downloads.erase(it);
+            return;
+        }
+    }
 }
 
 void CBrowserImpl::OnNativeResize(int width, int height) {
@@ -434,7 +472,7 @@ GtkWidget* CBrowserImpl::_OnCreate(WebKitWebView*, WebKitNavigationAction* actio
     // The new page opens in a browser of its own, without a link back to
     // its opener.
     std::string url = request->GetURL().ToString();
-    if (!url.empty()) Create(info, client, url);
+    if (!url.empty()) Create(info, client, url, settings);
     return nullptr;
 }
 
@@ -483,11 +521,11 @@ void OnCookiesSettled() {
 }  // namespace KesCef
 
 CefRefPtr<CefBrowser> CefBrowserHost::CreateBrowserSync(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
-                                                        const CefString& url, const CefBrowserSettings&,
+                                                        const CefString& url, const CefBrowserSettings& settings,
                                                         CefRefPtr<CefRequestContext>) {
     if (!KesCef::Engine().started) {
         Loglane::ErrorLog("CefBrowserHost::CreateBrowserSync: the browser layer is not started");
         return nullptr;
     }
-    return KesCef::CBrowserImpl::Create(windowInfo, client, url).get();
+    return KesCef::CBrowserImpl::Create(windowInfo, client, url, settings).get();
 }
