@@ -153,7 +153,8 @@ Result _RunStack(const std::string& url) {
     KillTimer(nullptr, timer);
     result.rssKb = _TreeRssKb();
     browser->GetHost()->CloseBrowser(true);
-    ShutdownCef();
+    // The browser layer starts once per process: the window runs below use
+    // it too, and main shuts it down.
     return result;
 }
 
@@ -198,7 +199,6 @@ Result _RunWindow(const std::string& url, bool throughListen) {
     KillTimer(nullptr, timer);
     result.rssKb = _TreeRssKb();
     wnd.DestroyWindow();
-    ShutdownCef();
     return result;
 }
 
@@ -250,7 +250,6 @@ void _RunPaint(const std::string& url) {
            _Percentile(browser->copies, 0.5), _Percentile(browser->copies, 0.99));
     browser->CloseBrowser();
     host.DestroyWindow();
-    ShutdownCef();
 }
 
 // The bare engine.
@@ -363,6 +362,7 @@ int main(int argc, char** argv) {
     Result window = _RunWindow(base + "/window", false);
     Result listen = _RunWindow(base + "/window", true);
     _RunPaint(base + "/animated");
+    ShutdownCef();
     server.stop();
     serving.join();
 
