@@ -24,7 +24,10 @@
 #include <thread>
 #include <vector>
 
+#include "Browser.h"
 #include "CefProcess.h"
+#include "CefWnd.h"
+#include "SApplication.h"
 #include "SMsgLoopCef.h"
 #include "cef_client.h"
 #include "windows.h"
@@ -150,8 +153,103 @@ Result _RunStack(const std::string& url) {
     KillTimer(nullptr, timer);
     result.rssKb = _TreeRssKb();
     browser->GetHost()->CloseBrowser(true);
-    ShutdownCef();
+    // The browser layer starts once per process: the window runs below use
+    // it too, and main shuts it down.
     return result;
+}
+
+// The browser window: a page call reaching EventWebViewNotify on a CefWnd,
+// started by CefWnd::ExecuteJavaScript either as the call itself or as a
+// "ListenClientCmd" notice that the page answers with the call.
+Result _RunWindow(const std::string& url, bool throughListen) {
+    Result result;
+    double start = _NowMs();
+    InitCef();
+    SOUI::SApplication app(nullptr, nullptr, L"SOUIHOST");
+    KESTRIN::CefWnd wnd;
+    if (wnd.Create(nullptr, WS_POPUP, 0, 0, 0, 800, 600) == nullptr) return result;
+    double sent = 0;
+    int calls = -1;
+    wnd.GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::SlotFunctor([&](SOUI::EventArgs*) {
+        double now = _NowMs();
+        if (calls < 0) {
+            result.startMs = now - start;
+        } else {
+            result.calls.push_back(now - sent);
+        }
+        if (++calls >= kCalls) {
+            result.ok = true;
+            PostQuitMessage(0);
+            return true;
+        }
+        sent = _NowMs();
+        std::string n = std::to_string(calls);
+        std::string script = throughListen ? "ListenClientCmd('{\"msg\":\"Bench\", \"data\":{\"n\":" + n + "}}')"
+                                           : "JsCallNativeFun('" + n + "')";
+        wnd.ExecuteJavaScript(SOUI::S_CA2W(script.c_str()).c_str());
+        return true;
+    }));
+    wnd.LoadUrl(SOUI::S_CA2W(url.c_str()).c_str());
+    KESTRIN::SMsgLoopCef loop;
+    UINT_PTR timer = SetTimer(nullptr, 0, kBoundMs, nullptr);
+    CBound bound(timer);
+    loop.AddMessageFilter(&bound);
+    loop.Run();
+    loop.RemoveMessageFilter(&bound);
+    KillTimer(nullptr, timer);
+    result.rssKb = _TreeRssKb();
+    wnd.DestroyWindow();
+    return result;
+}
+
+// A windowless browser of an animated page: paints that reach OnPaint in a
+// few seconds, and the time each takes to copy into the kept bitmap.
+class CTimedBrowser : public KESTRIN::Browser {
+public:
+    void OnPaint(CefRefPtr<CefBrowser> browser, PaintElementType type, const RectList& dirty, const void* buffer,
+                 int width, int height) override {
+        double begin = _NowMs();
+        KESTRIN::Browser::OnPaint(browser, type, dirty, buffer, width, height);
+        copies.push_back(_NowMs() - begin);
+        lastWidth = width;
+        lastHeight = height;
+    }
+    std::vector<double> copies;
+    int lastWidth = 0, lastHeight = 0;
+};
+
+void _RunPaint(const std::string& url) {
+    InitCef();
+    SOUI::SApplication app(nullptr, nullptr, L"SOUIHOST");
+    SOUI::SHostWnd host;
+    host.Create(nullptr, WS_POPUP, 0, 0, 0, 1366, 768);
+    CefRefPtr<CTimedBrowser> browser = new CTimedBrowser();
+    browser->SetOffScreen(true);
+    browser->SetOsrWindow(&host);
+    if (!browser->CreateBrowser()) return;
+    browser->LoadUrl(SOUI::S_CA2W(url.c_str()).c_str());
+    KESTRIN::SMsgLoopCef loop;
+    // Two seconds to load, then three counted.
+    UINT_PTR warm = SetTimer(nullptr, 0, 2000, nullptr);
+    CBound warmBound(warm);
+    loop.AddMessageFilter(&warmBound);
+    loop.Run();
+    loop.RemoveMessageFilter(&warmBound);
+    KillTimer(nullptr, warm);
+    browser->copies.clear();
+    double begin = _NowMs();
+    UINT_PTR timer = SetTimer(nullptr, 0, 3000, nullptr);
+    CBound bound(timer);
+    loop.AddMessageFilter(&bound);
+    loop.Run();
+    loop.RemoveMessageFilter(&bound);
+    KillTimer(nullptr, timer);
+    double seconds = (_NowMs() - begin) / 1000.0;
+    printf("windowless %dx%d animated page: %.1f paints per second reach OnPaint (at most 60), copy median %.3f ms, p99 %.3f ms\n",
+           browser->lastWidth, browser->lastHeight, static_cast<double>(browser->copies.size()) / seconds,
+           _Percentile(browser->copies, 0.5), _Percentile(browser->copies, 0.99));
+    browser->CloseBrowser();
+    host.DestroyWindow();
 }
 
 // The bare engine.
@@ -242,6 +340,16 @@ int main(int argc, char** argv) {
     server.Get("/stack", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("<html><body><script>JsCallNativeFun('ready');</script></body></html>", "text/html");
     });
+    server.Get("/window", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body><script>function ListenClientCmd(t) { JsCallNativeFun(t); }"
+                        "JsCallNativeFun('ready');</script></body></html>", "text/html");
+    });
+    server.Get("/animated", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body style='margin:0'><div id='b' style='width:1366px;height:768px'></div><script>"
+                        "var n = 0; function step() { n = (n + 7) % 256;"
+                        "document.getElementById('b').style.background = 'rgb(' + n + ',80,160)';"
+                        "requestAnimationFrame(step); } step();</script></body></html>", "text/html");
+    });
     server.Get("/raw", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("<html><body><script>RawCall('ready');</script></body></html>", "text/html");
     });
@@ -251,6 +359,10 @@ int main(int argc, char** argv) {
 
     Result raw = _RunRaw(base + "/raw");
     Result stack = _RunStack(base + "/stack");
+    Result window = _RunWindow(base + "/window", false);
+    Result listen = _RunWindow(base + "/window", true);
+    _RunPaint(base + "/animated");
+    ShutdownCef();
     server.stop();
     serving.join();
 
@@ -258,11 +370,19 @@ int main(int argc, char** argv) {
            kCalls, gtkMs);
     _Print("raw", raw);
     _Print("stack", stack);
+    _Print("window", window);
+    _Print("listen", listen);
     double rawMedian = _Percentile(raw.calls, 0.5);
     if (rawMedian > 0 && raw.startMs > 0) {
         printf("ratio stack/raw: call median %.2fx, p99 %.2fx, start %.2fx\n",
                _Percentile(stack.calls, 0.5) / rawMedian, _Percentile(stack.calls, 0.99) / _Percentile(raw.calls, 0.99),
                stack.startMs / raw.startMs);
+        for (const auto& named : {std::make_pair("window", &window), std::make_pair("listen", &listen)}) {
+            printf("ratio %s/raw: call median %.2fx, p99 %.2fx; %s/stack median %.2fx\n", named.first,
+                   _Percentile(named.second->calls, 0.5) / rawMedian,
+                   _Percentile(named.second->calls, 0.99) / _Percentile(raw.calls, 0.99), named.first,
+                   _Percentile(named.second->calls, 0.5) / _Percentile(stack.calls, 0.5));
+        }
     }
-    return raw.ok && stack.ok ? 0 : 1;
+    return raw.ok && stack.ok && window.ok && listen.ok ? 0 : 1;
 }

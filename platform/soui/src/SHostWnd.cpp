@@ -110,7 +110,7 @@ void SHostWnd::CenterWindow(HWND hWndCenter) {
     RECT rcRef{};
     if (hWndCenter && ::IsWindow(hWndCenter)) {
         ::GetWindowRect(hWndCenter, &rcRef);
-    } else {
+    } else if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &rcRef, 0)) {
         ::GetWindowRect(::GetDesktopWindow(), &rcRef);
     }
     int w = rcWnd.right - rcWnd.left;

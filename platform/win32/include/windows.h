@@ -10,6 +10,7 @@
 // then windows, messages and timers.
 #include "KesWinBase.h"
 #include "KesWinUser.h"
+#include "KesWinInput.h"
 
 // The other stand-ins of the Win32 subset, so that <windows.h> gives every
 // Win32 name the program uses.

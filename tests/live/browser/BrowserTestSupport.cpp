@@ -36,6 +36,10 @@ void CPageServer::Page(const std::string& path, const std::string& html) {
     m_server.Get(path, [html](const httplib::Request&, httplib::Response& res) { res.set_content(html, "text/html"); });
 }
 
+void CPageServer::Handle(const std::string& path, httplib::Server::Handler handler) {
+    m_server.Get(path, std::move(handler));
+}
+
 std::string CPageServer::Url(const std::string& path, const std::string& host) const {
     return "http://" + host + ":" + std::to_string(m_port) + path;
 }
@@ -171,6 +175,61 @@ bool ShutdownLeavesNothing() {
         ADD_FAILURE() << "still running: " << p.pid << " " << p.commandLine;
     }
     return left.empty();
+}
+
+}  // namespace browsertest
+
+#include "BrowserUiSupport.h"
+
+namespace browsertest {
+
+namespace {
+COwnerWindow* g_owner = nullptr;
+}
+
+COwnerWindow::COwnerWindow() {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = _Proc;
+        wc.lpszClassName = L"KesBrowserTestOwner";
+        registered = RegisterClassExW(&wc) != 0;
+    }
+    g_owner = this;
+    m_hWnd = CreateWindowExW(0, L"KesBrowserTestOwner", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                             nullptr);
+}
+
+COwnerWindow::~COwnerWindow() {
+    DestroyWindow(m_hWnd);
+    g_owner = nullptr;
+}
+
+size_t COwnerWindow::Count(UINT message) const {
+    size_t n = 0;
+    for (const Posted& p : posted) n += p.message == message ? 1 : 0;
+    return n;
+}
+
+LRESULT CALLBACK COwnerWindow::_Proc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message < WM_USER || g_owner == nullptr) return DefWindowProcW(hWnd, message, wParam, lParam);
+    Posted p{message, L"", wParam};
+    if (message == WM_LIVE_WEB_ERROR || message == WM_LIVE_WEB_EXCITATION) {
+        auto* text = reinterpret_cast<SOUI::SStringW*>(wParam);
+        p.text = text->c_str();
+        delete text;
+    } else if (message == KESTRIN::WM_WEB_SAVE_HOMEWORK) {
+        auto* text = reinterpret_cast<wchar_t*>(wParam);
+        p.text = text;
+        delete[] text;
+    } else if (message == KESTRIN::WM_LIVE_OPEN_BROWSER || message == KESTRIN::WM_WEB_OPEN_BROWSER) {
+        auto* text = reinterpret_cast<wchar_t*>(lParam);
+        p.text = text;
+        delete[] text;
+    }
+    g_owner->posted.push_back(p);
+    return 0;
 }
 
 }  // namespace browsertest

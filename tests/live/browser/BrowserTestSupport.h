@@ -23,6 +23,7 @@ public:
     CPageServer();
     ~CPageServer();
     void Page(const std::string& path, const std::string& html);
+    void Handle(const std::string& path, httplib::Server::Handler handler);
     // "http://<host>:<port><path>"
     std::string Url(const std::string& path, const std::string& host = "127.0.0.1") const;
     struct Seen {

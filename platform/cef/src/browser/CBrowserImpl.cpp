@@ -3,6 +3,7 @@
 #include <map>
 
 #include "../engine/CEngine.h"
+#include "CDownload.h"
 #include "Loglane.h"
 
 namespace KesCef {
@@ -66,6 +67,28 @@ cef_errorcode_t _ErrorCode(GError* error) {
     return ERR_FAILED;
 }
 
+// A request as the handlers see it: a copy of its method and URL.
+class CRequest : public CefRequest {
+public:
+    explicit CRequest(WebKitURIRequest* request) {
+        const gchar* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+        const gchar* method = request != nullptr ? webkit_uri_request_get_http_method(request) : nullptr;
+        m_url = uri != nullptr ? uri : "";
+        m_method = method != nullptr ? method : "GET";
+    }
+    CefString GetURL() override { return m_url; }
+    CefString GetMethod() override { return m_method; }
+
+private:
+    std::string m_url;
+    std::string m_method;
+    IMPLEMENT_REFCOUNTING(CRequest);
+};
+
+CefRefPtr<CefRequestHandler> _RequestHandler(CefRefPtr<CefClient> client) {
+    return client != nullptr ? client->GetRequestHandler() : nullptr;
+}
+
 CefRefPtr<CefProcessMessage> _MessageFrom(WebKitUserMessage* message) {
     CefRefPtr<CefProcessMessage> out = CefProcessMessage::Create(webkit_user_message_get_name(message));
     GVariant* parameters = webkit_user_message_get_parameters(message);
@@ -124,16 +147,24 @@ void CMainFrame::LoadURL(const CefString& url) {
 }
 
 CefRefPtr<CBrowserImpl> CBrowserImpl::Create(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
-                                             const CefString& url) {
+                                             const CefString& url, const CefBrowserSettings& browserSettings) {
     CEngine& engine = Engine();
     CefRefPtr<CBrowserImpl> browser = new CBrowserImpl();
     browser->m_id = engine.nextBrowserId++;
     browser->m_client = client;
     browser->m_mainFrame = new CMainFrame(browser.get());
     browser->m_windowless = windowInfo.windowless_rendering_enabled;
+    int frameRate = browserSettings.windowless_frame_rate > 0 ? browserSettings.windowless_frame_rate : 30;
+    browser->m_frameIntervalMs = 1000 / (frameRate < 60 ? frameRate : 60);
+    HookDownloads();
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // Pages may call window.open without a click; the life-span handler
+    // decides what becomes of it, as it does for every other new window.
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+    // The inspector is there for ShowDevTools.
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
     if (!engine.userAgent.empty()) {
         webkit_settings_set_user_agent(settings, engine.userAgent.c_str());
     }
@@ -156,15 +187,26 @@ CefRefPtr<CBrowserImpl> CBrowserImpl::Create(const CefWindowInfo& windowInfo, Ce
             if (browser->m_window != nullptr) _ByWindow()[browser->m_window] = browser.get();
         }
     }
-    gtk_window_set_default_size(GTK_WINDOW(browser->m_toplevel), width, height);
+    if (browser->m_windowless) {
+        gtk_widget_set_size_request(browser->m_toplevel, width, height);
+    } else {
+        gtk_window_set_default_size(GTK_WINDOW(browser->m_toplevel), width, height);
+    }
     gtk_container_add(GTK_CONTAINER(browser->m_toplevel), GTK_WIDGET(browser->m_view));
     gtk_widget_show_all(browser->m_toplevel);
+    // The view takes the keys that reach its window.
+    gtk_widget_grab_focus(GTK_WIDGET(browser->m_view));
+    if (browser->m_windowless) browser->_ApplyViewRect();
+    browser->_ConnectInput();
 
     g_signal_connect(browser->m_view, "load-changed", G_CALLBACK(_OnLoadChanged), browser.get());
     g_signal_connect(browser->m_view, "load-failed", G_CALLBACK(_OnLoadFailed), browser.get());
     g_signal_connect(browser->m_view, "notify::title", G_CALLBACK(_OnTitle), browser.get());
     g_signal_connect(browser->m_view, "user-message-received", G_CALLBACK(_OnUserMessage), browser.get());
     g_signal_connect(browser->m_view, "web-process-terminated", G_CALLBACK(_OnWebProcessTerminated), browser.get());
+    g_signal_connect(browser->m_view, "create", G_CALLBACK(_OnCreate), browser.get());
+    g_signal_connect(browser->m_view, "decide-policy", G_CALLBACK(_OnDecidePolicy), browser.get());
+    g_signal_connect(browser->m_view, "resource-load-started", G_CALLBACK(_OnResourceLoadStarted), browser.get());
 
     engine.browsers.push_back(browser);
     if (client != nullptr) {
@@ -252,6 +294,11 @@ void CBrowserImpl::DestroyNow() {
     if (m_destroyed) return;
     m_destroyed = true;
     m_closed = true;
+    // Downloads stop with their browser; none reports to it afterwards.
+    std::vector<CefRefPtr<CDownload>> downloads;
+    downloads.swap(m_downloads);
+    for (const CefRefPtr<CDownload>& download : downloads) download->Detach();
+    _DisconnectInput();
     if (m_view != nullptr) {
         g_signal_handlers_disconnect_by_data(m_view, this);
         webkit_web_view_try_close(m_view);
@@ -282,7 +329,26 @@ void CBrowserImpl::DestroyNow() {
 }
 
 void CBrowserImpl::WasHidden(bool hidden) {
+    if (m_windowless) {
+        // A hidden windowless view paints nothing until it is shown again.
+        m_hidden = hidden;
+        if (!hidden) _SchedulePaint();
+        return;
+    }
     OnNativeShow(!hidden);
+}
+
+void CBrowserImpl::AddDownload(CDownload* download) {
+    m_downloads.push_back(download);
+}
+
+void CBrowserImpl::RemoveDownload(CDownload* download) {
+    for (auto it = m_downloads.begin(); it != m_downloads.end(); ++it) {
+        if (it->get() == download) {
+            m_downloads.erase(it);
+            return;
+        }
+    }
 }
 
 void CBrowserImpl::OnNativeResize(int width, int height) {
@@ -363,8 +429,88 @@ gboolean CBrowserImpl::_OnUserMessage(WebKitWebView*, WebKitUserMessage* message
 }
 
 void CBrowserImpl::_OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
-    Loglane::ErrorLog("CefBrowser %d: web process ended (%d)", static_cast<CBrowserImpl*>(self)->m_id,
-                      static_cast<int>(reason));
+    CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
+    Loglane::ErrorLog("CefBrowser %d: web process ended (%d)", browser->m_id, static_cast<int>(reason));
+    cef_termination_status_t status = TS_ABNORMAL_TERMINATION;
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED: status = TS_PROCESS_CRASHED; break;
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: status = TS_PROCESS_OOM; break;
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: status = TS_PROCESS_WAS_KILLED; break;
+    }
+    if (browser->m_closed) return;
+    CefRefPtr<CBrowserImpl> keep(browser);
+    if (CefRefPtr<CefRequestHandler> request = _RequestHandler(browser->m_client)) {
+        request->OnRenderProcessTerminated(browser, status);
+    }
+}
+
+GtkWidget* CBrowserImpl::_OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+    CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
+    if (browser->m_closed || browser->m_client == nullptr) return nullptr;
+    CefRefPtr<CBrowserImpl> keep(browser);
+    CefRefPtr<CRequest> request = new CRequest(webkit_navigation_action_get_request(action));
+    // A link's target="_blank" comes as a clicked link; window.open as any
+    // other navigation.
+    cef_window_open_disposition_t disposition =
+        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED
+            ? WOD_NEW_FOREGROUND_TAB
+            : WOD_NEW_POPUP;
+    CefWindowInfo info;
+    RECT rect{0, 0, 800, 600};
+    info.SetAsChild(nullptr, rect);
+    CefRefPtr<CefClient> client = browser->m_client;
+    CefBrowserSettings settings;
+    bool noJavascriptAccess = false;
+    CefPopupFeatures features;
+    CefRefPtr<CefLifeSpanHandler> life = client->GetLifeSpanHandler();
+    if (life != nullptr &&
+        life->OnBeforePopup(browser, browser->m_mainFrame.get(), request->GetURL(), CefString(), disposition,
+                            webkit_navigation_action_is_user_gesture(action) != FALSE, features, info, client,
+                            settings, &noJavascriptAccess)) {
+        return nullptr;
+    }
+    // The new page opens in a browser of its own, without a link back to
+    // its opener.
+    std::string url = request->GetURL().ToString();
+    if (!url.empty()) Create(info, client, url, settings);
+    return nullptr;
+}
+
+gboolean CBrowserImpl::_OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                       gpointer self) {
+    CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || browser->m_closed) return FALSE;
+    CefRefPtr<CefRequestHandler> handler = _RequestHandler(browser->m_client);
+    if (handler == nullptr) return FALSE;
+    CefRefPtr<CBrowserImpl> keep(browser);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    CefRefPtr<CRequest> request = new CRequest(webkit_navigation_action_get_request(action));
+    bool redirect = webkit_navigation_action_is_redirect(action) != FALSE;
+    if (handler->OnBeforeBrowse(browser, browser->m_mainFrame.get(), request.get(),
+                                webkit_navigation_action_is_user_gesture(action) != FALSE, redirect)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CBrowserImpl::_OnResourceLoadStarted(WebKitWebView*, WebKitWebResource*, WebKitURIRequest* request,
+                                          gpointer self) {
+    CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
+    if (browser->m_closed) return;
+    CefRefPtr<CefRequestHandler> handler = _RequestHandler(browser->m_client);
+    if (handler == nullptr) return;
+    CefRefPtr<CBrowserImpl> keep(browser);
+    cef_return_value_t answer =
+        handler->OnBeforeResourceLoad(browser, browser->m_mainFrame.get(), new CRequest(request), nullptr);
+    if (answer != RV_CONTINUE && !browser->m_resourceWarned) {
+        // The engine has the request under way already; say once that the
+        // answer is not honoured.
+        browser->m_resourceWarned = true;
+        Loglane::ErrorLog("CefBrowser %d: OnBeforeResourceLoad answers other than RV_CONTINUE are not supported",
+                          browser->m_id);
+    }
 }
 
 void OnCookiesSettled() {
@@ -375,11 +521,11 @@ void OnCookiesSettled() {
 }  // namespace KesCef
 
 CefRefPtr<CefBrowser> CefBrowserHost::CreateBrowserSync(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
-                                                        const CefString& url, const CefBrowserSettings&,
+                                                        const CefString& url, const CefBrowserSettings& settings,
                                                         CefRefPtr<CefRequestContext>) {
     if (!KesCef::Engine().started) {
         Loglane::ErrorLog("CefBrowserHost::CreateBrowserSync: the browser layer is not started");
         return nullptr;
     }
-    return KesCef::CBrowserImpl::Create(windowInfo, client, url).get();
+    return KesCef::CBrowserImpl::Create(windowInfo, client, url, settings).get();
 }

@@ -11,6 +11,7 @@
 namespace KesCef {
 
 class CBrowserImpl;
+class CDownload;
 
 class CMainFrame : public CefFrame {
 public:
@@ -32,7 +33,7 @@ private:
 class CBrowserImpl : public CefBrowser, public CefBrowserHost {
 public:
     static CefRefPtr<CBrowserImpl> Create(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
-                                          const CefString& url);
+                                          const CefString& url, const CefBrowserSettings& settings);
     ~CBrowserImpl() override;
 
     // CefBrowser
@@ -50,6 +51,18 @@ public:
     void CloseBrowser(bool force_close) override;
     HWND GetWindowHandle() override { return m_window; }
     void WasHidden(bool hidden) override;
+    void WasResized() override;
+    void Invalidate(cef_paint_element_type_t type) override;
+    void SendKeyEvent(const CefKeyEvent& event) override;
+    void SendMouseClickEvent(const CefMouseEvent& event, cef_mouse_button_type_t type, bool mouseUp,
+                             int clickCount) override;
+    void SendMouseMoveEvent(const CefMouseEvent& event, bool mouseLeave) override;
+    void SendMouseWheelEvent(const CefMouseEvent& event, int deltaX, int deltaY) override;
+    void SendFocusEvent(bool setFocus) override;
+    void ShowDevTools(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client, const CefBrowserSettings& settings,
+                      const CefPoint& inspect_element_at) override;
+    void CloseDevTools() override;
+    bool HasDevTools() override { return m_devToolsOpen; }
 
     WebKitWebView* View() const { return m_view; }
     GtkWidget* Toplevel() const { return m_toplevel; }
@@ -61,6 +74,9 @@ public:
     void DestroyNow();
     void OnNativeResize(int width, int height);
     void OnNativeShow(bool show);
+    // Downloads of this browser's pages.
+    void AddDownload(CDownload* download);
+    void RemoveDownload(CDownload* download);
 
 private:
     CBrowserImpl() = default;
@@ -69,7 +85,26 @@ private:
     static void _OnTitle(GObject* view, GParamSpec* spec, gpointer self);
     static gboolean _OnUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
     static void _OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+    static GtkWidget* _OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+    static gboolean _OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer self);
+    static void _OnResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest* request,
+                                       gpointer self);
     static gboolean _OnIdleDestroy(gpointer self);
+    // Input, paint, keys, focus, menus and the inspector (CBrowserInput.cpp).
+    void _ConnectInput();
+    void _DisconnectInput();
+    void _ApplyViewRect();
+    void _SchedulePaint();
+    void _PaintNow();
+    GdkEvent* _NewEvent(GdkEventType type, bool keyboard);
+    static gboolean _OnDamage(GtkWidget* widget, GdkEventExpose* event, gpointer self);
+    static gboolean _OnPaintTimer(gpointer self);
+    static gboolean _OnToplevelKey(GtkWidget* widget, GdkEventKey* event, gpointer self);
+    static void _OnGrabFocus(GtkWidget* widget, gpointer self);
+    static gboolean _OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
+                                   WebKitHitTestResult* hit, gpointer self);
+    static void _OnInspectorClosed(WebKitWebInspector* inspector, gpointer self);
 
     int m_id = 0;
     CefRefPtr<CefClient> m_client;
@@ -81,7 +116,16 @@ private:
     bool m_closed = false;
     bool m_destroyed = false;
     bool m_loadFailed = false;
+    bool m_resourceWarned = false;
     std::string m_heldUrl;
+    // Windowless painting: at most one paint per frame interval.
+    int m_frameIntervalMs = 33;
+    gint64 m_lastPaintUs = 0;
+    guint m_paintTimer = 0;
+    bool m_hidden = false;
+    bool m_devToolsOpen = false;
+    guint32 m_eventTime = 0;
+    std::vector<CefRefPtr<CDownload>> m_downloads;
     IMPLEMENT_REFCOUNTING(CBrowserImpl);
 };
 
