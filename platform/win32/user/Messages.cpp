@@ -62,6 +62,24 @@ LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_CLOSE:
             DestroyWindow(handle);
             return 0;
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_MINIMIZE:
+                    ShowWindow(handle, SW_MINIMIZE);
+                    break;
+                case SC_MAXIMIZE:
+                    ShowWindow(handle, SW_MAXIMIZE);
+                    break;
+                case SC_RESTORE:
+                    ShowWindow(handle, SW_RESTORE);
+                    break;
+                case SC_CLOSE:
+                    PostMessageW(handle, WM_CLOSE, 0, 0);
+                    break;
+                default:
+                    break;
+            }
+            return 0;
         case WM_SETTEXT: {
             auto window = Table().Get(handle);
             if (!window) {
