@@ -83,7 +83,7 @@ TEST_F(ToolHelpers, CodeBlocksIsStartedHiddenEmbeddedMovedAndGivenBack) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.options);
         setenv("KES_TOOL_CODEBLOCKS_KESTRIN", c.options, 1);
-        CCodeBlockHelper& helper = CCodeBlockHelper::GetInstance();
+        CCodeBlockHelper helper;  // a helper of its own: no place kept from the case before
         helper.Reset();
         CRecordingPage page;
         ASSERT_EQ(1, helper.Open(hostInfo, &page));
