@@ -57,7 +57,33 @@ HWND CProcessBus::FindRemote(LPCWSTR className, LPCWSTR title) {
     return nullptr;
 }
 
-std::vector<HWND> CProcessBus::EnumRemote() {
+namespace {
+
+thread_local CProcessBus::CListing* t_listing = nullptr;
+
+}  // namespace
+
+CProcessBus::CListing::CListing() : m_outer(t_listing) {
+    t_listing = this;
+}
+
+CProcessBus::CListing::~CListing() {
+    t_listing = m_outer;
+}
+
+bool CProcessBus::Listed(HWND window, ListedWindow* out) {
+    if (t_listing == nullptr) {
+        return false;
+    }
+    auto it = t_listing->Windows().find(window);
+    if (it == t_listing->Windows().end()) {
+        return false;
+    }
+    *out = it->second;
+    return true;
+}
+
+std::vector<HWND> CProcessBus::EnumRemote(std::map<HWND, ListedWindow>* listing) {
     std::vector<HWND> windows;
     std::string frame = Frame(EnumRequest());
     for (DWORD pid : _Peers()) {
@@ -65,8 +91,12 @@ std::vector<HWND> CProcessBus::EnumRemote() {
         if (!_Ask(pid, frame, &answer)) {
             continue;
         }
-        for (uint64_t handle : answer.windows) {
-            windows.push_back(_Proxy(pid, handle));
+        for (size_t i = 0; i < answer.windows.size(); ++i) {
+            HWND proxy = _Proxy(pid, answer.windows[i]);
+            windows.push_back(proxy);
+            if (listing != nullptr) {
+                (*listing)[proxy] = ListedWindow{answer.titles[i], answer.classNames[i]};
+            }
         }
     }
     return windows;

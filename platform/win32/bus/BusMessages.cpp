@@ -44,8 +44,10 @@ bool EnumRequest::Read(CBusReader&) {
 
 void EnumAnswer::Write(CBusWriter& writer) const {
     writer.U32(static_cast<uint32_t>(windows.size()));
-    for (uint64_t window : windows) {
-        writer.U64(window);
+    for (size_t i = 0; i < windows.size(); ++i) {
+        writer.U64(windows[i]);
+        writer.Text(i < titles.size() ? titles[i] : std::wstring());
+        writer.Text(i < classNames.size() ? classNames[i] : std::wstring());
     }
 }
 
@@ -55,8 +57,11 @@ bool EnumAnswer::Read(CBusReader& reader) {
         return false;
     }
     windows.assign(count, 0);
-    for (uint64_t& window : windows) {
-        if (!reader.U64(&window) || window == 0) {
+    titles.assign(count, std::wstring());
+    classNames.assign(count, std::wstring());
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!reader.U64(&windows[i]) || windows[i] == 0 || !reader.Text(&titles[i]) ||
+            !reader.Text(&classNames[i])) {
             return false;
         }
     }

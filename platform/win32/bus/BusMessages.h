@@ -49,6 +49,10 @@ struct EnumRequest {
 struct EnumAnswer {
     static const EBusKind kKind = EBusKind::Enum;
     std::vector<uint64_t> windows;  // none of them 0
+    // Each window's title and class as it was listed: what a lister reads
+    // next, so that listing asks each process once.
+    std::vector<std::wstring> titles;
+    std::vector<std::wstring> classNames;
 
     void Write(CBusWriter& writer) const;
     bool Read(CBusReader& reader);

@@ -263,6 +263,8 @@ void CProcessBus::_Serve(int fd, DWORD peer) {
                 std::lock_guard<std::mutex> guard(table.Lock());
                 if (!window->destroying && !IsInProcessClass(window->className)) {
                     answer.windows.push_back(reinterpret_cast<uintptr_t>(window->handle));
+                    answer.titles.push_back(window->title);
+                    answer.classNames.push_back(window->className);
                 }
             }
             Reply(fd, answer);

@@ -76,7 +76,30 @@ public:
 
     // Lookups in the other processes of the bus.
     HWND FindRemote(LPCWSTR className, LPCWSTR title);
-    std::vector<HWND> EnumRemote();
+    // With `listing`, each window's title and class as listed, for a
+    // CListing on this thread.
+    struct ListedWindow {
+        std::wstring title;
+        std::wstring className;
+    };
+    std::vector<HWND> EnumRemote(std::map<HWND, ListedWindow>* listing = nullptr);
+
+    // While one lives on a thread (EnumWindows's callbacks), the title and
+    // class of a window listed by it are read from the listing rather than
+    // asked of its process again.
+    class CListing {
+    public:
+        CListing();
+        ~CListing();
+        CListing(const CListing&) = delete;
+        CListing& operator=(const CListing&) = delete;
+        std::map<HWND, ListedWindow>& Windows() { return m_windows; }
+
+    private:
+        std::map<HWND, ListedWindow> m_windows;
+        CListing* m_outer;
+    };
+    static bool Listed(HWND window, ListedWindow* out);
     // False (ERROR_INVALID_WINDOW_HANDLE) when the window or its process is gone.
     bool Describe(HWND window, RemoteWindowInfo* info);
     // The process a remote handle belongs to (0 when unknown); also for the

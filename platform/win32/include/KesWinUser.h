@@ -305,7 +305,9 @@ DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId);
 // SetParent gives it back to the desktop.
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 // Top-level windows, this process's most recently created first, then those
-// of the other processes on the bus.
+// of the other processes on the bus (each process asked once: within the
+// callback, GetWindowTextW and GetClassNameW of such a window read its title
+// and class as they were when it was listed).
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM param);
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -46,8 +46,11 @@ BOOL EnumWindows(WNDENUMPROC callback, LPARAM param) {
             return TRUE;
         }
     }
-    // Then the top-level windows of the other processes on the bus.
-    for (HWND remote : CProcessBus::Instance().EnumRemote()) {
+    // Then the top-level windows of the other processes on the bus, each
+    // process asked once: their titles and classes as listed are what the
+    // callbacks read.
+    CProcessBus::CListing listing;
+    for (HWND remote : CProcessBus::Instance().EnumRemote(&listing.Windows())) {
         if (!callback(remote, param)) {
             break;
         }

@@ -83,6 +83,14 @@ HWND SetParent(HWND child, HWND newParent) {
 }
 
 int GetClassNameW(HWND handle, LPWSTR className, int maxCount) {
+    KesWin32::CProcessBus::ListedWindow listed;
+    if (IsRemote(handle) && CProcessBus::Listed(handle, &listed)) {
+        if (maxCount <= 0 || className == nullptr) {
+            return 0;
+        }
+        return static_cast<int>(
+            KesWin32::CopyToBuffer(listed.className, className, static_cast<size_t>(maxCount)));
+    }
     if (IsRemote(handle)) {
         KesWin32::RemoteWindowInfo info;
         if (maxCount <= 0 || className == nullptr || !DescribeRemote(handle, &info)) {
@@ -100,6 +108,13 @@ int GetClassNameW(HWND handle, LPWSTR className, int maxCount) {
 }
 
 int GetWindowTextW(HWND handle, LPWSTR text, int maxCount) {
+    KesWin32::CProcessBus::ListedWindow listed;
+    if (IsRemote(handle) && CProcessBus::Listed(handle, &listed)) {
+        if (text == nullptr || maxCount <= 0) {
+            return 0;
+        }
+        return static_cast<int>(KesWin32::CopyToBuffer(listed.title, text, static_cast<size_t>(maxCount)));
+    }
     if (IsRemote(handle)) {
         KesWin32::RemoteWindowInfo info;
         if (text == nullptr || maxCount <= 0 || !DescribeRemote(handle, &info)) {
