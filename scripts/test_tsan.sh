@@ -16,7 +16,7 @@ JOBS="$(nproc)"
 # thread, the helper's dialog on a thread of its own, and the helper run
 # as a process (its window bus and engine, and this side's window thread
 # and participant); the signalling stand-ins (the IM one as the libraries
-# it loads by name) and the signalling channels, manager and callback window.
+# it loads by name) and the signalling channels, manager and callback window; the tool helpers' wait and watch threads.
 TARGETS=(
     win32_tests
     live_app_shared_tests
@@ -33,6 +33,7 @@ TARGETS=(
     agora_sig_tests
     nim_tests
     live_rtc_signal_tests
+    live_plugins_tests
 )
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKES_TSAN=ON -DKES_BUILD_BENCH=OFF

@@ -18,6 +18,7 @@ enum class EBusKind : uint32_t {
     Post = 4,  // window, message, integer parameters -> posted or not
     Send = 5,  // window, message, parameters or a WM_COPYDATA payload -> the answer
     Show = 6,  // window, show command -> previous visibility
+    Control = 7,  // window, operation (parent, long value, place, enable, focus) -> its answer
 };
 
 const uint32_t kBusMagic = 0x5355424Bu;  // "KBUS"

@@ -57,7 +57,33 @@ HWND CProcessBus::FindRemote(LPCWSTR className, LPCWSTR title) {
     return nullptr;
 }
 
-std::vector<HWND> CProcessBus::EnumRemote() {
+namespace {
+
+thread_local CProcessBus::CListing* t_listing = nullptr;
+
+}  // namespace
+
+CProcessBus::CListing::CListing() : m_outer(t_listing) {
+    t_listing = this;
+}
+
+CProcessBus::CListing::~CListing() {
+    t_listing = m_outer;
+}
+
+bool CProcessBus::Listed(HWND window, ListedWindow* out) {
+    if (t_listing == nullptr) {
+        return false;
+    }
+    auto it = t_listing->Windows().find(window);
+    if (it == t_listing->Windows().end()) {
+        return false;
+    }
+    *out = it->second;
+    return true;
+}
+
+std::vector<HWND> CProcessBus::EnumRemote(std::map<HWND, ListedWindow>* listing) {
     std::vector<HWND> windows;
     std::string frame = Frame(EnumRequest());
     for (DWORD pid : _Peers()) {
@@ -65,8 +91,12 @@ std::vector<HWND> CProcessBus::EnumRemote() {
         if (!_Ask(pid, frame, &answer)) {
             continue;
         }
-        for (uint64_t handle : answer.windows) {
-            windows.push_back(_Proxy(pid, handle));
+        for (size_t i = 0; i < answer.windows.size(); ++i) {
+            HWND proxy = _Proxy(pid, answer.windows[i]);
+            windows.push_back(proxy);
+            if (listing != nullptr) {
+                (*listing)[proxy] = ListedWindow{answer.titles[i], answer.classNames[i]};
+            }
         }
     }
     return windows;
@@ -91,9 +121,13 @@ bool CProcessBus::Describe(HWND window, RemoteWindowInfo* info) {
     info->exStyle = answer.exStyle;
     info->visible = answer.visible;
     info->minimized = answer.minimized;
+    info->maximized = answer.maximized;
+    info->enabled = answer.enabled;
     info->rect = answer.rect;
     info->className = answer.className;
     info->title = answer.title;
+    info->parent = Resolve(answer.parent.pid, answer.parent.window);
+    info->owner = Resolve(answer.owner.pid, answer.owner.window);
     return true;
 }
 
@@ -124,6 +158,54 @@ BOOL CProcessBus::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         return FALSE;
     }
     return TRUE;
+}
+
+bool CProcessBus::_Exchange(DWORD pid, const std::string& frame, DWORD timeoutMs, EBusKind* kind,
+                            std::vector<uint8_t>* body) {
+    int fd = _Connect(pid, false);
+    if (fd < 0) {
+        _ForgetProcess(pid);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    if (!BusWriteAll(fd, frame)) {
+        close(fd);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    // The answer is read on a helper thread so that this thread keeps
+    // handling what is sent to its own windows meanwhile: the other side may
+    // send back to us before it answers.
+    struct PendingAnswer {
+        std::atomic<bool> done{false};
+        bool ok = false;
+        EBusKind kind{};
+        std::vector<uint8_t> body;
+    };
+    auto pending = std::make_shared<PendingAnswer>();
+    std::shared_ptr<CThreadQueue> queue = CThreadQueue::Current();
+    std::thread reader([fd, pending, queue] {
+        pending->ok = BusReadFrame(fd, &pending->kind, &pending->body);
+        pending->done = true;
+        queue->Wake();
+    });
+    bool inTime = queue->WaitHandlingSends([&] { return pending->done.load(); }, timeoutMs);
+    if (!inTime) {
+        shutdown(fd, SHUT_RDWR);  // releases the reader
+    }
+    reader.join();
+    close(fd);
+    if (!inTime) {
+        SetLastError(ERROR_TIMEOUT);
+        return false;
+    }
+    if (!pending->ok) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // the process ended before it answered
+        return false;
+    }
+    *kind = pending->kind;
+    body->swap(pending->body);
+    return true;
 }
 
 bool CProcessBus::Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs,
@@ -169,45 +251,13 @@ bool CProcessBus::Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
         request.wParam = wParam;
         request.lParam = lParam;
     }
-    int fd = _Connect(target.pid, false);
-    if (fd < 0) {
-        _ForgetProcess(target.pid);
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return false;
-    }
-    if (!BusWriteAll(fd, Frame(request))) {
-        close(fd);
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return false;
-    }
-    // The answer is read on a helper thread so that this thread keeps
-    // handling what is sent to its own windows meanwhile: the other side may
-    // send back to us before it answers.
-    struct PendingAnswer {
-        std::atomic<bool> done{false};
-        bool ok = false;
-        EBusKind kind{};
-        std::vector<uint8_t> body;
-    };
-    auto pending = std::make_shared<PendingAnswer>();
-    std::shared_ptr<CThreadQueue> queue = CThreadQueue::Current();
-    std::thread reader([fd, pending, queue] {
-        pending->ok = BusReadFrame(fd, &pending->kind, &pending->body);
-        pending->done = true;
-        queue->Wake();
-    });
-    bool inTime = queue->WaitHandlingSends([&] { return pending->done.load(); }, timeoutMs);
-    if (!inTime) {
-        shutdown(fd, SHUT_RDWR);  // releases the reader
-    }
-    reader.join();
-    close(fd);
-    if (!inTime) {
-        SetLastError(ERROR_TIMEOUT);
+    EBusKind kind{};
+    std::vector<uint8_t> body;
+    if (!_Exchange(target.pid, Frame(request), timeoutMs, &kind, &body)) {
         return false;
     }
     SendAnswer answer;
-    if (!pending->ok || !Parse(pending->kind, pending->body, &answer)) {
+    if (!Parse(kind, body, &answer)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // the process ended before it answered
         return false;
     }
@@ -244,6 +294,73 @@ BOOL CProcessBus::Show(HWND window, int command) {
         return FALSE;
     }
     return answer.previous ? TRUE : FALSE;
+}
+
+void CProcessBus::Identify(HWND window, DWORD* pid, uint64_t* handle) {
+    *pid = 0;
+    *handle = 0;
+    if (window == nullptr || window == GetDesktopWindow()) {
+        return;
+    }
+    Target target;
+    if (IsRemote(window)) {
+        if (_Target(window, &target)) {
+            *pid = target.pid;
+            *handle = target.remote;
+        }
+        return;
+    }
+    *pid = static_cast<DWORD>(getpid());
+    *handle = reinterpret_cast<uintptr_t>(window);
+}
+
+HWND CProcessBus::Resolve(DWORD pid, uint64_t handle) {
+    if (pid == 0 || handle == 0) {
+        return nullptr;
+    }
+    if (pid == static_cast<DWORD>(getpid())) {
+        return reinterpret_cast<HWND>(static_cast<uintptr_t>(handle));
+    }
+    return _Proxy(pid, handle);
+}
+
+bool CProcessBus::Control(HWND window, const RemoteControl& control, LONG_PTR* value, HWND* ref) {
+    *value = 0;
+    *ref = nullptr;
+    Target target;
+    if (!_Target(window, &target) || target.remote == 0) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    ControlRequest request;
+    request.window = target.remote;
+    request.op = control.op;
+    request.index = control.index;
+    request.value = control.value;
+    request.x = control.x;
+    request.y = control.y;
+    request.cx = control.cx;
+    request.cy = control.cy;
+    request.flags = control.flags;
+    Identify(control.ref, &request.ref.pid, &request.ref.window);
+    EBusKind kind{};
+    std::vector<uint8_t> body;
+    if (!_Exchange(target.pid, Frame(request), INFINITE, &kind, &body)) {
+        return false;
+    }
+    ControlAnswer answer;
+    if (!Parse(kind, body, &answer)) {
+        Loglane::ErrorLog("CProcessBus: malformed answer of process %u", target.pid);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    if (!answer.ok) {
+        SetLastError(answer.error);
+        return false;
+    }
+    *value = static_cast<LONG_PTR>(answer.value);
+    *ref = Resolve(answer.ref.pid, answer.ref.window);
+    return true;
 }
 
 }  // namespace KesWin32

@@ -44,8 +44,10 @@ bool EnumRequest::Read(CBusReader&) {
 
 void EnumAnswer::Write(CBusWriter& writer) const {
     writer.U32(static_cast<uint32_t>(windows.size()));
-    for (uint64_t window : windows) {
-        writer.U64(window);
+    for (size_t i = 0; i < windows.size(); ++i) {
+        writer.U64(windows[i]);
+        writer.Text(i < titles.size() ? titles[i] : std::wstring());
+        writer.Text(i < classNames.size() ? classNames[i] : std::wstring());
     }
 }
 
@@ -55,8 +57,11 @@ bool EnumAnswer::Read(CBusReader& reader) {
         return false;
     }
     windows.assign(count, 0);
-    for (uint64_t& window : windows) {
-        if (!reader.U64(&window) || window == 0) {
+    titles.assign(count, std::wstring());
+    classNames.assign(count, std::wstring());
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!reader.U64(&windows[i]) || windows[i] == 0 || !reader.Text(&titles[i]) ||
+            !reader.Text(&classNames[i])) {
             return false;
         }
     }
@@ -71,6 +76,15 @@ bool InfoRequest::Read(CBusReader& reader) {
     return reader.U64(&window);
 }
 
+void WindowRef::Write(CBusWriter& writer) const {
+    writer.U32(pid);
+    writer.U64(window);
+}
+
+bool WindowRef::Read(CBusReader& reader) {
+    return reader.U32(&pid) && reader.U64(&window);
+}
+
 void InfoAnswer::Write(CBusWriter& writer) const {
     writer.U8(exists ? 1 : 0);
     if (!exists) {
@@ -81,12 +95,16 @@ void InfoAnswer::Write(CBusWriter& writer) const {
     writer.U32(exStyle);
     writer.U8(visible ? 1 : 0);
     writer.U8(minimized ? 1 : 0);
+    writer.U8(maximized ? 1 : 0);
+    writer.U8(enabled ? 1 : 0);
     writer.I32(rect.left);
     writer.I32(rect.top);
     writer.I32(rect.right);
     writer.I32(rect.bottom);
     writer.Text(className);
     writer.Text(title);
+    parent.Write(writer);
+    owner.Write(writer);
 }
 
 bool InfoAnswer::Read(CBusReader& reader) {
@@ -98,8 +116,9 @@ bool InfoAnswer::Read(CBusReader& reader) {
     }
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     bool ok = reader.U32(&threadId) && reader.U32(&style) && reader.U32(&exStyle) && ReadFlag(reader, &visible) &&
-              ReadFlag(reader, &minimized) && reader.I32(&left) && reader.I32(&top) && reader.I32(&right) &&
-              reader.I32(&bottom) && reader.Text(&className) && reader.Text(&title);
+              ReadFlag(reader, &minimized) && ReadFlag(reader, &maximized) && ReadFlag(reader, &enabled) &&
+              reader.I32(&left) && reader.I32(&top) && reader.I32(&right) && reader.I32(&bottom) &&
+              reader.Text(&className) && reader.Text(&title) && parent.Read(reader) && owner.Read(reader);
     rect = RECT{left, top, right, bottom};
     return ok;
 }
@@ -158,6 +177,33 @@ void ShowAnswer::Write(CBusWriter& writer) const {
 
 bool ShowAnswer::Read(CBusReader& reader) {
     return ReadFlag(reader, &previous);
+}
+
+void ControlRequest::Write(CBusWriter& writer) const {
+    writer.U64(window);
+    writer.U32(op);
+    writer.I32(index);
+    writer.I64(value);
+    writer.I32(x);
+    writer.I32(y);
+    writer.I32(cx);
+    writer.I32(cy);
+    writer.U32(flags);
+    ref.Write(writer);
+}
+
+bool ControlRequest::Read(CBusReader& reader) {
+    return reader.U64(&window) && reader.U32(&op) && reader.I32(&index) && reader.I64(&value) && reader.I32(&x) &&
+           reader.I32(&y) && reader.I32(&cx) && reader.I32(&cy) && reader.U32(&flags) && ref.Read(reader);
+}
+
+void ControlAnswer::Write(CBusWriter& writer) const {
+    ResultAnswer::Write(writer);
+    ref.Write(writer);
+}
+
+bool ControlAnswer::Read(CBusReader& reader) {
+    return ResultAnswer::Read(reader) && ref.Read(reader);
 }
 
 }  // namespace BusMessages

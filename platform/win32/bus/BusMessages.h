@@ -49,6 +49,10 @@ struct EnumRequest {
 struct EnumAnswer {
     static const EBusKind kKind = EBusKind::Enum;
     std::vector<uint64_t> windows;  // none of them 0
+    // Each window's title and class as it was listed: what a lister reads
+    // next, so that listing asks each process once.
+    std::vector<std::wstring> titles;
+    std::vector<std::wstring> classNames;
 
     void Write(CBusWriter& writer) const;
     bool Read(CBusReader& reader);
@@ -63,6 +67,16 @@ struct InfoRequest {
     bool Read(CBusReader& reader);
 };
 
+// A window as seen from every process: its process id and its handle there
+// (0 and 0 for none or the desktop).
+struct WindowRef {
+    DWORD pid = 0;
+    uint64_t window = 0;
+
+    void Write(CBusWriter& writer) const;
+    bool Read(CBusReader& reader);
+};
+
 struct InfoAnswer {
     static const EBusKind kKind = EBusKind::Info;
     bool exists = false;  // nothing else follows when false
@@ -71,9 +85,13 @@ struct InfoAnswer {
     DWORD exStyle = 0;
     bool visible = false;
     bool minimized = false;
+    bool maximized = false;
+    bool enabled = true;
     RECT rect = {0, 0, 0, 0};
     std::wstring className;
     std::wstring title;
+    WindowRef parent;  // what GetParent answers
+    WindowRef owner;   // what GWLP_HWNDPARENT reads
 
     void Write(CBusWriter& writer) const;
     bool Read(CBusReader& reader);
@@ -140,6 +158,40 @@ struct ShowRequest {
 struct ShowAnswer {
     static const EBusKind kKind = EBusKind::Show;
     bool previous = false;
+
+    void Write(CBusWriter& writer) const;
+    bool Read(CBusReader& reader);
+};
+
+// An operation on a window of the answering process.
+enum class EControlOp : uint32_t {
+    SetParent = 1,  // ref: the new parent -> ref: the previous one (0 for the desktop)
+    SetLong = 2,    // index, value (ref for GWLP_HWNDPARENT) -> the previous value (or ref)
+    SetPos = 3,     // x, y, cx, cy, flags -> success
+    Enable = 4,     // x: enable -> whether it was disabled
+    Focus = 5,      // -> ref: the focus it had before
+};
+
+struct ControlRequest {
+    static const EBusKind kKind = EBusKind::Control;
+    uint64_t window = 0;
+    uint32_t op = 0;
+    int32_t index = 0;
+    int64_t value = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t cx = 0;
+    int32_t cy = 0;
+    uint32_t flags = 0;
+    WindowRef ref;
+
+    void Write(CBusWriter& writer) const;
+    bool Read(CBusReader& reader);
+};
+
+struct ControlAnswer : ResultAnswer {
+    static const EBusKind kKind = EBusKind::Control;
+    WindowRef ref;
 
     void Write(CBusWriter& writer) const;
     bool Read(CBusReader& reader);

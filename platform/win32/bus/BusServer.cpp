@@ -263,6 +263,8 @@ void CProcessBus::_Serve(int fd, DWORD peer) {
                 std::lock_guard<std::mutex> guard(table.Lock());
                 if (!window->destroying && !IsInProcessClass(window->className)) {
                     answer.windows.push_back(reinterpret_cast<uintptr_t>(window->handle));
+                    answer.titles.push_back(window->title);
+                    answer.classNames.push_back(window->className);
                 }
             }
             Reply(fd, answer);
@@ -279,6 +281,11 @@ void CProcessBus::_Serve(int fd, DWORD peer) {
             bool visible = found && IsWindowVisible(window);
             InfoAnswer answer;
             if (found) {
+                Identify(GetParent(window), &answer.parent.pid, &answer.parent.window);
+                Identify(reinterpret_cast<HWND>(GetWindowLongPtrW(window, GWLP_HWNDPARENT)), &answer.owner.pid,
+                         &answer.owner.window);
+            }
+            if (found) {
                 std::lock_guard<std::mutex> guard(table.Lock());
                 if (!found->destroying) {
                     answer.exists = true;
@@ -287,6 +294,8 @@ void CProcessBus::_Serve(int fd, DWORD peer) {
                     answer.exStyle = found->exStyle;
                     answer.visible = visible;
                     answer.minimized = found->minimized;
+                    answer.maximized = found->maximized;
+                    answer.enabled = found->enabled;
                     answer.rect = found->rect;
                     answer.className = found->className;
                     answer.title = found->title;
@@ -326,6 +335,9 @@ void CProcessBus::_Serve(int fd, DWORD peer) {
             break;
         case EBusKind::Show:
             _ServeShow(fd, body);
+            break;
+        case EBusKind::Control:
+            _ServeControl(fd, peer, body);
             break;
         default:
             Loglane::ErrorLog("CProcessBus: unknown request %u of process %d refused",
@@ -394,6 +406,67 @@ void CProcessBus::_ServeShow(int fd, const std::vector<uint8_t>& body) {
     }
     ShowAnswer answer;
     answer.previous = ShowWindow(window, request.command) != FALSE;
+    Reply(fd, answer);
+}
+
+void CProcessBus::_ServeControl(int fd, DWORD peerPid, const std::vector<uint8_t>& body) {
+    // The answer may take as long as the window procedure does.
+    SetSocketTimeout(fd, SO_SNDTIMEO, 0);
+    ControlRequest request;
+    if (!Parse(EBusKind::Control, body, &request)) {
+        Loglane::ErrorLog("CProcessBus: malformed control request of process %u refused", peerPid);
+        ReplyFailure<ControlAnswer>(fd, ERROR_INVALID_PARAMETER);
+        return;
+    }
+    HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
+    if (!_Exposed(window)) {
+        ReplyFailure<ControlAnswer>(fd, ERROR_INVALID_WINDOW_HANDLE);
+        return;
+    }
+    HWND ref = Resolve(request.ref.pid, request.ref.window);
+    ControlAnswer answer;
+    answer.ok = true;
+    SetLastError(ERROR_SUCCESS);
+    switch (static_cast<EControlOp>(request.op)) {
+        case EControlOp::SetParent: {
+            HWND previous = SetParent(window, ref);
+            answer.ok = previous != nullptr;
+            if (previous != GetDesktopWindow()) {
+                Identify(previous, &answer.ref.pid, &answer.ref.window);
+            }
+            break;
+        }
+        case EControlOp::SetLong:
+            if (request.index == GWLP_HWNDPARENT) {
+                HWND previous =
+                    reinterpret_cast<HWND>(SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(ref)));
+                Identify(previous, &answer.ref.pid, &answer.ref.window);
+            } else if (request.index == GWL_STYLE || request.index == GWL_EXSTYLE) {
+                answer.value = SetWindowLongPtrW(window, request.index, static_cast<LONG_PTR>(request.value));
+            } else {
+                // The others hold addresses and numbers of this process.
+                answer.ok = false;
+                SetLastError(ERROR_ACCESS_DENIED);
+            }
+            break;
+        case EControlOp::SetPos:
+            answer.ok = SetWindowPos(window, nullptr, request.x, request.y, request.cx, request.cy, request.flags) != FALSE;
+            break;
+        case EControlOp::Enable:
+            answer.value = EnableWindow(window, request.x != 0 ? TRUE : FALSE);
+            break;
+        case EControlOp::Focus:
+            Identify(SetFocus(window), &answer.ref.pid, &answer.ref.window);
+            break;
+        default:
+            Loglane::ErrorLog("CProcessBus: unknown control %u of process %u refused", request.op, peerPid);
+            answer.ok = false;
+            SetLastError(ERROR_INVALID_PARAMETER);
+            break;
+    }
+    if (!answer.ok) {
+        answer.error = GetLastError();
+    }
     Reply(fd, answer);
 }
 

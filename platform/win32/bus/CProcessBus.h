@@ -43,9 +43,23 @@ struct RemoteWindowInfo {
     DWORD exStyle = 0;
     bool visible = false;
     bool minimized = false;
+    bool maximized = false;
+    bool enabled = true;
     RECT rect = {0, 0, 0, 0};
     std::wstring className;
     std::wstring title;
+    HWND parent = nullptr;  // what GetParent answers, as a handle of this process
+    HWND owner = nullptr;   // what GWLP_HWNDPARENT reads
+};
+
+// An operation on a window of another process (see BusMessages::EControlOp).
+struct RemoteControl {
+    uint32_t op = 0;
+    int32_t index = 0;
+    int64_t value = 0;
+    int32_t x = 0, y = 0, cx = 0, cy = 0;
+    uint32_t flags = 0;
+    HWND ref = nullptr;  // a window handed over: a new parent or owner
 };
 
 class CProcessBus {
@@ -62,7 +76,30 @@ public:
 
     // Lookups in the other processes of the bus.
     HWND FindRemote(LPCWSTR className, LPCWSTR title);
-    std::vector<HWND> EnumRemote();
+    // With `listing`, each window's title and class as listed, for a
+    // CListing on this thread.
+    struct ListedWindow {
+        std::wstring title;
+        std::wstring className;
+    };
+    std::vector<HWND> EnumRemote(std::map<HWND, ListedWindow>* listing = nullptr);
+
+    // While one lives on a thread (EnumWindows's callbacks), the title and
+    // class of a window listed by it are read from the listing rather than
+    // asked of its process again.
+    class CListing {
+    public:
+        CListing();
+        ~CListing();
+        CListing(const CListing&) = delete;
+        CListing& operator=(const CListing&) = delete;
+        std::map<HWND, ListedWindow>& Windows() { return m_windows; }
+
+    private:
+        std::map<HWND, ListedWindow> m_windows;
+        CListing* m_outer;
+    };
+    static bool Listed(HWND window, ListedWindow* out);
     // False (ERROR_INVALID_WINDOW_HANDLE) when the window or its process is gone.
     bool Describe(HWND window, RemoteWindowInfo* info);
     // The process a remote handle belongs to (0 when unknown); also for the
@@ -76,6 +113,18 @@ public:
     // meanwhile. False without a time-out when the window or process is gone.
     bool Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result);
     BOOL Show(HWND window, int command);
+    // Carries out `control` on a window of another process, handling what is
+    // sent to the caller's own windows meanwhile (its procedure may send
+    // back). False (error set) when refused or the window is gone; *value
+    // and *ref get the operation's answer.
+    bool Control(HWND window, const RemoteControl& control, LONG_PTR* value, HWND* ref);
+
+    // A window as every process names it: its process and its handle there
+    // ((0, 0) for none and the desktop).
+    void Identify(HWND window, DWORD* pid, uint64_t* handle);
+    // The handle of this process for a window so named: its own handle for
+    // one of this process, a proxy for another's, nullptr for (0, 0).
+    HWND Resolve(DWORD pid, uint64_t handle);
 
     // Tests: how many handles of other processes' windows are remembered.
     size_t ProxyCount();
@@ -117,6 +166,12 @@ private:
     std::shared_ptr<CWin32Window> _Exposed(HWND window);
     void _ServeSend(int fd, DWORD peerPid, const std::vector<uint8_t>& body);
     void _ServeShow(int fd, const std::vector<uint8_t>& body);
+    void _ServeControl(int fd, DWORD peerPid, const std::vector<uint8_t>& body);
+    // Writes a request on a new connection and reads its answer while this
+    // thread handles sends to its own windows; false (error set) on time-out
+    // or when the peer is gone.
+    bool _Exchange(DWORD pid, const std::string& frame, DWORD timeoutMs, EBusKind* kind,
+                   std::vector<uint8_t>* body);
     // Joins every worker as soon as it ends, until the bus stops.
     void _Reap();
     // At exit: stops the listener, cuts the open connections and joins the

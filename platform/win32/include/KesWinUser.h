@@ -6,9 +6,11 @@
 // created it, and its procedure runs only on that thread. Top-level windows of
 // other processes of the same user are reached over the process bus
 // (CProcessBus): FindWindowW and EnumWindows find them; their text, class,
-// styles, rectangle, visibility, thread and process can be read; they can be
-// shown, posted messages with integer parameters, and sent such messages or
-// WM_COPYDATA (its payload is copied). No pointer crosses: system messages
+// styles, rectangle, visibility, parent, owner, thread and process can be
+// read; they can be shown, minimised, restored, moved, re-styled, enabled,
+// focused, given a parent of another process (SetParent) or an owner
+// (GWLP_HWNDPARENT) and back, posted messages with integer parameters, and
+// sent such messages or WM_COPYDATA (its payload is copied). No pointer crosses: system messages
 // with a pointer parameter are refused across processes. A thread gets its
 // message queue on its first message call (PeekMessageW creates it, as on
 // Windows). Nothing is drawn: windows have text, geometry and visibility.
@@ -117,6 +119,12 @@
 #define SW_SHOWNA 8
 #define SW_RESTORE 9
 #define SW_SHOWDEFAULT 10
+
+// WM_SYSCOMMAND commands that DefWindowProcW carries out.
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
+#define SC_CLOSE 0xF060
+#define SC_RESTORE 0xF120
 
 #define SMTO_NORMAL 0x0000u
 #define SMTO_BLOCK 0x0001u
@@ -292,10 +300,14 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId);
 // Top-level windows by class and title (either may be NULL), compared
 // without regard to case as Windows does; this process's windows first, then
-// those of the other processes on the bus.
+// those of the other processes on the bus. A window given a parent with
+// SetParent is no longer top-level (here and for other processes) until
+// SetParent gives it back to the desktop.
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 // Top-level windows, this process's most recently created first, then those
-// of the other processes on the bus.
+// of the other processes on the bus (each process asked once: within the
+// callback, GetWindowTextW and GetClassNameW of such a window read its title
+// and class as they were when it was listed).
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM param);
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -4,6 +4,8 @@
 //   CSIDL_LOCAL_APPDATA  $XDG_DATA_HOME, else ~/.local/share
 //   CSIDL_PERSONAL       $XDG_DOCUMENTS_DIR, else ~/Documents
 //   CSIDL_DESKTOPDIRECTORY $XDG_DESKTOP_DIR, else ~/Desktop
+//   CSIDL_COMMON_APPDATA $KES_COMMON_APPDATA (tests), else the first folder
+//                        of $XDG_DATA_DIRS, else /usr/local/share
 // The temporary folder is $TMPDIR, else the user's own ~/.cache/kestrin/tmp
 // (never a fixed folder shared by all users). Paths use '/' here; folder
 // paths come back without a trailing separator except GetTempPathW's, as on
@@ -17,6 +19,7 @@
 #define CSIDL_DESKTOPDIRECTORY 0x0010
 #define CSIDL_APPDATA 0x001a
 #define CSIDL_LOCAL_APPDATA 0x001c
+#define CSIDL_COMMON_APPDATA 0x0023
 #define CSIDL_FLAG_CREATE 0x8000
 
 // path: a buffer of MAX_PATH characters. FALSE when the folder cannot be

@@ -236,10 +236,23 @@ std::shared_ptr<CProcessObject> ProcessOf(HANDLE handle, DWORD neededAccess) {
 }
 
 std::string ReadFileText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    // Plain reads: a process snapshot reads two of these per process.
+    std::string text;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return text;
+    }
+    char chunk[4096];
+    for (;;) {
+        ssize_t got = read(fd, chunk, sizeof(chunk));
+        if (got > 0) {
+            text.append(chunk, static_cast<size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(fd);
+    return text;
 }
 
 // The program file of a process: /proc/<pid>/exe, else the first word of
@@ -273,11 +286,16 @@ bool ReadStat(pid_t pid, char& state, DWORD& parent, DWORD& threads) {
     if (close == std::string::npos) {
         return false;
     }
-    std::istringstream fields(stat.substr(close + 1));
-    std::string field;
     std::vector<std::string> values;
-    while (fields >> field && values.size() < 18) {
-        values.push_back(field);
+    size_t at = close + 1;
+    while (values.size() < 18) {
+        at = stat.find_first_not_of(" \n", at);
+        if (at == std::string::npos) {
+            break;
+        }
+        size_t end = stat.find_first_of(" \n", at);
+        values.push_back(stat.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end;
     }
     if (values.size() < 18) {
         return false;

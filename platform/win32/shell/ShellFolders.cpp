@@ -51,6 +51,20 @@ std::string StripTrailingSlashes(std::string path) {
     return path;
 }
 
+// The machine's shared application data: every user's programs read it.
+std::string CommonDataFolder() {
+    const char* given = getenv("KES_COMMON_APPDATA");
+    if (given != nullptr && given[0] == '/') {
+        return given;
+    }
+    const char* dirs = getenv("XDG_DATA_DIRS");
+    if (dirs != nullptr && dirs[0] == '/') {
+        std::string first(dirs);
+        return first.substr(0, first.find(':'));
+    }
+    return "/usr/local/share";
+}
+
 bool EnsureFolder(const std::string& path, bool privateFolder) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
@@ -85,6 +99,9 @@ BOOL SHGetSpecialFolderPathW(HWND /*owner*/, LPWSTR path, int csidl, BOOL create
             break;
         case CSIDL_DESKTOPDIRECTORY:
             folder = XdgFolder("XDG_DESKTOP_DIR", "Desktop");
+            break;
+        case CSIDL_COMMON_APPDATA:
+            folder = CommonDataFolder();
             break;
         default:
             return FALSE;

@@ -23,6 +23,13 @@ public:
     std::wstring title;
     WNDPROC proc = nullptr;
     HWND parent = nullptr;  // parent of a child, owner of a top-level window
+    // Made the child of `parent` by SetParent (whatever its style): no longer
+    // top-level, so FindWindowW and EnumWindows skip it until it is given back.
+    bool attached = false;
+    // When `parent` is a window of another process: that process and its
+    // handle there, which name it again should the proxy handle be let go.
+    DWORD parentPid = 0;
+    uint64_t parentRemote = 0;
     DWORD style = 0;
     DWORD exStyle = 0;
     HINSTANCE instance = nullptr;
@@ -39,7 +46,7 @@ public:
     // (SHGetPropertyStoreForWindow), in the order they were first set.
     std::vector<std::pair<PROPERTYKEY, std::wstring>> properties;
 
-    bool IsChild() const { return (style & WS_CHILD) != 0 && parent != nullptr; }
+    bool IsChild() const { return parent != nullptr && ((style & WS_CHILD) != 0 || attached); }
 };
 
 }  // namespace KesWin32

@@ -46,8 +46,11 @@ BOOL EnumWindows(WNDENUMPROC callback, LPARAM param) {
             return TRUE;
         }
     }
-    // Then the top-level windows of the other processes on the bus.
-    for (HWND remote : CProcessBus::Instance().EnumRemote()) {
+    // Then the top-level windows of the other processes on the bus, each
+    // process asked once: their titles and classes as listed are what the
+    // callbacks read.
+    CProcessBus::CListing listing;
+    for (HWND remote : CProcessBus::Instance().EnumRemote(&listing.Windows())) {
         if (!callback(remote, param)) {
             break;
         }
@@ -61,6 +64,24 @@ LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
             return TRUE;
         case WM_CLOSE:
             DestroyWindow(handle);
+            return 0;
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_MINIMIZE:
+                    ShowWindow(handle, SW_MINIMIZE);
+                    break;
+                case SC_MAXIMIZE:
+                    ShowWindow(handle, SW_MAXIMIZE);
+                    break;
+                case SC_RESTORE:
+                    ShowWindow(handle, SW_RESTORE);
+                    break;
+                case SC_CLOSE:
+                    PostMessageW(handle, WM_CLOSE, 0, 0);
+                    break;
+                default:
+                    break;
+            }
             return 0;
         case WM_SETTEXT: {
             auto window = Table().Get(handle);

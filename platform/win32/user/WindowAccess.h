@@ -8,6 +8,7 @@
 #include "CWindowTable.h"
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -39,6 +40,37 @@ inline bool IsRemote(HWND window) {
 
 inline bool DescribeRemote(HWND window, KesWin32::RemoteWindowInfo* info) {
     return KesWin32::CProcessBus::Instance().Describe(window, info);
+}
+
+// Gives the window a new parent or owner (nullptr for none). `attach` makes
+// it that window's child in the tree (SetParent); otherwise it is owned.
+// Takes the table's lock itself.
+inline void AssignParent(KesWin32::CWin32Window& window, HWND parent, bool attach) {
+    DWORD pid = 0;
+    uint64_t remote = 0;
+    if (IsRemote(parent)) {
+        KesWin32::CProcessBus::Instance().Identify(parent, &pid, &remote);
+    }
+    std::lock_guard<std::mutex> guard(Table().Lock());
+    window.parent = parent;
+    window.attached = attach && parent != nullptr;
+    window.parentPid = pid;
+    window.parentRemote = remote;
+}
+
+// The window's parent or owner as a handle of this process now: a proxy of
+// another process's window is named again should the bus have let it go.
+inline HWND ParentOf(const KesWin32::CWin32Window& window) {
+    HWND parent;
+    DWORD pid;
+    uint64_t remote;
+    {
+        std::lock_guard<std::mutex> guard(Table().Lock());
+        parent = window.parent;
+        pid = window.parentPid;
+        remote = window.parentRemote;
+    }
+    return pid != 0 ? KesWin32::CProcessBus::Instance().Resolve(pid, remote) : parent;
 }
 
 }  // namespace

@@ -80,7 +80,6 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     window->queue = CThreadQueue::Current();
     window->title = windowName != nullptr ? windowName : L"";
     window->proc = wndClass.proc;
-    window->parent = parent;
     window->style = style & ~static_cast<DWORD>(WS_VISIBLE);
     window->exStyle = exStyle;
     window->instance = instance;
@@ -92,9 +91,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     int cy = height == CW_USEDEFAULT || height < 0 ? 0 : height;
     window->rect = RECT{left, top, left + cx, top + cy};
     window->extraBytes.assign(static_cast<size_t>(wndClass.cbWndExtra), 0);
+    AssignParent(*window, parent, false);
     HWND handle = Table().Add(window);
     KesInstallCloseOnSignal();
-    if (parent == nullptr) {
+    if (parent == nullptr || IsRemote(parent) || (style & WS_CHILD) == 0) {
         CProcessBus::Instance().EnsureListening();  // other processes may look for it
     }
 
@@ -161,6 +161,8 @@ BOOL DestroyWindow(HWND handle) {
             // it only loses its parent.
             std::lock_guard<std::mutex> guard(Table().Lock());
             dependent->parent = nullptr;
+            dependent->attached = false;
+            dependent->parentPid = 0;
             dependent->style &= ~static_cast<DWORD>(WS_CHILD);
         }
     }

@@ -5,6 +5,7 @@
 #include "CProcessBus.h"
 #include "CThreadQueue.h"
 #include "CWindowTable.h"
+#include "BusMessages.h"
 #include "KesWideText.h"
 #include "WindowAccess.h"
 
@@ -22,37 +23,74 @@ HWND GetDesktopWindow() {
     return Table().Desktop();
 }
 
+namespace {
+
+// Carries out an operation on a window of another process.
+bool ControlRemote(HWND window, const KesWin32::RemoteControl& control, LONG_PTR* value, HWND* ref) {
+    return CProcessBus::Instance().Control(window, control, value, ref);
+}
+
+}  // namespace
+
 HWND GetParent(HWND handle) {
+    if (IsRemote(handle)) {
+        KesWin32::RemoteWindowInfo info;
+        return DescribeRemote(handle, &info) ? info.parent : nullptr;
+    }
     auto window = LiveWindow(handle);
     if (!window) {
         return nullptr;
     }
-    std::lock_guard<std::mutex> guard(Table().Lock());
-    // A child's parent, or the owner of an owned pop-up, as Windows answers.
-    if ((window->style & WS_CHILD) != 0 || (window->style & WS_POPUP) != 0) {
-        return window->parent;
+    bool answers;
+    {
+        std::lock_guard<std::mutex> guard(Table().Lock());
+        // A child's parent, or the owner of an owned pop-up, as Windows answers.
+        answers = window->attached || (window->style & WS_CHILD) != 0 || (window->style & WS_POPUP) != 0;
     }
-    return nullptr;
+    return answers ? ParentOf(*window) : nullptr;
 }
 
 HWND SetParent(HWND child, HWND newParent) {
-    auto window = LiveWindow(child);
-    if (!window) {
-        return nullptr;
-    }
     if (IsTopLevelParent(newParent)) {
         newParent = nullptr;
     } else if (!IsWindow(newParent) || newParent == child) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
-    std::lock_guard<std::mutex> guard(Table().Lock());
-    HWND old = window->parent;
-    window->parent = newParent;
+    if (IsRemote(child)) {
+        // Another process's window becomes a child of ours (or of a third
+        // process's) and is given back the same way.
+        KesWin32::RemoteControl control;
+        control.op = static_cast<uint32_t>(KesWin32::BusMessages::EControlOp::SetParent);
+        control.ref = newParent;
+        LONG_PTR ignored = 0;
+        HWND previous = nullptr;
+        if (!ControlRemote(child, control, &ignored, &previous)) {
+            return nullptr;
+        }
+        return previous != nullptr ? previous : GetDesktopWindow();
+    }
+    auto window = LiveWindow(child);
+    if (!window) {
+        return nullptr;
+    }
+    HWND old = ParentOf(*window);
+    AssignParent(*window, newParent, true);
+    if (newParent == nullptr || IsRemote(newParent)) {
+        CProcessBus::Instance().EnsureListening();  // top-level here again: others may look for it
+    }
     return old != nullptr ? old : GetDesktopWindow();
 }
 
 int GetClassNameW(HWND handle, LPWSTR className, int maxCount) {
+    KesWin32::CProcessBus::ListedWindow listed;
+    if (IsRemote(handle) && CProcessBus::Listed(handle, &listed)) {
+        if (maxCount <= 0 || className == nullptr) {
+            return 0;
+        }
+        return static_cast<int>(
+            KesWin32::CopyToBuffer(listed.className, className, static_cast<size_t>(maxCount)));
+    }
     if (IsRemote(handle)) {
         KesWin32::RemoteWindowInfo info;
         if (maxCount <= 0 || className == nullptr || !DescribeRemote(handle, &info)) {
@@ -70,6 +108,13 @@ int GetClassNameW(HWND handle, LPWSTR className, int maxCount) {
 }
 
 int GetWindowTextW(HWND handle, LPWSTR text, int maxCount) {
+    KesWin32::CProcessBus::ListedWindow listed;
+    if (IsRemote(handle) && CProcessBus::Listed(handle, &listed)) {
+        if (text == nullptr || maxCount <= 0) {
+            return 0;
+        }
+        return static_cast<int>(KesWin32::CopyToBuffer(listed.title, text, static_cast<size_t>(maxCount)));
+    }
     if (IsRemote(handle)) {
         KesWin32::RemoteWindowInfo info;
         if (text == nullptr || maxCount <= 0 || !DescribeRemote(handle, &info)) {
@@ -157,7 +202,8 @@ BOOL IsWindowVisible(HWND handle) {
         KesWin32::RemoteWindowInfo info;
         return DescribeRemote(handle, &info) && info.visible ? TRUE : FALSE;
     }
-    // Visible only when the window and every parent above it are.
+    // Visible only when the window and every parent above it in this
+    // process are (a parent in another process is not asked).
     auto window = Table().Get(handle);
     while (window) {
         HWND parent;
@@ -166,7 +212,7 @@ BOOL IsWindowVisible(HWND handle) {
             if (!window->visible) {
                 return FALSE;
             }
-            if (!window->IsChild()) {
+            if (!window->IsChild() || window->parentPid != 0) {
                 return TRUE;
             }
             parent = window->parent;
@@ -190,6 +236,10 @@ BOOL IsIconic(HWND handle) {
 }
 
 BOOL IsZoomed(HWND handle) {
+    if (IsRemote(handle)) {
+        KesWin32::RemoteWindowInfo info;
+        return DescribeRemote(handle, &info) && info.maximized ? TRUE : FALSE;
+    }
     auto window = Table().Get(handle);
     if (!window) {
         return FALSE;
@@ -220,6 +270,14 @@ HWND GetForegroundWindow() {
 }
 
 HWND SetFocus(HWND window) {
+    if (IsRemote(window)) {
+        // The keyboard focus of that window's process moves to it.
+        KesWin32::RemoteControl control;
+        control.op = static_cast<uint32_t>(KesWin32::BusMessages::EControlOp::Focus);
+        LONG_PTR ignored = 0;
+        HWND previous = nullptr;
+        return ControlRemote(window, control, &ignored, &previous) ? previous : nullptr;
+    }
     if (window != nullptr && !IsWindow(window)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
@@ -327,6 +385,14 @@ BOOL UpdateWindow(HWND window) {
 }
 
 BOOL EnableWindow(HWND handle, BOOL enable) {
+    if (IsRemote(handle)) {
+        KesWin32::RemoteControl control;
+        control.op = static_cast<uint32_t>(KesWin32::BusMessages::EControlOp::Enable);
+        control.x = enable != FALSE ? 1 : 0;
+        LONG_PTR wasDisabled = 0;
+        HWND ignored = nullptr;
+        return ControlRemote(handle, control, &wasDisabled, &ignored) && wasDisabled != 0 ? TRUE : FALSE;
+    }
     auto window = LiveWindow(handle);
     if (!window) {
         return FALSE;
@@ -338,6 +404,10 @@ BOOL EnableWindow(HWND handle, BOOL enable) {
 }
 
 BOOL IsWindowEnabled(HWND handle) {
+    if (IsRemote(handle)) {
+        KesWin32::RemoteWindowInfo info;
+        return DescribeRemote(handle, &info) && info.enabled ? TRUE : FALSE;
+    }
     auto window = Table().Get(handle);
     if (!window) {
         return FALSE;
@@ -360,6 +430,9 @@ LONG_PTR GetWindowLongPtrW(HWND handle, int index) {
         if (index == GWL_EXSTYLE) {
             return static_cast<LONG_PTR>(info.exStyle);
         }
+        if (index == GWLP_HWNDPARENT) {
+            return reinterpret_cast<LONG_PTR>(info.owner);
+        }
         SetLastError(ERROR_ACCESS_DENIED);
         return 0;
     }
@@ -367,14 +440,15 @@ LONG_PTR GetWindowLongPtrW(HWND handle, int index) {
     if (!window) {
         return 0;
     }
+    if (index == GWLP_HWNDPARENT) {
+        return reinterpret_cast<LONG_PTR>(ParentOf(*window));
+    }
     std::lock_guard<std::mutex> guard(Table().Lock());
     switch (index) {
         case GWLP_WNDPROC:
             return reinterpret_cast<LONG_PTR>(window->proc);
         case GWLP_HINSTANCE:
             return reinterpret_cast<LONG_PTR>(window->instance);
-        case GWLP_HWNDPARENT:
-            return reinterpret_cast<LONG_PTR>(window->parent);
         case GWLP_ID:
             return window->id;
         case GWL_STYLE:
@@ -396,9 +470,42 @@ LONG_PTR GetWindowLongPtrW(HWND handle, int index) {
 }
 
 LONG_PTR SetWindowLongPtrW(HWND handle, int index, LONG_PTR value) {
+    if (IsRemote(handle)) {
+        // Styles and the owner can be set across processes; the rest are
+        // addresses and numbers that mean nothing there.
+        KesWin32::RemoteControl control;
+        control.op = static_cast<uint32_t>(KesWin32::BusMessages::EControlOp::SetLong);
+        control.index = index;
+        if (index == GWLP_HWNDPARENT) {
+            control.ref = reinterpret_cast<HWND>(value);
+        } else if (index == GWL_STYLE || index == GWL_EXSTYLE) {
+            control.value = value;
+        } else {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return 0;
+        }
+        LONG_PTR previous = 0;
+        HWND previousOwner = nullptr;
+        if (!ControlRemote(handle, control, &previous, &previousOwner)) {
+            return 0;
+        }
+        return index == GWLP_HWNDPARENT ? reinterpret_cast<LONG_PTR>(previousOwner) : previous;
+    }
     auto window = LiveWindow(handle);
     if (!window) {
         return 0;
+    }
+    if (index == GWLP_HWNDPARENT) {
+        // The owner changes; a window made a child by SetParent stays one.
+        HWND previous = ParentOf(*window);
+        HWND owner = reinterpret_cast<HWND>(value);
+        bool attached;
+        {
+            std::lock_guard<std::mutex> guard(Table().Lock());
+            attached = window->attached;
+        }
+        AssignParent(*window, IsTopLevelParent(owner) ? nullptr : owner, attached);
+        return reinterpret_cast<LONG_PTR>(previous);
     }
     std::lock_guard<std::mutex> guard(Table().Lock());
     LONG_PTR previous = 0;
@@ -410,11 +517,6 @@ LONG_PTR SetWindowLongPtrW(HWND handle, int index, LONG_PTR value) {
         case GWLP_HINSTANCE:
             previous = reinterpret_cast<LONG_PTR>(window->instance);
             window->instance = reinterpret_cast<HINSTANCE>(value);
-            return previous;
-        case GWLP_HWNDPARENT:
-            previous = reinterpret_cast<LONG_PTR>(window->parent);
-            window->parent =
-                IsTopLevelParent(reinterpret_cast<HWND>(value)) ? nullptr : reinterpret_cast<HWND>(value);
             return previous;
         case GWLP_ID:
             previous = window->id;
@@ -474,6 +576,18 @@ BOOL GetClientRect(HWND handle, LPRECT rect) {
 }
 
 BOOL SetWindowPos(HWND handle, HWND, int x, int y, int cx, int cy, UINT flags) {
+    if (IsRemote(handle)) {
+        KesWin32::RemoteControl control;
+        control.op = static_cast<uint32_t>(KesWin32::BusMessages::EControlOp::SetPos);
+        control.x = x;
+        control.y = y;
+        control.cx = cx;
+        control.cy = cy;
+        control.flags = flags;
+        LONG_PTR ignored = 0;
+        HWND none = nullptr;
+        return ControlRemote(handle, control, &ignored, &none) ? TRUE : FALSE;
+    }
     auto window = LiveWindow(handle);
     if (!window) {
         return FALSE;

@@ -32,15 +32,16 @@ protected:
 // A tool helper that records what the real window asks of it.
 class RecordingPlugin : public PluginHeader {
 public:
-    explicit RecordingPlugin(HWND toolWnd) { m_hPluginWnd = toolWnd; }
-    BOOL AttachWindow(HWND hHost, const RECT& rc) override {
+    explicit RecordingPlugin(HWND toolWnd) : PluginHeader(0, 0, 7, 1) { m_hPluginWnd = toolWnd; }
+    std::wstring FindInstallFolder() override { return std::wstring(); }
+    int AttachWindow(HWND hHost, RECT rc) override {
         attachedTo = hHost;
         attachRect = rc;
         return PluginHeader::AttachWindow(hHost, rc);
     }
-    void Close() override {
+    int Close() override {
         ++closes;
-        PluginHeader::Close();
+        return PluginHeader::Close();
     }
     HWND attachedTo = nullptr;
     RECT attachRect{};

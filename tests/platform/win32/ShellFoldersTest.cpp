@@ -109,6 +109,21 @@ TEST_F(ShellFoldersTest, KnownFoldersFollowXdgUnderHome) {
     EXPECT_FALSE(SHGetSpecialFolderPathW(nullptr, path, CSIDL_APPDATA, FALSE));
 }
 
+TEST_F(ShellFoldersTest, CommonAppDataIsSettableElseTheFirstSharedDataFolder) {
+    wchar_t path[MAX_PATH];
+    std::string common = (m_folder / "ProgramData").string();
+    m_env.Set("KES_COMMON_APPDATA", common.c_str());
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, path, CSIDL_COMMON_APPDATA, FALSE));
+    EXPECT_EQ(path, Wide(common));
+    m_env.Set("KES_COMMON_APPDATA", nullptr);
+    m_env.Set("XDG_DATA_DIRS", "/opt/shared:/usr/share");
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, path, CSIDL_COMMON_APPDATA, FALSE));
+    EXPECT_EQ(std::wstring(path), L"/opt/shared");
+    m_env.Set("XDG_DATA_DIRS", nullptr);
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, path, CSIDL_COMMON_APPDATA, FALSE));
+    EXPECT_EQ(std::wstring(path), L"/usr/local/share");
+}
+
 TEST_F(ShellFoldersTest, TempPathIsTmpdirOrAPrivateFolderOfTheUser) {
     wchar_t buffer[MAX_PATH];
     DWORD length = GetTempPathW(MAX_PATH, buffer);

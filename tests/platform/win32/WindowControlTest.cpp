@@ -1,0 +1,195 @@
+// Windows of another process controlled from here, as a host embeds a tool:
+// given a parent of ours and back, re-styled, moved, shown in every way,
+// enabled, focused, minimised and closed by message, and owned across
+// processes. The peer reports what became of its window as it sees it.
+#include <windows.h>
+
+#include "CChildProcess.h"
+#include "KesBusProbe.h"
+#include "PrivateBus.h"
+#include "TestFiles.h"
+#include "WindowThread.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string& g_bus = kestest::UsePrivateBus();
+
+std::vector<HWND> AllTopLevel() {
+    std::vector<HWND> all;
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+bool Listed(HWND window) {
+    std::vector<HWND> all = AllTopLevel();
+    return std::find(all.begin(), all.end(), window) != all.end();
+}
+
+class WindowControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(g_bus.empty());
+        ASSERT_TRUE(peer.Start(kestest::FixturePath("kes_bus_peer"), {"KesPeer", title}));
+        ASSERT_EQ("READY " + std::to_string(peer.Pid()), peer.WaitLine("READY"));
+        tool = FindWindowW(L"KesPeer", L"PEER_CONTROLLED");
+        ASSERT_NE(nullptr, tool);
+        ASSERT_TRUE(KesWin32::IsRemoteWindow(tool));
+    }
+
+    // What the peer reports of its own window.
+    std::string State() {
+        peer.Command("state");
+        return peer.WaitLine("STATE");
+    }
+
+    std::string Field(const std::string& state, const std::string& name) {
+        size_t at = state.find(" " + name + "=");
+        if (at == std::string::npos) {
+            return "?";
+        }
+        at += name.size() + 2;
+        return state.substr(at, state.find(' ', at) - at);
+    }
+
+    const std::string title = "PEER_CONTROLLED";
+    const std::string self = std::to_string(getpid());
+    kestest::CChildProcess peer;
+    HWND tool = nullptr;
+};
+
+TEST_F(WindowControl, ATopLevelWindowOfAnotherProcessIsParentedHereAndGivenBack) {
+    WindowHandler handler;
+    HWND host = CreateTestWindow(&handler, L"HOST");
+    ASSERT_NE(nullptr, host);
+
+    EXPECT_EQ(GetDesktopWindow(), SetParent(tool, host));
+    EXPECT_EQ(host, GetParent(tool));
+    EXPECT_EQ(host, reinterpret_cast<HWND>(GetWindowLongPtrW(tool, GWLP_HWNDPARENT)));
+    // A child now: neither found nor listed, here or in its own process.
+    EXPECT_EQ(nullptr, FindWindowW(L"KesPeer", L"PEER_CONTROLLED"));
+    EXPECT_FALSE(Listed(tool));
+    std::string state = State();
+    EXPECT_EQ(self, Field(state, "parent")) << state;
+    EXPECT_EQ("0", Field(state, "top")) << state;
+
+    // Its frame taken away and its place in the host set, as a tool's is.
+    LONG_PTR style = GetWindowLongPtrW(tool, GWL_STYLE);
+    EXPECT_EQ(static_cast<LONG_PTR>(WS_OVERLAPPEDWINDOW | WS_VISIBLE), style);
+    LONG_PTR stripped = style & static_cast<LONG_PTR>(0xFF38FFFF);
+    EXPECT_EQ(style, SetWindowLongPtrW(tool, GWL_STYLE, stripped));
+    EXPECT_EQ(stripped, GetWindowLongPtrW(tool, GWL_STYLE));
+    EXPECT_TRUE(SetWindowPos(tool, nullptr, 5, 6, 70, 80, SWP_NOZORDER));
+    RECT rc{};
+    EXPECT_TRUE(GetWindowRect(tool, &rc));
+    EXPECT_EQ(5, rc.left);
+    EXPECT_EQ(86, rc.bottom);
+    state = State();
+    EXPECT_EQ("5,6,75,86", Field(state, "rect")) << state;
+    char expected[16];
+    snprintf(expected, sizeof(expected), "%08lx", static_cast<unsigned long>(stripped));
+    EXPECT_EQ(expected, Field(state, "style")) << state;
+    EXPECT_TRUE(MoveWindow(tool, 1, 2, 30, 40, TRUE));
+    EXPECT_EQ("1,2,31,42", Field(State(), "rect"));
+
+    // Given back: top-level again under the same handle.
+    EXPECT_EQ(host, SetParent(tool, nullptr));
+    EXPECT_EQ(nullptr, GetParent(tool));
+    EXPECT_EQ(tool, FindWindowW(L"KesPeer", L"PEER_CONTROLLED"));
+    EXPECT_TRUE(Listed(tool));
+    state = State();
+    EXPECT_EQ("0", Field(state, "parent")) << state;
+    EXPECT_EQ("1", Field(state, "top")) << state;
+
+    // The same holds for windows of this process.
+    HWND local = CreateTestWindow(&handler, L"LOCAL_ATTACHED");
+    EXPECT_EQ(local, FindWindowW(nullptr, L"LOCAL_ATTACHED"));
+    SetParent(local, host);
+    EXPECT_EQ(nullptr, FindWindowW(nullptr, L"LOCAL_ATTACHED"));
+    EXPECT_FALSE(Listed(local));
+    SetParent(local, nullptr);
+    EXPECT_EQ(local, FindWindowW(nullptr, L"LOCAL_ATTACHED"));
+    DestroyWindow(local);
+    DestroyWindow(host);
+}
+
+TEST_F(WindowControl, ShownEnabledFocusedMinimisedAndClosedFromHere) {
+    const struct {
+        int command;
+        bool visible, iconic, zoomed;
+    } kShows[] = {
+        {SW_MINIMIZE, true, true, false},      {SW_RESTORE, true, false, false},
+        {SW_SHOWMAXIMIZED, true, false, true}, {SW_HIDE, false, false, true},
+        {SW_SHOW, true, false, true},          {SW_RESTORE, true, false, false},
+    };
+    for (const auto& c : kShows) {
+        ShowWindow(tool, c.command);
+        EXPECT_EQ(c.visible, IsWindowVisible(tool) != FALSE) << c.command;
+        EXPECT_EQ(c.iconic, IsIconic(tool) != FALSE) << c.command;
+        EXPECT_EQ(c.zoomed, IsZoomed(tool) != FALSE) << c.command;
+    }
+    std::string state = State();
+    EXPECT_EQ("1", Field(state, "visible")) << state;
+
+    EXPECT_FALSE(EnableWindow(tool, FALSE));  // it was enabled
+    EXPECT_FALSE(IsWindowEnabled(tool));
+    EXPECT_EQ("0", Field(State(), "enabled"));
+    EXPECT_TRUE(EnableWindow(tool, TRUE));
+    EXPECT_TRUE(IsWindowEnabled(tool));
+
+    EXPECT_EQ("0", Field(State(), "focus"));
+    SetFocus(tool);
+    EXPECT_EQ("1", Field(State(), "focus"));
+
+    // A minimise command sent across, as a detached tool is put away.
+    SendMessageW(tool, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(IsIconic(tool));
+    EXPECT_EQ("1", Field(State(), "min"));
+
+    ASSERT_TRUE(PostMessageW(tool, WM_CLOSE, 0, 0));
+    EXPECT_FALSE(peer.WaitLine("CLOSE").empty());
+    EXPECT_FALSE(peer.WaitLine("BYE").empty());
+}
+
+TEST_F(WindowControl, OwnersAcrossProcessesReadBackTheSameHandle) {
+    WindowHandler handler;
+    HWND mine = CreateTestWindow(&handler, L"OWNER_HERE");
+    ASSERT_NE(nullptr, mine);
+
+    // The peer's window owned by ours: still top-level, its owner is ours.
+    peer.Command("own OWNER_HERE");
+    EXPECT_EQ("OWNED 1", peer.WaitLine("OWNED"));
+    EXPECT_EQ(mine, reinterpret_cast<HWND>(GetWindowLongPtrW(tool, GWLP_HWNDPARENT)));
+    EXPECT_EQ(self, Field(State(), "owner"));
+    EXPECT_EQ(tool, FindWindowW(L"KesPeer", L"PEER_CONTROLLED"));
+
+    // A window here owned by the peer's, set afterwards or at creation.
+    HWND owned = CreateTestWindow(&handler, L"OWNED_HERE");
+    EXPECT_EQ(0, SetWindowLongPtrW(owned, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(tool)));
+    EXPECT_EQ(tool, reinterpret_cast<HWND>(GetWindowLongPtrW(owned, GWLP_HWNDPARENT)));
+    EXPECT_EQ(owned, FindWindowW(nullptr, L"OWNED_HERE"));
+    HWND created = CreateTestWindow(&handler, L"CREATED_OWNED", tool, WS_POPUP);
+    ASSERT_NE(nullptr, created);
+    EXPECT_EQ(tool, GetParent(created));
+
+    // And set from here on the peer's window, then taken away again.
+    EXPECT_EQ(mine, reinterpret_cast<HWND>(SetWindowLongPtrW(tool, GWLP_HWNDPARENT, 0)));
+    EXPECT_EQ("0", Field(State(), "owner"));
+    DestroyWindow(created);
+    DestroyWindow(owned);
+    DestroyWindow(mine);
+}
+
+}  // namespace
