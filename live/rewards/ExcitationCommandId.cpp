@@ -1,0 +1,22 @@
+#include "ExcitationCommandId.h"
+
+#include "CDataCenter.h"
+#include "CUILogic.h"
+#include "Loglane.h"
+#include "SControlCenter.h"
+
+bool SendExcitationNotice(int id, int uid, intptr_t data) {
+    SControlCenter* center = SControlCenter::GetInstance();
+    CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr;
+    if (logic == nullptr) {
+        Loglane::ErrorLog("Rewards notice %d for uid %d dropped: no role logic", id, uid);
+        return false;
+    }
+    logic->OnNormalCommand(id, uid, data);
+    return true;
+}
+
+int GetExcitationOwnUid() {
+    SControlCenter* center = SControlCenter::GetInstance();
+    return center != nullptr && center->GetDataCenter() != nullptr ? center->GetDataCenter()->GetUid() : 0;
+}
