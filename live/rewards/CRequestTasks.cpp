@@ -101,8 +101,23 @@ void CRequestGivingGiftFileDonwload::OnDownloaded(const std::string&, const std:
     }
     auto gift = Model() != nullptr ? Model()->GetGiftItem(m_id, false) : nullptr;
     std::wstring giftName = gift ? gift->GetInfo().name : std::wstring();
-    // The gift dialog's line: who gave what, once.
-    std::wstring comment = std::wstring(giver->GetName()) + L" " + giftName + L" x1";
+    // The gift dialog's line: who gave what, once. Each "%s" of the string
+    // resource takes the next value; nothing else of it is read as a format.
+    std::wstring format = GetExcitationText(L"@string/send_gift_description_ok");
+    if (format.rfind(L"@string/", 0) == 0) {
+        format = L"%s gave %s %s";
+    }
+    const std::wstring values[] = {giver->GetName(), giftName, L"x1"};
+    std::wstring comment;
+    size_t next = 0;
+    for (size_t at = 0; at < format.size(); ++at) {
+        if (format.compare(at, 2, L"%s") == 0 && next < 3) {
+            comment += values[next++];
+            ++at;
+        } else {
+            comment += format[at];
+        }
+    }
     SendAnimation(EXCITATION_GIFT_ANIMATION_READY, m_uid, path, 3, comment);
 }
 

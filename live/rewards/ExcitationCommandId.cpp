@@ -3,6 +3,7 @@
 #include "CDataCenter.h"
 #include "CUILogic.h"
 #include "Loglane.h"
+#include "SApplication.h"
 #include "SControlCenter.h"
 
 bool SendExcitationNotice(int id, int uid, intptr_t data) {
@@ -19,4 +20,9 @@ bool SendExcitationNotice(int id, int uid, intptr_t data) {
 int GetExcitationOwnUid() {
     SControlCenter* center = SControlCenter::GetInstance();
     return center != nullptr && center->GetDataCenter() != nullptr ? center->GetDataCenter()->GetUid() : 0;
+}
+
+std::wstring GetExcitationText(const wchar_t* name) {
+    std::wstring text = SOUI::SApplication::ResolveText(SOUI::SStringW(name));
+    return text.empty() ? std::wstring(name) : text;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum ExcitationCommandId {
     EXCITATION_GIFT_GIVEN = 16,              // giver, gift id
@@ -31,3 +32,6 @@ enum ExcitationCommandId {
 bool SendExcitationNotice(int id, int uid, intptr_t data);
 // The own uid of the session's data, 0 without one.
 int GetExcitationOwnUid();
+// The text of a string resource ("@string/name"); the name itself when the
+// program has no string table (an error log says so).
+std::wstring GetExcitationText(const wchar_t* name);

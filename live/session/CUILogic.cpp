@@ -62,9 +62,10 @@ void CUILogic::OnNormalCommand(int id, int uid, intptr_t data) {
         case EXCITATION_ORNAMENT_USE_FAILED: {
             UsAnimationInfo* info = new UsAnimationInfo();
             info->nMode = 2;
-            info->strComment = id == EXCITATION_GIFT_GIVE_FAILED      ? L"@string/send_gift_description_ng"
-                               : id == EXCITATION_ORNAMENT_BUY_FAILED ? L"@string/get_use_ornament_description_ng"
-                                                                      : L"@string/just_use_ornament_description_ng";
+            info->strComment =
+                GetExcitationText(id == EXCITATION_GIFT_GIVE_FAILED      ? L"@string/send_gift_description_ng"
+                                  : id == EXCITATION_ORNAMENT_BUY_FAILED ? L"@string/get_use_ornament_description_ng"
+                                                                         : L"@string/just_use_ornament_description_ng");
             OnNormalCommand(EXCITATION_GIFT_ANIMATION_READY, uid, reinterpret_cast<intptr_t>(info));
             return;
         }

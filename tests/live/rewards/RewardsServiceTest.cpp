@@ -256,7 +256,7 @@ TEST_F(RewardsFixture, PurchaseTasksReportSuccessAndFailure) {
     ASSERT_TRUE(m_window->WaitFor("1210 4100 2 ", 2));
 
     std::vector<std::string> lines = m_window->Lines();
-    EXPECT_TRUE(Contains(lines, "|Ann Rose x1"));
+    EXPECT_TRUE(Contains(lines, "|Ann gave Rose x1"));
     EXPECT_TRUE(Contains(lines, "|@string/get_use_ornament_description_ng"));
     EXPECT_TRUE(Contains(lines, "|@string/just_use_ornament_description_ng"));
     EXPECT_TRUE(Contains(Login()->GetSentRewardsMessages(),
@@ -381,13 +381,15 @@ TEST_F(RewardsFixture, ClassSettingsArmTheScoreReportInMinutes) {
     EXPECT_EQ(m_service->Hits(kScore), 0);
 
     // With the clock sped up the report comes after its two minutes.
+    struct ScaleGuard {
+        ~ScaleGuard() { KesClock::SetScale(1); }
+    } scaleGuard;
     KesClock::SetScale(200);
     uint64_t armed = KesClock::NowMs();
     util.OnStudentOwnerClassConf(3, "host", "/path", twoMinutes, 0);
     kestest::CLineWaiter reported("CReportEncourageTimer::DoAction");
     ASSERT_TRUE(reported.Wait(1, 600000));
     EXPECT_GE(KesClock::NowMs() - armed, 120000u);
-    KesClock::SetScale(1);
     ASSERT_TRUE(m_service->WaitRequests(2));
     EXPECT_EQ(m_service->Hits(kScore), 1);
     EXPECT_EQ(m_service->Hits(kMedalSend), 1);
@@ -404,6 +406,7 @@ TEST_F(RewardsFixture, ListAnswersWhileReadersAndRegistrationsRun) {
     m_service->Script("/services/api/student/gift/findAllGiftByUser", {{200, list}});
     CExcitationDataManager* model = CExcitationDataManager::GetInstance();
     kestest::CLineWaiter handled("CWebRequestUtil::DispatchUploadResponse");
+    kestest::CLineWaiter pictures("Image downloaded success -> ");
 
     std::atomic<bool> stop{false};
     std::vector<std::thread> readers;
@@ -444,4 +447,8 @@ TEST_F(RewardsFixture, ListAnswersWhileReadersAndRegistrationsRun) {
     EXPECT_EQ(model->GetGiftCount(), 20u);
     EXPECT_EQ(model->GetLeftGiftCount(), 3);
     EXPECT_EQ(model->GetItemsDataObserverCount(), 6u);
+    // Every listed picture was fetched into the cache.
+    ASSERT_TRUE(pictures.Wait(20, 30000));
+    std::wstring path;
+    EXPECT_TRUE(CResourcesCacheManager::GetInstance().IsGiftCached(20, m_pictures->Url("/pic/s20.png"), path));
 }
