@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CExcitationObserverItemModel.h"
 #include "CExcitationUserData.h"
 #include "ExcitationDataObsever.h"
 #include "GiftItemModel.h"
@@ -26,12 +27,15 @@ public:
     // Tests: forgets the process's model.
     static void DestroyForTest();
 
-    // Registers the built-in observers once each.
+    // Creates and registers the standing observers not registered yet; on a
+    // fresh model they get the ids 0 to 5.
     void Init();
-    // Empties the registry of item-data observers.
+    // Empties the observer registry (after the message loop ended).
     void ClearItemsDataObservers();
 
-    // Item-data observers; the id is -1 when nothing was registered.
+    // A function observer, told the kind of change: 1 gift list, 2 ornament
+    // list, 3 blocks balance, 4 current ornament, 5 current medal, 6 open
+    // state. It lives in the one registry; the id is -1 for an empty function.
     int AddItemsDataObserver(Observer observer);
     bool RemoveItemsDataObserver(int id);
     size_t GetItemsDataObserverCount() const;
@@ -54,6 +58,13 @@ public:
     std::vector<int> GetGiftList() const;
     void SetOrnamentList(std::vector<int> ids);
     std::vector<int> GetOrnamentList() const;
+    size_t GetGiftCount() const;
+    size_t GetOrnamentCount() const;
+    // The model of the id at that list position; empty out of range.
+    std::shared_ptr<GiftItemModel> GetGiftItemAt(int index);
+    std::shared_ptr<OrnamentItemModel> GetOrnamentItemAt(int index);
+    // The maximum minus the use count, never below 0.
+    int GetLeftGiftCount() const;
     void SetGiftUseNum(int count);
     int GetGiftUseNum() const;
     void SetGiftMaxNum(int count);
@@ -94,7 +105,10 @@ public:
     void UnregisterItemsDataObserver(int id);
 
     // Each tells every registered observer, in id order, on the calling
-    // thread.
+    // thread, inside the observer lock: an observer may register or
+    // unregister from its call (the running pass keeps its snapshot) but
+    // must not wait for the user-interface thread, which takes the lock to
+    // register. The two list notices queue the item pictures first.
     void Response_NotifyUpdateGiftList();
     void Response_NotifyUpdateOrnamentList();
     void Response_NotifyUpdateRemainCount();
@@ -107,6 +121,7 @@ public:
     void Response_NotifyBuyAndUseOrnament(int id, bool success);
     void Response_NotifyUseOrnament(int id, bool success);
     void Response_NotifyGetNewMedal(int medalId);
+    void Response_NotifyReportExcitingScore(ExcitingScoreResult result);
     void Response_NotifyReportExcitingScore(double addScore, const std::wstring& description);
     void Response_NotifySendLessonMedal(int accountMedalId);
     void Response_NotifySendGiftMedal(int accountMedalId);
@@ -115,23 +130,37 @@ public:
 private:
     CExcitationDataManager();
 
-    // The registered observers at this moment; they are called outside the
-    // lock, so that an observer may register or unregister from its call.
-    std::vector<std::shared_ptr<ExcitationDataObsever>> _SnapshotObservers() const;
+    // The registered observers at this moment, in id order.
+    std::vector<std::shared_ptr<CExcitationObserverItemModel>> _SnapshotObservers() const;
     template <class Call>
     void _NotifyAll(Call call) const {
-        for (const std::shared_ptr<ExcitationDataObsever>& observer : _SnapshotObservers()) {
-            call(*observer);
+        std::vector<std::shared_ptr<CExcitationObserverItemModel>> snapshot = _SnapshotObservers();
+        if (snapshot.empty()) {
+            return;
+        }
+        std::lock_guard<std::recursive_mutex> guard(m_observerLock);
+        for (const std::shared_ptr<CExcitationObserverItemModel>& item : snapshot) {
+            std::shared_ptr<ExcitationDataObsever> observer = item->GetObserver();
+            if (observer) {
+                call(*observer);
+            }
         }
     }
+    // Starts the downloads of the pictures of every listed item that the
+    // cache does not hold yet.
+    template <class Model>
+    void _QueuePictures(const std::map<int, std::shared_ptr<Model>>& items, int kind);
     ~CExcitationDataManager();
 
-    mutable std::recursive_mutex m_lock;
-    std::map<int, Observer> m_itemsDataObservers;
-    int m_nextObserverId = 1;
+    // Lock order: observer, item, then the picture cache's.
+    mutable std::recursive_mutex m_observerLock;
+    std::map<int, std::shared_ptr<CExcitationObserverItemModel>> m_observers;
+    int m_nextObserverId = 0;
+    std::shared_ptr<ExcitationDataObsever> m_builtins[kBuiltinObserverCount];
     int m_builtinIds[kBuiltinObserverCount];
 
-    mutable std::mutex m_itemLock;
+    // Guards the maps, lists, counters and users.
+    mutable std::recursive_mutex m_itemLock;
     std::map<int, std::shared_ptr<GiftItemModel>> m_gifts;
     std::map<int, std::shared_ptr<OrnamentItemModel>> m_ornaments;
     std::map<int, std::shared_ptr<MedalItemModel>> m_medals;
@@ -142,8 +171,4 @@ private:
     int m_giftMaxNum = 0;
     double m_remainCount = 0.0;
     std::atomic<int> m_openFlags{0};
-
-    mutable std::mutex m_observerLock;
-    std::map<int, std::shared_ptr<ExcitationDataObsever>> m_observers;
-    int m_nextDataObserverId = 0;
 };

@@ -4,15 +4,18 @@
 #include "CConfigIni.h"
 #include "CMediaEngineHolder.h"
 #include "CSignalMsgMgr.h"
+#include "CReportEncourageTimer.h"
 #include "Loglane.h"
 #include "SControlCenter.h"
 #include "StringHelper.h"
 #include "SystemHelper.h"
 
-CLoginLogic::CLoginLogic() = default;
+CLoginLogic::CLoginLogic() : m_encourageTimer(std::make_unique<CReportEncourageTimer>()) {}
 
 CLoginLogic::~CLoginLogic() {
-    // The manager goes first: its channels may still report through it.
+    // The report's action reads the session: its thread ends first.
+    m_encourageTimer.reset();
+    // The manager goes next: its channels may still report through it.
     m_signalMsgMgr.reset();
 }
 
@@ -128,8 +131,43 @@ void CLoginLogic::StopBellTimer() {
 
 void CLoginLogic::StartEncourageTimer(int64_t delayMs) {
     m_encourageDelayMs = delayMs < 0 ? 0 : delayMs;
+    m_encourageTimer->Stop();
+    m_encourageTimer->SetInterval(m_encourageDelayMs);
+    m_encourageTimer->Start();
 }
 
 void CLoginLogic::StopEncourageTimer() {
     m_encourageDelayMs = -1;
+    m_encourageTimer->Stop();
+}
+
+void CLoginLogic::_SendRewardsMessage(const std::string& text) {
+    Loglane::InfoLog("CLoginLogic rewards message %s", text.c_str());
+    std::lock_guard<std::mutex> guard(m_sentLock);
+    m_sentRewardsMessages.push_back(text);
+}
+
+void CLoginLogic::SendUpdatingMedal(int uid, int medalId) {
+    _SendRewardsMessage("{\"opType1\":\"medal\",\"opType2\":\"update\",\"uid\":" + std::to_string(uid) +
+                        ",\"medalID\":" + std::to_string(medalId) + "}");
+}
+
+void CLoginLogic::SendUpdatingOrnament(int uid, int ornamentId) {
+    _SendRewardsMessage("{\"opType1\":\"ornament\",\"opType2\":\"update\",\"uid\":" + std::to_string(uid) +
+                        ",\"ornamentID\":" + std::to_string(ornamentId) + "}");
+}
+
+void CLoginLogic::SendGettingMedal(int uid, int medalId) {
+    _SendRewardsMessage("{\"opType1\":\"medal\",\"opType2\":\"get\",\"uid\":" + std::to_string(uid) +
+                        ",\"medalID\":" + std::to_string(medalId) + "}");
+}
+
+void CLoginLogic::SendGivingGift(int fromUid, int recvUid, int giftId) {
+    _SendRewardsMessage("{\"opType1\":\"gift\",\"opType2\":\"give\",\"fromID\":" + std::to_string(fromUid) +
+                        ",\"recvID\":" + std::to_string(recvUid) + ",\"giftID\":" + std::to_string(giftId) + "}");
+}
+
+std::vector<std::string> CLoginLogic::GetSentRewardsMessages() const {
+    std::lock_guard<std::mutex> guard(m_sentLock);
+    return m_sentRewardsMessages;
 }

@@ -1,17 +1,122 @@
 #include "CUILogic.h"
 
+#include "CExcitationDataManager.h"
+#include "CRequestTasks.h"
+#include "ExcitationCommandId.h"
 #include "Loglane.h"
 #include "SControlCenter.h"
+#include "UsAnimationInfo.h"
 
-void CUILogic::OnCommand(int id, intptr_t /*first*/, intptr_t /*second*/) {
-    if (id != 13) {
-        return;
-    }
+HWND CUILogic::_LiveWnd() const {
     HWND live = m_liveWnd;
     if (live == nullptr && SControlCenter::GetInstance() != nullptr &&
         SControlCenter::GetInstance()->GetDataCenter() != nullptr) {
         live = SControlCenter::GetInstance()->GetDataCenter()->GetMainHwnd();
     }
+    return live;
+}
+
+namespace {
+
+// A notice's heap record that no window will get.
+void FreeNoticeRecord(int id, intptr_t data) {
+    if (id >= EXCITATION_GIFT_ANIMATION_READY && id <= EXCITATION_MEDAL_ANIMATION_READY) {
+        delete reinterpret_cast<UsAnimationInfo*>(data);
+    } else if (id == EXCITATION_BLOCKS_ANIMATION_READY) {
+        delete reinterpret_cast<UsBlocksInfo*>(data);
+    }
+}
+
+}  // namespace
+
+void CUILogic::OnUserUpdateMedal(int uid, int medalId) {
+    if (medalId > 0) {
+        RunRequestTask(std::make_shared<CRequestUpdatingMedal>(medalId, uid));
+    } else if (medalId == -1) {
+        auto task = std::make_shared<CRequestDefaultMedal>(-1, uid);
+        CRequestTaskManager::GetInstance().AddTask(task);
+        task->Start();
+    }
+}
+
+void CUILogic::OnUserUpdateOrnament(int uid, int ornamentId) {
+    if (ornamentId > 0) {
+        RunRequestTask(std::make_shared<CRequestUpdatingOrnament>(ornamentId, uid));
+    }
+}
+
+void CUILogic::OnNormalCommand(int id, int uid, intptr_t data) {
+    switch (id) {
+        case EXCITATION_GIFT_GIVEN: {
+            SControlCenter* center = SControlCenter::GetInstance();
+            int teacher = center != nullptr && center->GetDataCenter() != nullptr
+                              ? center->GetDataCenter()->GetTeacherUid()
+                              : 0;
+            if (data >= 1) {
+                RunRequestTask(std::make_shared<CRequestGivingGiftAnimation>(static_cast<int>(data), uid, teacher));
+            }
+            return;
+        }
+        case EXCITATION_GIFT_GIVE_FAILED:
+        case EXCITATION_ORNAMENT_BUY_FAILED:
+        case EXCITATION_ORNAMENT_USE_FAILED: {
+            UsAnimationInfo* info = new UsAnimationInfo();
+            info->nMode = 2;
+            info->strComment =
+                GetExcitationText(id == EXCITATION_GIFT_GIVE_FAILED      ? L"@string/send_gift_description_ng"
+                                  : id == EXCITATION_ORNAMENT_BUY_FAILED ? L"@string/get_use_ornament_description_ng"
+                                                                         : L"@string/just_use_ornament_description_ng");
+            OnNormalCommand(EXCITATION_GIFT_ANIMATION_READY, uid, reinterpret_cast<intptr_t>(info));
+            return;
+        }
+        case EXCITATION_ORNAMENT_BOUGHT_USED:
+        case EXCITATION_ORNAMENT_USED:
+        case EXCITATION_CURRENT_ORNAMENT:
+            OnUserUpdateOrnament(uid, static_cast<int>(data));
+            return;
+        case EXCITATION_CURRENT_MEDAL:
+            OnUserUpdateMedal(uid, static_cast<int>(data));
+            return;
+        case EXCITATION_NEW_MEDAL:
+            if (data >= 1) {
+                RunRequestTask(std::make_shared<CRequestGettingMedalAnimation>(static_cast<int>(data), uid));
+            }
+            if (CExcitationDataManager::GetInstance() != nullptr) {
+                CExcitationDataManager::GetInstance()->Request_CurrentOrnamentAndMedal();
+            }
+            return;
+        case EXCITATION_BLOCKS_AWARDED: {
+            const ExcitingScoreResult* result = reinterpret_cast<const ExcitingScoreResult*>(data);
+            if (result == nullptr) {
+                return;
+            }
+            UsBlocksInfo* info = new UsBlocksInfo();
+            info->nDuration = 3000;
+            info->dCount = result->addScore;
+            info->strDescription = result->addScoreDesc;
+            OnNormalCommand(EXCITATION_BLOCKS_ANIMATION_READY, uid, reinterpret_cast<intptr_t>(info));
+            return;
+        }
+        default:
+            break;
+    }
+    if (id < EXCITATION_GIFT_ANIMATION_READY || id > EXCITATION_OPEN_STATE_CHANGED) {
+        return;
+    }
+    HWND live = _LiveWnd();
+    UINT message = static_cast<UINT>(1210 + id - EXCITATION_GIFT_ANIMATION_READY);
+    if (live == nullptr ||
+        !PostMessageW(live, message, static_cast<WPARAM>(static_cast<uint32_t>(uid)), static_cast<LPARAM>(data))) {
+        Loglane::ErrorLog("CUILogic::OnNormalCommand(%d) not posted", id);
+        FreeNoticeRecord(id, data);
+    }
+}
+
+void CUILogic::OnCommand(int id, intptr_t /*first*/, intptr_t /*second*/) {
+    if (id != 13) {
+        return;
+    }
+    HWND live = _LiveWnd();
     if (live == nullptr || !PostMessageW(live, WM_LIVE_START_WORKER, 0, 0)) {
         Loglane::ErrorLog("CUILogic::OnCommand(13) no live window");
     }

@@ -32,6 +32,9 @@ const SettingDefault kDefaults[] = {
     // The IM SDK's database keys of the chat-room and the team channel.
     {"NimChatRoomDbKey", "KSTRNAFEDGUNB"},
     {"NimTeamDbKey", "KSTRNAFEDGUNB_HASPRIKO"},
+    // The medal picture of a user without a medal of its own.
+    {"DefaultMedalUrlOnline", "https://download.kestrin.example/software/kestrin-client/resources/default_medal.png"},
+    {"DefaultMedalUrlTest", "https://storage.test.kestrin.example/client/medal/default_medal.png"},
 };
 
 std::mutex g_lock;

@@ -71,14 +71,16 @@ protected:
     CTransferPool& operator=(const CTransferPool&) = delete;
 
     // Adds `task` at the end of the list and wakes the workers, unless a
-    // listed task (in whatever state) is a duplicate of it: that one is
+    // listed task that has not finished is a duplicate of it: that one is
     // reported once, the new one is dropped.
     template <class IsDuplicate>
     void Queue(std::unique_ptr<TTask> task, IsDuplicate isDuplicate) {
         {
             std::lock_guard<std::mutex> guard(m_lock);
             for (const std::unique_ptr<TTask>& listed : m_tasks) {
-                if (isDuplicate(*listed)) {
+                // A finished task only waits for the next walk to go: it
+                // will report nothing more, so it cannot stand for this one.
+                if (listed->state != TASK_FINISHED && isDuplicate(*listed)) {
                     return;
                 }
             }

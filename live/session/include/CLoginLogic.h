@@ -12,7 +12,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
+class CReportEncourageTimer;
 class CSignalMsgMgr;
 
 class CLoginLogic {
@@ -63,11 +67,22 @@ public:
     void StartBellTimer(int64_t delayMs);
     void StopBellTimer();
     int64_t GetBellDelay() const { return m_bellDelayMs; }
+    // The score report: stops the timer, then arms it with the delay.
     void StartEncourageTimer(int64_t delayMs);
     void StopEncourageTimer();
     int64_t GetEncourageDelay() const { return m_encourageDelayMs; }
     // The session's signalling manager (made by InitBegin); empty before.
     std::shared_ptr<CSignalMsgMgr> GetSignalMsgMgr() const { return m_signalMsgMgr; }
+    CReportEncourageTimer* GetEncourageTimer() const { return m_encourageTimer.get(); }
+
+    // Rewards messages to the room: the medal and ornament a user shows, a
+    // medal obtained, a gift given. Until signalling carries them they are
+    // logged and kept, in order, for the session's readers.
+    void SendUpdatingMedal(int uid, int medalId);
+    void SendUpdatingOrnament(int uid, int ornamentId);
+    void SendGettingMedal(int uid, int medalId);
+    void SendGivingGift(int fromUid, int recvUid, int giftId);
+    std::vector<std::string> GetSentRewardsMessages() const;
 
 private:
     std::shared_ptr<CSignalMsgMgr> m_signalMsgMgr;
@@ -78,4 +93,8 @@ private:
     std::atomic<bool> m_channelJoined{false};
     std::atomic<int64_t> m_bellDelayMs{-1};
     std::atomic<int64_t> m_encourageDelayMs{-1};
+    std::unique_ptr<CReportEncourageTimer> m_encourageTimer;
+    void _SendRewardsMessage(const std::string& text);
+    mutable std::mutex m_sentLock;
+    std::vector<std::string> m_sentRewardsMessages;
 };

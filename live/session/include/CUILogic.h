@@ -30,6 +30,16 @@ public:
     // 13: the live window starts its worker thread (WM_LIVE_START_WORKER).
     virtual void OnCommand(int id, intptr_t first, intptr_t second);
 
+    // The rewards' notices (16 to 34), from any thread. The animation and
+    // picture notices (28 to 34) become window messages 1210 to 1216 to the
+    // live window (wParam uid, lParam the heap record, which the window
+    // frees); the others start the tasks that lead to them.
+    virtual void OnNormalCommand(int id, int uid, intptr_t data);
+    // A user's medal or ornament changed: its picture task.
+    void OnUserUpdateMedal(int uid, int medalId);
+    void OnUserUpdateOrnament(int uid, int ornamentId);
+
 private:
+    HWND _LiveWnd() const;
     std::atomic<HWND> m_liveWnd{nullptr};
 };

@@ -1,0 +1,28 @@
+#include "CExcitationOpenStatusObserver.h"
+
+#include "CExcitationDataManager.h"
+#include "CLoginLogic.h"
+#include "ExcitationCommandId.h"
+#include "Loglane.h"
+#include "SControlCenter.h"
+
+void CExcitationOpenStatusObserver::NotifyExcitationOpenStatusChanged() {
+    CExcitationDataManager* model = CExcitationDataManager::GetInstance();
+    if (model == nullptr) {
+        return;
+    }
+    int uid = GetExcitationOwnUid();
+    model->GetUserData(uid);
+    Loglane::InfoLog("CExcitationOpenStatusObserver::NotifyExcitationOpenStatusChanged");
+    SendExcitationNotice(EXCITATION_OPEN_STATE_CHANGED, uid, 0);
+    if (!model->IsExcitationOpen()) {
+        return;
+    }
+    SControlCenter* center = SControlCenter::GetInstance();
+    int identity = center != nullptr && center->GetLoginLogic() != nullptr ? center->GetLoginLogic()->GetIdentity() : 0;
+    if (identity == 0) {
+        model->Request_CurrentOrnamentAndMedal();
+    }
+    model->Request_GiftList();
+    model->Request_OrnamentList();
+}

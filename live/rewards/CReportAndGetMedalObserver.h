@@ -1,0 +1,11 @@
+// A standing observer of the rewards model, registered by its Init: turns
+// the answers about the own user into notices and signalling messages.
+#pragma once
+
+#include "ExcitationDataObsever.h"
+
+class CReportAndGetMedalObserver : public ExcitationDataObsever {
+public:
+    void NotifySendLessonMedal(int accountMedalId) override;
+    void NotifySendGiftMedal(int accountMedalId) override;
+};

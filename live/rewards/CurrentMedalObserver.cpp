@@ -1,0 +1,22 @@
+#include "CurrentMedalObserver.h"
+
+#include "CExcitationDataManager.h"
+#include "CLoginLogic.h"
+#include "ExcitationCommandId.h"
+#include "Loglane.h"
+#include "SControlCenter.h"
+
+void CurrentMedalObserver::NotifyUpdateCurrentMedal() {
+    CExcitationDataManager* model = CExcitationDataManager::GetInstance();
+    if (model == nullptr) {
+        return;
+    }
+    int uid = GetExcitationOwnUid();
+    int medalId = model->GetUserData(uid)->GetCurrentMedalId();
+    Loglane::InfoLog("CurrentMedalObserver::NotifyUpdateCurrentMedal(uid=%d, medalId=%d)\n", uid, medalId);
+    SendExcitationNotice(EXCITATION_CURRENT_MEDAL, uid, medalId);
+    SControlCenter* center = SControlCenter::GetInstance();
+    if (center != nullptr && center->GetLoginLogic() != nullptr) {
+        center->GetLoginLogic()->SendUpdatingMedal(uid, medalId);
+    }
+}

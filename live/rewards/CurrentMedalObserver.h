@@ -1,0 +1,10 @@
+// A standing observer of the rewards model, registered by its Init: turns
+// the answers about the own user into notices and signalling messages.
+#pragma once
+
+#include "ExcitationDataObsever.h"
+
+class CurrentMedalObserver : public ExcitationDataObsever {
+public:
+    void NotifyUpdateCurrentMedal() override;
+};

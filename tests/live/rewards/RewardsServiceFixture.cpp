@@ -1,0 +1,203 @@
+#include "RewardsServiceFixture.h"
+
+#include <cstdlib>
+
+#include "CAgoraUser.h"
+#include "CAppSettings.h"
+#include "CDataCenter.h"
+#include "CExcitationDataManager.h"
+#include "CResourcesCacheManager.h"
+#include "CTempFolder.h"
+#include "EnvConfig.h"
+#include "SControlCenter.h"
+#include "StringHelper.h"
+#include "UsAnimationInfo.h"
+
+namespace rewardstest {
+
+CPictureService::CPictureService() {
+    m_server.Raw().Get(R"(/(pic|missing|empty|stall)/(.*))", [this](const httplib::Request& request,
+                                                                   httplib::Response& response) {
+        std::string kind = request.matches[1];
+        std::string condition = request.get_header_value("If-Modified-Since");
+        std::string expected;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            ++m_hits[request.path];
+            if (!condition.empty()) {
+                m_conditions.push_back(condition);
+            }
+            expected = m_expected;
+        }
+        if (kind == "missing") {
+            response.status = 404;
+            return;
+        }
+        if (kind == "stall") {
+            m_release.Wait();
+        }
+        if (!condition.empty() && condition == expected) {
+            response.status = 304;
+            return;
+        }
+        response.set_header("Last-Modified", "Sun, 06 Nov 2026 08:49:37 GMT");
+        response.set_content(kind == "empty" ? std::string() : "PIC:" + request.path, "image/png");
+    });
+    m_server.Start();
+}
+
+CPictureService::~CPictureService() {
+    m_release.Open();
+    m_server.Stop();
+}
+
+void CPictureService::ExpectIfModifiedSince(const std::string& date) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_expected = date;
+}
+
+int CPictureService::Hits(const std::string& path) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_hits[path];
+}
+
+std::vector<std::string> CPictureService::IfModifiedSince() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_conditions;
+}
+
+namespace {
+const UINT kDestroy = WM_USER + 77;
+}
+
+CRewardsWindow::CRewardsWindow() {
+    m_thread = std::thread([this] { _Run(); });
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait(lock, [this] { return m_ready; });
+}
+
+CRewardsWindow::~CRewardsWindow() {
+    PostMessageW(m_window, kDestroy, 0, 0);
+    m_thread.join();
+}
+
+void CRewardsWindow::_Run() {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = &CRewardsWindow::_Proc;
+        wc.lpszClassName = L"KesRewardsLiveWindow";
+        RegisterClassExW(&wc);
+        registered = true;
+    }
+    HWND window =
+        CreateWindowExW(0, L"KesRewardsLiveWindow", L"live", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_window = window;
+        m_ready = true;
+    }
+    m_changed.notify_all();
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&msg);
+    }
+}
+
+LRESULT CALLBACK CRewardsWindow::_Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<CRewardsWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    std::string uid = std::to_string(static_cast<uint32_t>(wParam));
+    if (message == kDestroy) {
+        DestroyWindow(window);
+        PostQuitMessage(0);
+        return 0;
+    }
+    if (message >= 1210 && message <= 1212) {
+        std::unique_ptr<UsAnimationInfo> info(reinterpret_cast<UsAnimationInfo*>(lParam));
+        self->_Add(std::to_string(message) + " " + uid + " " + std::to_string(info->nMode) + " " +
+                   UnicodeToUtf8(info->strLocalPicPath) + "|" + UnicodeToUtf8(info->strComment));
+        return 0;
+    }
+    if (message == 1213) {
+        std::unique_ptr<UsBlocksInfo> info(reinterpret_cast<UsBlocksInfo*>(lParam));
+        self->_Add("1213 " + uid + " " + std::to_string(info->nDuration) + " " +
+                   std::to_string(static_cast<int>(info->dCount)) + " " + UnicodeToUtf8(info->strDescription));
+        return 0;
+    }
+    if (message >= 1214 && message <= 1216) {
+        self->_Add(std::to_string(message) + " " + uid);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void CRewardsWindow::_Add(const std::string& line) {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lines.push_back(line);
+    }
+    m_changed.notify_all();
+}
+
+bool CRewardsWindow::WaitFor(const std::string& prefix, int count) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_changed.wait_for(lock, std::chrono::seconds(15), [&] {
+        int seen = 0;
+        for (const std::string& line : m_lines) {
+            seen += line.rfind(prefix, 0) == 0 ? 1 : 0;
+        }
+        return seen >= count;
+    });
+}
+
+std::vector<std::string> CRewardsWindow::Lines() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_lines;
+}
+
+void RewardsFixture::SetUpTestSuite() {
+    static kestest::CTempFolder folder("kes-rewards");
+    static std::string root = folder.Path().string();
+    setenv("HOME", root.c_str(), 1);
+    setenv("TMPDIR", root.c_str(), 1);
+    setenv("KES_REGISTRY_FILE", (root + "/registry.json").c_str(), 1);
+}
+
+void RewardsFixture::SetUp() {
+    m_service.reset(new resttest::CRestService());
+    m_pictures.reset(new CPictureService());
+    setenv("KES_ApiScheme", "http", 1);
+    std::string host = "127.0.0.1:" + std::to_string(m_service->Port());
+    setenv("KES_ApiHostTest", host.c_str(), 1);
+    setenv("KES_DefaultMedalUrlTest", m_pictures->Url("/pic/default_medal.png").c_str(), 1);
+    CAppSettings::ResetForTest();
+    InitEnvConfig(false);
+    m_window.reset(new CRewardsWindow());
+    SControlCenter* center = SControlCenter::Create(L"startType=mainstartup,identity=0,fileVersion=1.0.0.1,");
+    CDataCenter* data = center->GetDataCenter();
+    data->SetMainHwnd(m_window->Window());
+    data->SetUid(kOwnUid);
+    data->SetTeacherUid(7);
+    CAgoraUser* own = new CAgoraUser(kOwnUid, L"Ann", 0);
+    data->AddUser(own);
+    own->Release();
+    CExcitationDataManager::Create()->Init();
+    CExcitationDataManager::GetInstance()->SetOpenFlags(15);
+}
+
+void RewardsFixture::TearDown() {
+    SControlCenter::Destroy();
+    CExcitationDataManager::DestroyForTest();
+    m_window.reset();
+    m_pictures.reset();
+    m_service.reset();
+    unsetenv("KES_DefaultMedalUrlTest");
+    CAppSettings::ResetForTest();
+}
+
+}  // namespace rewardstest
