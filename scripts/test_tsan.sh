@@ -12,7 +12,9 @@ JOBS="$(nproc)"
 # bus, the one-shot timers, the log, the download and upload pools, the
 # SpeechRelay workers (also through the loaded library, whose unloading
 # joins them), and the real-time core with the media stand-in and the media
-# subsystem over a local broker.
+# subsystem over a local broker; the signalling stand-ins (the IM one as the
+# libraries it loads by name) and the signalling channels, manager and
+# callback window.
 TARGETS=(
     win32_tests
     live_app_shared_tests
@@ -22,6 +24,9 @@ TARGETS=(
     rtcnet_tests
     agora_tests
     live_rtc_tests
+    agora_sig_tests
+    nim_tests
+    live_rtc_signal_tests
 )
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKES_TSAN=ON -DKES_BUILD_BENCH=OFF

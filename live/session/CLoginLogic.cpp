@@ -3,6 +3,7 @@
 #include "CAppPaths.h"
 #include "CConfigIni.h"
 #include "CMediaEngineHolder.h"
+#include "CSignalMsgMgr.h"
 #include "Loglane.h"
 #include "SControlCenter.h"
 #include "StringHelper.h"
@@ -10,7 +11,10 @@
 
 CLoginLogic::CLoginLogic() = default;
 
-CLoginLogic::~CLoginLogic() = default;
+CLoginLogic::~CLoginLogic() {
+    // The manager goes first: its channels may still report through it.
+    m_signalMsgMgr.reset();
+}
 
 void CLoginLogic::InitBegin() {
     Loglane::InfoLog("KESLIVE::CLoginLogic::InitBegin()");
@@ -23,6 +27,9 @@ void CLoginLogic::InitBegin() {
     // The browser reads both before it starts.
     InitUserAgent(m_identity, GetOSName(), fileVersion);
     SetWebglCompatible(config->GetWebglCompatible());
+    if (!m_signalMsgMgr) {
+        m_signalMsgMgr = std::make_shared<CSignalMsgMgr>();
+    }
 }
 
 void CLoginLogic::Init() {
@@ -89,6 +96,9 @@ void CLoginLogic::Leave() {
 
 void CLoginLogic::ExitSignal() {
     Loglane::InfoLog("Signal::Exit");
+    if (m_signalMsgMgr) {
+        m_signalMsgMgr->Exit();
+    }
 }
 
 void CLoginLogic::PostUserJoined(int uid) {

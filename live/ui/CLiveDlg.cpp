@@ -1,6 +1,7 @@
 #include "CLiveDlg.h"
 
 #include "CLoginLogic.h"
+#include "CSignalMsgMgr.h"
 #include "CUILogic.h"
 #include "Loglane.h"
 #include "SControlCenter.h"
@@ -14,6 +15,15 @@ CLiveDlg::CLiveDlg() : SOUI::SHostWnd(L"LAYOUT:XML_LIVEWND") {
 }
 
 CLiveDlg::~CLiveDlg() {
+    // The signalling callback window goes with the live window (a second
+    // close, after the session's Exit, does nothing).
+    if (SControlCenter* center = SControlCenter::GetInstance()) {
+        if (CLoginLogic* login = center->GetLoginLogic()) {
+            if (std::shared_ptr<CSignalMsgMgr> manager = login->GetSignalMsgMgr()) {
+                manager->CloseCallBackWnd();
+            }
+        }
+    }
     if (IsWindow()) {
         DestroyWindow();
     }
@@ -35,6 +45,13 @@ BOOL CLiveDlg::OnInitDialog(HWND /*wndFocus*/, LPARAM /*lInitParam*/) {
         }
         if (CUILogic* logic = center->GetUILogic()) {
             logic->SetLiveWnd(m_hWnd);
+        }
+        // Signalling events reach the user-interface thread through the
+        // callback window, made here before any channel exists.
+        if (CLoginLogic* login = center->GetLoginLogic()) {
+            if (std::shared_ptr<CSignalMsgMgr> manager = login->GetSignalMsgMgr()) {
+                manager->OpenCallBackWnd();
+            }
         }
     }
     ShowWindow(SW_SHOW);

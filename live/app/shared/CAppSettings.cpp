@@ -29,6 +29,9 @@ const SettingDefault kDefaults[] = {
     {"SecondAppId", "e58b17d04fa93c62b0e7d4195ac8f2d3"},
     {"ThirdAppIdOnline", "3c9a07d1e6b24f58a0d7c4e1b9f62a85"},
     {"ThirdAppIdTest", "f3a8d16b20e7c59a4d1f8b03c6e2a97b"},
+    // The IM SDK's database keys of the chat-room and the team channel.
+    {"NimChatRoomDbKey", "KSTRNAFEDGUNB"},
+    {"NimTeamDbKey", "KSTRNAFEDGUNB_HASPRIKO"},
 };
 
 std::mutex g_lock;

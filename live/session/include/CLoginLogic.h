@@ -11,6 +11,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+
+class CSignalMsgMgr;
 
 class CLoginLogic {
 public:
@@ -64,7 +67,11 @@ public:
     void StopEncourageTimer();
     int64_t GetEncourageDelay() const { return m_encourageDelayMs; }
 
+    // The session's signalling manager (made by InitBegin); empty before.
+    std::shared_ptr<CSignalMsgMgr> GetSignalMsgMgr() const { return m_signalMsgMgr; }
+
 private:
+    std::shared_ptr<CSignalMsgMgr> m_signalMsgMgr;
     std::atomic<bool> m_leaving{false};
     int m_identity = 0;
     HWND m_mainHwnd = nullptr;

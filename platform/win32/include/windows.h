@@ -27,3 +27,4 @@
 #include "Ole.h"
 #include "Power.h"
 #include "PropertyStore.h"
+#include "CodePage.h"

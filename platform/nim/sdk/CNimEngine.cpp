@@ -1,0 +1,774 @@
+#include "CNimEngine.h"
+
+#include <cjson/cJSON.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "KesClock.h"
+#include "Loglane.h"
+#include "RtcNetNames.h"
+
+namespace KesNim {
+
+using KesRtcNet::SAccount;
+
+namespace {
+
+constexpr int kOk = 200;
+constexpr int kNotAuthorized = 302;  // the account or its token was refused
+constexpr int kForbidden = 403;
+constexpr int kNoRoom = 404;
+constexpr int kTimeout = 408;
+constexpr int kBadArgument = 414;
+constexpr int kNoConnection = 415;
+constexpr int kStepLink = 1;
+constexpr int kStepLogin = 3;
+constexpr int kEnterStepInit = 1;
+constexpr int kEnterStepDone = 5;
+constexpr int kKickSameGeneric = 1;
+constexpr int kNotifyMemberIn = 301;
+constexpr int kNotifyMemberExit = 302;
+constexpr uint64_t kLoginWindowMs = 30000;
+constexpr uint64_t kReloginGiveUpMs = 60000;
+const char* const kTeamPrefix = "team-";
+const char* const kRoomPrefix = "room-";
+
+using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+
+Json Parse(const std::string& text) {
+    return Json(cJSON_ParseWithLength(text.data(), text.size()), &cJSON_Delete);
+}
+
+Json NewObject() {
+    return Json(cJSON_CreateObject(), &cJSON_Delete);
+}
+
+std::string Print(const Json& json) {
+    char* text = cJSON_PrintUnformatted(json.get());
+    std::string result = text != nullptr ? text : "";
+    cJSON_free(text);
+    return result;
+}
+
+std::string StringOf(const cJSON* object, const char* name) {
+    const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
+    return cJSON_IsString(item) ? item->valuestring : "";
+}
+
+int IntOf(const cJSON* object, const char* name) {
+    const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
+    return cJSON_IsNumber(item) ? item->valueint : 0;
+}
+
+std::string RandomText() {
+    static std::mutex lock;
+    static std::mt19937_64 random{std::random_device{}()};
+    std::lock_guard<std::mutex> guard(lock);
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (int i = 0; i < 32; ++i) {
+        text += kHex[random() & 15];
+    }
+    return text;
+}
+
+}  // namespace
+
+struct CNimEngine::SRoom {
+    uint64_t serial = 0;
+    std::unique_ptr<CRoomEvents> events;
+    std::shared_ptr<KesRtcNet::CRoom> room;
+    bool entered = false;
+};
+
+class CNimEngine::CLoginEvents : public KesRtcNet::IClientEvents {
+public:
+    CLoginEvents(CNimEngine* engine, uint64_t generation) : m_engine(engine), m_generation(generation) {}
+    void OnConnected(bool again) override {
+        m_engine->_Post([e = m_engine, g = m_generation, again] { e->_OnConnected(g, again); });
+    }
+    void OnRefused(int) override {
+        m_engine->_Post([e = m_engine, g = m_generation] { e->_OnRefused(g); });
+    }
+    void OnInterrupted() override {
+        m_engine->_Post([e = m_engine, g = m_generation] { e->_OnInterrupted(g); });
+    }
+    void OnKicked() override {
+        m_engine->_Post([e = m_engine, g = m_generation] { e->_OnKicked(g); });
+    }
+    void OnMessage(const std::string& topic, const std::string& payload, bool retained) override {
+        if (!retained) {
+            m_engine->_Post([e = m_engine, g = m_generation, topic, payload] { e->_OnMessage(g, topic, payload); });
+        }
+    }
+
+private:
+    CNimEngine* m_engine;
+    uint64_t m_generation;
+};
+
+class CNimEngine::CRoomEvents : public KesRtcNet::IRoomEvents {
+public:
+    CRoomEvents(CNimEngine* engine, int64_t roomId, uint64_t serial)
+        : m_engine(engine), m_roomId(roomId), m_serial(serial) {}
+    void OnRoomJoined(bool again) override {
+        m_engine->_Post([e = m_engine, r = m_roomId, s = m_serial, again] { e->_OnRoomJoined(r, s, again); });
+    }
+    void OnRoomRefused(int) override {
+        m_engine->_Post([e = m_engine, r = m_roomId, s = m_serial] { e->_OnRoomRefused(r, s); });
+    }
+    void OnRoomInterrupted() override {
+        m_engine->_Post([e = m_engine, r = m_roomId] {
+            std::lock_guard<std::mutex> dispatch(e->m_dispatchLock);
+            if (e->roomLink.func != nullptr) {
+                e->roomLink.func(r, 0, e->roomLink.userData);
+            }
+        });
+    }
+    void OnMemberJoined(const KesRtcNet::SMember& member) override {
+        m_engine->_Post([e = m_engine, r = m_roomId, a = member.account.account] { e->_OnRoomMember(r, a, true); });
+    }
+    void OnMemberLeft(const KesRtcNet::SMember& member, bool) override {
+        m_engine->_Post([e = m_engine, r = m_roomId, a = member.account.account] { e->_OnRoomMember(r, a, false); });
+    }
+    void OnRoomMessage(const SAccount& sender, const std::string& text) override {
+        m_engine->_Post([e = m_engine, r = m_roomId, a = sender.account, text] { e->_OnRoomMessage(r, a, text); });
+    }
+
+private:
+    CNimEngine* m_engine;
+    int64_t m_roomId;
+    uint64_t m_serial;
+};
+
+CNimEngine& CNimEngine::Instance() {
+    static CNimEngine engine;
+    return engine;
+}
+
+CNimEngine::~CNimEngine() {
+    Cleanup();
+}
+
+void CNimEngine::_Post(std::function<void()> call) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_loop) {
+        m_loop->Post(std::move(call));
+    }
+}
+
+void CNimEngine::_Dispatch(const std::function<void()>& call) {
+    std::lock_guard<std::mutex> dispatch(m_dispatchLock);
+    call();
+}
+
+void CNimEngine::Register(const std::function<void()>& change) {
+    bool onLoop;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        onLoop = m_loop && m_loop->IsLoopThread();
+    }
+    if (onLoop) {
+        change();
+        return;
+    }
+    std::lock_guard<std::mutex> dispatch(m_dispatchLock);
+    change();
+}
+
+bool CNimEngine::Init(const std::string& dataDir, const std::string& config) {
+    std::lock_guard<std::mutex> life(m_lifeLock);
+    Json root = Parse(config);
+    std::string appKey = root ? StringOf(root.get(), "app_key") : "";
+    if (appKey.empty()) {
+        Loglane::ErrorLog("nim: client initialisation without an app key");
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_loop) {
+        return true;  // already initialised
+    }
+    if (!dataDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(dataDir, error);
+    }
+    m_app = appKey;
+    m_loop = std::make_unique<KesRtcNet::CTaskLoop>();
+    Loglane::InfoLog("nim: client initialised");
+    return true;
+}
+
+void CNimEngine::Cleanup() {
+    std::lock_guard<std::mutex> life(m_lifeLock);
+    std::unique_ptr<KesRtcNet::CTaskLoop> loop;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_loop) {
+            return;
+        }
+        m_loop->Post([this] {
+            _CancelTimers();
+            _CloseRooms();
+            _CloseLogin();
+            m_loggedIn = false;
+            ++m_generation;
+            m_issued.clear();
+            m_loginDone = SCallback<nim_json_cb_func>();
+        });
+        if (m_loop->IsLoopThread()) {
+            // From a callback: the thread ends after this task; its owner
+            // cannot join itself, so the loop is joined by the next clean-up
+            // or at exit.
+            m_loop->Stop();
+            return;
+        }
+        loop = std::move(m_loop);
+    }
+    loop->Stop();
+    Loglane::InfoLog("nim: client cleaned up");
+}
+
+SAccount CNimEngine::_Self() const {
+    return SAccount{KesRtcNet::kServiceNim, m_app, m_account};
+}
+
+void CNimEngine::_CancelTimers() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_loop) {
+        return;
+    }
+    if (m_loginTimer != 0) {
+        m_loop->Cancel(m_loginTimer);
+    }
+    if (m_giveUpTimer != 0) {
+        m_loop->Cancel(m_giveUpTimer);
+    }
+    m_loginTimer = 0;
+    m_giveUpTimer = 0;
+}
+
+void CNimEngine::Login(const std::string& app, const std::string& account, const std::string& token,
+                       SCallback<nim_json_cb_func> done) {
+    _Post([this, app, account, token, done] {
+        _CancelTimers();
+        _CloseRooms();
+        _CloseLogin();
+        m_loggedIn = false;
+        ++m_generation;
+        m_app = app;
+        m_account = account;
+        m_token = token;
+        m_loginDone = done;
+        _StartLogin(false);
+    });
+}
+
+void CNimEngine::Relogin() {
+    _Post([this] {
+        if (m_account.empty() || m_client) {
+            return;  // never logged in, or the client is still trying by itself
+        }
+        ++m_generation;
+        _StartLogin(true);
+    });
+}
+
+void CNimEngine::_StartLogin(bool relogin) {
+    m_relogin = relogin;
+    KesRtcNet::SClientConfig config;
+    config.userName = _Self().UserName();
+    config.password = m_token;
+    config.loginMarker = true;
+    auto events = std::make_unique<CLoginEvents>(this, m_generation);
+    auto client = std::make_shared<KesRtcNet::CClient>(config, events.get());
+    // Every message scope of the application: teams are read from here.
+    client->Subscribe("kes/" + _Self().ServiceLevel() + "/+/m/+");
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_client = client;
+    }
+    m_loginEvents = std::move(events);
+    client->Open();
+    uint64_t generation = m_generation;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_loginTimer =
+        m_loop->PostAt(KesClock::NowMs() + kLoginWindowMs, [this, generation] { _OnLoginTimeout(generation); });
+}
+
+void CNimEngine::_ReportLogin(int code, int step, bool retrying) {
+    Json result = NewObject();
+    cJSON_AddNumberToObject(result.get(), "err_code", code);
+    cJSON_AddNumberToObject(result.get(), "login_step", step);
+    cJSON_AddBoolToObject(result.get(), "relogin", m_relogin);
+    cJSON_AddBoolToObject(result.get(), "retrying", retrying);
+    std::string text = Print(result);
+    if (!m_relogin) {
+        SCallback<nim_json_cb_func> done = m_loginDone;
+        if (code != kOk || step == kStepLogin) {
+            m_loginDone = SCallback<nim_json_cb_func>();
+        }
+        if (done.func != nullptr) {
+            _Dispatch([&] { done.func(text.c_str(), done.userData); });
+        }
+        return;
+    }
+    _Dispatch([&] {
+        if (autoRelogin.func != nullptr) {
+            autoRelogin.func(text.c_str(), autoRelogin.userData);
+        }
+    });
+}
+
+void CNimEngine::_OnLoginTimeout(uint64_t generation) {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_loginTimer = 0;
+    }
+    if (generation != m_generation || m_loggedIn) {
+        return;
+    }
+    Loglane::InfoLog("nim: the login timed out");
+    _CloseLogin();
+    ++m_generation;
+    _ReportLogin(kTimeout, 0, false);
+}
+
+void CNimEngine::_OnConnected(uint64_t generation, bool again) {
+    if (generation != m_generation) {
+        return;
+    }
+    if (!m_loggedIn) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_loginTimer != 0) {
+                m_loop->Cancel(m_loginTimer);
+                m_loginTimer = 0;
+            }
+        }
+        m_loggedIn = true;
+        _ReportLogin(kOk, kStepLink, false);
+        _ReportLogin(kOk, kStepLogin, false);
+        return;
+    }
+    if (again) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_giveUpTimer != 0) {
+                m_loop->Cancel(m_giveUpTimer);
+                m_giveUpTimer = 0;
+            }
+        }
+        m_relogin = true;
+        _ReportLogin(kOk, kStepLogin, false);
+    }
+}
+
+void CNimEngine::_OnRefused(uint64_t generation) {
+    if (generation != m_generation) {
+        return;
+    }
+    Loglane::InfoLog("nim: the service refused the account or its token");
+    _CancelTimers();
+    _CloseLogin();
+    bool relogin = m_loggedIn || m_relogin;
+    m_loggedIn = false;
+    ++m_generation;
+    m_relogin = relogin;
+    _ReportLogin(kNotAuthorized, 0, false);
+}
+
+void CNimEngine::_OnInterrupted(uint64_t generation) {
+    if (generation != m_generation || !m_loggedIn) {
+        return;
+    }
+    _Dispatch([&] {
+        if (disconnect.func != nullptr) {
+            disconnect.func("{}", disconnect.userData);
+        }
+    });
+    m_relogin = true;
+    _ReportLogin(kNoConnection, 0, true);
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_giveUpTimer == 0) {
+        m_giveUpTimer =
+            m_loop->PostAt(KesClock::NowMs() + kReloginGiveUpMs, [this, generation] { _OnGiveUp(generation); });
+    }
+}
+
+void CNimEngine::_OnGiveUp(uint64_t generation) {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_giveUpTimer = 0;
+    }
+    if (generation != m_generation || !m_loggedIn) {
+        return;
+    }
+    Loglane::InfoLog("nim: the automatic re-login gave up");
+    _CloseLogin();
+    m_loggedIn = false;
+    ++m_generation;
+    m_relogin = true;
+    _ReportLogin(kTimeout, 0, false);
+}
+
+void CNimEngine::_OnKicked(uint64_t generation) {
+    if (generation != m_generation) {
+        return;
+    }
+    Loglane::InfoLog("nim: the account logged in elsewhere");
+    _CancelTimers();
+    _CloseRooms();
+    _CloseLogin();
+    m_loggedIn = false;
+    ++m_generation;
+    Json result = NewObject();
+    cJSON_AddNumberToObject(result.get(), "client_type", 1);
+    cJSON_AddNumberToObject(result.get(), "reason_code", kKickSameGeneric);
+    std::string text = Print(result);
+    _Dispatch([&] {
+        if (kickout.func != nullptr) {
+            kickout.func(text.c_str(), kickout.userData);
+        }
+    });
+}
+
+void CNimEngine::_OnMessage(uint64_t generation, const std::string& topic, const std::string& payload) {
+    if (generation != m_generation || !m_loggedIn) {
+        return;
+    }
+    // kes / n.<app> / r.team-<id> / m / <sender>; chat rooms come through
+    // their own connections.
+    std::vector<std::string> levels = KesRtcNet::SplitTopic(topic);
+    std::string prefix = std::string("r.") + kTeamPrefix;
+    if (levels.size() != 5 || levels[2].compare(0, prefix.size(), prefix) != 0) {
+        return;
+    }
+    std::string team;
+    SAccount sender;
+    if (!KesRtcNet::Decode(levels[2].substr(prefix.size()), team) ||
+        !SAccount::FromUserName(levels[4], sender) || sender.app != m_app) {
+        Loglane::ErrorLog("nim: a team message from no account of the application was dropped");
+        return;
+    }
+    Json wire = Parse(payload);
+    if (!cJSON_IsObject(wire.get()) || !cJSON_IsString(cJSON_GetObjectItemCaseSensitive(wire.get(), "msg_body"))) {
+        Loglane::ErrorLog("nim: a team message that is not one was dropped (%zu bytes)", payload.size());
+        return;
+    }
+    Json content = NewObject();
+    // The sender is the account the broker vouches for, never a field.
+    cJSON_AddStringToObject(content.get(), "from_id", sender.account.c_str());
+    cJSON_AddStringToObject(content.get(), "to_id", team.c_str());
+    cJSON_AddNumberToObject(content.get(), "to_type", 1);
+    cJSON_AddNumberToObject(content.get(), "msg_type", IntOf(wire.get(), "msg_type"));
+    cJSON_AddNumberToObject(content.get(), "feature", IntOf(wire.get(), "feature"));
+    cJSON_AddStringToObject(content.get(), "client_msg_id", StringOf(wire.get(), "client_msg_id").c_str());
+    cJSON_AddStringToObject(content.get(), "msg_body", StringOf(wire.get(), "msg_body").c_str());
+    Json result = NewObject();
+    cJSON_AddNumberToObject(result.get(), "rescode", kOk);
+    cJSON_AddNumberToObject(result.get(), "feature", IntOf(wire.get(), "feature"));
+    cJSON_AddItemToObject(result.get(), "content", content.release());
+    std::string text = Print(result);
+    _Dispatch([&] {
+        if (talkReceive.func != nullptr) {
+            talkReceive.func(text.c_str(), talkReceive.userData);
+        }
+    });
+}
+
+void CNimEngine::Logout(SCallback<nim_json_cb_func> done) {
+    _Post([this, done] {
+        _CancelTimers();
+        _CloseRooms();
+        _CloseLogin();
+        m_loggedIn = false;
+        ++m_generation;
+        m_account.clear();
+        m_loginDone = SCallback<nim_json_cb_func>();
+        if (done.func != nullptr) {
+            _Dispatch([&] { done.func("{\"err_code\":200}", done.userData); });
+        }
+    });
+}
+
+void CNimEngine::SendTeamMessage(const std::string& message) {
+    Json root = Parse(message);
+    std::string team = root ? StringOf(root.get(), "to_id") : "";
+    std::string id = root ? StringOf(root.get(), "client_msg_id") : "";
+    int code = kBadArgument;
+    if (root && !team.empty()) {
+        Json wire = NewObject();
+        cJSON_AddNumberToObject(wire.get(), "msg_type", IntOf(root.get(), "msg_type"));
+        cJSON_AddNumberToObject(wire.get(), "feature", 0);
+        cJSON_AddStringToObject(wire.get(), "client_msg_id", id.c_str());
+        cJSON_AddStringToObject(wire.get(), "msg_body", StringOf(root.get(), "msg_body").c_str());
+        std::lock_guard<std::mutex> sending(m_sendLock);
+        std::shared_ptr<KesRtcNet::CClient> client;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            client = m_client;
+        }
+        code = kNoConnection;
+        if (client) {
+            SAccount self;
+            SAccount::FromUserName(client->Config().userName, self);
+            int reason = client->Publish(
+                KesRtcNet::RoomTopic(self, kTeamPrefix + team, 'm', client->Config().userName), Print(wire), false);
+            code = reason >= 0 && reason < 128 ? kOk : (reason < 0 ? kTimeout : kForbidden);
+        }
+    }
+    _Post([this, code, team, id] {
+        Json ack = NewObject();
+        cJSON_AddNumberToObject(ack.get(), "rescode", code);
+        cJSON_AddStringToObject(ack.get(), "talk_id", team.c_str());
+        cJSON_AddStringToObject(ack.get(), "msg_id", id.c_str());
+        std::string text = Print(ack);
+        _Dispatch([&] {
+            if (talkAck.func != nullptr) {
+                talkAck.func(text.c_str(), talkAck.userData);
+            }
+        });
+    });
+}
+
+void CNimEngine::RequestEnter(int64_t roomId, SCallback<nim_request_enter_cb_func> done) {
+    _Post([this, roomId, done] {
+        int code = kOk;
+        std::string data;
+        if (!m_loggedIn) {
+            code = kNoConnection;
+        } else if (roomId <= 0) {
+            code = kNoRoom;  // the service has no such room
+        } else {
+            std::string nonce = RandomText();
+            m_issued.insert(nonce);
+            Json root = NewObject();
+            cJSON_AddStringToObject(root.get(), "room", std::to_string(roomId).c_str());
+            cJSON_AddStringToObject(root.get(), "accid", m_account.c_str());
+            cJSON_AddStringToObject(root.get(), "token", m_token.c_str());
+            cJSON_AddStringToObject(root.get(), "nonce", nonce.c_str());
+            data = Print(root);
+        }
+        if (done.func != nullptr) {
+            _Dispatch([&] { done.func(code, data.c_str(), done.userData); });
+        }
+    });
+}
+
+bool CNimEngine::EnterRoom(int64_t roomId, const std::string& enterData) {
+    _Post([this, roomId, enterData] {
+        Json root = Parse(enterData);
+        std::string nonce = root ? StringOf(root.get(), "nonce") : "";
+        bool issued = !nonce.empty() && m_issued.count(nonce) != 0 &&
+                      StringOf(root.get(), "room") == std::to_string(roomId);
+        if (!issued) {
+            Loglane::ErrorLog("nim: chat room %lld: entry data that was not issued for it was refused",
+                              static_cast<long long>(roomId));
+            _Dispatch([&] {
+                if (roomEnter.func != nullptr) {
+                    roomEnter.func(roomId, kEnterStepInit, kForbidden, "{}", "{}", roomEnter.userData);
+                }
+            });
+            return;
+        }
+        m_issued.erase(nonce);
+        auto old = m_rooms.find(roomId);
+        if (old != m_rooms.end()) {
+            std::shared_ptr<SRoom> previous = old->second;
+            m_rooms.erase(old);
+            std::lock_guard<std::mutex> sending(m_sendLock);
+            previous->room->Leave();
+        }
+        auto entry = std::make_shared<SRoom>();
+        entry->serial = ++m_roomSerial;
+        entry->events = std::make_unique<CRoomEvents>(this, roomId, entry->serial);
+        entry->room = std::make_shared<KesRtcNet::CRoom>(
+            SAccount{KesRtcNet::kServiceNim, m_app, StringOf(root.get(), "accid")}, StringOf(root.get(), "token"),
+            kRoomPrefix + std::to_string(roomId), entry->events.get());
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_rooms[roomId] = entry;
+        }
+        entry->room->Join(StringOf(root.get(), "accid"));
+    });
+    return true;
+}
+
+void CNimEngine::_OnRoomJoined(int64_t roomId, uint64_t serial, bool again) {
+    auto found = m_rooms.find(roomId);
+    if (found == m_rooms.end() || found->second->serial != serial) {
+        return;
+    }
+    if (again) {
+        _Dispatch([&] {
+            if (roomLink.func != nullptr) {
+                roomLink.func(roomId, 1, roomLink.userData);
+            }
+        });
+        return;
+    }
+    found->second->entered = true;
+    std::string room = "{\"id\":" + std::to_string(roomId) + "}";
+    _Dispatch([&] {
+        if (roomEnter.func != nullptr) {
+            roomEnter.func(roomId, kEnterStepDone, kOk, room.c_str(), "{}", roomEnter.userData);
+        }
+    });
+}
+
+void CNimEngine::_OnRoomRefused(int64_t roomId, uint64_t serial) {
+    auto found = m_rooms.find(roomId);
+    if (found == m_rooms.end() || found->second->serial != serial) {
+        return;
+    }
+    std::shared_ptr<SRoom> entry = found->second;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_rooms.erase(found);
+    }
+    {
+        std::lock_guard<std::mutex> sending(m_sendLock);
+        entry->room->Leave();
+    }
+    _Dispatch([&] {
+        if (roomEnter.func != nullptr) {
+            roomEnter.func(roomId, kEnterStepDone, kNotAuthorized, "{}", "{}", roomEnter.userData);
+        }
+    });
+}
+
+void CNimEngine::_OnRoomMessage(int64_t roomId, const std::string& sender, const std::string& payload) {
+    if (m_rooms.count(roomId) == 0) {
+        return;
+    }
+    Json wire = Parse(payload);
+    if (!cJSON_IsObject(wire.get())) {
+        Loglane::ErrorLog("nim: chat room %lld: a message that is not one was dropped (%zu bytes)",
+                          static_cast<long long>(roomId), payload.size());
+        return;
+    }
+    Json content = NewObject();
+    cJSON_AddNumberToObject(content.get(), "room_id", static_cast<double>(roomId));
+    cJSON_AddStringToObject(content.get(), "from_id", sender.c_str());
+    cJSON_AddNumberToObject(content.get(), "msg_type", IntOf(wire.get(), "msg_type"));
+    cJSON_AddStringToObject(content.get(), "client_msg_id", StringOf(wire.get(), "client_msg_id").c_str());
+    cJSON_AddStringToObject(content.get(), "msg_attach", StringOf(wire.get(), "msg_attach").c_str());
+    cJSON_AddStringToObject(content.get(), "body", StringOf(wire.get(), "body").c_str());
+    std::string text = Print(content);
+    _Dispatch([&] {
+        if (roomMessage.func != nullptr) {
+            roomMessage.func(roomId, text.c_str(), roomMessage.userData);
+        }
+    });
+}
+
+void CNimEngine::_OnRoomMember(int64_t roomId, const std::string& account, bool joined) {
+    Json root = NewObject();
+    cJSON_AddNumberToObject(root.get(), "id", joined ? kNotifyMemberIn : kNotifyMemberExit);
+    cJSON* data = cJSON_AddObjectToObject(root.get(), "data");
+    cJSON* nicks = cJSON_AddArrayToObject(data, "target_nick");
+    cJSON_AddItemToArray(nicks, cJSON_CreateString(account.c_str()));
+    std::string text = Print(root);
+    _Dispatch([&] {
+        if (roomNotification.func != nullptr) {
+            roomNotification.func(roomId, text.c_str(), roomNotification.userData);
+        }
+    });
+}
+
+void CNimEngine::ExitRoom(int64_t roomId) {
+    _Post([this, roomId] {
+        auto found = m_rooms.find(roomId);
+        if (found == m_rooms.end()) {
+            return;
+        }
+        std::shared_ptr<SRoom> entry = found->second;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_rooms.erase(found);
+        }
+        {
+            std::lock_guard<std::mutex> sending(m_sendLock);
+            entry->room->Leave();
+        }
+        _Dispatch([&] {
+            if (roomExit.func != nullptr) {
+                roomExit.func(roomId, kOk, 0, roomExit.userData);
+            }
+        });
+    });
+}
+
+void CNimEngine::SendRoomMessage(int64_t roomId, const std::string& message) {
+    Json root = Parse(message);
+    int code = kBadArgument;
+    std::string id = root ? StringOf(root.get(), "client_msg_id") : "";
+    if (root) {
+        Json wire = NewObject();
+        cJSON_AddNumberToObject(wire.get(), "msg_type", IntOf(root.get(), "msg_type"));
+        cJSON_AddStringToObject(wire.get(), "client_msg_id", id.c_str());
+        cJSON_AddStringToObject(wire.get(), "msg_attach", StringOf(root.get(), "msg_attach").c_str());
+        cJSON_AddStringToObject(wire.get(), "body", StringOf(root.get(), "body").c_str());
+        std::lock_guard<std::mutex> sending(m_sendLock);
+        std::shared_ptr<KesRtcNet::CRoom> room;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            auto found = m_rooms.find(roomId);
+            if (found != m_rooms.end()) {
+                room = found->second->room;
+            }
+        }
+        code = kNoRoom;
+        if (room) {
+            int reason = room->SendMessage(Print(wire));
+            code = reason >= 0 && reason < 128 ? kOk : (reason < 0 ? kTimeout : kForbidden);
+        }
+    }
+    _Post([this, roomId, code, id] {
+        Json ack = NewObject();
+        cJSON_AddStringToObject(ack.get(), "client_msg_id", id.c_str());
+        std::string text = Print(ack);
+        _Dispatch([&] {
+            if (roomSendAck.func != nullptr) {
+                roomSendAck.func(roomId, code, text.c_str(), roomSendAck.userData);
+            }
+        });
+    });
+}
+
+void CNimEngine::CleanupRooms() {
+    _Post([this] { _CloseRooms(); });
+}
+
+void CNimEngine::_CloseLogin() {
+    std::shared_ptr<KesRtcNet::CClient> client;
+    {
+        std::lock_guard<std::mutex> sending(m_sendLock);
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            client = std::move(m_client);
+            m_client.reset();
+        }
+        if (client) {
+            client->Close();
+        }
+    }
+    client.reset();
+    m_loginEvents.reset();
+}
+
+void CNimEngine::_CloseRooms() {
+    std::map<int64_t, std::shared_ptr<SRoom>> rooms;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        rooms.swap(m_rooms);
+    }
+    std::lock_guard<std::mutex> sending(m_sendLock);
+    for (auto& [id, entry] : rooms) {
+        entry->room->Leave();
+    }
+}
+
+}  // namespace KesNim

@@ -1,0 +1,109 @@
+// The IM SDK behind the exported functions, over the rtcnet core: a login
+// connection of the account (with the login marker, so that a second login
+// kicks the first), team messages on the team's scope, chat rooms as rooms
+// of their own entered with data the entry request issued. One SDK thread
+// runs every callback; sends run on the caller's thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "CClient.h"
+#include "CRoom.h"
+#include "CTaskLoop.h"
+#include "NimExports.h"
+
+namespace KesNim {
+
+template <typename F>
+struct SCallback {
+    F func = nullptr;
+    const void* userData = nullptr;
+};
+
+class CNimEngine {
+public:
+    static CNimEngine& Instance();
+    ~CNimEngine();
+
+    bool Init(const std::string& dataDir, const std::string& config);
+    void Cleanup();
+    void Login(const std::string& app, const std::string& account, const std::string& token,
+               SCallback<nim_json_cb_func> done);
+    void Relogin();
+    void Logout(SCallback<nim_json_cb_func> done);
+    void SendTeamMessage(const std::string& message);
+    void RequestEnter(int64_t roomId, SCallback<nim_request_enter_cb_func> done);
+    bool EnterRoom(int64_t roomId, const std::string& enterData);
+    void ExitRoom(int64_t roomId);
+    void SendRoomMessage(int64_t roomId, const std::string& message);
+    void CleanupRooms();
+
+    // Replaces one callback once no callback runs.
+    void Register(const std::function<void()>& change);
+
+    SCallback<nim_json_cb_func> kickout, disconnect, autoRelogin, talkReceive, talkAck;
+    SCallback<nim_chatroom_enter_cb_func> roomEnter;
+    SCallback<nim_chatroom_exit_cb_func> roomExit;
+    SCallback<nim_chatroom_room_json_cb_func> roomMessage, roomNotification;
+    SCallback<nim_chatroom_send_ack_cb_func> roomSendAck;
+    SCallback<nim_chatroom_link_cb_func> roomLink;
+
+private:
+    class CLoginEvents;
+    class CRoomEvents;
+    struct SRoom;
+
+    CNimEngine() = default;
+    // Runs `call` on the SDK thread under the dispatch lock.
+    void _Post(std::function<void()> call);
+    void _Dispatch(const std::function<void()>& call);
+
+    // SDK thread.
+    void _StartLogin(bool relogin);
+    void _OnLoginTimeout(uint64_t generation);
+    void _OnConnected(uint64_t generation, bool again);
+    void _OnRefused(uint64_t generation);
+    void _OnInterrupted(uint64_t generation);
+    void _OnGiveUp(uint64_t generation);
+    void _OnKicked(uint64_t generation);
+    void _OnMessage(uint64_t generation, const std::string& topic, const std::string& payload);
+    void _ReportLogin(int code, int step, bool retrying);
+    void _CloseLogin();
+    void _CloseRooms();
+    void _CancelTimers();
+    void _OnRoomJoined(int64_t roomId, uint64_t serial, bool again);
+    void _OnRoomRefused(int64_t roomId, uint64_t serial);
+    void _OnRoomMessage(int64_t roomId, const std::string& sender, const std::string& payload);
+    void _OnRoomMember(int64_t roomId, const std::string& account, bool joined);
+
+    KesRtcNet::SAccount _Self() const;
+
+    std::mutex m_lifeLock;      // Init and Cleanup
+    std::mutex m_dispatchLock;  // held while a callback runs
+    std::mutex m_sendLock;      // held by sends and while a connection closes
+    std::mutex m_lock;          // the pointers that sends read
+
+    // SDK thread only, except the pointers read under m_lock by sends.
+    std::string m_app, m_account, m_token;
+    bool m_relogin = false;  // the running login reports as a re-login
+    bool m_loggedIn = false;
+    uint64_t m_generation = 0;
+    uint64_t m_loginTimer = 0;
+    uint64_t m_giveUpTimer = 0;
+    SCallback<nim_json_cb_func> m_loginDone;
+    std::unique_ptr<CLoginEvents> m_loginEvents;
+    std::shared_ptr<KesRtcNet::CClient> m_client;
+    std::set<std::string> m_issued;  // entry data handed out, by nonce
+    uint64_t m_roomSerial = 0;
+    std::map<int64_t, std::shared_ptr<SRoom>> m_rooms;
+
+    std::unique_ptr<KesRtcNet::CTaskLoop> m_loop;  // under m_lifeLock and m_lock
+};
+
+}  // namespace KesNim

@@ -1,0 +1,87 @@
+#include "CTaskLoop.h"
+
+#include "KesClock.h"
+
+namespace KesRtcNet {
+
+CTaskLoop::CTaskLoop() {
+    m_thread = std::thread(&CTaskLoop::_Run, this);
+    m_threadId = m_thread.get_id();
+}
+
+CTaskLoop::~CTaskLoop() {
+    Stop();
+    if (m_thread.joinable()) {
+        if (IsLoopThread()) {
+            m_thread.detach();  // the owner was destroyed by one of its own tasks
+        } else {
+            m_thread.join();
+        }
+    }
+}
+
+bool CTaskLoop::Post(std::function<void()> task) {
+    return PostAt(0, std::move(task)) != 0;
+}
+
+uint64_t CTaskLoop::PostAt(uint64_t dueMs, std::function<void()> task) {
+    uint64_t id;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_stop) {
+            return 0;
+        }
+        id = m_nextId++;
+        m_tasks.emplace(dueMs, std::make_pair(id, std::move(task)));
+    }
+    m_changed.notify_all();
+    return id;
+}
+
+void CTaskLoop::Cancel(uint64_t id) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
+        if (it->second.first == id) {
+            m_tasks.erase(it);
+            return;
+        }
+    }
+}
+
+void CTaskLoop::Stop() {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable() && !IsLoopThread()) {
+        m_thread.join();
+    }
+}
+
+void CTaskLoop::_Run() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    while (true) {
+        uint64_t now = KesClock::NowMs();
+        if (!m_tasks.empty() && m_tasks.begin()->first <= now) {
+            std::function<void()> task = std::move(m_tasks.begin()->second.second);
+            m_tasks.erase(m_tasks.begin());
+            guard.unlock();
+            task();
+            task = nullptr;
+            guard.lock();
+            continue;
+        }
+        if (m_stop) {
+            m_tasks.clear();
+            return;
+        }
+        if (m_tasks.empty()) {
+            m_changed.wait(guard);
+        } else {
+            m_changed.wait_for(guard, KesClock::ToReal(m_tasks.begin()->first - now));
+        }
+    }
+}
+
+}  // namespace KesRtcNet

@@ -1,0 +1,249 @@
+// The signalling SDK over a real broker: logins with the account's token,
+// channels whose messages reach every member with the sender the broker
+// vouches for, peer messages, and the losses: a refused token, a second
+// login elsewhere, a cut connection and a broker that stays away.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AgoraSigAccounts.h"
+#include "CClient.h"
+#include "CRoom.h"
+#include "IAgoraSignal.h"
+#include "KesClock.h"
+
+using namespace KesRtcNet;
+
+namespace {
+
+const char* const kApp = "sig-app";
+
+class CSigEventLog : public agora_sdk_win::ICallBack {
+public:
+    void onReconnecting(uint32_t) override { Add("reconnecting"); }
+    void onReconnected(int) override { Add("reconnected"); }
+    void onLoginSuccess(uint32_t uid, int) override { Add("login " + std::to_string(uid)); }
+    void onLogout(int code) override { Add("logout " + std::to_string(code)); }
+    void onLoginFailed(int code) override { Add("loginFailed " + std::to_string(code)); }
+    void onChannelJoined(const char* channel, size_t) override { Add("joined " + std::string(channel)); }
+    void onChannelJoinFailed(const char* channel, size_t, int code) override {
+        Add("joinFailed " + std::string(channel) + " " + std::to_string(code));
+    }
+    void onMessageSendSuccess(const char* id, size_t) override { Add("sent " + std::string(id)); }
+    void onMessageSendError(const char* id, size_t, int code) override {
+        Add("sendError " + std::string(id) + " " + std::to_string(code));
+    }
+    void onMessageInstantReceive(const char* account, size_t, uint32_t uid, const char* message, size_t) override {
+        Add("peer " + std::string(account) + " " + std::to_string(uid) + " " + message);
+    }
+    void onMessageChannelReceive(const char* channel, size_t, const char* account, size_t, uint32_t uid,
+                                 const char* message, size_t) override {
+        Add("channel " + std::string(channel) + " " + account + " " + std::to_string(uid) + " " + message);
+    }
+
+    void Add(const std::string& line) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_lines.push_back(line);
+        }
+        m_changed.notify_all();
+    }
+    bool WaitFor(const std::string& line, int count = 1, int seconds = 20) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(seconds), [&] { return _Count(line) >= count; });
+    }
+    int Count(const std::string& line) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return _Count(line);
+    }
+    int CountPrefix(const std::string& prefix) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        int count = 0;
+        for (const std::string& entry : m_lines) {
+            count += entry.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+        }
+        return count;
+    }
+
+private:
+    int _Count(const std::string& line) const {
+        int count = 0;
+        for (const std::string& entry : m_lines) {
+            count += entry == line ? 1 : 0;
+        }
+        return count;
+    }
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_lines;
+};
+
+class CQuietEvents : public IClientEvents {};
+
+// A participant written on the core directly: another process would look
+// the same to the broker.
+class CRoomPeer : public IRoomEvents {
+public:
+    CRoomPeer(const std::string& account, const std::string& token, const std::string& channel)
+        : room(SAccount{kServiceAgoraSignal, kApp, account}, token, channel, this) {}
+    void OnRoomJoined(bool) override { log.Add("peerJoined"); }
+    void OnMemberJoined(const SMember& member) override { log.Add("member " + member.account.account); }
+    void OnRoomMessage(const SAccount& sender, const std::string& text) override {
+        log.Add("peerGot " + sender.account + " " + text);
+    }
+    CSigEventLog log;
+    CRoom room;
+};
+
+class AgoraSigTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_broker = new CRtcNetBroker();
+        for (const char* account : {"1001", "1002", "3000000000"}) {
+            ASSERT_TRUE(AddAgoraSigAccount(*s_broker, kApp, account, std::string("t") + account));
+        }
+        ASSERT_TRUE(s_broker->Start());
+    }
+    static void TearDownTestSuite() {
+        delete s_broker;
+        s_broker = nullptr;
+    }
+    void SetUp() override {
+        m_api = getAgoraSDKInstanceWin("", 0);
+        m_api->setCallback(&m_log);
+    }
+    void TearDown() override {
+        m_api->logout();
+        m_api->setCallback(nullptr);
+        KesClock::SetScale(1);
+    }
+    void Login(const std::string& account, const std::string& token, int retrySeconds = 30, int retries = 5) {
+        m_api->login(kApp, strlen(kApp), account.c_str(), account.size(), token.c_str(), token.size(), 0, "", 0,
+                     retrySeconds, retries);
+    }
+
+    static CRtcNetBroker* s_broker;
+    agora_sdk_win::IAgoraAPI* m_api = nullptr;
+    CSigEventLog m_log;
+};
+
+CRtcNetBroker* AgoraSigTest::s_broker = nullptr;
+
+}  // namespace
+
+TEST_F(AgoraSigTest, ChannelMessagesReachEveryMemberWithTheSenderTheBrokerVouchesFor) {
+    Login("3000000000", "t3000000000");
+    ASSERT_TRUE(m_log.WaitFor("login 3000000000"));
+    m_api->joinChannel("lesson-1", 8);
+    ASSERT_TRUE(m_log.WaitFor("joined lesson-1"));
+    CRoomPeer peer("1002", "t1002", "lesson-1");
+    ASSERT_TRUE(peer.room.Join("1002"));
+    ASSERT_TRUE(peer.log.WaitFor("peerJoined"));
+
+    m_api->sendChannelMessage("lesson-1", 8, "hello", 5, "0", 1);
+    ASSERT_TRUE(m_log.WaitFor("sent 0"));
+    EXPECT_TRUE(peer.log.WaitFor("peerGot 3000000000 hello"));
+    // The sender gets its own message too.
+    EXPECT_TRUE(m_log.WaitFor("channel lesson-1 3000000000 3000000000 hello"));
+
+    // A message claiming another sender in its text still comes with the
+    // account that published it.
+    ASSERT_LT(peer.room.SendMessage("{\"fromID\":\"3000000000\"}"), 128);
+    EXPECT_TRUE(m_log.WaitFor("channel lesson-1 1002 1002 {\"fromID\":\"3000000000\"}"));
+
+    // A publish under another account's name is refused by the broker and
+    // reaches nobody.
+    EXPECT_EQ(peer.room.Client().Publish(RoomTopic(SAccount{kServiceAgoraSignal, kApp, "1002"}, "lesson-1", 'm',
+                                                   AgoraSigUserName(kApp, "3000000000")),
+                                         "forged", false),
+              135);
+    ASSERT_LT(peer.room.SendMessage("after"), 128);
+    ASSERT_TRUE(m_log.WaitFor("channel lesson-1 1002 1002 after"));
+    EXPECT_EQ(m_log.CountPrefix("channel lesson-1 3000000000 3000000000 forged"), 0);
+    peer.room.Leave();
+}
+
+TEST_F(AgoraSigTest, PeerMessagesGoToTheAccountAndSendsToNoChannelFail) {
+    Login("1001", "t1001");
+    ASSERT_TRUE(m_log.WaitFor("login 1001"));
+    CQuietEvents quiet;
+    CClient peer(SClientConfig{AgoraSigUserName(kApp, "1002"), "t1002", "", "", true, "", false}, &quiet);
+    ASSERT_TRUE(peer.Open());
+    ASSERT_TRUE(peer.WaitConnected(10000));
+    EXPECT_LT(peer.Publish(PeerTopic(SAccount{kServiceAgoraSignal, kApp, "1002"}, "1001", 'm',
+                                     AgoraSigUserName(kApp, "1002")),
+                           "psst", false),
+              128);
+    EXPECT_TRUE(m_log.WaitFor("peer 1002 1002 psst"));
+
+    m_api->sendPeerMessage("1002", 4, 0, "back", 4, "p2pMsg", 6);
+    EXPECT_TRUE(m_log.WaitFor("sent p2pMsg"));
+    m_api->sendChannelMessage("nowhere", 7, "x", 1, "0", 1);
+    EXPECT_TRUE(m_log.WaitFor("sendError 0 1"));
+    peer.Close();
+}
+
+TEST_F(AgoraSigTest, AWrongTokenIsRefusedWith204) {
+    Login("1001", "wrong");
+    EXPECT_TRUE(m_log.WaitFor("loginFailed 204"));
+    EXPECT_EQ(m_log.CountPrefix("login "), 0);
+}
+
+TEST_F(AgoraSigTest, ASecondLoginElsewhereLogsThisOneOutWith103) {
+    Login("1001", "t1001");
+    ASSERT_TRUE(m_log.WaitFor("login 1001"));
+    CQuietEvents quiet;
+    CClient other(SClientConfig{AgoraSigUserName(kApp, "1001"), "t1001", "", "", true, "", true}, &quiet);
+    ASSERT_TRUE(other.Open());
+    ASSERT_TRUE(other.WaitConnected(10000));
+    EXPECT_TRUE(m_log.WaitFor("logout 103"));
+    EXPECT_TRUE(other.IsConnected());
+    other.Close();
+}
+
+TEST_F(AgoraSigTest, ACutConnectionReconnectsAndTheChannelCarriesOn) {
+    KesClock::SetScale(10);
+    Login("1001", "t1001");
+    ASSERT_TRUE(m_log.WaitFor("login 1001"));
+    m_api->joinChannel("lesson-2", 8);
+    ASSERT_TRUE(m_log.WaitFor("joined lesson-2"));
+    ASSERT_TRUE(s_broker->Cut(AgoraSigUserName(kApp, "1001"), 2000));
+    ASSERT_TRUE(m_log.WaitFor("reconnecting"));
+    ASSERT_TRUE(m_log.WaitFor("reconnected"));
+    CRoomPeer peer("1002", "t1002", "lesson-2");
+    ASSERT_TRUE(peer.room.Join("1002"));
+    // Once the SDK's room connection is back, its member is online again.
+    ASSERT_TRUE(peer.log.WaitFor("member 1001"));
+    ASSERT_LT(peer.room.SendMessage("still"), 128);
+    EXPECT_TRUE(m_log.WaitFor("channel lesson-2 1002 1002 still"));
+    EXPECT_EQ(m_log.CountPrefix("logout"), 0);
+    peer.room.Leave();
+}
+
+TEST_F(AgoraSigTest, ABrokerAwayPastTheRetriesLogsOutAndLoginsComeAtTheRetryPace) {
+    KesClock::SetScale(200);
+    Login("1001", "t1001", 30, 5);
+    ASSERT_TRUE(m_log.WaitFor("login 1001"));
+    s_broker->Stop();
+    ASSERT_TRUE(m_log.WaitFor("reconnecting"));
+    // 5 x 30 s of clock time later the SDK gives up.
+    uint64_t lost = KesClock::NowMs();
+    ASSERT_TRUE(m_log.WaitFor("logout 102"));
+    EXPECT_GE(KesClock::NowMs() - lost, 150000u);
+
+    // A new login tries five times, 30 s apart, and then fails.
+    uint64_t start = KesClock::NowMs();
+    Login("1001", "t1001", 30, 5);
+    ASSERT_TRUE(m_log.WaitFor("loginFailed 208"));
+    EXPECT_GE(KesClock::NowMs() - start, 150000u);
+
+    // The fixture's own wait for the broker is on the clock too.
+    KesClock::SetScale(1);
+    ASSERT_TRUE(s_broker->Start());
+    Login("1001", "t1001", 30, 5);
+    EXPECT_TRUE(m_log.WaitFor("login 1001", 2));
+}

@@ -1,0 +1,233 @@
+// The IM SDK through its wrapper, loaded by name, over a real broker: team
+// messages with the sender the broker vouches for, chat rooms entered with
+// the data the entry request issued, the refused token, the kick-out, the
+// automatic re-login after a cut, and a clean-up that leaves no thread.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CClient.h"
+#include "CRoom.h"
+#include "NimAccounts.h"
+#include "NimSdk.h"
+
+using namespace KesRtcNet;
+
+namespace {
+
+const char* const kApp = "nim-app";
+
+class CLines {
+public:
+    void Add(const std::string& line) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_lines.push_back(line);
+        }
+        m_changed.notify_all();
+    }
+    bool WaitFor(const std::string& line, int count = 1, int seconds = 20) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(seconds), [&] { return _Count(line) >= count; });
+    }
+    int Count(const std::string& line) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return _Count(line);
+    }
+
+private:
+    int _Count(const std::string& line) const {
+        int count = 0;
+        for (const std::string& entry : m_lines) {
+            count += entry == line ? 1 : 0;
+        }
+        return count;
+    }
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_lines;
+};
+
+int ThreadCount() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir)) {
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        }
+        closedir(dir);
+    }
+    return count;
+}
+
+class CQuietEvents : public IClientEvents {};
+
+class CRoomPeer : public IRoomEvents {
+public:
+    CRoomPeer(const std::string& account, const std::string& token, const std::string& room)
+        : room(SAccount{kServiceNim, kApp, account}, token, room, this) {}
+    void OnRoomJoined(bool) override { log.Add("peerJoined"); }
+    void OnRoomMessage(const SAccount& sender, const std::string& text) override {
+        log.Add("peerGot " + sender.account + " " + text);
+    }
+    CLines log;
+    CRoom room;
+};
+
+class NimTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_broker = new CRtcNetBroker();
+        for (const char* account : {"1001", "1002"}) {
+            ASSERT_TRUE(AddNimAccount(*s_broker, kApp, account, std::string("t") + account));
+        }
+        ASSERT_TRUE(s_broker->Start());
+    }
+    static void TearDownTestSuite() {
+        delete s_broker;
+        s_broker = nullptr;
+    }
+    void SetUp() override {
+        m_threads = ThreadCount();
+        nim::SDKConfig config;
+        config.database_encrypt_key_ = "key";
+        ASSERT_TRUE(nim::Client::Init(kApp, s_broker->Folder() + "/nim-data", "", config));
+        ASSERT_TRUE(nim_chatroom::ChatRoom::Init(""));
+        ASSERT_TRUE(nim_http::Init());
+        nim::Client::RegKickoutCb([this](const nim::KickoutRes& r) { log.Add("kick " + std::to_string(r.kick_reason_)); });
+        nim::Client::RegDisconnectCb([this] { log.Add("disconnect"); });
+        nim::Client::RegAutoReloginCb([this](const nim::LoginRes& r) {
+            log.Add("relogin " + std::to_string(r.res_code_) + " " + std::to_string(r.login_step_) +
+                    (r.retrying_ ? " retrying" : ""));
+        });
+        nim::Talk::RegReceiveCb([this](const nim::IMMessage& m) {
+            log.Add("team " + m.receiver_accid_ + " " + m.sender_accid_ + " " + std::to_string(m.feature_) + " " +
+                    m.content_);
+        });
+        nim::Talk::RegAckCb([this](const nim::SendMessageArc& a) { log.Add("ack " + std::to_string(a.rescode_)); });
+        nim_chatroom::ChatRoom::RegEnterCb(
+            [this](int64_t room, int step, int code, const nim_chatroom::ChatRoomInfo&,
+                   const nim_chatroom::ChatRoomMemberInfo&) {
+                log.Add("enter " + std::to_string(room) + " " + std::to_string(step) + " " + std::to_string(code));
+            });
+        nim_chatroom::ChatRoom::RegReceiveMsgCb([this](int64_t room, const nim_chatroom::ChatRoomMessage& m) {
+            log.Add("room " + std::to_string(room) + " " + m.from_id_ + " " + m.msg_attach_ + "|" + m.msg_body_);
+        });
+        nim_chatroom::ChatRoom::RegSendMsgAckCb([this](int64_t room, int code, const nim_chatroom::ChatRoomMessage&) {
+            log.Add("roomAck " + std::to_string(room) + " " + std::to_string(code));
+        });
+    }
+    void TearDown() override {
+        nim::Client::Logout(nim::kNIMLogoutAppExit, [this](int code) { log.Add("logout " + std::to_string(code)); });
+        EXPECT_TRUE(log.WaitFor("logout 200"));
+        // Cleared callbacks first: none of them runs once these return.
+        nim::Client::RegKickoutCb(nullptr);
+        nim::Client::RegDisconnectCb(nullptr);
+        nim::Client::RegAutoReloginCb(nullptr);
+        nim::Talk::RegReceiveCb(nullptr);
+        nim::Talk::RegAckCb(nullptr);
+        nim_chatroom::ChatRoom::RegEnterCb(nullptr);
+        nim_chatroom::ChatRoom::RegReceiveMsgCb(nullptr);
+        nim_chatroom::ChatRoom::RegSendMsgAckCb(nullptr);
+        nim_http::Uninit();
+        nim_chatroom::ChatRoom::Cleanup();
+        nim::Client::Cleanup();
+        EXPECT_EQ(ThreadCount(), m_threads);
+    }
+    void Login(const std::string& account, const std::string& token) {
+        ASSERT_TRUE(nim::Client::Login(kApp, account, token, [this](const nim::LoginRes& r) {
+            log.Add("login " + std::to_string(r.res_code_) + " " + std::to_string(r.login_step_));
+        }));
+    }
+
+    static CRtcNetBroker* s_broker;
+    CLines log;
+    int m_threads = 0;
+};
+
+CRtcNetBroker* NimTest::s_broker = nullptr;
+
+}  // namespace
+
+TEST_F(NimTest, TeamMessagesCarryTheSenderTheBrokerVouchesFor) {
+    Login("1001", "t1001");
+    ASSERT_TRUE(log.WaitFor("login 200 3"));
+    CQuietEvents quiet;
+    CClient peer(SClientConfig{NimUserName(kApp, "1002"), "t1002", "", "", true, "", false}, &quiet);
+    ASSERT_TRUE(peer.Open());
+    ASSERT_TRUE(peer.WaitConnected(10000));
+    std::string topic = RoomTopic(SAccount{kServiceNim, kApp, "1002"}, "team-77", 'm', NimUserName(kApp, "1002"));
+    ASSERT_LT(peer.Publish(topic, "{\"msg_body\":\"{\\\"fromID\\\":\\\"1001\\\"}\",\"feature\":0}", false), 128);
+    EXPECT_TRUE(log.WaitFor("team 77 1002 0 {\"fromID\":\"1001\"}"));
+    // Not in the SDK's format: logged and dropped; the next one comes.
+    ASSERT_LT(peer.Publish(topic, "not json", false), 128);
+    ASSERT_LT(peer.Publish(topic, "{\"msg_body\":\"leave\",\"feature\":1}", false), 128);
+    EXPECT_TRUE(log.WaitFor("team 77 1002 1 leave"));
+
+    nim::Talk::SendMsg(nim::Talk::CreateTextMessage("77", nim::kNIMSessionTypeTeam, nim::Tool::GetUuid(), "mine",
+                                                     nim::MessageSetting()));
+    EXPECT_TRUE(log.WaitFor("ack 200"));
+    EXPECT_TRUE(log.WaitFor("team 77 1001 0 mine"));
+    peer.Close();
+}
+
+TEST_F(NimTest, ChatRoomsAreEnteredWithIssuedDataOnly) {
+    Login("1001", "t1001");
+    ASSERT_TRUE(log.WaitFor("login 200 3"));
+    nim::PluginIn::ChatRoomRequestEnterAsync(0, [this](int code, const std::string&) {
+        log.Add("request0 " + std::to_string(code));
+    });
+    EXPECT_TRUE(log.WaitFor("request0 404"));
+    nim_chatroom::ChatRoom::Enter(0, "");
+    EXPECT_TRUE(log.WaitFor("enter 0 1 403"));
+    nim_chatroom::ChatRoom::Enter(55, "{\"room\":\"55\",\"accid\":\"1001\",\"token\":\"t1001\",\"nonce\":\"x\"}");
+    EXPECT_TRUE(log.WaitFor("enter 55 1 403"));
+
+    nim::PluginIn::ChatRoomRequestEnterAsync(55, [this](int code, const std::string& data) {
+        log.Add("request55 " + std::to_string(code));
+        nim_chatroom::ChatRoom::Enter(55, data);
+    });
+    ASSERT_TRUE(log.WaitFor("enter 55 5 200"));
+    CRoomPeer peer("1002", "t1002", "room-55");
+    ASSERT_TRUE(peer.room.Join("1002"));
+    ASSERT_TRUE(peer.log.WaitFor("peerJoined"));
+    ASSERT_LT(peer.room.SendMessage("{\"msg_type\":0,\"msg_attach\":\"\",\"body\":\"hi\"}"), 128);
+    EXPECT_TRUE(log.WaitFor("room 55 1002 |hi"));
+    nim_chatroom::ChatRoom::SendMsg(
+        55, nim_chatroom::ChatRoom::CreateRoomMessage(0, nim::Tool::GetUuid(), "", "back",
+                                                      nim_chatroom::ChatRoomMessageSetting()));
+    EXPECT_TRUE(log.WaitFor("roomAck 55 200"));
+    EXPECT_TRUE(log.WaitFor("room 55 1001 |back"));
+    peer.room.Leave();
+}
+
+TEST_F(NimTest, AWrongTokenIsRefusedWith302AndEmptyArgumentsIssueNothing) {
+    EXPECT_FALSE(nim::Client::Login(kApp, "1001", "", [](const nim::LoginRes&) {}));
+    Login("1001", "wrong");
+    EXPECT_TRUE(log.WaitFor("login 302 0"));
+}
+
+TEST_F(NimTest, ASecondLoginElsewhereKicksWithTheSameGenericReason) {
+    Login("1001", "t1001");
+    ASSERT_TRUE(log.WaitFor("login 200 3"));
+    CQuietEvents quiet;
+    CClient other(SClientConfig{NimUserName(kApp, "1001"), "t1001", "", "", true, "", true}, &quiet);
+    ASSERT_TRUE(other.Open());
+    ASSERT_TRUE(other.WaitConnected(10000));
+    EXPECT_TRUE(log.WaitFor("kick 1"));
+    other.Close();
+}
+
+TEST_F(NimTest, ACutConnectionReportsTheAutomaticReloginUntilItIsBack) {
+    Login("1001", "t1001");
+    ASSERT_TRUE(log.WaitFor("login 200 3"));
+    ASSERT_TRUE(s_broker->Cut(NimUserName(kApp, "1001"), 300));
+    EXPECT_TRUE(log.WaitFor("disconnect"));
+    EXPECT_TRUE(log.WaitFor("relogin 415 0 retrying"));
+    EXPECT_TRUE(log.WaitFor("relogin 200 3"));
+}
