@@ -30,6 +30,16 @@ public:
     // 13: the live window starts its worker thread (WM_LIVE_START_WORKER).
     virtual void OnCommand(int id, intptr_t first, intptr_t second);
 
+    // The role logic works on classroom commands once the lesson started.
+    void SetActive(bool active) { m_active = active; }
+    bool IsActive() const { return m_active; }
+    // A normal command of the session or the rewards model (2 recording,
+    // 4 microphone, 5 camera, ...). The roles act on them; the base logs.
+    virtual void OnNormalCommand(int id, int uid, intptr_t value);
+    // A message box over the live window (type 0: an OK button only).
+    virtual int ShowMessageBox(const wchar_t* text, const wchar_t* caption, int type);
+
 private:
     std::atomic<HWND> m_liveWnd{nullptr};
+    std::atomic<bool> m_active{false};
 };

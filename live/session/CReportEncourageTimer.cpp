@@ -1,0 +1,18 @@
+#include "CReportEncourageTimer.h"
+
+#include "CExcitationDataManager.h"
+#include "Loglane.h"
+
+CReportEncourageTimer::~CReportEncourageTimer() {
+    StopAndJoin();
+}
+
+void CReportEncourageTimer::DoAction() {
+    CExcitationDataManager* model = CExcitationDataManager::GetInstance();
+    if (model == nullptr) {
+        Loglane::ErrorLog("CReportEncourageTimer::DoAction no rewards model");
+        return;
+    }
+    Loglane::InfoLog("CReportEncourageTimer::DoAction");
+    model->Request_ReportExcitingScore();
+}
