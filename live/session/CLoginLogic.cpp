@@ -221,7 +221,11 @@ bool CLoginLogic::InitSignal() {
         }
         return false;
     }
-    m_signalMsgMgr->SetEventHandler(handler);
+    // A handler that the live window gave the manager itself stays when the
+    // session holds none.
+    if (handler) {
+        m_signalMsgMgr->SetEventHandler(handler);
+    }
     StartMsgThreads();
     m_signalInited = true;
     return true;
