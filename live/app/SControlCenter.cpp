@@ -14,6 +14,7 @@
 #include "CWebRequestUtil.h"
 #include "CRecordHelper.h"
 #include "Loglane.h"
+#include "PlayBellTimer.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ bool SControlCenter::Init(const wchar_t* cmdLine) {
     }
     if (m_pLoginLogic == nullptr) {
         m_pLoginLogic = new CLoginLogic();
+        m_pLoginLogic->SetBellTimer(std::unique_ptr<CAbstractTimer>(new PlayBellTimer()));
     }
     if (m_pDeviceLogic == nullptr) {
         m_pDeviceLogic = new CDeviceLogic();

@@ -4,6 +4,7 @@
 #include "CRequestTasks.h"
 #include "ExcitationCommandId.h"
 #include "Loglane.h"
+#include "StringHelper.h"
 #include "SControlCenter.h"
 #include "UsAnimationInfo.h"
 
@@ -101,6 +102,9 @@ void CUILogic::OnNormalCommand(int id, int uid, intptr_t data) {
             break;
     }
     if (id < EXCITATION_GIFT_ANIMATION_READY || id > EXCITATION_OPEN_STATE_CHANGED) {
+        // The session's own commands (2 recording, 4 microphone, 5 camera, ...)
+        // belong to the roles; the base only logs them.
+        Loglane::InfoLog("CUILogic::OnNormalCommand(%d, %u, %ld)", id, static_cast<uint32_t>(uid), static_cast<long>(data));
         return;
     }
     HWND live = _LiveWnd();
@@ -120,4 +124,12 @@ void CUILogic::OnCommand(int id, intptr_t /*first*/, intptr_t /*second*/) {
     if (live == nullptr || !PostMessageW(live, WM_LIVE_START_WORKER, 0, 0)) {
         Loglane::ErrorLog("CUILogic::OnCommand(13) no live window");
     }
+}
+
+int CUILogic::ShowMessageBox(const wchar_t* text, const wchar_t* caption, int type) {
+    // The message box window itself comes with the live window's dialogs;
+    // until then the notice is logged and answered as OK.
+    Loglane::InfoLog("CUILogic::ShowMessageBox(%s, %s, %d)", UnicodeToUtf8(caption != nullptr ? caption : L"").c_str(),
+                     UnicodeToUtf8(text != nullptr ? text : L"").c_str(), type);
+    return 1;
 }

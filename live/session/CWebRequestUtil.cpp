@@ -15,8 +15,10 @@
 #include "CLogUpLoadLauncher.h"
 #include "CLoginLogic.h"
 #include "CUILogic.h"
+#include "CZegoConfig.h"
 #include "CefProcess.h"
 #include "Loglane.h"
+#include "SApplication.h"
 #include "SControlCenter.h"
 #include "StringHelper.h"
 
@@ -264,9 +266,111 @@ bool CWebRequestUtil::IsStateSuccess(const cJSON* root) {
 // ---- enter lesson -----------------------------------------------------------
 
 void CWebRequestUtil::OnGetLiveToken(int status, const char*, const char*, const char* text, int) {
+    CLoginLogic* login = LoginLogic();
+    if (status == 5) {
+        return;
+    }
     JsonPtr root = ParseAnswer(status, text);
-    if (!root || !IsStateSuccess(root.get())) {
+    if (!root || !cJSON_IsObject(root.get())) {
         Loglane::ErrorLog("CWebRequestUtil::OnGetLiveToken() failed, status:%d", status);
+        if (login != nullptr) {
+            login->OnEnterLessonResult(
+                4, 101, SOUI::SApplication::ResolveText(L"@string/err_common_netError").c_str());
+        }
+        return;
+    }
+    if (!IsStateSuccess(root.get())) {
+        int state = ReadInt(root.get(), "state");
+        Loglane::ErrorLog("CWebRequestUtil::OnGetLiveToken() state:%d", state);
+        if (login != nullptr) {
+            login->OnEnterLessonResult(4, state, ReadWText(root.get(), "message").c_str());
+        }
+        return;
+    }
+    CDataCenter* data = DataCenter();
+    if (data == nullptr) {
+        return;
+    }
+    const cJSON* lesson = Member(root.get(), "data");
+    const cJSON* rtc = Member(lesson, "rtc");
+    int type = ReadInt(rtc, "type");
+    data->SetMediaEngineType(type);
+    if (type == 0) {
+        RtcRoomInfo room;
+        room.type = type;
+        room.appId = ReadWText(rtc, "appId");
+        room.token = ReadText(rtc, "token");
+        room.roomId = ReadText(rtc, "roomId");
+        data->SetRtcRoomInfo(room);
+    } else if (type == 1) {
+        CZegoRoomInfo zego;
+        zego.nRole = 1;
+        zego.nAppId = static_cast<uint32_t>(ReadInt(rtc, "appId"));
+        zego.strAppSign = ReadText(rtc, "appSign");
+        zego.strUserId = ReadText(lesson, "uid");
+        zego.strUserName = zego.strUserId;
+        zego.strRoomId = ReadText(rtc, "roomId");
+        zego.strRoomName = ReadText(rtc, "roomName");
+        zego.strLargeStream = ReadText(rtc, "largeStream");
+        zego.strSmallStream = ReadText(rtc, "smallStream");
+        CZegoConfig::GetInstance()->Set(zego);
+    }
+    const cJSON* signals = Member(lesson, "signals");
+    if (cJSON_IsArray(signals)) {
+        const cJSON* element = nullptr;
+        cJSON_ArrayForEach(element, signals) {
+            SignalInfo info;
+            info.type = ReadInt(element, "type");
+            info.appId = ReadWText(element, "appId");
+            info.token = ReadText(element, "token");
+            info.roomId = ReadText(element, "roomId");
+            data->AddSignalInfo(info);
+        }
+    }
+    CPluginPageInfoMgr* pages = data->GetPluginPageInfoMgr();
+    const cJSON* pageList = Member(lesson, "intoLessonurls");
+    if (pageList != nullptr) {
+        if (cJSON_IsArray(pageList)) {
+            const cJSON* element = nullptr;
+            cJSON_ArrayForEach(element, pageList) {
+                // Only complete page descriptions become tabs.
+                static const char* const kKeys[] = {"appName", "isDefault", "name",       "pCode",
+                                                    "showType", "url",      "outSiteUrl", "webId"};
+                bool complete = cJSON_IsObject(element);
+                for (const char* key : kKeys) {
+                    complete = complete && IsPresent(element, key);
+                }
+                if (!complete) {
+                    continue;
+                }
+                CPluginPageInfo page;
+                page.pluginCode = ReadInt(element, "pCode");
+                page.name = ReadWText(element, "name");
+                page.url = ReadWText(element, "url");
+                pages->Add(page);
+            }
+        }
+    } else {
+        std::wstring url = ReadWText(lesson, "intoLessonurl");
+        if (!url.empty()) {
+            CPluginPageInfo page;
+            page.name = L"ZP";
+            page.url = url;
+            pages->Add(page);
+        }
+    }
+    data->SetPptUrl(ReadWText(lesson, "ppturl").c_str());
+    data->SetWhiteboardUrl(ReadWText(lesson, "whiteboardurl").c_str());
+    data->SetLessonHourType(ReadWText(lesson, "lessonHourType").c_str());
+    data->SetClassKey(ReadWText(lesson, "pkClass").c_str());
+    data->SetStudentKeys(ReadWText(lesson, "pkStudents").c_str());
+    if (lesson != nullptr) {
+        ParseClassMembers(lesson);
+        ParseCookieList(Member(lesson, "kestrinCookies"));
+    }
+    data->SetLessonHourKey(ReadWText(lesson, "pkLessonHour").c_str());
+    if (login != nullptr) {
+        login->OnEnterLessonResult(3, 1, L"");
     }
 }
 
@@ -781,6 +885,11 @@ void CWebRequestUtil::OnAddIncentiveRecord(int status, const char*, const char*,
     JsonPtr root = ParseAnswer(status, text);
 }
 
-void CWebRequestUtil::OnQuitClassRoom(int, const char*, const char*, const char*, int) {}
+void CWebRequestUtil::OnQuitClassRoom(int, const char*, const char*, const char*, int) {
+    // Any outcome ends the session's wait for it.
+    if (CLoginLogic* login = LoginLogic()) {
+        login->OnQuitClassRoomDone();
+    }
+}
 
 void CWebRequestUtil::OnStartLesson(int, const char*, const char*, const char*, int) {}

@@ -38,8 +38,14 @@ public:
     // A user's medal or ornament changed: its picture task.
     void OnUserUpdateMedal(int uid, int medalId);
     void OnUserUpdateOrnament(int uid, int ornamentId);
+    // The role logic works on classroom commands once the lesson started.
+    void SetActive(bool active) { m_active = active; }
+    bool IsActive() const { return m_active; }
+    // A message box over the live window (type 0: an OK button only).
+    virtual int ShowMessageBox(const wchar_t* text, const wchar_t* caption, int type);
 
 private:
     HWND _LiveWnd() const;
     std::atomic<HWND> m_liveWnd{nullptr};
+    std::atomic<bool> m_active{false};
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +99,35 @@ CLoginLogic* Login() {
     return SControlCenter::GetInstance()->GetLoginLogic();
 }
 
+// The classroom messages the session's sender hands on, recorded from its
+// thread; the session's queue sends them one at a time.
+class CSentMessages {
+public:
+    static std::shared_ptr<CSentMessages> Attach() {
+        auto sent = std::make_shared<CSentMessages>();
+        Login()->SetMsgSink([sent](const std::string& text) { sent->Add(text); });
+        Login()->StartMsgThreads();
+        return sent;
+    }
+    void Add(const std::string& text) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_texts.push_back(text);
+        }
+        m_changed.notify_all();
+    }
+    // True once a message holding `needle` was sent (bounded wait).
+    bool WaitFor(const std::string& needle) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return Contains(m_texts, needle); });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_texts;
+};
+
 const char kScore[] = "/services/api/student/exciting/score/report/upload";
 const char kMedalSend[] = "/services/api/account/medal/send";
 const char kAccountMedal[] = "/services/api/account/medal/info/id";
@@ -106,6 +137,7 @@ const char kSkinById[] = "/services/api/student/skin/id";
 }  // namespace
 
 TEST_F(RewardsFixture, ScoreReportEndsInBlocksMedalAndPictureNotices) {
+    std::shared_ptr<CSentMessages> sent = CSentMessages::Attach();
     std::string medalPic = m_pictures->Url("/pic/m12.png");
     std::string medalGif = m_pictures->Url("/pic/m12.apng");
     m_service->Script(kScore, {{200, "{\"code\":0,\"data\":{\"addScore\":5,\"addScoreDesc\":\"well done\"}}"}});
@@ -140,10 +172,12 @@ TEST_F(RewardsFixture, ScoreReportEndsInBlocksMedalAndPictureNotices) {
     // A fresh current request after the new medal.
     EXPECT_EQ(RequestsTo(*m_service, kCurrent).size(), 1u);
 
-    std::vector<std::string> sent = Login()->GetSentRewardsMessages();
-    EXPECT_TRUE(Contains(sent, "\"opType1\":\"medal\",\"opType2\":\"get\",\"uid\":4100,\"medalID\":12")) << sent.size();
-    EXPECT_TRUE(Contains(sent, "\"opType1\":\"medal\",\"opType2\":\"update\",\"uid\":4100,\"medalID\":12"));
-    EXPECT_TRUE(Contains(sent, "\"opType1\":\"ornament\",\"opType2\":\"update\",\"uid\":4100,\"ornamentID\":3"));
+    EXPECT_TRUE(sent->WaitFor(
+        "\"opType1\":\"medal\",\"opParam1\":{\"uID\":4100,\"opType2\":\"get\",\"opJsonParam2\":{\"medalID\":12}}"));
+    EXPECT_TRUE(sent->WaitFor(
+        "\"opType1\":\"medal\",\"opParam1\":{\"uID\":4100,\"opType2\":\"update\",\"opJsonParam2\":{\"medalID\":12}}"));
+    EXPECT_TRUE(sent->WaitFor("\"opType1\":\"ornament\",\"opParam1\":{\"uID\":4100,\"opType2\":\"update\","
+                              "\"opJsonParam2\":{\"ornamentID\":3}}"));
 
     for (const std::string& line : m_window->Lines()) {
         if (line.rfind("1212 ", 0) == 0) {
@@ -207,12 +241,13 @@ TEST_F(RewardsFixture, RegistryIdsPassesAndOpenStateByIdentity) {
 }
 
 TEST_F(RewardsFixture, NoMedalShowsTheDefaultPictureAndRefreshesItOnlyWhenChanged) {
+    std::shared_ptr<CSentMessages> sent = CSentMessages::Attach();
     CExcitationDataManager* model = CExcitationDataManager::GetInstance();
     kestest::CLineWaiter notModified("Image not modified -> ");
     model->GetUserData(kOwnUid)->SetCurrentMedalId(-1);
     model->Response_NotifyUpdateCurrentMedal();
     ASSERT_TRUE(m_window->WaitFor("1214 4100"));
-    EXPECT_TRUE(Contains(Login()->GetSentRewardsMessages(), "\"opType2\":\"update\",\"uid\":4100,\"medalID\":-1"));
+    EXPECT_TRUE(sent->WaitFor("\"opParam1\":{\"uID\":4100,\"opType2\":\"update\",\"opJsonParam2\":{\"medalID\":-1}}"));
     std::wstring picture = model->GetUserData(kOwnUid)->GetMedalPicPath();
     EXPECT_NE(UnicodeToUtf8(picture).find("/medal/-1/"), std::string::npos);
     ASSERT_TRUE(std::filesystem::exists(picture));
@@ -239,6 +274,7 @@ TEST_F(RewardsFixture, DefaultMedalSettingMustBeAnHttpAddress) {
 }
 
 TEST_F(RewardsFixture, PurchaseTasksReportSuccessAndFailure) {
+    std::shared_ptr<CSentMessages> sent = CSentMessages::Attach();
     std::string giftGif = m_pictures->Url("/pic/g5.apng");
     m_service->Script("/services/api/student/gift/buyAndGive",
                       {{200, "{\"code\":0,\"data\":{\"gift\":{\"id\":5,\"name\":\"Rose\",\"price\":2,\"status\":1,"
@@ -259,8 +295,8 @@ TEST_F(RewardsFixture, PurchaseTasksReportSuccessAndFailure) {
     EXPECT_TRUE(Contains(lines, "|Ann gave Rose x1"));
     EXPECT_TRUE(Contains(lines, "|@string/get_use_ornament_description_ng"));
     EXPECT_TRUE(Contains(lines, "|@string/just_use_ornament_description_ng"));
-    EXPECT_TRUE(Contains(Login()->GetSentRewardsMessages(),
-                         "\"opType1\":\"gift\",\"opType2\":\"give\",\"fromID\":4100,\"recvID\":7,\"giftID\":5"));
+    EXPECT_TRUE(sent->WaitFor("\"opType1\":\"gift\",\"opParam1\":{\"fromID\":4100,\"recvID\":7,\"opType2\":\"give\","
+                              "\"opJsonParam2\":{\"giftID\":5}}"));
     ASSERT_TRUE(m_service->WaitRequests(5));
     auto medal = RequestsTo(*m_service, kMedalSend);
     ASSERT_EQ(medal.size(), 1u);

@@ -202,6 +202,14 @@ LRESULT CALLBACK CLiveMessageWindow::_Proc(HWND window, UINT message, WPARAM wPa
             delete[] text;
             return 0;
         }
+        case 1033: {
+            // The enter-lesson failure: "1033 <code> <text>", the text freed.
+            auto* text = reinterpret_cast<wchar_t*>(lParam);
+            self->_Add("1033 " + std::to_string(static_cast<int>(static_cast<intptr_t>(wParam))) + " " +
+                       (text != nullptr ? UnicodeToUtf8(text) : std::string("<null>")));
+            delete[] text;
+            return 0;
+        }
         case 1094:
             self->_Add("1094");
             return 0;

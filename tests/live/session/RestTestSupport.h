@@ -80,7 +80,8 @@ private:
 };
 
 // A real window on a thread of its own: records "1031 <uid>", "1032 <code>
-// <text>" and "1094" and frees the 1032 texts, as the live window does.
+// <text>", "1033 <code> <text>" and "1094" and frees the texts, as the live
+// window does.
 class CLiveMessageWindow {
 public:
     CLiveMessageWindow();
