@@ -540,7 +540,6 @@ void CLoginLogic::_SendMsgThread() {
             break;
         }
         sentBefore = true;
-        lastSend = KesClock::NowMs();
         std::function<void(const std::string&)> sink = m_sink;
         std::shared_ptr<CSignalMsgMgr> manager = m_signalMsgMgr;
         lock.unlock();
@@ -552,6 +551,9 @@ void CLoginLogic::_SendMsgThread() {
         }
         Loglane::InfoLog("CLoginLogic::_SendMsgThread[%s]\n", text);
         cJSON_free(text);
+        // The gap counts from the end of this send, so two sends are never
+        // closer than 100 ms however long the hand-over took.
+        lastSend = KesClock::NowMs();
         lock.lock();
     }
 }

@@ -93,6 +93,7 @@ void CDownLoader::Run(int index, DownloadTask* task) {
     bool cancelled = false;
     int result = Transfer(index, task, cancelled);
     if (result != TRANSFER_FAILED) {
+        SetState(task, TASK_DONE);
         Notify(task, result);
         Finish(task);
         return;

@@ -78,9 +78,12 @@ protected:
         {
             std::lock_guard<std::mutex> guard(m_lock);
             for (const std::unique_ptr<TTask>& listed : m_tasks) {
-                // A finished task only waits for the next walk to go: it
-                // will report nothing more, so it cannot stand for this one.
-                if (listed->state != TASK_FINISHED && isDuplicate(*listed)) {
+                // A task whose course is over (its final report under way, or
+                // only waiting for the next walk to go) will fetch nothing
+                // more, so it cannot stand for this one: a caller that asks
+                // again from the failure report must get a fresh attempt.
+                bool over = listed->state == TASK_DONE || listed->state == TASK_FAILED || listed->state == TASK_FINISHED;
+                if (!over && isDuplicate(*listed)) {
                     return;
                 }
             }

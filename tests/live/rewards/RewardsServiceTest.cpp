@@ -257,6 +257,8 @@ TEST_F(RewardsFixture, NoMedalShowsTheDefaultPictureAndRefreshesItOnlyWhenChange
     m_pictures->ExpectIfModifiedSince(FormatHttpDate(seconds));
     model->Response_NotifyUpdateCurrentMedal();
     ASSERT_TRUE(m_window->WaitFor("1214 4100", 2));
+    // The notice may overtake the cache's log line.
+    EXPECT_TRUE(notModified.Wait(1, 60000));
     EXPECT_EQ(notModified.Count(), 1);
     EXPECT_EQ(m_pictures->IfModifiedSince(), std::vector<std::string>{FormatHttpDate(seconds)});
     EXPECT_EQ(model->GetUserData(kOwnUid)->GetMedalPicPath(), picture);

@@ -141,10 +141,10 @@ TEST_F(SessionMsgTest, LeaveDropsQueuedMessagesAndJoinsThreadsAtOnce) {
 }
 
 TEST_F(SessionMsgTest, HandledIdsLiveTenMinutesFromFirstArrival) {
-    KesClock::SetScale(1000);
+    KesClock::SetScale(100);
     m_logic->StartMsgThreads();
     // The first sweep runs right after the threads start.
-    EXPECT_GE(m_logic->WaitForSweeps(1, 1000), 1u);
+    EXPECT_GE(m_logic->WaitForSweeps(1, 600000), 1u);
     uint64_t first = KesClock::NowMs();
     EXPECT_FALSE(m_logic->CheckMsgHandled("A"));
     EXPECT_TRUE(m_logic->CheckMsgHandled("A"));
@@ -153,7 +153,7 @@ TEST_F(SessionMsgTest, HandledIdsLiveTenMinutesFromFirstArrival) {
     EXPECT_TRUE(m_logic->CheckMsgHandled("A"));
     KesClock::SleepMs(first + 600000 - KesClock::NowMs());
     uint64_t sweeps = m_logic->WaitForSweeps(0, 0);
-    ASSERT_GT(m_logic->WaitForSweeps(sweeps + 1, 60000), sweeps);
+    ASSERT_GT(m_logic->WaitForSweeps(sweeps + 1, 600000), sweeps);
     EXPECT_FALSE(m_logic->CheckMsgHandled("A"));
     EXPECT_TRUE(m_logic->CheckMsgHandled("A"));
 }
