@@ -16,7 +16,9 @@ JOBS="$(nproc)"
 # thread, the helper's dialog on a thread of its own, and the helper run
 # as a process (its window bus and engine, and this side's window thread
 # and participant); the signalling stand-ins (the IM one as the libraries
-# it loads by name) and the signalling channels, manager and callback window; the tool helpers' wait and watch threads.
+# it loads by name) and the signalling channels, manager and callback window; the tool helpers' wait and watch
+# threads; the lesson session's sender and expiry threads; the rewards model's
+# observers, request tasks and picture cache over the pools.
 TARGETS=(
     win32_tests
     live_app_shared_tests
@@ -34,6 +36,9 @@ TARGETS=(
     nim_tests
     live_rtc_signal_tests
     live_plugins_tests
+    live_session_tests
+    live_session_signal_tests
+    live_rewards_service_tests
 )
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKES_TSAN=ON -DKES_BUILD_BENCH=OFF

@@ -185,6 +185,14 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR lpC
     }
 
     Loglane::InfoLog("main::enter");
+    // The messages that the media and signalling threads, the REST worker and
+    // the rewards model post to the live window carry heap records: only this
+    // process may send them, so that no other process can have a pointer of
+    // its choosing freed here.
+    KesRegisterInProcessMessages(1210, 1216);       // rewards notices
+    KesRegisterInProcessMessages(1219, 1219);       // ZEGO events
+    KesRegisterInProcessMessages(1032, 1032);       // class settings text
+    KesRegisterInProcessMessages(1537, 1570);       // Agora media events
     InitEnvConfig(SControlCenter::GetInstance()->GetDataCenter()->GetOnlineFlag());
     OleInitialize(nullptr);
 
