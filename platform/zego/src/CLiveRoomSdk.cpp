@@ -301,7 +301,7 @@ bool CLiveRoomSdk::InitSDK(unsigned int appId, const unsigned char* sign, int le
     m_appId = appId;
     m_password = password;
     if (!m_loop) {
-        m_loop = std::make_unique<CEventLoop>();
+        m_loop = std::make_unique<KesRtcNet::CTaskLoop>();
         m_receiver = std::make_unique<KesRtcNet::CVideoReceiver>(
             [this](const std::string& stream, const KesRtcNet::SDecodedFrame& frame) { _OnRemoteFrame(stream, frame); });
         m_sender = std::make_unique<KesRtcNet::CVideoSender>(
@@ -342,7 +342,7 @@ void CLiveRoomSdk::_DeliverInitLocked() {
 bool CLiveRoomSdk::UnInitSDK() {
     LogoutRoom();
     StopPublishing(AV::PUBLISH_CHN_AUX);
-    std::unique_ptr<CEventLoop> loop;
+    std::unique_ptr<KesRtcNet::CTaskLoop> loop;
     std::unique_ptr<KesRtcNet::CVideoSender> sender;
     std::unique_ptr<KesRtcNet::CVideoReceiver> receiver;
     {

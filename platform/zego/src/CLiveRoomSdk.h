@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "CEventLoop.h"
+#include "CTaskLoop.h"
 #include "CRoom.h"
 #include "CVideoReceiver.h"
 #include "CVideoSender.h"
@@ -158,7 +158,7 @@ private:
     std::mutex m_logLock;
     std::string m_logPath;  // under m_logLock
 
-    std::unique_ptr<CEventLoop> m_loop;
+    std::unique_ptr<KesRtcNet::CTaskLoop> m_loop;
     std::unique_ptr<KesRtcNet::CVideoSender> m_sender;
     std::unique_ptr<KesRtcNet::CVideoReceiver> m_receiver;
     uint64_t m_generation = 0;  // ends the ticks of an earlier init

@@ -112,7 +112,7 @@ int QualityOf(int roundTripMs) {
 }  // namespace
 
 CRtcEngine::CRtcEngine() {
-    m_loop = std::make_unique<CEventLoop>();
+    m_loop = std::make_unique<KesRtcNet::CTaskLoop>();
     m_receiver = std::make_unique<KesRtcNet::CVideoReceiver>(
         [this](const std::string& stream, const KesRtcNet::SDecodedFrame& frame) { _OnRemoteFrame(stream, frame); });
     m_sender = std::make_unique<KesRtcNet::CVideoSender>(

@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "CEventLoop.h"
+#include "CTaskLoop.h"
 #include "CRoom.h"
 #include "CVideoReceiver.h"
 #include "CVideoSender.h"
@@ -105,7 +105,7 @@ private:
     int _Elapsed() const;
 
     mutable std::mutex m_lock;
-    std::unique_ptr<CEventLoop> m_loop;
+    std::unique_ptr<KesRtcNet::CTaskLoop> m_loop;
     std::unique_ptr<KesRtcNet::CVideoSender> m_sender;
     std::unique_ptr<KesRtcNet::CVideoReceiver> m_receiver;
     IRtcEngineEventHandler* m_handler = nullptr;
