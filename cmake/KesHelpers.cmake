@@ -49,7 +49,7 @@ endfunction()
 #   TESTS names the one library the executable tests: it is linked, and its
 #   private folders are visible to the tests as well as its face.
 function(kes_gtest name)
-    cmake_parse_arguments(ARG "" "TESTS" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TESTS;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_TESTS)
         target_link_libraries(${name} PRIVATE ${ARG_TESTS})
@@ -63,6 +63,13 @@ function(kes_gtest name)
     # parallel never find each other's windows. The label is the executable's
     # name, so that a build of some executables only (the ThreadSanitizer
     # run) can run just their tests: ctest -L.
+    # RESOURCE_LOCK makes the executable's tests run one at a time (other
+    # suites still run beside them), for tests that meet per-user state such
+    # as processes looked up by name.
+    set(lock)
+    if(ARG_RESOURCE_LOCK)
+        set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300 ENVIRONMENT KES_WIN32_BUS_PRIVATE=1 LABELS ${name})
+        PROPERTIES TIMEOUT 300 ENVIRONMENT KES_WIN32_BUS_PRIVATE=1 LABELS ${name} ${lock})
 endfunction()
