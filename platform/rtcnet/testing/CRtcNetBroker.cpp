@@ -304,8 +304,19 @@ bool CRtcNetBroker::Cut(const std::string& userName, uint64_t holdMs) {
     if (!m_admin) {
         return false;
     }
-    int reason = m_admin->Publish(ControlTopic(userName), "cut " + std::to_string(holdMs), false);
-    return reason >= 0 && reason < 128;
+    // The fixture's own connection can be between two connections (the
+    // broker re-reading its accounts): the command then waits for it, once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool wasConnected = m_admin->IsConnected();
+        int reason = m_admin->Publish(ControlTopic(userName), "cut " + std::to_string(holdMs), false);
+        if (reason >= 0) {
+            return reason < 128;
+        }
+        if (wasConnected || !m_admin->WaitConnected(kReadyWaitMs)) {
+            return false;
+        }
+    }
+    return false;
 }
 
 }  // namespace KesRtcNet
