@@ -8,6 +8,18 @@
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
+namespace {
+
+// The codes of a failure record, when signalling gave one.
+template <class Record>
+std::optional<SignalFailInfo> FailInfoOf(const std::shared_ptr<Record>& record) {
+    if (!record)
+        return std::nullopt;
+    return SignalFailInfo{record->signal, record->scode, record->ecode};
+}
+
+}  // namespace
+
 CSignalMsgMgr::CSignalMsgMgr() {
     _RegisterFactories();
 }
@@ -371,16 +383,7 @@ void CSignalMsgMgr::onSignalLoginFailed(int type, std::shared_ptr<KESTRIN::Signa
     } else {
         Loglane::InfoLog("CSignalMsgMgr::onSignalLoginFailed(signal=[%d])", type);
     }
-    std::vector<Report> reports;
-    {
-        Lock guard(m_lock);
-        _SetSignalState(type, SIGNAL_STATE_FAILED);
-        if (record) {
-            m_failInfos[type] = SignalFailInfo{record->signal, record->scode, record->ecode};
-        }
-        _OnSignalFailState(type, reports);
-    }
-    _Tell(reports);
+    _OnSignalDown(type, SIGNAL_STATE_FAILED, FailInfoOf(record));
 }
 
 void CSignalMsgMgr::onSignalChannelJoinFailed(int type, std::shared_ptr<KESTRIN::SignalChannelJoinFailed> record) {
@@ -390,16 +393,7 @@ void CSignalMsgMgr::onSignalChannelJoinFailed(int type, std::shared_ptr<KESTRIN:
     } else {
         Loglane::InfoLog("CSignalMsgMgr::onSignalChannelJoinFailed(signal=[%d])", type);
     }
-    std::vector<Report> reports;
-    {
-        Lock guard(m_lock);
-        _SetSignalState(type, SIGNAL_STATE_FAILED);
-        if (record) {
-            m_failInfos[type] = SignalFailInfo{record->signal, record->scode, record->ecode};
-        }
-        _OnSignalFailState(type, reports);
-    }
-    _Tell(reports);
+    _OnSignalDown(type, SIGNAL_STATE_FAILED, FailInfoOf(record));
 }
 
 void CSignalMsgMgr::onSignalLogout(int type, std::shared_ptr<KESTRIN::SignalLogout> record) {
@@ -409,14 +403,22 @@ void CSignalMsgMgr::onSignalLogout(int type, std::shared_ptr<KESTRIN::SignalLogo
     } else {
         Loglane::InfoLog("CSignalMsgMgr::onSignalLogout(signal=[%d])", type);
     }
+    _OnSignalDown(type, SIGNAL_STATE_LOGOUT, FailInfoOf(record));
+}
+
+void CSignalMsgMgr::_OnSignalDown(int type, int state, std::optional<SignalFailInfo> info) {
     std::vector<Report> reports;
     {
         Lock guard(m_lock);
-        _SetSignalState(type, SIGNAL_STATE_LOGOUT);
-        if (record) {
-            m_failInfos[type] = SignalFailInfo{record->signal, record->scode, record->ecode};
+        _SetSignalState(type, state);
+        if (info) {
+            m_failInfos[type] = *info;
         }
-        _OnSignalLogoutState(type, reports);
+        if (state == SIGNAL_STATE_LOGOUT) {
+            _OnSignalLogoutState(type, reports);
+        } else {
+            _OnSignalFailState(type, reports);
+        }
     }
     _Tell(reports);
 }

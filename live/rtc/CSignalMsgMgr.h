@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,9 @@ private:
     void _StartReLogin();
     void _OnSignalFailState(int type, std::vector<Report>& reports);
     void _OnSignalLogoutState(int type, std::vector<Report>& reports);
+    // A channel failed or logged out: its state, the failure's codes when
+    // known, and what the handlers are told, outside the lock.
+    void _OnSignalDown(int type, int state, std::optional<SignalFailInfo> info);
     void _Tell(std::vector<Report>& reports);
 
     std::recursive_mutex m_lock;
