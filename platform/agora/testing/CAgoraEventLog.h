@@ -3,15 +3,14 @@
 // with bounded waits for a line.
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "CEventLines.h"
+
 #include "IAgoraRtcEngine.h"
 
-class CAgoraEventLog : public agora::rtc::IRtcEngineEventHandler {
+class CAgoraEventLog : public agora::rtc::IRtcEngineEventHandler, public KesRtcNet::CEventLines {
 public:
     void onError(int err, const char*) override { Add("error " + std::to_string(err)); }
     void onJoinChannelSuccess(const char* channel, agora::rtc::uid_t uid, int) override {
@@ -60,48 +59,6 @@ public:
         Add("audioDevice " + std::string(id) + " " + std::to_string(type) + " " + std::to_string(state));
     }
 
-    void Add(const std::string& line) {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_lines.push_back(line);
-        }
-        m_changed.notify_all();
-    }
-    // Waits until `line` has been seen `count` times in all.
-    bool WaitFor(const std::string& line, int count = 1, int seconds = 15) {
-        std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, std::chrono::seconds(seconds), [&] { return _Count(line) >= count; });
-    }
-    int Count(const std::string& line) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return _Count(line);
-    }
-    // The index of the first `line`, -1 when none.
-    int IndexOf(const std::string& line) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (size_t i = 0; i < m_lines.size(); ++i) {
-            if (m_lines[i] == line) {
-                return static_cast<int>(i);
-            }
-        }
-        return -1;
-    }
-    std::vector<std::string> Lines() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_lines;
-    }
-
 private:
-    int _Count(const std::string& line) const {
-        int count = 0;
-        for (const std::string& entry : m_lines) {
-            count += entry == line ? 1 : 0;
-        }
-        return count;
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_lines;
     std::string m_channel;
 };

@@ -3,11 +3,10 @@
 // on whatever SDK thread it comes, with bounded waits for a line.
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "CEventLines.h"
 
 #include "ZegoLiveRoom.h"
 
@@ -15,7 +14,8 @@ class CZegoEventLog : public ZEGO::LIVEROOM::IRoomCallback,
                       public ZEGO::LIVEROOM::ILivePublisherCallback,
                       public ZEGO::LIVEROOM::ILivePlayerCallback,
                       public ZEGO::AV::IZegoDeviceStateCallback,
-                      public ZEGO::SOUNDLEVEL::IZegoSoundLevelCallback {
+                      public ZEGO::SOUNDLEVEL::IZegoSoundLevelCallback,
+                      public KesRtcNet::CEventLines {
 public:
     void Register() {
         ZEGO::LIVEROOM::SetLivePublisherCallback(this);
@@ -73,49 +73,4 @@ public:
     void OnCaptureSoundLevelUpdate(ZEGO::SOUNDLEVEL::ZegoSoundLevelInfo* level) override {
         Add("captureLevel " + std::to_string(static_cast<int>(level->soundLevel)));
     }
-
-    void Add(const std::string& line) {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_lines.push_back(line);
-        }
-        m_changed.notify_all();
-    }
-    bool WaitFor(const std::string& line, int count = 1, int seconds = 15) {
-        std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, std::chrono::seconds(seconds), [&] { return _Count(line) >= count; });
-    }
-    int Count(const std::string& line) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return _Count(line);
-    }
-    std::string AllText() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        std::string text;
-        for (const std::string& entry : m_lines) {
-            text += entry + "\n";
-        }
-        return text;
-    }
-    int IndexOf(const std::string& line) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (size_t i = 0; i < m_lines.size(); ++i) {
-            if (m_lines[i] == line) {
-                return static_cast<int>(i);
-            }
-        }
-        return -1;
-    }
-
-private:
-    int _Count(const std::string& line) const {
-        int count = 0;
-        for (const std::string& entry : m_lines) {
-            count += entry == line ? 1 : 0;
-        }
-        return count;
-    }
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_lines;
 };
