@@ -17,6 +17,8 @@
 
 namespace KESTRIN {
 
+// The user lists that the role logic hands with binder events 2 (data) and
+// 5 (arg) are std::vector<CAgoraUser*>*, valid for the call.
 class ILiveWnd : public virtual IRenderWnd {
 public:
     // The native window that receives the role logic's posted messages.

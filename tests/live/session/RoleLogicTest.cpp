@@ -481,6 +481,42 @@ TEST_F(TeacherRoleTest, CameraOffBringsAPoppedOutVideoBackAndEnlargeOfTheEnlarge
     EXPECT_EQ((std::vector<std::string>{"binder 2 0 [200]", "binder 2 0 [100]"}), Starting(m_wnd->Lines(), "binder 2"));
 }
 
+TEST_F(TeacherRoleTest, RewardMessagesAboutOthersReachTheLiveWindowAndAboutTheOwnUserAreSkipped) {
+    Loglane::CCaptureSink sink;
+    const std::pair<const char*, const char*> cases[] = {
+        // blocks without a description still award them, with an empty text
+        {R"({"opVersion":1,"opType1":"blocks","opParam1":{"uID":200,"opJsonParam2":{"blocks":5}}})",
+         "post 1213 200 3000 5 "},
+        {R"({"opVersion":1,"opType1":"blocks","opParam1":{"uID":200,"opJsonParam2":{"blocks":2,"description":"ok"}}})",
+         "post 1213 200 3000 2 ok"},
+        // about the own user: skipped
+        {R"({"opVersion":1,"opType1":"blocks","opParam1":{"uID":100,"opJsonParam2":{"blocks":5}}})", nullptr},
+        // a uid of the wrong type
+        {R"({"opVersion":1,"opType1":"blocks","opParam1":{"uID":"200","opJsonParam2":{"blocks":5}}})", nullptr},
+        {R"({"opVersion":1,"opType1":"ornament","opParam1":{"uID":100,"opType2":"use","opJsonParam2":{"ornamentID":3}}})",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        m_wnd->Clear();
+        m_role->OnReceiveMsg(c.first, 200);
+        m_wnd->Pump();
+        std::vector<std::string> posts = Starting(m_wnd->Lines(), "post ");
+        if (c.second == nullptr) {
+            EXPECT_TRUE(posts.empty()) << c.first;
+        } else {
+            EXPECT_EQ(std::vector<std::string>{c.second}, posts) << c.first;
+        }
+    }
+    // "use" is read as "update", and the own user's is skipped after the log line.
+    EXPECT_TRUE(sink.Contains("CUILogic::OnUserUpdateOrnament(uId=100, ornamentId=3, bCheck=true)  - myUid=100"));
+    // The failure notices reach the window as a gift record of kind 2.
+    m_wnd->Clear();
+    m_role->OnNormalCommand(20, 200, 0);
+    m_wnd->Pump();
+    EXPECT_EQ((std::vector<std::string>{"post 1210 200 2 @string/get_use_ornament_description_ng"}),
+              Starting(m_wnd->Lines(), "post "));
+}
+
 class StudentRoleTest : public RoleFixture {
 protected:
     void SetUp() override {
