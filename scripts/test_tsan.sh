@@ -39,6 +39,7 @@ TARGETS=(
     live_session_tests
     live_session_signal_tests
     live_rewards_service_tests
+    live_role_tests
 )
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKES_TSAN=ON -DKES_BUILD_BENCH=OFF

@@ -43,6 +43,11 @@ void CDataCenter::AddUser(CAgoraUser* user) {
     m_users.push_back(user);
 }
 
+std::vector<CAgoraUser*> CDataCenter::GetUserListCopy() const {
+    std::lock_guard<std::recursive_mutex> guard(m_listLock);
+    return m_users;
+}
+
 CAgoraUser* CDataCenter::FindUser(int uid) {
     std::lock_guard<std::recursive_mutex> guard(m_listLock);
     for (CAgoraUser* user : m_users) {

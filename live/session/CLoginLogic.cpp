@@ -288,16 +288,16 @@ bool CLoginLogic::StartLesson() {
     }
     CDataCenter* data = Data();
     if (role != nullptr) {
-        role->SetActive(true);
+        role->SetActive(1);
         // The teacher's recording starts.
-        role->OnNormalCommand(2, 0, 1);
+        role->OnNormalCommand(2, 1, 0);
         CAgoraUser* self = data != nullptr ? data->FindUser(data->GetUid()) : nullptr;
         if (self != nullptr) {
             if (!self->IsCameraOpen()) {
-                role->OnNormalCommand(5, self->GetUid(), 1);
+                role->OnNormalCommand(5, reinterpret_cast<intptr_t>(self), 1);
             }
             if (!self->IsMicrophoneOpen()) {
-                role->OnNormalCommand(4, self->GetUid(), 1);
+                role->OnNormalCommand(4, reinterpret_cast<intptr_t>(self), 1);
             }
         }
     }
@@ -1038,6 +1038,8 @@ void CReceivedOpMsg::Reset(cJSON* root) {
     m_root = root;
     m_param = nullptr;
     m_opType1.clear();
+    m_msgId.clear();
+    m_hasMsgId = false;
 }
 
 bool CLoginLogic::ReadOpMessage(const std::string& text, uint32_t senderUid, CReceivedOpMsg& out) {
@@ -1084,5 +1086,7 @@ bool CLoginLogic::ReadOpMessage(const std::string& text, uint32_t senderUid, CRe
     }
     out.m_opType1 = word;
     out.m_param = param;
+    out.m_hasMsgId = msgId != nullptr;
+    out.m_msgId = msgId != nullptr ? msgId->valuestring : "";
     return true;
 }

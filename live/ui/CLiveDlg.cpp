@@ -9,6 +9,7 @@
 #include "Loglane.h"
 #include "SControlCenter.h"
 #include "StringHelper.h"
+#include "UsAnimationInfo.h"
 #include "ZegoStreamEvent.h"
 
 CLiveDlg::CLiveDlg() : SOUI::SHostWnd(L"LAYOUT:XML_LIVEWND") {
@@ -19,6 +20,7 @@ CLiveDlg::CLiveDlg() : SOUI::SHostWnd(L"LAYOUT:XML_LIVEWND") {
 }
 
 CLiveDlg::~CLiveDlg() {
+    _LeaveRoleLogic();
     // The signalling callback window goes with the live window (a second
     // close, after the session's Exit, does nothing).
     if (SControlCenter* center = SControlCenter::GetInstance()) {
@@ -48,7 +50,7 @@ BOOL CLiveDlg::OnInitDialog(HWND /*wndFocus*/, LPARAM /*lInitParam*/) {
             }
         }
         if (CUILogic* logic = center->GetUILogic()) {
-            logic->SetLiveWnd(m_hWnd);
+            logic->SetLiveWnd(this);
         }
         // Signalling events reach the user-interface thread through the
         // callback window, made here before any channel exists.
@@ -153,4 +155,97 @@ bool CLiveDlg::NotifyMainClient(int closeReason) {
     Loglane::InfoLog("CLiveDlg::OnClose() close reason %d %s to the main client", closeReason,
                      posted ? "posted" : "not posted");
     return posted != FALSE;
+}
+
+void CLiveDlg::_LeaveRoleLogic() {
+    SControlCenter* center = SControlCenter::GetInstance();
+    CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr;
+    if (logic != nullptr && logic->GetLiveWnd() == this) {
+        logic->SetLiveWnd(nullptr);
+    }
+}
+
+void CLiveDlg::OnDestroy() {
+    _LeaveRoleLogic();
+    // The host takes its tree down as well.
+    SetMsgHandled(FALSE);
+}
+
+LRESULT CLiveDlg::OnBinderMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    int type = message == WM_LIVE_BINDER_8 ? 8 : static_cast<int>(message - WM_LIVE_BINDER_9) + 9;
+    OnBinderEvent(type, static_cast<intptr_t>(wParam), reinterpret_cast<void*>(lParam));
+    return 0;
+}
+
+LRESULT CLiveDlg::OnUpdateTip(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    SControlCenter* center = SControlCenter::GetInstance();
+    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+        logic->UpdateLiveTip();
+    }
+    return 0;
+}
+
+int CLiveDlg::OnBinderEvent(int type, intptr_t arg, void* data) {
+    switch (type) {
+        case 0:
+            // The pages come with the page container; the role logic keeps
+            // the display type meanwhile.
+            if (SControlCenter* center = SControlCenter::GetInstance()) {
+                if (CUILogic* logic = center->GetUILogic()) {
+                    logic->SetDisplayType(static_cast<int>(arg));
+                }
+            }
+            break;
+        case 9:
+        case 10:
+        case 11:
+            // The animations come with the rewards windows; the records are
+            // freed in any case.
+            delete static_cast<UsAnimationInfo*>(data);
+            break;
+        case 12:
+            delete static_cast<UsBlocksInfo*>(data);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void CLiveDlg::Enable(bool enable) {
+    if (m_hWnd != nullptr && (::IsWindowEnabled(m_hWnd) != FALSE) != enable) {
+        ::EnableWindow(m_hWnd, enable ? TRUE : FALSE);
+    }
+}
+
+void CLiveDlg::ControlPage(const wchar_t* arg) {
+    Loglane::InfoLog("CLiveDlg::ControlPage(%s)", UnicodeToUtf8(arg != nullptr ? arg : L"").c_str());
+}
+
+void CLiveDlg::Paint(const wchar_t* arg) {
+    Loglane::InfoLog("CLiveDlg::Paint(%s)", UnicodeToUtf8(arg != nullptr ? arg : L"").c_str());
+}
+
+void CLiveDlg::UpdateShutPanel() {}
+
+void CLiveDlg::ShowPracticeWnd(bool /*show*/, bool /*flag*/) {}
+
+void CLiveDlg::GetVideoTileScreenPos(int /*uid*/, POINT* /*out*/) {}
+
+void CLiveDlg::ShowCommonTipGuide(bool /*show*/, const POINT& /*point*/, int /*kind*/, const wchar_t* /*text*/,
+                                  int /*autoHide*/) {}
+
+void CLiveDlg::ShowViewTip(int /*kind*/, const wchar_t* /*text*/, const wchar_t* /*userName*/, int flags) {
+    SOUI::SWindow* practice = FindChildByName(L"btn_practice");
+    SOUI::SWindow* shareApp = FindChildByName(L"btn_shareApp");
+    SOUI::SWindow* separator = FindChildByName(L"btnSeprate");
+    if (practice != nullptr) {
+        practice->SetVisible((flags & 2) != 0);
+    }
+    if (shareApp != nullptr) {
+        shareApp->SetVisible((flags & 4) != 0);
+    }
+    if (separator != nullptr) {
+        separator->SetVisible((flags & 6) != 0);
+    }
 }

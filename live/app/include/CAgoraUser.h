@@ -48,6 +48,20 @@ public:
     }
     void SetEnterHandled(bool handled) { m_enterHandled = handled ? 1 : 0; }
     bool IsEnterHandled() const { return m_enterHandled != 0; }
+    // The teacher shares an application window (as the student's client
+    // records it from "shareApp"), and that window's size.
+    void SetSharingApp(int sharing) { m_sharingApp = sharing; }
+    int IsSharingApp() const { return m_sharingApp; }
+    void SetSharedAppSize(int width, int height) {
+        m_sharedAppWidth = width;
+        m_sharedAppHeight = height;
+    }
+    // The size the user's video is shown at when popped out: the shared
+    // application window's, 0 by 0 until one is known.
+    void GetVideoSize(int& width, int& height) const {
+        width = m_sharedAppWidth;
+        height = m_sharedAppHeight;
+    }
     int GetSortKey() const { return m_sortKey; }
     int GetSortWeight() const { return m_sortWeight; }
 
@@ -76,6 +90,9 @@ private:
     int m_popupMode = 0;
     int m_popupParam[2] = {0, 0};
     int m_enterHandled = 0;
+    int m_sharingApp = 0;
+    int m_sharedAppWidth = 0;
+    int m_sharedAppHeight = 0;
     int m_sortKey = 0;
     int m_sortWeight = 0;
 };

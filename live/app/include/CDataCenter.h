@@ -90,6 +90,9 @@ public:
     std::vector<CAgoraUser*>& GetUserList() { return m_users; }
     void AddUser(CAgoraUser* user);
     CAgoraUser* FindUser(int uid);
+    // A copy of the list taken under its lock, for readers that may meet an
+    // addition on another thread.
+    std::vector<CAgoraUser*> GetUserListCopy() const;
     void SortUsers();
 
 private:

@@ -46,6 +46,9 @@ public:
     const std::string& GetOpType1() const { return m_opType1; }
     // The "opParam1" member (an object, or a text for the rare text form).
     cJSON* GetParam() const { return m_param; }
+    // The message's "msgID", when it has one.
+    bool HasMsgId() const { return m_hasMsgId; }
+    const std::string& GetMsgId() const { return m_msgId; }
 
 private:
     friend class CLoginLogic;
@@ -54,6 +57,8 @@ private:
     cJSON* m_root = nullptr;
     cJSON* m_param = nullptr;
     std::string m_opType1;
+    std::string m_msgId;
+    bool m_hasMsgId = false;
 };
 
 class CLoginLogic {

@@ -7,5 +7,8 @@ public:
     CUILogic_Assistant();
     ~CUILogic_Assistant() override;
 
+    // The assistant runs no command objects.
+    KESTRIN::ICmdObj* CreateCmdObj(int id, int a, intptr_t b) override;
+
     int GetRole() const override { return 2; }
 };
