@@ -30,6 +30,22 @@ void FreeNoticeRecord(int id, intptr_t data) {
 
 }  // namespace
 
+std::vector<CAgoraUser*> CUILogic::GetStudentList() const {
+    std::vector<CAgoraUser*> students;
+    SControlCenter* center = SControlCenter::GetInstance();
+    CDataCenter* data = center != nullptr ? center->GetDataCenter() : nullptr;
+    if (data == nullptr) {
+        return students;
+    }
+    auto lock = data->LockUserList();
+    for (CAgoraUser* user : data->GetUserList()) {
+        if (user != nullptr && user->GetState() == 2 && user->GetRole() == 0) {
+            students.push_back(user);
+        }
+    }
+    return students;
+}
+
 void CUILogic::OnUserUpdateMedal(int uid, int medalId) {
     if (medalId > 0) {
         RunRequestTask(std::make_shared<CRequestUpdatingMedal>(medalId, uid));

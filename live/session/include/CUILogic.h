@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
+
+class CAgoraUser;
 
 #ifndef WM_LIVE_START_WORKER
 #define WM_LIVE_START_WORKER 1094
@@ -43,6 +46,9 @@ public:
     bool IsActive() const { return m_active; }
     // A message box over the live window (type 0: an OK button only).
     virtual int ShowMessageBox(const wchar_t* text, const wchar_t* caption, int type);
+    // The present students: users in state 2 with role 0, in the order of
+    // the session's user list (the list keeps them alive).
+    std::vector<CAgoraUser*> GetStudentList() const;
 
 private:
     HWND _LiveWnd() const;
