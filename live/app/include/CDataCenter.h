@@ -94,6 +94,11 @@ public:
     // addition on another thread.
     std::vector<CAgoraUser*> GetUserListCopy() const;
     void SortUsers();
+    // Holds the user list's lock for a reader that walks the list off the
+    // user-interface thread.
+    std::unique_lock<std::recursive_mutex> LockUserList() const {
+        return std::unique_lock<std::recursive_mutex>(m_listLock);
+    }
 
 private:
     int m_uid = 0;

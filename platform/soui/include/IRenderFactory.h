@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "IBitmap.h"
 #include "IObjRef.h"
 #include "SAutoRefPtr.h"
 #include "TObjRefImpl.h"
@@ -18,6 +19,14 @@ struct IImgDecoderFactory : public IObjRef {
 struct IRenderFactory : public IObjRef {
     virtual void SetImgDecoderFactory(IImgDecoderFactory* pImgDecoderFac) = 0;
     virtual IImgDecoderFactory* GetImgDecoderFactory() = 0;
+    // A new empty bitmap holding one reference for the caller.
+    virtual BOOL CreateBitmap(IBitmap** ppBitmap) {
+        if (!ppBitmap) {
+            return FALSE;
+        }
+        *ppBitmap = new SBitmap();
+        return TRUE;
+    }
 };
 
 class SHeadlessImgDecoderFactory : public TObjRefImpl<IImgDecoderFactory> {

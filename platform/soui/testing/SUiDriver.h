@@ -19,6 +19,8 @@ public:
     static BOOL Hover(SWindow* root, const wchar_t* name, BOOL enter);
     // Selects a row of the named list view as a click on it would.
     static BOOL SelectRow(SWindow* root, const wchar_t* name, int row);
+    // Selects a tile of the named tile view as a click on it would.
+    static BOOL SelectTile(SWindow* root, const wchar_t* name, int tile) { return SelectRow(root, name, tile); }
 };
 
 }  // namespace SOUI

@@ -1,0 +1,71 @@
+#include "CTeacherExcitationIni.h"
+
+#include <strings.h>
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "CExcitationAnimationList.h"
+#include "CIniHelper.h"
+#include "Loglane.h"
+#include "StringHelper.h"
+
+CTeacherExcitationIni* CTeacherExcitationIni::GetInstance() {
+    static CTeacherExcitationIni* instance = new CTeacherExcitationIni();
+    return instance;
+}
+
+std::wstring CTeacherExcitationIni::GetIniPath() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_path.empty()) {
+        m_path = CExcitationAnimationList::GetInstance()->GetFolder() + L"Teacher_ExcitationList.ini";
+    }
+    return m_path;
+}
+
+int CTeacherExcitationIni::GetInt(const std::wstring& key, const std::wstring& section) {
+    int value = CIniHelper::GetInt(GetIniPath(), key, section);
+    return value > 0 ? value : 0;
+}
+
+bool CTeacherExcitationIni::GetString(const std::wstring& key, const std::wstring& section, std::wstring& value) {
+    return CIniHelper::GetString(GetIniPath(), key, value, section);
+}
+
+void CTeacherExcitationIni::Increment(const std::wstring& key, const std::wstring& section) {
+    int value = GetInt(key, section) + 1;
+    if (!CIniHelper::WriteString(GetIniPath(), key, std::to_wstring(value), section)) {
+        Loglane::ErrorLog("CTeacherExcitationIni::Increment() [%s] %s: cannot write the list file",
+                          UnicodeToUtf8(section).c_str(), UnicodeToUtf8(key).c_str());
+    }
+}
+
+void CTeacherExcitationIni::_WriteLessonId(const std::wstring& path, const std::wstring& lessonId) {
+    { std::ofstream(std::filesystem::path(path), std::ios::binary | std::ios::trunc); }
+    if (!CIniHelper::WriteString(path, L"ID", lessonId, L"LessionId")) {
+        Loglane::ErrorLog("CTeacherExcitationIni::InitForLesson() cannot write %s", UnicodeToUtf8(path).c_str());
+    }
+}
+
+void CTeacherExcitationIni::InitForLesson(const std::wstring& lessonId) {
+    std::wstring path = GetIniPath();
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        _WriteLessonId(path, lessonId);
+        return;
+    }
+    std::wstring stored;
+    bool known = CIniHelper::GetString(path, L"ID", stored, L"LessionId");
+    if (known && strcasecmp(UnicodeToUtf8(stored).c_str(), UnicodeToUtf8(lessonId).c_str()) == 0) {
+        return;
+    }
+    std::wstring old = path + L".tmp";
+    std::filesystem::remove(old, error);
+    std::filesystem::rename(path, old, error);
+    if (error) {
+        Loglane::ErrorLog("CTeacherExcitationIni::InitForLesson() cannot keep the old list: %s",
+                          error.message().c_str());
+    }
+    _WriteLessonId(path, lessonId);
+}
