@@ -1,5 +1,7 @@
 #include "CUILogic.h"
 
+#include <algorithm>
+
 #include "CExcitationDataManager.h"
 #include "CRequestTasks.h"
 #include "ExcitationCommandId.h"
@@ -46,7 +48,8 @@ void CUILogic::OnUserUpdateOrnament(int uid, int ornamentId) {
     }
 }
 
-void CUILogic::OnNormalCommand(int id, int uid, intptr_t data) {
+void CUILogic::OnNormalCommand(int id, intptr_t a, intptr_t data) {
+    int uid = static_cast<int>(a);
     switch (id) {
         case EXCITATION_GIFT_GIVEN: {
             SControlCenter* center = SControlCenter::GetInstance();
@@ -133,3 +136,66 @@ int CUILogic::ShowMessageBox(const wchar_t* text, const wchar_t* caption, int ty
                      UnicodeToUtf8(text != nullptr ? text : L"").c_str(), type);
     return 1;
 }
+
+// ---- video tiles' block: the base answers of the role logic.
+
+void CUILogic::OnMutexCommand(int id, int a, intptr_t b) {
+    Loglane::InfoLog("CUILogic::OnMutexCommand(%d, %d, %ld)", id, a, static_cast<long>(b));
+}
+
+int CUILogic::QueryVideoVisible(CAgoraUser*, int) { return 1; }
+int CUILogic::QueryControlVisible(CAgoraUser* user, int) { return user != nullptr ? 1 : 0; }
+void CUILogic::GetUserLiveStatus(CAgoraUser*, int, int, LiveStatusInfo*) {}
+int CUILogic::GetSeeCodeAllState() { return 0; }
+int CUILogic::GetSeeDesktopAllState() { return 0; }
+int CUILogic::GetMicAllState() { return 0; }
+int CUILogic::GetPenAllState() { return 0; }
+int CUILogic::GetControlBarState(CAgoraUser*, int) { return 0; }
+int CUILogic::GetWatchCodeState(CAgoraUser*, int) { return 0; }
+int CUILogic::GetWatchDesktopState(CAgoraUser*, int) { return 0; }
+int CUILogic::GetClassExcitationState(CAgoraUser*, int) { return 0; }
+int CUILogic::GetShareBtnState(CAgoraUser*, int) { return 0; }
+int CUILogic::GetPenState(CAgoraUser*, int) { return 2; }
+int CUILogic::GetMicState(CAgoraUser*, int) { return 2; }
+int CUILogic::GetEnlargeState(CAgoraUser*, int) { return 0; }
+int CUILogic::GetCameraBtnState(CAgoraUser*, int) { return 0; }
+int CUILogic::GetPopupViewState(CAgoraUser*, int) { return 0; }
+int CUILogic::GetGiftsShopState(CAgoraUser*, int) { return 0; }
+bool CUILogic::CanShowMedal(CAgoraUser*, int) { return false; }
+bool CUILogic::CanShowOrnament(CAgoraUser*, int) { return false; }
+int CUILogic::CanHoverTile(CAgoraUser*, int) { return 0; }
+
+bool CUILogic::RebuildUserLists() {
+    m_presentUsers.clear();
+    m_presentStudents.clear();
+    SControlCenter* center = SControlCenter::GetInstance();
+    if (center == nullptr || center->GetDataCenter() == nullptr) {
+        return false;
+    }
+    for (CAgoraUser* user : center->GetDataCenter()->GetUserList()) {
+        if (user != nullptr && user->GetState() == 2) {
+            m_presentUsers.push_back(user);
+            if (user->GetRole() == 0) {
+                m_presentStudents.push_back(user);
+            }
+        }
+    }
+    return !m_presentUsers.empty();
+}
+
+void CUILogic::PushOwnerWnd(HWND hwnd) {
+    m_ownerWnds.erase(std::remove(m_ownerWnds.begin(), m_ownerWnds.end(), hwnd), m_ownerWnds.end());
+    m_ownerWnds.push_back(hwnd);
+}
+
+void CUILogic::RemoveOwnerWnd(HWND hwnd) {
+    auto it = std::find(m_ownerWnds.begin(), m_ownerWnds.end(), hwnd);
+    if (it != m_ownerWnds.end()) {
+        m_ownerWnds.erase(it);
+    }
+}
+
+HWND CUILogic::GetOwnerHwnd() const {
+    return m_ownerWnds.empty() ? _LiveWnd() : m_ownerWnds.back();
+}
+// ---- end of the video tiles' block

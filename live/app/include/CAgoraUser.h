@@ -51,6 +51,22 @@ public:
     int GetSortKey() const { return m_sortKey; }
     int GetSortWeight() const { return m_sortWeight; }
 
+    // ---- what the video tiles read: the popped-out flag, the first frame
+    // and the video's size (the popped-out window is sized by it).
+    bool IsPopupView() const { return m_inPopupWnd != 0; }
+    void SetPopupView(int value) { m_inPopupWnd = value != 0 ? 1 : 0; }
+    bool HasVideoFrame() const { return m_firstFrameShown != 0; }
+    void SetHasVideoFrame(bool has) { m_firstFrameShown = has ? 1 : 0; }
+    void GetVideoSize(int& width, int& height) const {
+        width = m_videoWidth;
+        height = m_videoHeight;
+    }
+    void SetVideoSize(int width, int height) {
+        m_videoWidth = width;
+        m_videoHeight = height;
+    }
+    // ---- end of the video tiles' block
+
     // key = state * 100 + sort weight - order; stored and returned.
     int UpdateSortKey();
 
@@ -78,4 +94,6 @@ private:
     int m_enterHandled = 0;
     int m_sortKey = 0;
     int m_sortWeight = 0;
+    int m_videoWidth = 0;
+    int m_videoHeight = 0;
 };
