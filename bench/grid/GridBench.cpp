@@ -1,7 +1,11 @@
 // What the video grids cost on top of laying their windows out: event 1 on
 // the paired grids (ten tiles) and user assignment, each against the UI
 // stand-in's relayout of the same two window trees with nothing changed.
-// Prints microseconds per relayout and the ratio (target: at most 2).
+// Prints microseconds per relayout and the ratio (target: at most 2). Times
+// are the main thread's CPU time, so that a busy machine does not skew them.
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -16,12 +20,12 @@
 #include "SLiveVideoContainerWnd.h"
 #include "souistd.h"
 
-using Clock = std::chrono::steady_clock;
-
 namespace {
 
-double Us(Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
+double ThreadCpuUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
 }
 
 struct Grids {
@@ -61,9 +65,9 @@ struct Grids {
 template <class F>
 double Time(int reps, F f) {
     f();  // warm
-    auto t0 = Clock::now();
+    double t0 = ThreadCpuUs();
     for (int i = 0; i < reps; ++i) f();
-    return Us(Clock::now() - t0) / reps;
+    return (ThreadCpuUs() - t0) / reps;
 }
 
 }  // namespace

@@ -134,10 +134,10 @@ int SLiveVideoContainerWnd::Relayout(const RECT& rect) {
     SOUI::SStringW columnText = SOUI::SLayoutSize(static_cast<float>(m_nColumnWidth), SOUI::SLayoutSize::px).toString();
     if (m_pMainContainer != nullptr) {
         m_pMainContainer->SetAttribute(
-            L"pos", SOUI::SStringW::Fmt(L"0dp, %s, -%s, -0", _DpText(kMainTopDp).c_str(), columnText.c_str()));
+            L"pos", SOUI::SStringW::Fmt(L"0dp, %s, -%s, -0", _DpText(kMainTopDp).c_str(), columnText.c_str()), TRUE);
     }
     if (m_pColumnContainer != nullptr) {
-        m_pColumnContainer->SetAttribute(L"pos", SOUI::SStringW::Fmt(L"-%s, 0, -0, -0", columnText.c_str()));
+        m_pColumnContainer->SetAttribute(L"pos", SOUI::SStringW::Fmt(L"-%s, 0, -0, -0", columnText.c_str()), TRUE);
     }
     m_nQuadrantWidth = mainWidth / 2;
     m_nQuadrantHeight = (m_nQuadrantWidth - border) * 9 / 16 + border;
@@ -153,11 +153,12 @@ int SLiveVideoContainerWnd::Relayout(const RECT& rect) {
 
 void SLiveVideoContainerWnd::SetEnlargedMode(int mode) {
     if (mode != 0) {
-        SetAttribute(L"pos", SOUI::SStringW::Fmt(L"0dp,%s,-0dp,-0dp", _DpText(kTopReserveDp).c_str()));
+        SetAttribute(L"pos", SOUI::SStringW::Fmt(L"0dp,%s,-0dp,-0dp", _DpText(kTopReserveDp).c_str()), TRUE);
         if (m_pMainContainer != nullptr) m_pMainContainer->SetVisible(TRUE, TRUE);
     } else {
         if (m_pMainContainer != nullptr) m_pMainContainer->SetVisible(FALSE, TRUE);
-        SetAttribute(L"pos", SOUI::SStringW::Fmt(L"-%d,%s,-0,-0", m_nColumnWidth, _DpText(kTopReserveDp).c_str()));
+        SetAttribute(L"pos", SOUI::SStringW::Fmt(L"-%d,%s,-0,-0", m_nColumnWidth, _DpText(kTopReserveDp).c_str()),
+                     TRUE);
     }
     m_nEnlargedMode = mode;
 }
@@ -195,7 +196,7 @@ void SLiveVideoContainerWnd::UpdateLogoPos(int count) {
     if (logo == nullptr || count < 0) {
         return;
     }
-    logo->SetAttribute(L"pos", SOUI::SStringW::Fmt(L"0,%%%f,-0,-0", (count + 1) * 20.0));
+    logo->SetAttribute(L"pos", SOUI::SStringW::Fmt(L"0,%%%f,-0,-0", (count + 1) * 20.0), TRUE);
     logo->SetVisible(count <= 3 ? TRUE : FALSE, TRUE);
 }
 
@@ -247,7 +248,7 @@ void SLiveVideoContainerWnd::_MoveTileToMain(SVideoWrapWnd* tile, const SOUI::SS
     }
     tile->GetParent()->RemoveChild(tile);
     m_pMainContainer->InsertChild(tile);
-    tile->SetAttribute(L"pos", pos);
+    tile->SetAttribute(L"pos", pos, TRUE);
     tile->SetMode(mode);
 }
 
@@ -257,7 +258,7 @@ void SLiveVideoContainerWnd::_MoveTileToColumn(SVideoWrapWnd* tile) {
     }
     tile->GetParent()->RemoveChild(tile);
     m_pColumnContainer->InsertChild(tile);
-    tile->SetAttribute(L"pos", _MakeColumnPos(tile->GetIndex()));
+    tile->SetAttribute(L"pos", _MakeColumnPos(tile->GetIndex()), TRUE);
     tile->SetMode(0);
 }
 
@@ -298,6 +299,14 @@ void SLiveVideoContainerWnd::_ForEachTile(int uid, void (SVideoWrapWnd::*fn)()) 
 }
 
 int SLiveVideoContainerWnd::OnBinderEvent(int type, intptr_t arg, void* data) {
+    int result = _OnGridEvent(type, arg, data);
+    // Positions are set without laying out; the tree is laid out once here,
+    // which also moves the native render windows to their new places.
+    GetWindowRect();
+    return result;
+}
+
+int SLiveVideoContainerWnd::_OnGridEvent(int type, intptr_t arg, void* data) {
     switch (type) {
         case EVT_RELAYOUT:
             if (const RECT* rect = reinterpret_cast<const RECT*>(arg)) {

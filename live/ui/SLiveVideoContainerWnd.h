@@ -52,6 +52,8 @@ public:
     SVideoWrapWnd* AddTile(int index, int videoType);
     SVideoWrapWnd* FindTile(int uid) const;
     SVideoWrapWnd* GetTileByIndex(int index);
+    // These set positions without laying the tree out; the binder events
+    // lay it out once when they are done.
     int Relayout(const RECT& rect);
     void SetEnlargedMode(int mode);
     void AssignUsers(const std::vector<CAgoraUser*>& users);
@@ -79,6 +81,7 @@ protected:
     int OnCreate(LPVOID) override;
 
 private:
+    int _OnGridEvent(int type, intptr_t arg, void* data);
     int _Px(int dp) const;
     SOUI::SStringW _DpText(int dp) const;
     static SOUI::SStringW _MakeColumnPos(int index);

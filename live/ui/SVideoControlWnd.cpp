@@ -93,9 +93,9 @@ int SVideoControlWnd::OnCreate(LPVOID) {
     m_pBtnPopupView = FindChildByName(L"btn_popupView");
 
     if (m_nVideoType == 1) {
-        if (m_pNameBackWnd != nullptr) m_pNameBackWnd->SetAttribute(L"pos", L"5dp,5dp");
+        if (m_pNameBackWnd != nullptr) m_pNameBackWnd->SetAttribute(L"pos", L"5dp,5dp", TRUE);
         if (m_pNameBackBorder != nullptr) {
-            m_pNameBackBorder->SetAttribute(L"pos", L"0dp,0dp");
+            m_pNameBackBorder->SetAttribute(L"pos", L"0dp,0dp", TRUE);
             m_pNameBackBorder->SetAttribute(L"margin-x", L"5dp");
         }
     }
@@ -374,16 +374,16 @@ void SVideoControlWnd::_UpdatePopupView() {
 void SVideoControlWnd::_ArrangeButtons() {
     if (Visible(m_pBtnShareOpen)) {
         if (Visible(m_pBtnPen)) {
-            m_pBtnShareOpen->SetAttribute(L"pos", m_bSmall ? L"{-3dp,{0dp" : L"{-5dp,{0dp");
+            m_pBtnShareOpen->SetAttribute(L"pos", m_bSmall ? L"{-3dp,{0dp" : L"{-5dp,{0dp", TRUE);
         } else {
-            m_pBtnShareOpen->SetAttribute(L"pos", m_bSmall ? L"-25dp,-25dp" : L"-35dp,-35dp");
+            m_pBtnShareOpen->SetAttribute(L"pos", m_bSmall ? L"-25dp,-25dp" : L"-35dp,-35dp", TRUE);
         }
     }
     if (Visible(m_pBtnShow)) {
         if (Visible(m_pBtnEnlarge) || Visible(m_pBtnShareClose) || Visible(m_pBtnShareDskClose)) {
-            m_pBtnShow->SetAttribute(L"pos", m_bSmall ? L"{-6dp,{-0dp" : L"{-10dp,{-0dp");
+            m_pBtnShow->SetAttribute(L"pos", m_bSmall ? L"{-6dp,{-0dp" : L"{-10dp,{-0dp", TRUE);
         } else {
-            m_pBtnShow->SetAttribute(L"pos", m_bSmall ? L"-50dp,{-0dp" : L"-68dp,{-0dp");
+            m_pBtnShow->SetAttribute(L"pos", m_bSmall ? L"-50dp,{-0dp" : L"-68dp,{-0dp", TRUE);
         }
     }
 }
@@ -403,10 +403,10 @@ void SVideoControlWnd::SetSignalLevel(int level) {
 void SVideoControlWnd::_SetMedalLayout(bool show) {
     if (m_pNameBackWnd != nullptr) {
         m_pNameBackWnd->SetAttribute(L"pos", show ? (m_bSmall ? L"14dp,4dp" : L"20dp, 7dp")
-                                                  : (m_bSmall ? L"3dp,3dp" : L"5dp,5dp"));
+                                                  : (m_bSmall ? L"3dp,3dp" : L"5dp,5dp"), TRUE);
     }
     if (m_pNameBackBorder != nullptr) {
-        m_pNameBackBorder->SetAttribute(L"pos", show ? (m_bSmall ? L"14dp,0dp" : L"20dp,0dp") : L"0dp,0dp");
+        m_pNameBackBorder->SetAttribute(L"pos", show ? (m_bSmall ? L"14dp,0dp" : L"20dp,0dp") : L"0dp,0dp", TRUE);
         m_pNameBackBorder->SetAttribute(L"margin-x", show ? L"0dp" : L"5dp");
     }
 }

@@ -8,6 +8,7 @@
 #include "CBlocksAnimationWnd.h"
 #include "CApngAniPlayer.h"
 #include "SUiDriver.h"
+#include "SystemHelper.h"
 #include "CCaptureSink.h"
 #include "UsAnimationInfo.h"
 #include "VideoUiFixture.h"
@@ -192,6 +193,32 @@ TEST_F(VideoControlBarTest, ArrangeButtonsPlacesShareAndShowByTheirNeighbours) {
     EXPECT_TRUE(Btn(bar, L"btn_share_close")->IsVisible());
     EXPECT_FALSE(Btn(bar, L"btn_share_open")->IsVisible());
     EXPECT_EQ(Btn(bar, L"btn_show")->GetAttribute(L"pos"), L"{-10dp,{-0dp");
+}
+
+// The small layout is chosen once per process from the work area, so this
+// runs first in its process (as ctest runs every test) or is skipped.
+class VideoSmallBarTest : public videotest::VideoUiFixture {};
+
+TEST_F(VideoSmallBarTest, AWorkAreaOf799PixelsGivesTheSmallLayoutAndSkins) {
+    MachineFacts::Facts facts = MachineFacts::Get();
+    facts.workArea = RECT{0, 0, 1280, 799};
+    MachineFacts::Set(facts);
+    if (IsWorkAreaSmall() == 0) {
+        MachineFacts::Reset();
+        GTEST_SKIP() << "the work area was read before in this process";
+    }
+    MakeGrids();
+    Relayout(1280, 720);
+    CAgoraUser* student = User(13, 0, 3);
+    student->SetBrushState(1);
+    Assign({User(1, 1), User(12, 0, 2), student});
+    SVideoControlWnd* bar = control->GetTiles()[2]->GetControlBar();
+    EXPECT_TRUE(bar->IsSmallLayout());
+    EXPECT_EQ(bar->FindChildByName(L"btn_pen")->GetAttribute(L"skin"), L"skin_btn_pen_open3_small");
+    EXPECT_EQ(bar->FindChildByName(L"btn_microphone")->GetAttribute(L"skin"), L"skin_btn_microphone_open_small");
+    EXPECT_EQ(bar->FindChildByName(L"btn_share_open")->GetAttribute(L"pos"), L"{-3dp,{0dp");
+    EXPECT_EQ(bar->FindChildByName(L"btn_show")->GetAttribute(L"pos"), L"{-6dp,{-0dp");
+    MachineFacts::Reset();
 }
 
 TEST_F(VideoControlBarTest, TheMedalBadgeLoadsTheUsersPictureFile) {
