@@ -254,6 +254,27 @@ TEST_F(VideoGridTest, ThePlaceholderShowsTheStatusTable) {
     render->GetTiles()[1]->UpdatePlaceholder(true);
     EXPECT_TRUE(occupy->IsVisible());
     EXPECT_TRUE(shown(L"focusWnd"));
+
+    // Hovering a sharing student's small tile shows the hover variant (text
+    // cleared); leaving restores the text; a role that refuses does nothing.
+    Relayout(1280, 720);
+    CAgoraUser* sharer = User(12, 0, 1);
+    sharer->SetSharing(true);
+    Assign({User(1, 1), sharer});
+    role->status = LiveStatusInfo{4, 1, L"sharing"};
+    SVideoWrapWnd* tile = render->GetTiles()[1];
+    SOUI::SWindow* text = occupy->FindChildByName(L"textDescription");
+    tile->SSendMessage(WM_MOUSEHOVER, 0, 0);
+    EXPECT_EQ(text->GetWindowText(), L"");
+    EXPECT_EQ(role->controlBarQueries, 1);  // the hover went on to the control-side twin
+    tile->SSendMessage(WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(text->GetWindowText(), L"sharing");
+    role->answers["hover"] = 0;
+    role->status.text = L"changed";
+    tile->SSendMessage(WM_MOUSEHOVER, 0, 0);
+    tile->SSendMessage(WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(text->GetWindowText(), L"sharing");
+    EXPECT_EQ(role->controlBarQueries, 1);
 }
 
 }  // namespace
