@@ -27,7 +27,7 @@ HWND CSouiRealWndHandler::OnRealWndCreate(SRealWnd* pRealWnd) {
     HWND hHost = ContainerHost(pRealWnd);
     if (wndClass == kLiveVideo) {
         if (pRealWnd->GetUserData() == 0) {
-            auto* render = new KESTRIN::SVideoRenderWnd();
+            auto* render = new SVideoRenderWnd();
             if (!render->Create(hHost, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, 0)) {
                 delete render;  // no window: nothing to keep
                 return nullptr;
@@ -37,7 +37,7 @@ HWND CSouiRealWndHandler::OnRealWndCreate(SRealWnd* pRealWnd) {
             return render->m_hWnd;
         }
         // The render window of the popped-out video: moved here, not owned.
-        auto* render = reinterpret_cast<KESTRIN::SVideoRenderWnd*>(pRealWnd->GetUserData());
+        auto* render = reinterpret_cast<SVideoRenderWnd*>(pRealWnd->GetUserData());
         ::SetParent(render->m_hWnd, hHost);
         return render->m_hWnd;
     }
@@ -65,7 +65,7 @@ HWND CSouiRealWndHandler::OnRealWndCreate(SRealWnd* pRealWnd) {
 void CSouiRealWndHandler::OnRealWndDestroy(SRealWnd* pRealWnd) {
     const SStringW& wndClass = pRealWnd->GetRealWndParam().m_strClassName;
     if (wndClass == kLiveVideo) {
-        if (auto* render = static_cast<KESTRIN::SVideoRenderWnd*>(pRealWnd->GetData())) {
+        if (auto* render = static_cast<SVideoRenderWnd*>(pRealWnd->GetData())) {
             pRealWnd->SetData(nullptr);
             render->DestroyWindow();
             delete render;

@@ -99,6 +99,13 @@ SControlCenter::~SControlCenter() {
     m_pPluginManager = nullptr;
 }
 
+void SControlCenter::SetUILogic(CUILogic* logic) {
+    if (logic != m_pUILogic) {
+        delete m_pUILogic;
+        m_pUILogic = logic;
+    }
+}
+
 bool SControlCenter::Init(const wchar_t* cmdLine) {
     if (m_pDataCenter == nullptr) {
         m_pDataCenter = new CDataCenter();

@@ -38,6 +38,9 @@ public:
     CDeviceLogic* GetDeviceLogic() const { return m_pDeviceLogic; }
     CRecordHelper* GetRecordHelper() const { return m_pRecordHelper; }
     CUILogic* GetUILogic() const { return m_pUILogic; }
+    // Replaces the role object, which the composition root owns from then on
+    // (the former one is deleted).
+    void SetUILogic(CUILogic* logic);
     CPluginManager* GetPluginManager() const { return m_pPluginManager; }
     int GetCloseReason() const { return m_nCloseReason; }
     void SetExitCode(int code) { m_nCloseReason = code; }

@@ -115,7 +115,7 @@ ULONGLONG GetTickCount64();
 // without a folder, '\\' or '/'); KesWin32::MapFileName turns them into this
 // platform's file names. A library without a folder is looked for in the
 // program's folder first, then on the system's library path. "user32.dll",
-// "kernel32.dll", "Shcore.dll" and "ntdll.dll" are built into this layer:
+// "kernel32.dll", "Shcore.dll", "ntdll.dll" and "comctl32.dll" are built into this layer:
 // their exports are whatever KesWin32::RegisterBuiltinExport put there.
 
 HMODULE LoadLibraryW(LPCWSTR fileName);

@@ -384,3 +384,12 @@ BOOL KesRegisterInProcessMessages(UINT messageFirst, UINT messageLast);
 // closing them would. Installed when the first window is created; with no
 // window left, the signal's default action ends the process.
 void KesInstallCloseOnSignal();
+
+// WM_GETMINMAXINFO's record (lParam): the tracking sizes a window allows.
+typedef struct tagMINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+} MINMAXINFO, *LPMINMAXINFO;

@@ -26,7 +26,7 @@ ModuleTable& Modules() {
     return *modules;
 }
 
-const wchar_t* const kBuiltinNames[] = {L"user32.dll", L"kernel32.dll", L"shcore.dll", L"ntdll.dll"};
+const wchar_t* const kBuiltinNames[] = {L"user32.dll", L"kernel32.dll", L"shcore.dll", L"ntdll.dll", L"comctl32.dll"};
 
 // Built-in libraries are found by file name, with or without a folder.
 HMODULE BuiltinLocked(ModuleTable& modules, const std::wstring& name) {
@@ -46,6 +46,14 @@ HMODULE BuiltinLocked(ModuleTable& modules, const std::wstring& name) {
                     modules
                         .builtinExports[reinterpret_cast<uintptr_t>(handle)]["QueryFullProcessImageNameW"] =
                         reinterpret_cast<FARPROC>(&QueryFullProcessImageNameW);
+                }
+                if (file == L"user32.dll") {
+                    modules.builtinExports[reinterpret_cast<uintptr_t>(handle)]["TrackMouseEvent"] =
+                        reinterpret_cast<FARPROC>(&TrackMouseEvent);
+                }
+                if (file == L"comctl32.dll") {
+                    modules.builtinExports[reinterpret_cast<uintptr_t>(handle)]["_TrackMouseEvent"] =
+                        reinterpret_cast<FARPROC>(&TrackMouseEvent);
                 }
             }
             return handle;

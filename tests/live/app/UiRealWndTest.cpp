@@ -51,7 +51,7 @@ public:
 TEST_F(UiRealWndTest, ALiveVideoElementMakesAndOwnsItsRenderWindow) {
     SRealWnd* real = AddRealWnd(L"name=\"videoRender\" wndclass=\"CRealWndDlg_LIVEVIDEO\"");
     ASSERT_NE(real, nullptr);
-    auto* render = static_cast<KESTRIN::SVideoRenderWnd*>(real->GetData());
+    auto* render = static_cast<SVideoRenderWnd*>(real->GetData());
     ASSERT_NE(render, nullptr);
     HWND hRender = real->GetRealHwnd();
     EXPECT_EQ(hRender, render->m_hWnd);
@@ -72,7 +72,7 @@ TEST_F(UiRealWndTest, ALiveVideoElementMakesAndOwnsItsRenderWindow) {
 }
 
 TEST_F(UiRealWndTest, ARenderWindowPassedAsDataIsMovedButNotDestroyed) {
-    KESTRIN::SVideoRenderWnd popped;
+    SVideoRenderWnd popped;
     ASSERT_NE(popped.Create(nullptr, WS_POPUP, 0, 0, 0, 320, 180), nullptr);
     SStringW attrs =
         SStringW::Fmt(L"wndclass=\"CRealWndDlg_LIVEVIDEO\" data=\"0x%p\"", static_cast<void*>(&popped));
