@@ -11,6 +11,7 @@
 #include "KesWinBase.h"
 #include "KesWinUser.h"
 #include "KesWinInput.h"
+#include "KesWinHook.h"
 
 // The other stand-ins of the Win32 subset, so that <windows.h> gives every
 // Win32 name the program uses.
