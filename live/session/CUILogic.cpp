@@ -4,6 +4,8 @@
 #include "CRequestTasks.h"
 #include "ExcitationCommandId.h"
 #include "Loglane.h"
+#include "SApplication.h"
+#include "SMessageBox.h"
 #include "StringHelper.h"
 #include "SControlCenter.h"
 #include "UsAnimationInfo.h"
@@ -126,10 +128,24 @@ void CUILogic::OnCommand(int id, intptr_t /*first*/, intptr_t /*second*/) {
     }
 }
 
+// ---- the least that the satellite windows call; the role logic's own
+// forms replace this block.
 int CUILogic::ShowMessageBox(const wchar_t* text, const wchar_t* caption, int type) {
-    // The message box window itself comes with the live window's dialogs;
-    // until then the notice is logged and answered as OK.
-    Loglane::InfoLog("CUILogic::ShowMessageBox(%s, %s, %d)", UnicodeToUtf8(caption != nullptr ? caption : L"").c_str(),
-                     UnicodeToUtf8(text != nullptr ? text : L"").c_str(), type);
-    return 1;
+    auto resolved = [](const wchar_t* value) {
+        if (value == nullptr) {
+            return SOUI::SStringW();
+        }
+        SOUI::SStringW shown = SOUI::SApplication::ResolveText(SOUI::SStringW(value));
+        return shown.IsEmpty() ? SOUI::SStringW(value) : shown;
+    };
+    SOUI::SStringW shownText = resolved(text);
+    SOUI::SStringW shownCaption = resolved(caption);
+    Loglane::InfoLog("CUILogic::ShowMessageBox(%s, %s, %d)", UnicodeToUtf8(shownCaption.c_str()).c_str(),
+                     UnicodeToUtf8(shownText.c_str()).c_str(), type);
+    return SOUI::SMessageBox(GetOwnerHwnd(), shownText.c_str(), shownCaption.c_str(), static_cast<UINT>(type), 1);
 }
+
+void CUILogic::OnMutexCommand(int id, int a, intptr_t b) {
+    Loglane::InfoLog("CUILogic::OnMutexCommand(%d, %d, %ld)", id, a, static_cast<long>(b));
+}
+// ---- end of the satellite windows' block

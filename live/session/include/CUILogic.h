@@ -44,8 +44,20 @@ public:
     // A message box over the live window (type 0: an OK button only).
     virtual int ShowMessageBox(const wchar_t* text, const wchar_t* caption, int type);
 
+    // ---- the least that the satellite windows call (top bar, exercise
+    // editor, picker); the role logic's own forms replace this block.
+    // A mutex command (1 ShowPPT .. 7 ShowStudent) with its two parameters.
+    virtual void OnMutexCommand(int id, int a, intptr_t b);
+    // The teacher shares the own content area (slot 32).
+    int IsSharingScreen() const { return m_sharingScreen; }
+    void SetSharingScreen(int on) { m_sharingScreen = on; }
+    // The window that owns the role logic's pop-ups: the live window.
+    HWND GetOwnerHwnd() { return _LiveWnd(); }
+    // ---- end of the satellite windows' block
+
 private:
     HWND _LiveWnd() const;
     std::atomic<HWND> m_liveWnd{nullptr};
     std::atomic<bool> m_active{false};
+    std::atomic<int> m_sharingScreen{0};  // satellite windows' block
 };
