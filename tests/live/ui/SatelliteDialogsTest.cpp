@@ -5,6 +5,8 @@
 #include "CAdapterCaptureList.h"
 #include "CCaptureSelectDlg.h"
 #include "CChildProcess.h"
+#include "CObserverWindow.h"
+#include "StartedProcesses.h"
 #include "CCaptureSink.h"
 #include "CCommonTipGuideDlg.h"
 #include "CEasyTips.h"
@@ -316,6 +318,20 @@ TEST_F(TipsTest, RecorderNoticeSitsInTheCornerAndItsRetryStartsOrRestartsTheReco
     EXPECT_EQ(L"lower", std::wstring(tip.FindChildByName(L"obstext_bottom")->GetWindowText().c_str()));
 
     CRecordHelper* recorder = center->GetRecordHelper();
+    {
+        // Value 1 starts the stand-in recorder, which tells its arguments.
+        kestest::CObserverWindow observer(L"KES_OBSERVER_" + std::to_wstring(GetCurrentProcessId()));
+        tip.SetNoticeValue(1);
+        tip.SetNoticeKind(0);
+        ASSERT_TRUE(SOUI::SUiDriver::Click(&tip, L"Btn_DoErrorState"));
+        auto started = observer.WaitFor(100);
+        ASSERT_TRUE(started.has_value());
+        std::string args = started->Text();
+        EXPECT_EQ(0u, args.find("--startrecording\n--savepath\nLesson 7")) << args;
+        EXPECT_EQ(std::string::npos, args.find("/..")) << args;
+        EXPECT_EQ(CRecordHelper::RECORD_STARTING, recorder->GetRecordState());
+        kestest::EndStartedProcesses();
+    }
     struct Case {
         int value, kind, state;
         const char* expected;  // the log line of the helper call, null for none
@@ -346,6 +362,7 @@ TEST_F(TipsTest, RecorderNoticeSitsInTheCornerAndItsRetryStartsOrRestartsTheReco
             EXPECT_FALSE(log.Contains("RestartWitnRecording: --startrecording"));
         }
     }
+    kestest::EndStartedProcesses();
 }
 
 TEST_F(TipsTest, LoadingErrorWithACodeClosesTheLiveWindowOnOkAndOneWithoutOnlyHides) {
