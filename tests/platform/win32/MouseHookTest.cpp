@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <vector>
 
 namespace {
@@ -52,8 +54,14 @@ TEST(Win32MouseHook, ChainSeesScreenPointsOfTheThreadsMouseMessagesOnly) {
     EXPECT_EQ(nullptr, SetWindowsHookExW(3, FirstHook, nullptr, 0));  // only mouse hooks here
 
     // A window of another thread: its mouse messages are not this thread's.
-    CWindowThread other(handler);
+    std::promise<void> otherMoved;
+    WindowHandler otherHandler = [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_MOUSEMOVE) otherMoved.set_value();
+        return std::nullopt;
+    };
+    CWindowThread other(otherHandler);
     PostMessageW(other.Window(), WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+    ASSERT_EQ(std::future_status::ready, otherMoved.get_future().wait_for(std::chrono::seconds(20)));
 
     PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(10, 20));
     PostMessageW(window, WM_USER + 5, 0, 0);
