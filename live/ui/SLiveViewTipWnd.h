@@ -1,12 +1,44 @@
-// The tip panel of the live view.
+// The tip panel of the live view: a one-line notice in one of two forms (the
+// share tip: a text, a user name and a closing text; the normal tip: one
+// text), centred on its content, and a refresh button that asks before it
+// reloads the page. Texts that name a string resource ("@string/...") are
+// resolved before they are shown.
 #pragma once
 
+#include "ILiveViewTip.h"
 #include "SWindow.h"
 
 namespace KESTRIN {
 
-class SLiveViewTipWnd : public SOUI::SWindow {
+class SLiveViewTipWnd : public SOUI::SWindow, public ILiveViewTip {
     SOUI_CLASS_NAME(SLiveViewTipWnd, SOUI::SWindow, L"liveViewTipWnd")
+public:
+    // kind 1 share tip, 0 normal tip; userName may be null; bit 0 of flags
+    // shows the refresh button.
+    void ShowTip(int kind, const wchar_t* text, const wchar_t* userName, int flags) override;
+
+    int GetLeftMargin() const { return m_leftMargin; }
+    BOOL OnRelayout(const SOUI::CRect& rcWnd) override;
+
+protected:
+    int OnCreate(LPVOID) override;
+
+private:
+    bool OnRefresh(SOUI::EventArgs* pEvt);
+    void _OnSize();
+    void _CentreTip(int kind, int contentWidth, int top, int bottom);
+    static int Width(SOUI::SWindow* wnd) { return wnd != nullptr ? wnd->GetClientRect().Width() : 0; }
+
+    SOUI::CRect m_rcClient;
+    unsigned char m_sized = 0;
+    int m_leftMargin = 0;
+    SOUI::SWindow* m_shareTip = nullptr;
+    SOUI::SWindow* m_normalTip = nullptr;
+    SOUI::SWindow* m_textTip1 = nullptr;
+    SOUI::SWindow* m_textUserName = nullptr;
+    SOUI::SWindow* m_textEnd = nullptr;
+    SOUI::SWindow* m_textTip2 = nullptr;
+    SOUI::SWindow* m_refresh = nullptr;
 };
 
 }  // namespace KESTRIN

@@ -12,6 +12,7 @@
 #include "KesWinUser.h"
 #include "KesWinInput.h"
 #include "KesWinMouse.h"
+#include "KesWinHook.h"
 
 // The other stand-ins of the Win32 subset, so that <windows.h> gives every
 // Win32 name the program uses.

@@ -1,4 +1,5 @@
 #include "CThreadQueue.h"
+#include "MouseHooks.h"
 
 #include <windows.h>
 
@@ -241,11 +242,14 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
                 DiscardMessage(dead);
             }
             if (found) {
+                RunMouseHooks(*msg, remove);
                 return true;
             }
             continue;
         }
         if (found) {
+            lock.unlock();
+            RunMouseHooks(*msg, remove);
             return true;
         }
         if (!infinite && now >= deadline) {

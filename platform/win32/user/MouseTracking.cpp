@@ -100,6 +100,11 @@ void SetTrackMouseExported(bool fromUser32, bool fromComctl32) {
                           fromComctl32 ? reinterpret_cast<FARPROC>(&TrackMouseEvent) : nullptr);
 }
 
+void MoveCursorQuietly(POINT point) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_cursor = point;
+}
+
 }  // namespace KesWin32
 
 HWND WindowFromPoint(POINT point) {

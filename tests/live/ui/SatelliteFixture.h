@@ -1,0 +1,87 @@
+// The live client's UI application over the program's res folder, a role
+// logic of the given identity, message boxes answered by a script that
+// records what was asked, and the helpers the satellite windows' tests share.
+#pragma once
+
+#include <windows.h>
+
+#include "CLoginLogic.h"
+#include "CUILogic.h"
+#include "IBinderObj.h"
+#include "SControlCenter.h"
+#include "SGifPlayer.h"
+#include "SMessageBoxScript.h"
+#include "SUiDriver.h"
+#include "souistd.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace satellite {
+
+// The control side of a video grid, under the grid's class name.
+class TestVideoGrid : public SOUI::SWindow, public KESTRIN::IControlWnd {
+    SOUI_CLASS_NAME(TestVideoGrid, SOUI::SWindow, L"videoContainer")
+public:
+    int OnBinderEvent(int, intptr_t, void*) override { return 0; }
+};
+
+struct AskedBox {
+    std::wstring text;
+    std::wstring caption;
+    UINT type;
+};
+
+class SatelliteFixture : public ::testing::Test {
+protected:
+    void Start(const wchar_t* cmdLine) {
+        app = new SOUI::SApplication(nullptr, nullptr, L"SOUIHOST");
+        SOUI::IResProvider* res = nullptr;
+        ASSERT_TRUE(SOUI::CreateResProvider(SOUI::RES_FILE, reinterpret_cast<SOUI::IObjRef**>(&res)));
+        SOUI::SStringW dir = SOUI::S_CA2W(std::string(KES_SOURCE_DIR) + "/res");
+        ASSERT_TRUE(res->Init(reinterpret_cast<WPARAM>(dir.c_str()), 0));
+        app->GetResProviderMgr()->AddResProvider(res, L"uidef:xml_init");
+        res->Release();
+        app->RegisterWindowClass<TestVideoGrid>();
+        app->RegisterWindowClass<SOUI::SGifPlayer>();
+        center = SControlCenter::Create(cmdLine);
+        ASSERT_NE(nullptr, center);
+        SOUI::SetMessageBoxScript([this](HWND, const SOUI::SStringW& text, const SOUI::SStringW& caption, UINT type) {
+            asked.push_back({text.c_str(), caption.c_str(), type});
+            int answer = answers.empty() ? IDOK : answers.front();
+            if (!answers.empty()) answers.erase(answers.begin());
+            return answer;
+        });
+    }
+    void TearDown() override {
+        SOUI::SetMessageBoxScript(nullptr);
+        SControlCenter::Destroy();
+        delete app;
+    }
+
+    CUILogic* Role() { return center->GetUILogic(); }
+    CDataCenter* Data() { return center->GetDataCenter(); }
+
+    // Runs the window messages that are already there.
+    static void Drain() {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&msg);
+        }
+    }
+
+    static RECT WindowRect(SOUI::SHostWnd& wnd) {
+        RECT rc = {};
+        wnd.GetWindowRect(&rc);
+        return rc;
+    }
+
+    SOUI::SApplication* app = nullptr;
+    SControlCenter* center = nullptr;
+    std::vector<AskedBox> asked;
+    std::vector<int> answers;  // message-box answers in turn; OK once used up
+};
+
+}  // namespace satellite
