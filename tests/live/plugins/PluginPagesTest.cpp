@@ -29,6 +29,7 @@
 #include "PrivateBus.h"
 #include "ProcessHelper.h"
 #include "SApplication.h"
+#include "SCefAndPluginOnePageWrap.h"
 #include "SCefPluginWrap.h"
 #include "SGifPlayer.h"
 #include "SHostWnd.h"
@@ -429,6 +430,48 @@ TEST_F(PluginPages, AnExternalProgramPageRunsOnlyKnownToolsAndAddresses) {
     EXPECT_TRUE(machine.WaitLine("start code ", 300).empty());
     KesWin32::SetUrlOpener("");
     CheckProcessByName(L"code.exe", true);
+}
+
+TEST_F(PluginPages, AWebPageStartsItsToolBesideItOnceAndTheVideoPageFollowsItsTab) {
+    ASSERT_TRUE(InitCef());
+    CCountingServer server;
+    server.Page("/w");
+    CCodeBlockHelper& helper = CCodeBlockHelper::GetInstance();
+    helper.Reset();
+    CPluginPageInfo info = WebPage(1, 0, server.Url("/w"));
+    info.showType = 5;
+    info.pCode = 1;
+    info.attachMode = 4;
+    auto* page = dynamic_cast<KESTRIN::SCefAndPluginOnePageWrap*>(pages.CreatePage(info, nullptr, 0));
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(5, page->GetPageType());
+    EXPECT_EQ(4, helper.GetAttachMode());
+    EXPECT_FALSE(machine.WaitLine("start codeblocks_kestrin").empty());  // at once
+    pages.SelectItem(1);
+    ASSERT_TRUE(RunUntil([&] { return page->GetCefWnd()->GetLoadState() == 2; }));
+    pages.ShowItem(9);
+    pages.SelectItem(1);
+    EXPECT_TRUE(machine.WaitLine("start codeblocks_kestrin", 300).empty());  // once per page
+    EXPECT_EQ(1, server.Loads("/w"));
+
+    CPluginPageInfo video;
+    video.showType = 8;
+    video.order = 2;
+    CPluginTabPage* videoPage = pages.CreatePage(video, nullptr, 0);
+    ASSERT_NE(nullptr, videoPage);
+    HWND render = videoPage->GetHwnd();
+    ASSERT_NE(nullptr, render);
+    EXPECT_FALSE(IsWindowVisible(render));
+    pages.SelectItem(2);
+    EXPECT_TRUE(IsWindowVisible(render));
+    EXPECT_EQ(videoPage, pages.FindPageByWnd(render, 1));
+
+    // The tool beside the page keeps running when the page closes.
+    pages.ClosePlugins();
+    EXPECT_EQ(1, PluginProcesses::CountOurs(L"codeblocks_kestrin.exe"));
+    helper.Close();
+    EXPECT_EQ(0, PluginProcesses::CountOurs(L"codeblocks_kestrin.exe"));
+    EXPECT_EQ(1, helper.SetAttachMode(1));
 }
 
 }  // namespace
