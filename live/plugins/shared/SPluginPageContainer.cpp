@@ -46,9 +46,9 @@ CPluginTabPage* SPluginPageContainer::_CreateWebPage(const CPluginPageInfo& info
             }
             return nullptr;
         }
-        if (!embedTool) {
-            cefWnd->SetShowLoading(true);
-        }
+    }
+    if (!embedTool) {
+        cefWnd->SetShowLoading(true);
     }
     SCefPluginWrap* page = nullptr;
     if (embedTool) {
