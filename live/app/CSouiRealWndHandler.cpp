@@ -91,4 +91,8 @@ BOOL CSouiRealWndHandler::OnRealWndSize(SRealWnd* /*pRealWnd*/) {
     return FALSE;
 }
 
+BOOL CSouiRealWndHandler::OnRealWndPosition(SRealWnd* pRealWnd, const CRect& /*rcWnd*/) {
+    return pRealWnd->GetRealWndParam().m_strClassName == kPluginPage ? TRUE : FALSE;
+}
+
 }  // namespace SOUI

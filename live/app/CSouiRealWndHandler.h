@@ -16,6 +16,9 @@ public:
     void OnRealWndDestroy(SRealWnd* pRealWnd) override;
     BOOL OnRealWndInit(SRealWnd* pRealWnd) override;
     BOOL OnRealWndSize(SRealWnd* pRealWnd) override;
+    // A tool's window is placed by its page (screen coordinates for a
+    // pop-up tool window), never by its "pluginPage" element.
+    BOOL OnRealWndPosition(SRealWnd* pRealWnd, const CRect& rcWnd) override;
 };
 
 }  // namespace SOUI

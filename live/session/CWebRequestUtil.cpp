@@ -330,33 +330,17 @@ void CWebRequestUtil::OnGetLiveToken(int status, const char*, const char*, const
     CPluginPageInfoMgr* pages = data->GetPluginPageInfoMgr();
     const cJSON* pageList = Member(lesson, "intoLessonurls");
     if (pageList != nullptr) {
-        if (cJSON_IsArray(pageList)) {
-            const cJSON* element = nullptr;
-            cJSON_ArrayForEach(element, pageList) {
-                // Only complete page descriptions become tabs.
-                static const char* const kKeys[] = {"appName", "isDefault", "name",       "pCode",
-                                                    "showType", "url",      "outSiteUrl", "webId"};
-                bool complete = cJSON_IsObject(element);
-                for (const char* key : kKeys) {
-                    complete = complete && IsPresent(element, key);
-                }
-                if (!complete) {
-                    continue;
-                }
-                CPluginPageInfo page;
-                page.pluginCode = ReadInt(element, "pCode");
-                page.name = ReadWText(element, "name");
-                page.url = ReadWText(element, "url");
-                pages->Add(page);
-            }
-        }
+        pages->ParsePageInfo(pageList);
     } else {
         std::wstring url = ReadWText(lesson, "intoLessonurl");
         if (!url.empty()) {
             CPluginPageInfo page;
+            page.isDefault = 1;
+            page.showType = 0;
+            page.order = 1;
             page.name = L"ZP";
             page.url = url;
-            pages->Add(page);
+            pages->AddPage(page);
         }
     }
     data->SetPptUrl(ReadWText(lesson, "ppturl").c_str());

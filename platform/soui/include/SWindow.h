@@ -33,7 +33,9 @@ public:
     void InsertChild(SWindow* pNewChild, SWindow* pInsertAfter = ICWND_LAST);
     // Takes a child out of the tree without destroying it; the caller owns it then.
     BOOL RemoveChild(SWindow* pChild);
-    // Destroys a child (WM_DESTROY to its tree, then deletion).
+    // Destroys a child (WM_DESTROY to its tree, then deletion). Making and
+    // destroying children fails (with a log line) on a thread other than the
+    // host window's.
     BOOL DestroyChild(SWindow* pChild);
     void DestroyAllChildren();
     // Destroys this window through its parent; a root cannot destroy itself.

@@ -12,6 +12,23 @@ namespace {
 
 SWindow* g_pFocus = nullptr;
 
+// Children are made and destroyed only on the thread of their host's native
+// window (the user-interface thread); from another thread the call fails
+// with a log line. A tree without a native host has no thread of its own.
+bool OnHostThread(const SWindow* window, const char* what) {
+    HWND host = window->GetHostHwnd();
+    if (host == nullptr || !::IsWindow(host)) {
+        return true;
+    }
+    DWORD owner = ::GetWindowThreadProcessId(host, nullptr);
+    if (owner == 0 || owner == ::GetCurrentThreadId()) {
+        return true;
+    }
+    Loglane::ErrorLog("SWindow::%s: called on thread %u, not on the host window's thread %u", what,
+                      static_cast<unsigned>(::GetCurrentThreadId()), static_cast<unsigned>(owner));
+    return false;
+}
+
 bool IsFalseText(const SStringW& v) {
     return v == L"0" || SStringW(v).CompareNoCase(L"false") == 0;
 }
@@ -101,6 +118,9 @@ BOOL SWindow::DestroyChild(SWindow* pChild) {
     if (!pChild || pChild->m_pParent != this) {
         return FALSE;
     }
+    if (!OnHostThread(this, "DestroyChild")) {
+        return FALSE;
+    }
     pChild->_SendDestroy();
     RemoveChild(pChild);
     delete pChild;
@@ -108,6 +128,9 @@ BOOL SWindow::DestroyChild(SWindow* pChild) {
 }
 
 void SWindow::DestroyAllChildren() {
+    if (!OnHostThread(this, "DestroyAllChildren")) {
+        return;
+    }
     while (!m_children.empty()) {
         DestroyChild(m_children.back());
     }
@@ -135,6 +158,9 @@ SWindow* SWindow::CreateChildren(const wchar_t* pszXml) {
     if (!pszXml || !*pszXml) {
         return nullptr;
     }
+    if (!OnHostThread(this, "CreateChildren")) {
+        return nullptr;
+    }
     pugi::xml_document doc;
     std::string xml = S_CW2A(pszXml);
     pugi::xml_parse_result res = doc.load_buffer(
@@ -151,6 +177,9 @@ SWindow* SWindow::CreateChildren(const wchar_t* pszXml) {
 }
 
 SWindow* SWindow::CreateChildren(pugi::xml_node xmlNode) {
+    if (!OnHostThread(this, "CreateChildren")) {
+        return nullptr;
+    }
     SWindow* pFirst = nullptr;
     SWindow* pLast = nullptr;
     for (pugi::xml_node child = xmlNode.first_child(); child; child = child.next_sibling()) {

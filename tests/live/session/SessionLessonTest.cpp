@@ -66,10 +66,10 @@ TEST_F(SessionLessonTest, EnterLessonAnswerFillsTheDataCentreAndAppendsChannels)
     EXPECT_EQ("r0", signals[0].roomId);
     EXPECT_EQ(1, signals[1].type);
     EXPECT_EQ("", signals[1].token);
-    const auto& pages = m_data->GetPluginPageInfoMgr()->GetList();
+    const auto& pages = m_data->GetPluginPageInfoMgr()->GetPageList();
     ASSERT_EQ(1u, pages.size());
-    EXPECT_EQ(L"ZP", pages[0].name);
-    EXPECT_EQ(L"http://pages/zp", pages[0].url);
+    EXPECT_EQ(L"ZP", pages.front()->name);
+    EXPECT_EQ(L"http://pages/zp", pages.front()->url);
     EXPECT_STREQ(L"http://ppt", m_data->GetPptUrl());
     EXPECT_STREQ(L"http://wb", m_data->GetWhiteboardUrl());
     EXPECT_STREQ(L"ht", m_data->GetLessonHourType());
@@ -103,15 +103,15 @@ TEST_F(SessionLessonTest, EnterLessonPagesAndZegoRoom) {
     EXPECT_EQ("l", zego.strLargeStream);
     EXPECT_EQ("s", zego.strSmallStream);
     // Only the array's complete entry; the single URL is not used.
-    const auto& pages = m_data->GetPluginPageInfoMgr()->GetList();
+    const auto& pages = m_data->GetPluginPageInfoMgr()->GetPageList();
     ASSERT_EQ(1u, pages.size());
-    EXPECT_EQ(L"A", pages[0].name);
-    EXPECT_EQ(3, pages[0].pluginCode);
+    EXPECT_EQ(L"A", pages.front()->name);
+    EXPECT_EQ(3, pages.front()->pCode);
     // A numeric uid gives empty ZEGO user texts; no page without either URL.
     EnterAnswer("{\"state\":1,\"data\":{\"rtc\":{\"type\":1},\"uid\":5}}");
     CZegoConfig::GetInstance()->CopyTo(zego);
     EXPECT_EQ("", zego.strUserId);
-    EXPECT_EQ(1u, m_data->GetPluginPageInfoMgr()->GetList().size());
+    EXPECT_EQ(1u, m_data->GetPluginPageInfoMgr()->GetPageList().size());
 }
 
 TEST_F(SessionLessonTest, FailedEnterLessonAnswersPostTheirCode) {
@@ -148,7 +148,7 @@ TEST_F(SessionLessonTest, FailedEnterLessonAnswersPostTheirCode) {
     }
     EXPECT_EQ(posted + 1, failures);
     EXPECT_TRUE(m_data->GetSignalInfoList().empty());
-    EXPECT_TRUE(m_data->GetPluginPageInfoMgr()->GetList().empty());
+    EXPECT_TRUE(m_data->GetPluginPageInfoMgr()->GetPageList().empty());
 }
 
 TEST_F(SessionLessonTest, HugeSignalListIsReadWhole) {

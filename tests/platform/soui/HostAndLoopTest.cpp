@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "CCaptureSink.h"
 #include "KesBusProbe.h"
 #include "SouiTestSupport.h"
 #include "WindowThread.h"
@@ -180,6 +181,34 @@ TEST_F(HostAndLoopTest, TheHandOverWindowIsOutOfOtherProcessesReach) {
     EXPECT_FALSE(KesWin32::AskOwnBusPost(center.GetNotifyHwnd(), runSync, 0x1234, 0));
     // Nor through a window of this process that others may reach.
     EXPECT_FALSE(KesWin32::AskOwnBusPost(visible.Window(), runAsync, 0x1234, 0));
+}
+
+TEST_F(HostAndLoopTest, ChildrenAreMadeAndDestroyedOnlyOnTheHostThread) {
+    Loglane::CCaptureSink capture;
+    SHostWnd host;
+    ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 100, 100), nullptr);
+    SWindow* kept = host.CreateChildren(L"<window name=\"kept\" pos=\"0,0,10,10\"/>");
+    ASSERT_NE(kept, nullptr);
+    SWindow* made = kept;
+    BOOL destroyed = TRUE;
+    std::thread([&] {
+        made = host.CreateChildren(L"<window name=\"other\"/>");
+        destroyed = host.DestroyChild(kept);
+        host.DestroyAllChildren();
+    }).join();
+    EXPECT_EQ(made, nullptr);
+    EXPECT_FALSE(destroyed);
+    EXPECT_EQ(host.GetChildrenCount(), 1);
+    EXPECT_EQ(host.FindChildByName(L"kept"), kept);
+    int refused = 0;
+    for (const std::string& line : capture.Lines()) {
+        refused += line.find("not on the host window's thread") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(refused, 3);
+    // On the host's own thread both work.
+    EXPECT_NE(host.CreateChildren(L"<window name=\"other\"/>"), nullptr);
+    EXPECT_TRUE(host.DestroyChild(kept));
+    host.DestroyWindow();
 }
 
 }  // namespace
