@@ -1,5 +1,6 @@
 // Thread mouse hooks, the cursor position and AnimateWindow.
 #include "MouseHooks.h"
+#include "MouseTrackingControl.h"
 
 #include <algorithm>
 #include <map>

@@ -15,6 +15,7 @@
 #include "EnvConfig.h"
 #include "IRenderFactory.h"
 #include "KesClock.h"
+#include "CUILogic.h"
 #include "SControlCenter.h"
 #include "SGifPlayer.h"
 #include "SSkinAPNG.h"
@@ -211,8 +212,13 @@ void ClassRewardsFixture::TearDown() {
 void ClassRewardsFixture::AddUser(int uid, const std::wstring& name, int role, int state) {
     CAgoraUser* user = new CAgoraUser(uid, name.c_str(), role);
     user->SetState(state);
-    SControlCenter::GetInstance()->GetDataCenter()->AddUser(user);
+    SControlCenter* center = SControlCenter::GetInstance();
+    center->GetDataCenter()->AddUser(user);
     user->Release();
+    // The role logic keeps the present students as it learns of changes.
+    if (CUILogic* logic = center->GetUILogic()) {
+        logic->RebuildUserLists();
+    }
 }
 
 void ClassRewardsFixture::AddRecord(int id, int type, const std::string& image, const std::string& animation) {

@@ -7,6 +7,10 @@
 
 #include "CLoginLogic.h"
 #include "CUILogic.h"
+#include "CUILogic_Assistant.h"
+#include "CUILogic_Student.h"
+#include "CUILogic_Teacher.h"
+#include "Loglane.h"
 #include "IBinderObj.h"
 #include "SControlCenter.h"
 #include "SGifPlayer.h"
@@ -26,6 +30,20 @@ class TestVideoGrid : public SOUI::SWindow, public KESTRIN::IControlWnd {
     SOUI_CLASS_NAME(TestVideoGrid, SOUI::SWindow, L"videoContainer")
 public:
     int OnBinderEvent(int, intptr_t, void*) override { return 0; }
+};
+
+// The role of the command line, whose commands the windows start are only
+// written to the log, so the tests read what a window asked for without the
+// command engine running it.
+template <class Role>
+class RecordingRole : public Role {
+public:
+    void OnMutexCommand(int id, int a, intptr_t b) override {
+        Loglane::InfoLog("CUILogic::OnMutexCommand(%d, %d, %ld)", id, a, static_cast<long>(b));
+    }
+    void OnNormalCommand(int id, intptr_t a, intptr_t b) override {
+        Loglane::InfoLog("CUILogic::OnNormalCommand(%d, %ld, %ld)", id, static_cast<long>(a), static_cast<long>(b));
+    }
 };
 
 struct AskedBox {
@@ -48,6 +66,19 @@ protected:
         app->RegisterWindowClass<SOUI::SGifPlayer>();
         center = SControlCenter::Create(cmdLine);
         ASSERT_NE(nullptr, center);
+        switch (center->GetUILogic() != nullptr ? center->GetUILogic()->GetRole() : -1) {
+            case 0:
+                center->SetUILogic(new RecordingRole<CUILogic_Student>());
+                break;
+            case 1:
+                center->SetUILogic(new RecordingRole<CUILogic_Teacher>());
+                break;
+            case 2:
+                center->SetUILogic(new RecordingRole<CUILogic_Assistant>());
+                break;
+            default:
+                break;
+        }
         SOUI::SetMessageBoxScript([this](HWND, const SOUI::SStringW& text, const SOUI::SStringW& caption, UINT type) {
             asked.push_back({text.c_str(), caption.c_str(), type});
             int answer = answers.empty() ? IDOK : answers.front();
