@@ -40,6 +40,9 @@ TARGETS=(
     live_session_signal_tests
     live_rewards_service_tests
     live_role_tests
+    live_ui_windows_tests
+    live_ui_video_tests
+    live_rewards_class_tests
 )
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKES_TSAN=ON -DKES_BUILD_BENCH=OFF
