@@ -17,9 +17,18 @@ CTeacherExcitationIni* CTeacherExcitationIni::GetInstance() {
 }
 
 std::wstring CTeacherExcitationIni::GetIniPath() {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_path.empty()) {
+            return m_path;
+        }
+    }
+    // The catalogue takes its own lock, and holds it while it reads this
+    // file: never ask it under ours.
+    std::wstring path = CExcitationAnimationList::GetInstance()->GetFolder() + L"Teacher_ExcitationList.ini";
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_path.empty()) {
-        m_path = CExcitationAnimationList::GetInstance()->GetFolder() + L"Teacher_ExcitationList.ini";
+        m_path = path;
     }
     return m_path;
 }

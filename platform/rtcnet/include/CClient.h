@@ -5,6 +5,7 @@
 // account sends to its user (a scripted network failure).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -106,7 +107,9 @@ private:
 
     SClientConfig m_config;
     IClientEvents* m_events;
-    mosquitto* m_mosq = nullptr;
+    // Read by the threads that publish frames while the owner opens or
+    // closes the client.
+    std::atomic<mosquitto*> m_mosq{nullptr};
     std::thread m_thread;
 
     mutable std::mutex m_lock;

@@ -147,7 +147,16 @@ TEST_F(AgoraTest, BadFramesAreDroppedAndCountedAndGoodOnesStillRender) {
         badBefore = CRenderSinks::Instance().BadFrames();
     }
     EXPECT_EQ(CRenderSinks::Instance().Get(&remoteView).frames, rendered);
-    raw.SendTrackData("big", good.data(), good.size());
-    EXPECT_TRUE(WaitMoreFrames(&remoteView, 1));
+    // A good frame still renders; it goes at most once, so it is sent again
+    // until one arrives.
+    bool renderedAgain = false;
+    for (int attempt = 0; attempt < 20 && !renderedAgain; ++attempt) {
+        ASSERT_TRUE(raw.Client().WaitConnected(5000));
+        raw.SendTrackData("big", good.data(), good.size());
+        renderedAgain = CRenderSinks::Instance().WaitFor(&remoteView, [&](const SRenderRecord& record) {
+            return record.frames > rendered;
+        }, 1);
+    }
+    EXPECT_TRUE(renderedAgain);
     raw.Leave();
 }

@@ -103,8 +103,7 @@ void CClient::Close() {
     }
     m_changed.notify_all();
     m_thread.join();
-    mosquitto_destroy(m_mosq);
-    m_mosq = nullptr;
+    mosquitto_destroy(m_mosq.exchange(nullptr));
 }
 
 bool CClient::IsConnected() const {
@@ -164,10 +163,11 @@ bool CClient::PublishAsync(const std::string& topic, const std::string& payload,
 }
 
 bool CClient::PublishFrame(const std::string& topic, const void* data, size_t size) {
-    if (m_mosq == nullptr || !IsConnected()) {
+    mosquitto* mosq = m_mosq.load();
+    if (mosq == nullptr || !IsConnected()) {
         return false;
     }
-    return mosquitto_publish_v5(m_mosq, nullptr, topic.c_str(), static_cast<int>(size), data, 0, false, nullptr) ==
+    return mosquitto_publish_v5(mosq, nullptr, topic.c_str(), static_cast<int>(size), data, 0, false, nullptr) ==
            MOSQ_ERR_SUCCESS;
 }
 
