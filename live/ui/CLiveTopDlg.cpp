@@ -103,7 +103,7 @@ int CLiveTopDlg::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
 
 void CLiveTopDlg::_AddButton(const wchar_t* name, int id) {
     if (SOUI::SWindow* button = FindChildByName(name)) {
-        m_buttons[id] = button;
+        AddButton(id, button, 0);
     } else {
         Loglane::ErrorLog("CLiveTopDlg: no %s", SOUI::S_CW2A(name).c_str());
     }
@@ -140,16 +140,6 @@ void CLiveTopDlg::FollowLiveWindow(HWND, int x, int y, int cx, int, UINT flags) 
     if (m_initialised != 0) {
         GetWindowRect(&m_barRect);  // a move keeps the size, so no WM_SIZE may follow
     }
-}
-
-bool CLiveTopDlg::ShowItem(int id) {
-    if (m_buttons.find(id) == m_buttons.end()) {
-        return false;
-    }
-    for (auto& entry : m_buttons) {
-        entry.second->SetCheck(entry.first == id ? TRUE : FALSE);
-    }
-    return true;
 }
 
 void CLiveTopDlg::OnCtrlSelected(int id) {

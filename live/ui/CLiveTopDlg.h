@@ -7,10 +7,11 @@
 #pragma once
 
 #include "SHostWnd.h"
+#include "SPluginButtonWrapContainer.h"
 
-#include <map>
-
-class CLiveTopDlg : public SOUI::SHostWnd {
+// The buttons are the tab buttons of the live window's page container: bound
+// to it, the button of the page on show is the checked one.
+class CLiveTopDlg : public SOUI::SHostWnd, public KESTRIN::SPluginButtonWrapContainer {
 public:
     CLiveTopDlg();
     ~CLiveTopDlg() override;
@@ -19,10 +20,7 @@ public:
     void FollowLiveWindow(HWND live, int x, int y, int cx, int cy, UINT flags);
     // The page container selected a page: check its button (the share
     // button for the code page while the teacher shares the screen).
-    void OnCtrlSelected(int id);
-    // Checks the button of that id and unchecks the others; false for an
-    // id without a button.
-    bool ShowItem(int id);
+    void OnCtrlSelected(int id) override;
 
     // 0 shown, 1..49 counting, -1 hidden.
     int GetHideCounter() const { return m_hideCounter; }
@@ -63,7 +61,6 @@ private:
     int m_hideCounter = 0;
     HWND m_parent = nullptr;
     RECT m_barRect = {0, 0, 0, 0};
-    std::map<int, SOUI::SWindow*> m_buttons;
 
     static CLiveTopDlg* s_instance;
     static HHOOK s_hook;

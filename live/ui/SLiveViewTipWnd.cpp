@@ -1,6 +1,8 @@
 #include "SLiveViewTipWnd.h"
 
 #include "CUILogic.h"
+#include "Loglane.h"
+#include "SLiveBtnContainerWnd.h"
 #include "SApplication.h"
 #include "SControlCenter.h"
 #include "SEvents.h"
@@ -124,6 +126,37 @@ void SLiveViewTipWnd::ShowTip(int kind, const wchar_t* text, const wchar_t* user
     _CentreTip(kind, contentWidth, frame.top, frame.bottom);
     if (m_refresh != nullptr) {
         m_refresh->SetVisible((flags & 1) != 0 ? TRUE : FALSE, TRUE);
+    }
+}
+
+void SLiveViewTipWnd::AddStripButton(int id, const wchar_t* name) {
+    if (m_strip == nullptr) {
+        SOUI::CRect panel = SOUI::SWindow::GetClientRect();
+        int room = m_refresh != nullptr ? panel.right - m_refresh->GetClientRect().left : 0;
+        SOUI::SStringW xml = SOUI::SStringW::Fmt(L"<btnContainerWnd pos=\"0dp,0dp,-%d,@40dp\" />", room);
+        SOUI::SWindow* made = CreateChildren(xml.c_str());
+        m_strip = SOUI::sobj_cast<SLiveBtnContainerWnd>(made);
+        if (m_strip == nullptr) {
+            Loglane::ErrorLog("SLiveViewTipWnd::AddStripButton: no button strip");
+            if (made != nullptr) {
+                DestroyChild(made);
+            }
+            return;
+        }
+        m_strip->SetVisible(FALSE, TRUE);
+    }
+    m_strip->AddButton(id, SOUI::SStringW(name != nullptr ? name : L""));
+}
+
+void SLiveViewTipWnd::ShowStrip(bool show) {
+    if (m_strip != nullptr) {
+        m_strip->SetVisible(show ? TRUE : FALSE, FALSE);
+    }
+}
+
+void SLiveViewTipWnd::BindStripToPages(IPageContainer<CPluginTabPage>* pages) {
+    if (m_strip != nullptr) {
+        m_strip->BindPageContainer(pages);
     }
 }
 

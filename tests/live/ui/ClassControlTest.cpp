@@ -8,6 +8,7 @@
 #include "CLiveControlDlg.h"
 #include "CLiveTopDlg.h"
 #include "KesClock.h"
+#include "SPluginPageContainer.h"
 #include "WindowThread.h"
 
 namespace {
@@ -234,6 +235,33 @@ TEST_F(TopBarTest, ButtonsStartTheirCommandsUnlessCheckedAndFollowThePages) {
     EXPECT_TRUE(bar.FindChildByName(L"btn_top_share")->IsChecked());
     EXPECT_FALSE(bar.FindChildByName(L"btn_top_codeSelf")->IsChecked());
     EXPECT_FALSE(bar.ShowItem(9));
+}
+
+// A page of the live window's page container that shows nothing.
+class TestPage : public KESTRIN::CPluginTabPage {
+public:
+    int GetPageType() override { return 0; }
+};
+
+TEST_F(TopBarTest, BoundToThePageContainerItsButtonsAndThePagesSelectTogether) {
+    CLiveTopDlg bar;
+    Open(bar);
+    KESTRIN::SPluginPageContainer pages;
+    for (int id = 0; id < 4; ++id) pages.AddPage(id, new TestPage(), 0, 0);
+    ASSERT_EQ(1, bar.BindPageContainer(&pages));
+
+    pages.SelectItem(1);
+    EXPECT_TRUE(bar.FindChildByName(L"btn_top_whiteboard")->IsChecked());
+    Role()->SetSharingScreen(1);
+    pages.SelectItem(2);
+    EXPECT_TRUE(bar.FindChildByName(L"btn_top_share")->IsChecked());
+    EXPECT_FALSE(bar.FindChildByName(L"btn_top_codeSelf")->IsChecked());
+    EXPECT_FALSE(bar.FindChildByName(L"btn_top_whiteboard")->IsChecked());
+
+    bar.SelectItem(0);
+    ASSERT_NE(nullptr, pages.GetCurrentPage());
+    EXPECT_EQ(0, pages.GetCurrentPage()->GetId());
+    EXPECT_TRUE(bar.FindChildByName(L"btn_top_ppt")->IsChecked());
 }
 
 }  // namespace
