@@ -172,6 +172,10 @@ void CLiveDlg::ShowLiveStatus(bool show, bool loading, const wchar_t* text, bool
         m_statusWnd->CenterWindow(m_hWnd);
         m_statusWnd->SetLiveWnd(m_hWnd);
     }
+    // Closed from outside (a signal closes every top-level window): no status.
+    if (!m_statusWnd->IsWindow()) {
+        return;
+    }
     // A status that ends the lesson stays until the user confirms it.
     if (m_statusWnd->IsBlocking()) {
         return;
@@ -352,6 +356,13 @@ LRESULT CLiveDlg::OnUserJoinedMsg(UINT /*message*/, WPARAM wParam, LPARAM /*lPar
         logic->OnUserJoined(static_cast<int>(wParam), false);
     }
     return 0;
+}
+
+void CLiveDlg::OnBtnPractice() {
+    SControlCenter* center = SControlCenter::GetInstance();
+    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+        logic->OnNormalCommand(8, 0, 0);
+    }
 }
 
 LRESULT CLiveDlg::OnPowerBroadcast(UINT /*message*/, WPARAM wParam, LPARAM /*lParam*/) {
@@ -705,7 +716,7 @@ void CLiveDlg::OnClose() {
     m_closing = true;
     Loglane::InfoLog("CLiveDlg::OnClose()");
     // A blocking status gives way: the lesson is closing.
-    if (m_statusWnd) {
+    if (m_statusWnd && m_statusWnd->IsWindow()) {
         m_statusWnd->SetBlocking(false);
         ShowLiveStatus(false, false, L"", true, nullptr);
     }

@@ -138,6 +138,17 @@ public:
     HWND GetOwnerHwnd() override { return m_hWnd; }
     void ShowViewTip(int kind, const wchar_t* text, const wchar_t* userName, int flags) override;
 
+    // ---- buttons of the title bar
+    void OnBtnClose() { PostMessage(WM_CLOSE); }
+    void OnBtnMin() { SendMessage(WM_SYSCOMMAND, SC_MINIMIZE); }
+    void OnBtnPractice();
+
+    EVENT_MAP_BEGIN()
+    EVENT_NAME_COMMAND(L"btn_close", OnBtnClose)
+    EVENT_NAME_COMMAND(L"btn_min", OnBtnMin)
+    EVENT_NAME_COMMAND(L"btn_practice", OnBtnPractice)
+    EVENT_MAP_END()
+
     BEGIN_MSG_MAP_EX(CLiveDlg)
     MSG_WM_INITDIALOG(OnInitDialog)
     MSG_WM_DESTROY(OnDestroy)

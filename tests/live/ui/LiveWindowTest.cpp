@@ -276,6 +276,17 @@ TEST_F(LiveWindowTest, PowerSuspendIsRefusedAndTheDownloadWorkerStartsOnce) {
     // The destructor (TearDown) waits for it.
 }
 
+TEST_F(LiveWindowTest, TheCloseButtonAndAPageExitPostOneClose) {
+    Start(L"identity=0,");
+    EXPECT_TRUE(SOUI::SUiDriver::Click(live.get(), L"btn_close"));
+    EXPECT_EQ(1, CountQueued(WM_CLOSE));
+    EXPECT_EQ(0, center->GetCloseReason());
+    // A page whose token failed ends the lesson with code 2.
+    live->SendMessage(WM_LIVE_WEB_EXIT);
+    EXPECT_EQ(2, center->GetCloseReason());
+    EXPECT_EQ(1, CountQueued(WM_CLOSE));
+}
+
 TEST_F(LiveWindowTest, OwnedTextsAreFreedOnEveryPath) {
     Start(L"identity=0,");
     live->SendMessage(WM_LIVE_WEB_ERROR, reinterpret_cast<WPARAM>(new std::wstring(L"{\"type\":\"1\"")));
