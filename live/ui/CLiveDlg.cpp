@@ -1,6 +1,20 @@
 #include "CLiveDlg.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cwchar>
+#include <vector>
+
+#include "CDefaultBrowser.h"
+#include "CDeviceLogic.h"
+#include "CExcitationAnimationList.h"
+#include "CLiveDlgSignalMsgEventWrapper.h"
+#include "CLiveLoadingDlg.h"
+#include "CTeacherExcitationIni.h"
+#include "KesClock.h"
+#include "SLiveVideoContainerWnd.h"
+#include "SApplication.h"
+#include "VideoGridReports.h"
 
 #include "CLoginLogic.h"
 #include "CMediaEngineHolder.h"
@@ -12,7 +26,44 @@
 #include "UsAnimationInfo.h"
 #include "ZegoStreamEvent.h"
 
+void CLiveDlg::RegisterInProcessMessages() {
+    static const UINT kRanges[][2] = {
+        {WM_LIVE_CLASS_INFO_RESULT, WM_LIVE_CLASS_INFO_ERROR},
+        {WM_LIVE_MESSAGE_BOX, WM_LIVE_MESSAGE_BOX},
+        {WM_LIVE_WEB_ERROR, WM_LIVE_CLOSE_POPUP_WEB},
+        {WM_LIVE_PPT_PAGE, WM_LIVE_PPT_PAGE},
+        {WM_LIVE_OPEN_BROWSER, WM_LIVE_OPEN_BROWSER},
+        {WM_LIVE_WEB_EXCITATION, WM_LIVE_WEB_EXCITATION},
+        {WM_LIVE_BINDER_9, WM_LIVE_BINDER_9 + 3},
+        {WM_LIVE_MEDIA_EVENT, WM_LIVE_MEDIA_EVENT},
+        {kAgoraEventFirst, WM_MSGID(EID_APICALL_EXECUTED)},
+    };
+    for (const auto& range : kRanges) {
+        KesRegisterInProcessMessages(range[0], range[1]);
+    }
+}
+
+namespace {
+
+// A string resource's text with one number or one text filled in.
+std::wstring FormatResource(const wchar_t* name, int number) {
+    std::wstring format = SOUI::SApplication::ResolveText(name).c_str();
+    std::vector<wchar_t> buffer(format.size() + 32);
+    swprintf(buffer.data(), buffer.size(), format.c_str(), number);
+    return buffer.data();
+}
+
+std::wstring FormatResource(const wchar_t* name, const std::wstring& text) {
+    std::wstring format = SOUI::SApplication::ResolveText(name).c_str();
+    size_t at = format.find(L"%s");
+    if (at != std::wstring::npos) format.replace(at, 2, text);
+    return format;
+}
+
+}  // namespace
+
 CLiveDlg::CLiveDlg() : SOUI::SHostWnd(L"LAYOUT:XML_LIVEWND") {
+    RegisterInProcessMessages();
     if (SControlCenter* center = SControlCenter::GetInstance()) {
         Loglane::InfoLog("CLiveDlg::CLiveDlg() role logic %s",
                          center->GetUILogic() != nullptr ? "present" : "absent");
@@ -21,6 +72,11 @@ CLiveDlg::CLiveDlg() : SOUI::SHostWnd(L"LAYOUT:XML_LIVEWND") {
 
 CLiveDlg::~CLiveDlg() {
     _LeaveRoleLogic();
+    // The download worker ends by itself; it is waited for, never left
+    // running over a window that is gone.
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
     // The signalling callback window goes with the live window (a second
     // close, after the session's Exit, does nothing).
     if (SControlCenter* center = SControlCenter::GetInstance()) {
@@ -33,6 +89,10 @@ CLiveDlg::~CLiveDlg() {
     if (IsWindow()) {
         DestroyWindow();
     }
+    if (m_statusWnd && m_statusWnd->IsWindow()) {
+        m_statusWnd->DestroyWindow();
+    }
+    m_signalWrapper.reset();
 }
 
 BOOL CLiveDlg::OnInitDialog(HWND /*wndFocus*/, LPARAM /*lInitParam*/) {
@@ -41,79 +101,376 @@ BOOL CLiveDlg::OnInitDialog(HWND /*wndFocus*/, LPARAM /*lInitParam*/) {
         m_layoutLoaded ? Utf8ToUnicode(m_xmlLayout.child("SOUI").attribute("title").value()) : std::wstring();
     ::SetWindowTextW(m_hWnd, title.empty() ? L"KestrinLive" : title.c_str());
 
-    if (SControlCenter* center = SControlCenter::GetInstance()) {
-        CDataCenter* data = center->GetDataCenter();
+    _InitView();
+    SControlCenter* center = SControlCenter::GetInstance();
+    CDataCenter* data = center != nullptr ? center->GetDataCenter() : nullptr;
+    CExcitationAnimationList::GetInstance()->InitFolder();
+    CTeacherExcitationIni::GetInstance()->InitForLesson(data != nullptr ? data->GetLessonID() : L"");
+    if (center != nullptr) {
         if (data != nullptr) {
             data->SetMainHwnd(m_hWnd);
-            if (SOUI::SWindow* lessonName = FindChildByName(L"lessonName")) {
-                lessonName->SetWindowText(data->GetLessonName());
-            }
         }
         if (CUILogic* logic = center->GetUILogic()) {
             logic->SetLiveWnd(this);
         }
-        // Signalling events reach the user-interface thread through the
-        // callback window, made here before any channel exists.
         if (CLoginLogic* login = center->GetLoginLogic()) {
+            login->SetMainHwnd(m_hWnd);
+            m_signalWrapper = std::make_shared<CLiveDlgSignalMsgEventWrapper>(this);
+            login->SetSignalMsgEventHandler(m_signalWrapper);
+            // Signalling events reach the user-interface thread through the
+            // callback window, made here before any channel exists.
             if (std::shared_ptr<CSignalMsgMgr> manager = login->GetSignalMsgMgr()) {
                 manager->OpenCallBackWnd();
             }
         }
     }
+    m_initialised = 1;
     ShowWindow(SW_SHOW);
     // Logged once the window can be found and closed from outside.
     Loglane::InfoLog("CLiveDlg::OnInitDialog()");
     return TRUE;
 }
 
-LRESULT CLiveDlg::OnMediaEvent(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_MSGID(EID_JOINCHANNEL_SUCCESS) && wParam != 0) {
-        const auto* record = reinterpret_cast<const _AGE_JOINCHANNEL_SUCCESS*>(wParam);
-        Loglane::InfoLog("CLiveDlg::OnEIDJoinChannelSuccess(%d)", static_cast<int>(record->uid));
-        SControlCenter* center = SControlCenter::GetInstance();
-        if (center != nullptr && center->GetLoginLogic() != nullptr) {
-            center->GetLoginLogic()->OnChannelJoined(true, record->uid);
-        }
-    } else if (message == WM_MSGID(EID_ERROR) && wParam != 0) {
-        const auto* record = reinterpret_cast<const _AGE_ERROR*>(wParam);
-        Loglane::InfoLog("CLiveDlg::OnEIDError(%d,%s)", record->err, record->msg.c_str());
+void CLiveDlg::_InitView() {
+    ShowLiveStatus(true, true, SOUI::SApplication::ResolveText(L"@string/liveStatus_enterClass").c_str(), true,
+                   nullptr);
+    m_videoGrid = FindChildByName2<KESTRIN::SLiveVideoContainerWnd>(L"videoContainer");
+    m_leftPanel = FindChildByName(L"leftPanel");
+    if (m_leftPanel != nullptr) {
+        m_leftPanel->subscribeEvent(SOUI::EVT_SIZE, SOUI::Subscriber(&CLiveDlg::OnLeftPanelSize, this));
     }
+    m_webContainer = FindChildByName(L"webcontainer");
+    if (SOUI::SWindow* lessonName = FindChildByName(L"lessonName")) {
+        SControlCenter* center = SControlCenter::GetInstance();
+        if (center != nullptr && center->GetDataCenter() != nullptr) {
+            lessonName->SetWindowText(center->GetDataCenter()->GetLessonName());
+        }
+    }
+}
+
+int CLiveDlg::_CloseReason() const {
+    SControlCenter* center = SControlCenter::GetInstance();
+    return center != nullptr ? center->GetCloseReason() : 0;
+}
+
+void CLiveDlg::_SetExitCode(int code) {
+    if (SControlCenter* center = SControlCenter::GetInstance()) {
+        center->SetExitCode(code);
+    }
+}
+
+void CLiveDlg::ShowLiveStatus(bool show, bool loading, const wchar_t* text, bool closeOnOk,
+                              const wchar_t* buttonText) {
+    if (!m_statusWnd) {
+        m_statusWnd = std::make_unique<CLiveLoadingDlg>();
+        if (m_statusWnd->Create(nullptr, CW_USEDEFAULT, 0, 0, 0) == nullptr) {
+            Loglane::ErrorLog("CLiveDlg::ShowLiveStatus() no status window");
+            m_statusWnd.reset();
+            return;
+        }
+        m_statusWnd->SendMessage(WM_INITDIALOG);
+        m_statusWnd->CenterWindow(m_hWnd);
+        m_statusWnd->SetLiveWnd(m_hWnd);
+    }
+    // Closed from outside (a signal closes every top-level window): no status.
+    if (!m_statusWnd->IsWindow()) {
+        return;
+    }
+    // A status that ends the lesson stays until the user confirms it.
+    if (m_statusWnd->IsBlocking()) {
+        return;
+    }
+    m_statusWnd->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    if (loading) {
+        m_statusWnd->ShowLoading(text != nullptr ? text : L"");
+    } else {
+        m_statusWnd->ShowError(text != nullptr ? text : L"", closeOnOk ? 1 : 0, buttonText);
+    }
+    if (show) {
+        ::SetWindowPos(m_statusWnd->m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+    }
+    m_statusWnd->SetBlocking(show && !loading && closeOnOk);
+}
+
+void CLiveDlg::EnterClassView() {
+    ShowWindowAll(SW_SHOW);
+    ShowLiveStatus(false, false, L"", true, nullptr);
+}
+
+void CLiveDlg::SetWindowPosAll(HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    ::SetWindowPos(m_hWnd, insertAfter, x, y, cx, cy, flags);
+}
+
+void CLiveDlg::ShowWindowAll(int showCommand) {
+    ShowWindow(showCommand);
+}
+
+LRESULT CLiveDlg::OnSizeMessage(UINT /*message*/, WPARAM wParam, LPARAM /*lParam*/) {
+    // Before the window is set up its children are not laid out at all.
+    if (m_initialised == 0) {
+        return 0;
+    }
+    SetMsgHandled(FALSE);
+    if (wParam != 1 /* SIZE_MINIMIZED */ && wParam != 4 /* SIZE_MAXHIDE */) {
+        Loglane::InfoLog("CLiveDlg::OnSize");
+        Relayout();
+    }
+    return 0;
+}
+
+void CLiveDlg::Relayout() {
+    if (m_videoGrid == nullptr) {
+        return;
+    }
+    RECT rc = {};
+    ::GetClientRect(m_hWnd, &rc);
+    int width = m_videoGrid->SendBinderEvent(1, reinterpret_cast<intptr_t>(&rc), nullptr);
+    if (m_leftPanel != nullptr) {
+        wchar_t pos[64];
+        swprintf(pos, 64, L"0,%ls,-%d,-0", L"50dp", width);
+        m_leftPanel->SetAttribute(L"pos", pos);
+    }
+}
+
+bool CLiveDlg::OnLeftPanelSize(SOUI::EventArgs* /*args*/) {
+    if (m_leftPanel == nullptr) {
+        return true;
+    }
+    SOUI::CRect rc = m_leftPanel->GetWindowRect();
+    POINT topLeft = {rc.left, rc.top};
+    ::ClientToScreen(m_hWnd, &topLeft);
+    RECT screen = {topLeft.x, topLeft.y, topLeft.x + rc.Width(), topLeft.y + rc.Height()};
+    if (screen.left > screen.right) std::swap(screen.left, screen.right);
+    if (screen.top > screen.bottom) std::swap(screen.top, screen.bottom);
+    int width = screen.right - screen.left;
+    int height = screen.bottom - screen.top;
+    if (screen.left < 0 || screen.top < 0 || width <= 0 || height <= 0) {
+        return true;
+    }
+    // The screen capture wants sizes that are multiples of 4.
+    screen.right -= width % 4;
+    screen.bottom -= height % 4;
+    Loglane::InfoLog("CLiveDlg::OnLeftPanelSize()->SetCaptureRect(%d,%d,%d,%d)", static_cast<int>(screen.left),
+                     static_cast<int>(screen.top), static_cast<int>(screen.right - screen.left),
+                     static_cast<int>(screen.bottom - screen.top));
+    SControlCenter* center = SControlCenter::GetInstance();
+    if (center != nullptr && center->GetDeviceLogic() != nullptr) {
+        center->GetDeviceLogic()->SetCaptureRect(screen);
+    }
+    return true;
+}
+
+LRESULT CLiveDlg::OnSysCommand(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    // Minimising is left to the host window.
+    SetMsgHandled(FALSE);
+    return 0;
+}
+
+LRESULT CLiveDlg::OnClassInfoError(UINT /*message*/, WPARAM wParam, LPARAM lParam) {
+    // The session allocates the text with new[] and leaves it to us.
+    std::unique_ptr<wchar_t[]> text(reinterpret_cast<wchar_t*>(lParam));
+    int code = static_cast<int>(wParam);
+    Loglane::InfoLog("CLiveDlg::onClassInfoError[%d][%s]\n", code,
+                     UnicodeToUtf8(text ? text.get() : L"").c_str());
+    _SetExitCode(code == 401 ? 2 : 6);
+    ShowLiveStatus(true, false, text ? text.get() : L"", true, nullptr);
+    return 0;
+}
+
+LRESULT CLiveDlg::OnClassInfoResult(UINT /*message*/, WPARAM wParam, LPARAM lParam) {
+    std::unique_ptr<wchar_t[]> text(reinterpret_cast<wchar_t*>(lParam));
+    SControlCenter* center = SControlCenter::GetInstance();
+    CLoginLogic* login = center != nullptr ? center->GetLoginLogic() : nullptr;
+    if (wParam == 0) {
+        if (login != nullptr) {
+            login->RequestLiveToken();
+            login->RequestIncentiveItemList();
+            login->RequestOssConfig();
+        }
+        return 0;
+    }
+    Loglane::InfoLog("CLiveDlg::onClassInfoError[%d][%s]\n", static_cast<int>(wParam),
+                     UnicodeToUtf8(text ? text.get() : L"").c_str());
+    _SetExitCode(6);
+    ShowLiveStatus(true, false, text ? text.get() : L"", true, nullptr);
+    return 0;
+}
+
+LRESULT CLiveDlg::OnMessageBoxMsg(UINT /*message*/, WPARAM wParam, LPARAM lParam) {
+    SControlCenter* center = SControlCenter::GetInstance();
+    CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr;
+    if (logic != nullptr && wParam != 0) {
+        logic->ShowMessageBox(reinterpret_cast<const wchar_t*>(wParam), reinterpret_cast<const wchar_t*>(lParam), 0);
+    }
+    return 0;
+}
+
+LRESULT CLiveDlg::OnOwnedTextNotice(UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+    std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(wParam));
+    Loglane::InfoLog("CLiveDlg::OnWebNotice(%u, %zu)", message, text ? text->size() : static_cast<size_t>(0));
+    return 0;
+}
+
+LRESULT CLiveDlg::OnPptPage(UINT /*message*/, WPARAM /*wParam*/, LPARAM lParam) {
+    const auto* record = reinterpret_cast<const LivePptPageRecord*>(lParam);
+    SControlCenter* center = SControlCenter::GetInstance();
+    CLoginLogic* login = center != nullptr ? center->GetLoginLogic() : nullptr;
+    if (record != nullptr && login != nullptr) {
+        login->SendPPT("goPage", UnicodeToUtf8(record->text).c_str());
+    }
+    return 0;
+}
+
+LRESULT CLiveDlg::OnOpenBrowser(UINT /*message*/, WPARAM /*wParam*/, LPARAM lParam) {
+    std::unique_ptr<wchar_t[]> text(reinterpret_cast<wchar_t*>(lParam));
+    if (!text) {
+        return 0;
+    }
+    std::wstring url = text.get();
+    // Only web addresses go to the browser.
+    if (url.rfind(L"http://", 0) == 0 || url.rfind(L"https://", 0) == 0) {
+        CDefaultBrowser browser;
+        browser.OpenUrl(url);
+    } else {
+        Loglane::ErrorLog("CLiveDlg::OnOpenBrowser() not a web address, ignored");
+    }
+    return 0;
+}
+
+LRESULT CLiveDlg::OnWebExit(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    _SetExitCode(2);
+    PostMessage(WM_CLOSE);
+    return 0;
+}
+
+LRESULT CLiveDlg::OnStartWorker(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    if (!m_worker.joinable()) {
+        m_worker = std::thread([] { CExcitationAnimationList::GetInstance()->DownloadFiles(); });
+    }
+    return 0;
+}
+
+LRESULT CLiveDlg::OnUserJoinedMsg(UINT /*message*/, WPARAM wParam, LPARAM /*lParam*/) {
+    SControlCenter* center = SControlCenter::GetInstance();
+    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+        logic->OnUserJoined(static_cast<int>(wParam), false);
+    }
+    return 0;
+}
+
+void CLiveDlg::OnBtnPractice() {
+    SControlCenter* center = SControlCenter::GetInstance();
+    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+        logic->OnNormalCommand(8, 0, 0);
+    }
+}
+
+LRESULT CLiveDlg::OnPowerBroadcast(UINT /*message*/, WPARAM wParam, LPARAM /*lParam*/) {
+    return wParam == PBT_APMQUERYSUSPEND ? BROADCAST_QUERY_DENY : 0;
+}
+
+// ---- media events
+
+LRESULT CLiveDlg::OnMediaEvent(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (wParam != 0) {
+        switch (message - WM_MSGID(0)) {
+            case EID_JOINCHANNEL_SUCCESS:
+                OnEIDJoinChannelSuccess(reinterpret_cast<const _AGE_JOINCHANNEL_SUCCESS*>(wParam)->uid);
+                break;
+            case EID_REJOINCHANNEL_SUCCESS:
+                OnEIDRejoinChannelSuccess(reinterpret_cast<const _AGE_JOINCHANNEL_SUCCESS*>(wParam)->uid);
+                break;
+            case EID_ERROR: {
+                const auto* record = reinterpret_cast<const _AGE_ERROR*>(wParam);
+                OnEIDError(record->err, record->msg);
+                break;
+            }
+            case EID_USER_JOINED:
+                OnEIDUserJoined(reinterpret_cast<const _AGE_USER_JOINED*>(wParam)->uid);
+                break;
+            case EID_USER_OFFLINE:
+                OnEIDUserOffline(reinterpret_cast<const _AGE_USER_OFFLINE*>(wParam)->uid);
+                break;
+            case EID_FIRST_LOCAL_VIDEO_FRAME:
+                OnFirstLocalVideoFrame();
+                break;
+            case EID_FIRST_REMOTE_VIDEO_DECODED:
+                Loglane::InfoLog("CLiveDlg::OnFirstRemoteVideoDecoded(%d)",
+                                 static_cast<int>(reinterpret_cast<const _AGE_FIRST_REMOTE_VIDEO_DECODED*>(wParam)->uid));
+                break;
+            case EID_FIRST_REMOTE_VIDEO_FRAME:
+                OnFirstRemoteVideoFrame(reinterpret_cast<const _AGE_FIRST_REMOTE_VIDEO_DECODED*>(wParam)->uid);
+                break;
+            case EID_AUDIO_VOLUME_INDICATION:
+                OnAudioColumIndication(*reinterpret_cast<const _AGE_AUDIO_VOLUME_INDICATION*>(wParam));
+                break;
+            case EID_NETWORK_QUALITY:
+                OnNetWorkQuality(*reinterpret_cast<const _AGE_NETWORK_QUALITY*>(wParam));
+                break;
+            case EID_USER_MUTE_AUDIO: {
+                const auto* record = reinterpret_cast<const _AGE_USER_MUTE_AUDIO*>(wParam);
+                OnUserMuteAudio(record->uid, record->muted);
+                break;
+            }
+            case EID_USER_MUTE_VIDEO: {
+                const auto* record = reinterpret_cast<const _AGE_USER_MUTE_AUDIO*>(wParam);
+                OnUserMuteVideo(record->uid, record->muted);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    // Every record is freed here, handled or not.
     FreeAgoraEventRecord(message, wParam, lParam);
     return 0;
 }
 
 LRESULT CLiveDlg::OnZegoMediaEvent(UINT /*message*/, WPARAM wParam, LPARAM lParam) {
     switch (wParam) {
-        case ZEGO_EVENT_LOGIN: {
-            uint32_t uid = static_cast<uint32_t>(lParam);
-            Loglane::InfoLog("CLiveDlg::OnEIDJoinChannelSuccess(%d)", static_cast<int>(uid));
-            SControlCenter* center = SControlCenter::GetInstance();
-            if (center != nullptr && center->GetLoginLogic() != nullptr) {
-                center->GetLoginLogic()->OnChannelJoined(true, uid);
-            }
+        case ZEGO_EVENT_LOGIN:
+            OnEIDJoinChannelSuccess(static_cast<uint32_t>(lParam));
             break;
-        }
+        case ZEGO_EVENT_FIRST_LOCAL_FRAME:
+            OnFirstLocalVideoFrame();
+            break;
+        case ZEGO_EVENT_USER_JOINED:
+            OnEIDUserJoined(static_cast<uint32_t>(lParam));
+            break;
         case ZEGO_EVENT_USER_OFFLINE:
             if (lParam != 0) {
                 const auto* record = reinterpret_cast<const ZegoStreamEvent*>(lParam);
                 CMediaEngineHolder::GetInstance()->OnRemoteStreamRemoved(reinterpret_cast<void*>(lParam));
-                Loglane::InfoLog("CLiveDlg::OnEIDUserOffline(%d)",
-                                 static_cast<int>(strtoul(record->strUserId.c_str(), nullptr, 10)));
+                OnEIDUserOffline(static_cast<uint32_t>(strtoul(record->strUserId.c_str(), nullptr, 10)));
             }
+            break;
+        case ZEGO_EVENT_FIRST_REMOTE_FRAME:
+            OnFirstRemoteVideoFrame(static_cast<uint32_t>(lParam));
             break;
         case ZEGO_EVENT_STREAM_UPDATED:
             if (lParam != 0) {
                 CMediaEngineHolder::GetInstance()->OnRemoteStreamUpdated(reinterpret_cast<void*>(lParam));
             }
             break;
+        case ZEGO_EVENT_RECONNECTED:
+            OnEIDRejoinChannelSuccess(static_cast<uint32_t>(lParam));
+            break;
         case ZEGO_EVENT_MUTE_AUDIO:
         case ZEGO_EVENT_MUTE_VIDEO:
             if (lParam != 0) {
                 const auto* record = reinterpret_cast<const _AGE_USER_MUTE_AUDIO*>(lParam);
-                Loglane::InfoLog(wParam == ZEGO_EVENT_MUTE_AUDIO ? "CLiveDlg::OnUserMuteAudio(%d)"
-                                                                 : "CLiveDlg::OnUserMuteVideo(%d)",
-                                 static_cast<int>(record->uid));
+                if (wParam == ZEGO_EVENT_MUTE_AUDIO) {
+                    OnUserMuteAudio(record->uid, record->muted);
+                } else {
+                    OnUserMuteVideo(record->uid, record->muted);
+                }
             }
+            break;
+        case ZEGO_EVENT_NETWORK_QUALITY:
+            if (lParam != 0) OnNetWorkQuality(*reinterpret_cast<const _AGE_NETWORK_QUALITY*>(lParam));
+            break;
+        case ZEGO_EVENT_AUDIO_VOLUME:
+            if (lParam != 0) OnAudioColumIndication(*reinterpret_cast<const _AGE_AUDIO_VOLUME_INDICATION*>(lParam));
             break;
         default:
             break;
@@ -123,9 +480,232 @@ LRESULT CLiveDlg::OnZegoMediaEvent(UINT /*message*/, WPARAM wParam, LPARAM lPara
     return 0;
 }
 
-LRESULT CLiveDlg::OnClassInfoResult(UINT /*message*/, WPARAM /*wParam*/, LPARAM lParam) {
-    delete[] reinterpret_cast<wchar_t*>(lParam);
-    return 0;
+void CLiveDlg::OnEIDJoinChannelSuccess(uint32_t uid) {
+    SControlCenter* center = SControlCenter::GetInstance();
+    CDataCenter* data = center != nullptr ? center->GetDataCenter() : nullptr;
+    if (data != nullptr && data->GetMediaEngineType() == 1) {
+        if (SOUI::SWindow* lessonName = FindChildByName(L"lessonName")) {
+            lessonName->SetWindowText(L"ZEGO");
+        }
+    }
+    Loglane::InfoLog("CLiveDlg::OnEIDJoinChannelSuccess(%d)", static_cast<int>(uid));
+    if (center != nullptr && center->GetLoginLogic() != nullptr) {
+        center->GetLoginLogic()->OnChannelJoined(true, uid);
+    }
+    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+        logic->OnUserJoined(static_cast<int>(uid), true);
+    }
+    Invalidate();
+}
+
+void CLiveDlg::OnEIDRejoinChannelSuccess(uint32_t uid) {
+    Loglane::InfoLog("CLiveDlg::OnEIDRejoinChannelSuccess(%d)", static_cast<int>(uid));
+    SControlCenter* center = SControlCenter::GetInstance();
+    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+        logic->OnUserReEnter(static_cast<int>(uid));
+    }
+}
+
+void CLiveDlg::OnEIDUserJoined(uint32_t uid) {
+    Loglane::InfoLog("CLiveDlg::OnEIDUserJoined(%d)", static_cast<int>(uid));
+    SControlCenter* center = SControlCenter::GetInstance();
+    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+        logic->OnUserJoined(static_cast<int>(uid), true);
+    }
+}
+
+void CLiveDlg::OnEIDUserOffline(uint32_t uid) {
+    Loglane::InfoLog("CLiveDlg::OnEIDUserOffline(%d)", static_cast<int>(uid));
+    SControlCenter* center = SControlCenter::GetInstance();
+    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+        logic->OnUserLeave(static_cast<int>(uid));
+    }
+}
+
+void CLiveDlg::_RefreshTile(int uid) {
+    if (m_videoGrid != nullptr) {
+        m_videoGrid->SendBinderEvent(9, uid, nullptr);
+    }
+}
+
+void CLiveDlg::_OnFirstFrame(int uid) {
+    SControlCenter* center = SControlCenter::GetInstance();
+    CDataCenter* data = center != nullptr ? center->GetDataCenter() : nullptr;
+    CAgoraUser* user = data != nullptr ? data->FindUser(uid) : nullptr;
+    if (user != nullptr && !user->IsFirstFrameShown()) {
+        user->SetFirstFrameShown(true);
+        Loglane::InfoLog("CLiveDlg::RefreshTile(%d)", uid);
+        _RefreshTile(uid);
+    }
+}
+
+void CLiveDlg::OnFirstLocalVideoFrame() {
+    Loglane::InfoLog("CLiveDlg::OnFirstLocalVideoFrame()");
+    SControlCenter* center = SControlCenter::GetInstance();
+    if (center != nullptr && center->GetDataCenter() != nullptr) {
+        _OnFirstFrame(center->GetDataCenter()->GetUid());
+    }
+}
+
+void CLiveDlg::OnFirstRemoteVideoFrame(uint32_t uid) {
+    Loglane::InfoLog("CLiveDlg::OnFirstRemoteVideoFrame(%d)", static_cast<int>(uid));
+    _OnFirstFrame(static_cast<int>(uid));
+}
+
+void CLiveDlg::OnUserMuteAudio(uint32_t uid, bool muted) {
+    Loglane::InfoLog("CLiveDlg::OnUserMuteAudio(%d)", static_cast<int>(uid));
+    SControlCenter* center = SControlCenter::GetInstance();
+    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+        logic->OnUserMicrophoneChanged(static_cast<int>(uid), muted ? 0 : 1);
+    }
+}
+
+void CLiveDlg::OnUserMuteVideo(uint32_t uid, bool muted) {
+    Loglane::InfoLog("CLiveDlg::OnUserMuteVideo(%d)", static_cast<int>(uid));
+    SControlCenter* center = SControlCenter::GetInstance();
+    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+        logic->OnUserCameraChanged(static_cast<int>(uid), muted ? 0 : 1);
+    }
+}
+
+void CLiveDlg::OnAudioColumIndication(const _AGE_AUDIO_VOLUME_INDICATION& record) {
+    if (m_videoGrid == nullptr) {
+        return;
+    }
+    KESTRIN::VideoVolumeReport report;
+    report.reserve(record.speakers.size());
+    for (const auto& speaker : record.speakers) {
+        report.push_back({static_cast<int>(speaker.uid), speaker.volume});
+    }
+    m_videoGrid->SendBinderEvent(2, reinterpret_cast<intptr_t>(&report), nullptr);
+}
+
+void CLiveDlg::OnNetWorkQuality(const _AGE_NETWORK_QUALITY& record) {
+    if (m_videoGrid == nullptr) {
+        return;
+    }
+    KESTRIN::VideoNetworkReport report{static_cast<int>(record.uid), record.txQuality, record.rxQuality};
+    m_videoGrid->SendBinderEvent(3, reinterpret_cast<intptr_t>(&report), nullptr);
+}
+
+void CLiveDlg::OnEIDError(int code, const std::string& message) {
+    Loglane::InfoLog("CLiveDlg::OnEIDError(%d,%s)", code, message.c_str());
+    std::wstring text;
+    switch (code) {
+        case 109:
+            text = SOUI::SApplication::ResolveText(L"@string/msgbox_classExpired").c_str();
+            _SetExitCode(7);
+            break;
+        case 1003:
+            text = SOUI::SApplication::ResolveText(L"@string/msgbox_startCameraError").c_str();
+            break;
+        case 1502:
+            text = SOUI::SApplication::ResolveText(L"@string/msgbox_cameraInUseError").c_str();
+            break;
+        default:
+            text = FormatResource(L"@string/err_common_joinFailed", code);
+            break;
+    }
+    ShowLiveStatus(true, false, text.c_str(), _CloseReason() >= 1, nullptr);
+}
+
+// ---- signalling events
+
+std::wstring CLiveDlg::FormatSignalErrors(const std::map<int, SignalFailInfo>& errors) {
+    std::wstring list;
+    for (const auto& entry : errors) {
+        wchar_t item[32];
+        swprintf(item, 32, entry.second.signal == 0 ? L"A[%d]" : L"N[%d]", entry.second.ecode);
+        if (!list.empty()) list += L",";
+        list += item;
+    }
+    return list;
+}
+
+void CLiveDlg::OnSignalReady() {
+    SControlCenter* center = SControlCenter::GetInstance();
+    CLoginLogic* login = center != nullptr ? center->GetLoginLogic() : nullptr;
+    if (login == nullptr) {
+        return;
+    }
+    if (login->IsChannelJoined()) {
+        // The signalling came back after a loss.
+        ShowLiveStatus(false, false, L"", true, nullptr);
+        if (CUILogic* logic = center->GetUILogic()) {
+            logic->OnUserReEnter(center->GetDataCenter() != nullptr ? center->GetDataCenter()->GetUid() : 0);
+        }
+        return;
+    }
+    if (login->IsJoining()) {
+        return;
+    }
+    int result = login->JoinChannel();
+    if (result == 0) {
+        EnterClassView();
+        return;
+    }
+    _SetExitCode(9);
+    ShowLiveStatus(true, false, FormatResource(L"@string/err_common_joinFailed", result).c_str(), true, nullptr);
+}
+
+void CLiveDlg::OnSignalFailed(int code, std::map<int, SignalFailInfo> errors) {
+    std::wstring list = FormatSignalErrors(errors);
+    Loglane::InfoLog("CLiveDlg::OnSignalFailed(%d,%s)", code, UnicodeToUtf8(list).c_str());
+    switch (code) {
+        case 1:
+            _SetExitCode(6);
+            ShowLiveStatus(true, false, FormatResource(L"@string/err_common_signalLoginFailed", list).c_str(), true,
+                           nullptr);
+            break;
+        case 2:
+            _SetExitCode(2);
+            ShowLiveStatus(true, false, SOUI::SApplication::ResolveText(L"@string/err_common_tokenInvalid").c_str(),
+                           true, nullptr);
+            break;
+        case 3:
+            _SetExitCode(9);
+            ShowLiveStatus(true, false, SOUI::SApplication::ResolveText(L"@string/err_common_invalidUser").c_str(),
+                           true, nullptr);
+            break;
+        case 6:
+            // Logged in elsewhere: the close asks the user why; once only.
+            if (m_kickedOut == 0) {
+                _SetExitCode(10);
+                PostMessage(WM_CLOSE);
+            }
+            m_kickedOut = 1;
+            break;
+        default:
+            _SetExitCode(9);
+            ShowLiveStatus(true, false, FormatResource(L"@string/err_common_signalLoginFailed", list).c_str(), true,
+                           nullptr);
+            break;
+    }
+}
+
+void CLiveDlg::OnSignalReconnecting() {
+    ShowLiveStatus(true, true, SOUI::SApplication::ResolveText(L"@string/err_common_reLogin").c_str(), true, nullptr);
+}
+
+void CLiveDlg::OnReceiveMsg(std::string text, uint32_t senderUid) {
+    SControlCenter* center = SControlCenter::GetInstance();
+    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+        logic->OnReceiveMsg(text.c_str(), senderUid);
+    }
+}
+
+void CLiveDlg::OnSignalCreateFailed(int code) {
+    const wchar_t* text = nullptr;
+    if (code == 1) {
+        _SetExitCode(6);
+        text = L"no appid!";
+    } else if (code == 2) {
+        _SetExitCode(9);
+        text = L"create signal failed!";
+    } else {
+        return;
+    }
+    ShowLiveStatus(true, false, text, true, nullptr);
 }
 
 void CLiveDlg::OnClose() {
@@ -135,6 +715,11 @@ void CLiveDlg::OnClose() {
     }
     m_closing = true;
     Loglane::InfoLog("CLiveDlg::OnClose()");
+    // A blocking status gives way: the lesson is closing.
+    if (m_statusWnd && m_statusWnd->IsWindow()) {
+        m_statusWnd->SetBlocking(false);
+        ShowLiveStatus(false, false, L"", true, nullptr);
+    }
     int closeReason = 0;
     if (SControlCenter* center = SControlCenter::GetInstance()) {
         center->Exit();
@@ -167,6 +752,9 @@ void CLiveDlg::_LeaveRoleLogic() {
 
 void CLiveDlg::OnDestroy() {
     _LeaveRoleLogic();
+    if (m_statusWnd && m_statusWnd->IsWindow()) {
+        m_statusWnd->DestroyWindow();
+    }
     // The host takes its tree down as well.
     SetMsgHandled(FALSE);
 }

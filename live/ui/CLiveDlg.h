@@ -9,7 +9,22 @@
 #include "CDeviceLogic.h"
 #include "CZegoCallBack.h"
 #include "ILiveWnd.h"
+#include "ISignalMsgEventHandler.h"
 #include "SHostWnd.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+class CLiveLoadingDlg;
+class CLiveDlgSignalMsgEventWrapper;
+namespace KESTRIN {
+class SLiveVideoContainerWnd;
+}
+namespace SOUI {
+struct EventArgs;
+}
 
 // Posted to the main client's window ("SOUIHOST" titled "KESTRIN_MAIN") when
 // the live window closes; the close-reason code is the first parameter.
@@ -21,8 +36,29 @@
 #define WM_LIVE_BINDER_9 1210
 #define WM_LIVE_BINDER_15 1216
 
-class CLiveDlg : public SOUI::SHostWnd, public KESTRIN::ILiveWnd {
+#define WM_LIVE_MESSAGE_BOX 1062
+#define WM_LIVE_WEB_ERROR 1064
+#define WM_LIVE_CLOSE_POPUP_WEB 1065
+#define WM_LIVE_PPT_PAGE 1071
+#define WM_LIVE_OPEN_BROWSER 1080
+#define WM_LIVE_WEB_EXIT 1090
+#define WM_LIVE_LOG_STATE_ON 1200
+#define WM_LIVE_LOG_STATE_OFF 1201
+#define WM_LIVE_LOG_UPLOADED 1202
+#define WM_LIVE_WEB_EXCITATION 1206
+
+// The record of message 1071: the page the slides show, as text.
+struct LivePptPageRecord {
+    std::wstring text;
+};
+
+class CLiveDlg : public SOUI::SHostWnd, public KESTRIN::ILiveWnd, public ISignalMsgEventHandler {
 public:
+    // Messages whose parameters are addresses (records the window frees or
+    // reads): only this process may send them, so no other program of the
+    // user can make the window read or free an address of its choosing.
+    static void RegisterInProcessMessages();
+
     CLiveDlg();
     ~CLiveDlg() override;
 
@@ -39,6 +75,55 @@ public:
     LRESULT OnBinderMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnUpdateTip(UINT message, WPARAM wParam, LPARAM lParam);
     void OnDestroy();
+    LRESULT OnSizeMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnClassInfoError(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessageBoxMsg(UINT message, WPARAM wParam, LPARAM lParam);
+    // 1064 and 1206: the text a page sent, freed here.
+    LRESULT OnOwnedTextNotice(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnPptPage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnOpenBrowser(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnWebExit(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnStartWorker(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnUserJoinedMsg(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnPowerBroadcast(UINT message, WPARAM wParam, LPARAM lParam);
+    bool OnLeftPanelSize(SOUI::EventArgs* args);
+
+    // ---- operations for the satellite windows and the events
+    // The status window: loading, or an error that with closeOnOk blocks
+    // every later status and closes the lesson on OK.
+    void ShowLiveStatus(bool show, bool loading, const wchar_t* text, bool closeOnOk, const wchar_t* buttonText);
+    // The signalling is ready and the media join asked for: show the lesson.
+    void EnterClassView();
+    void SetWindowPosAll(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+    void ShowWindowAll(int showCommand);
+    void Relayout();
+    CLiveLoadingDlg* GetStatusWnd() const { return m_statusWnd.get(); }
+    bool HasWorker() const { return m_worker.joinable(); }
+
+    // ---- media events (records already read out of their messages)
+    void OnEIDJoinChannelSuccess(uint32_t uid);
+    void OnEIDRejoinChannelSuccess(uint32_t uid);
+    void OnEIDError(int code, const std::string& message);
+    void OnEIDUserJoined(uint32_t uid);
+    void OnEIDUserOffline(uint32_t uid);
+    void OnFirstLocalVideoFrame();
+    void OnFirstRemoteVideoFrame(uint32_t uid);
+    void OnUserMuteAudio(uint32_t uid, bool muted);
+    void OnUserMuteVideo(uint32_t uid, bool muted);
+    void OnAudioColumIndication(const _AGE_AUDIO_VOLUME_INDICATION& record);
+    void OnNetWorkQuality(const _AGE_NETWORK_QUALITY& record);
+
+    // ---- signalling events
+    void OnSignalReady() override;
+    void OnSignalFailed(int code, std::map<int, SignalFailInfo> errors) override;
+    void OnSignalReconnecting() override;
+    void OnReceiveMsg(std::string text, uint32_t senderUid) override;
+    void OnSignalCreateFailed(int code) override;
+    // Lets go of the signalling adapter: later events no longer arrive.
+    void ReleaseSignalWrapper() { m_signalWrapper.reset(); }
+    // The failure list of a signalling failure: "A[101],N[408]".
+    static std::wstring FormatSignalErrors(const std::map<int, SignalFailInfo>& errors);
 
     // ---- the live window as the role logic sees it
     int OnBinderEvent(int type, intptr_t arg, void* data) override;
@@ -53,24 +138,47 @@ public:
     HWND GetOwnerHwnd() override { return m_hWnd; }
     void ShowViewTip(int kind, const wchar_t* text, const wchar_t* userName, int flags) override;
 
+    // ---- buttons of the title bar
+    void OnBtnClose() { PostMessage(WM_CLOSE); }
+    void OnBtnMin() { SendMessage(WM_SYSCOMMAND, SC_MINIMIZE); }
+    void OnBtnPractice();
+
+    EVENT_MAP_BEGIN()
+    EVENT_NAME_COMMAND(L"btn_close", OnBtnClose)
+    EVENT_NAME_COMMAND(L"btn_min", OnBtnMin)
+    EVENT_NAME_COMMAND(L"btn_practice", OnBtnPractice)
+    EVENT_MAP_END()
+
     BEGIN_MSG_MAP_EX(CLiveDlg)
     MSG_WM_INITDIALOG(OnInitDialog)
-    MSG_WM_CLOSE(OnClose)
+    MSG_WM_DESTROY(OnDestroy)
+    MESSAGE_HANDLER_EX(WM_SIZE, OnSizeMessage)
+    MESSAGE_HANDLER_EX(WM_SYSCOMMAND, OnSysCommand)
+    MESSAGE_HANDLER_EX(1033 /* WM_LIVE_CLASS_INFO_ERROR */, OnClassInfoError)
+    MESSAGE_HANDLER_EX(WM_LIVE_MESSAGE_BOX, OnMessageBoxMsg)
+    MESSAGE_HANDLER_EX(WM_LIVE_WEB_ERROR, OnOwnedTextNotice)
+    MESSAGE_HANDLER_EX(WM_LIVE_WEB_EXCITATION, OnOwnedTextNotice)
+    MESSAGE_HANDLER_EX(WM_LIVE_MEDIA_EVENT, OnZegoMediaEvent)
     if (uMsg >= kAgoraEventFirst && uMsg <= kAgoraEventLast) {
         SetMsgHandled(TRUE);
         lResult = OnMediaEvent(uMsg, wParam, lParam);
         return TRUE;
     }
-    MESSAGE_HANDLER_EX(WM_LIVE_MEDIA_EVENT, OnZegoMediaEvent)
-    MESSAGE_HANDLER_EX(WM_LIVE_CLASS_INFO_RESULT, OnClassInfoResult)
+    MESSAGE_HANDLER_EX(WM_LIVE_PPT_PAGE, OnPptPage)
+    MESSAGE_HANDLER_EX(WM_LIVE_OPEN_BROWSER, OnOpenBrowser)
+    MESSAGE_HANDLER_EX(WM_LIVE_WEB_EXIT, OnWebExit)
+    MESSAGE_HANDLER_EX(1094 /* WM_LIVE_START_WORKER */, OnStartWorker)
+    MESSAGE_HANDLER_EX(1031 /* WM_LIVE_USER_JOINED */, OnUserJoinedMsg)
     MESSAGE_HANDLER_EX(WM_LIVE_BINDER_8, OnBinderMessage)
     if (uMsg >= WM_LIVE_BINDER_9 && uMsg <= WM_LIVE_BINDER_15) {
         SetMsgHandled(TRUE);
         lResult = OnBinderMessage(uMsg, wParam, lParam);
         return TRUE;
     }
+    MESSAGE_HANDLER_EX(WM_LIVE_CLASS_INFO_RESULT, OnClassInfoResult)
+    MSG_WM_CLOSE(OnClose)
+    MESSAGE_HANDLER_EX(WM_POWERBROADCAST, OnPowerBroadcast)
     MESSAGE_HANDLER_EX(WM_LIVE_UPDATE_TIP, OnUpdateTip)
-    MSG_WM_DESTROY(OnDestroy)
     CHAIN_MSG_MAP(SOUI::SHostWnd)
     END_MSG_MAP()
 
@@ -82,5 +190,21 @@ private:
     // The role logic no longer reaches this window once it goes.
     void _LeaveRoleLogic();
 
+    void _InitView();
+    // Marks a user's first video frame and refreshes the tile, once until
+    // the user record is reset.
+    void _OnFirstFrame(int uid);
+    void _RefreshTile(int uid);
+    int _CloseReason() const;
+    void _SetExitCode(int code);
+
     bool m_closing = false;
+    int m_initialised = 0;
+    std::unique_ptr<CLiveLoadingDlg> m_statusWnd;
+    KESTRIN::SLiveVideoContainerWnd* m_videoGrid = nullptr;
+    SOUI::SWindow* m_webContainer = nullptr;
+    SOUI::SWindow* m_leftPanel = nullptr;
+    std::thread m_worker;
+    unsigned char m_kickedOut = 0;
+    std::shared_ptr<CLiveDlgSignalMsgEventWrapper> m_signalWrapper;
 };

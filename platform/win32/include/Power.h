@@ -13,6 +13,12 @@ typedef DWORD EXECUTION_STATE;
 #define ES_AWAYMODE_REQUIRED 0x00000040u
 #define ES_CONTINUOUS 0x80000000u
 
+// Power events sent to top-level windows; answering BROADCAST_QUERY_DENY to
+// PBT_APMQUERYSUSPEND refuses the suspension.
+#define WM_POWERBROADCAST 0x0218
+#define PBT_APMQUERYSUSPEND 0x0000
+#define BROADCAST_QUERY_DENY 0x424D5144
+
 // With ES_CONTINUOUS the given requirements replace the kept ones until the
 // next call with ES_CONTINUOUS; without it they only reset the idle timers
 // once and the kept state stays. Returns the state before the call, or 0
