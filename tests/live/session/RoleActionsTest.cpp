@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include "CAgoraUser.h"
 #include "CClassExcitationData.h"
@@ -23,7 +24,11 @@
 #include "LiveStatusInfo.h"
 #include "Loglane.h"
 #include "RoleTestSupport.h"
+#include "SApplication.h"
 #include "SCmdParam.h"
+#include "SHostWnd.h"
+#include "SMessageBox.h"
+#include "SUiDriver.h"
 #include "SControlCenter.h"
 #include "SMessageBoxScript.h"
 #include "UICommandId.h"
@@ -212,7 +217,9 @@ TEST_F(StudentActionsTest, ClassRewardsEchoOnlyWhenTheOwnUidIsNamedAndAlwaysStor
     EXPECT_EQ(9, CClassExcitationData::GetInstance()->GetExcitationNum(kOwn));
     EXPECT_TRUE(Starting(m_wnd->Lines(), "send 7").empty());
     EXPECT_EQ(3u * 2u, Starting(m_wnd->Lines(), "send 3 ").size());  // two students, three times
-    EXPECT_EQ((std::vector<std::string>{"excitation_echopacket excitationmsg_echopacket"}), SentExactly(1));
+    // Nothing after the first echo and its marker.
+    EXPECT_EQ((std::vector<std::string>{"excitation_echopacket excitationmsg_echopacket", "userState -"}),
+              SentExactly(2));
 }
 
 TEST_F(StudentActionsTest, PagesPracticeAndRequestsFollowTheTeacher) {
@@ -366,6 +373,35 @@ TEST_F(StudentActionsTest, TipLineAndTileQueries) {
     m_role->SetDisplayType(1);
     EXPECT_EQ(2, m_role->GetPenState(self, 0));
     EXPECT_EQ(0, m_role->GetPenState(self, 1));
+}
+
+TEST_F(StudentActionsTest, AShareArrivingWhileTheRoleLogicsBoxIsOpenIsDropped) {
+    SOUI::SApplication app(nullptr, nullptr, L"SOUIHOST");
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(
+        "<SOUI width=\"300\" height=\"150\"><root>"
+        "<text name=\"msgtitle\" pos=\"0,0,-0,20\"/><text name=\"msgtext\" pos=\"0,20,-0,80\"/>"
+        "<button name=\"button1st\" pos=\"0,-30,@60,-0\"/><button name=\"button2nd\" pos=\"[10,{0,@60,-0\"/>"
+        "<button name=\"button3rd\" pos=\"[10,{0,@60,-0\"/></root></SOUI>"));
+    ASSERT_TRUE(SOUI::SetMsgTemplate(doc.child("SOUI")));
+    Loglane::CCaptureSink sink;
+    // The message comes through the box's own loop.
+    m_wnd->Post([this] { FromTeacher("shareTeacher", R"({"opType2":"open"})"); });
+    bool clicked = false;
+    m_wnd->Post([&] {
+        SOUI::SHostWnd* box = SOUI::SHostWnd::FromHwnd(FindWindowW(L"SOUIHOST", nullptr));
+        ASSERT_NE(nullptr, box);
+        clicked = SOUI::SUiDriver::Click(box, L"button1st") != FALSE;
+    });
+    EXPECT_EQ(IDOK, m_role->ShowMessageBox(L"Tip?", L"Tip", 1));
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(sink.Contains("DealMsg(msgId = NULL)"));
+    EXPECT_EQ(0, m_role->IsSharingScreen());
+    EXPECT_TRUE(m_role->GetActiveCmds().empty());
+    EXPECT_TRUE(Starting(m_wnd->Lines(), "binder 2").empty());
+    // Once the box is gone the same text is followed.
+    FromTeacher("shareTeacher", R"({"opType2":"open"})");
+    EXPECT_EQ(1, m_role->IsSharingScreen());
 }
 
 // ---- the assistant ----
