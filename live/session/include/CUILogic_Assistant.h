@@ -10,5 +10,7 @@ public:
     // The assistant runs no command objects.
     KESTRIN::ICmdObj* CreateCmdObj(int id, int a, intptr_t b) override;
 
+    void DealMsg(const char* opType1, cJSON* opParam1) override;
+
     int GetRole() const override { return 2; }
 };

@@ -362,16 +362,15 @@ TEST_F(TeacherRoleTest, DisplayCommandsShowTheirPagesAndTellTheClass) {
     EXPECT_EQ(UICMD_SHOW_WHITEBOARD, m_role->GetActiveCmds()[0]->GetId());
     EXPECT_EQ(nullptr, m_role->GetRememberedCmd());
 
-    // A screen share the base role cannot run: announced closed, dropped,
-    // and the whiteboard comes back.
+    // The teacher's screen share runs over the whiteboard and is announced.
     m_wnd->Clear();
     m_role->OnMutexCommand(UICMD_SHARE_TEACHER, 1, 0);
-    std::vector<std::string> sent = SentExactly(7 + 1);
-    EXPECT_EQ((std::vector<std::string>{"shareTeacher close", "whiteBoard open"}),
-              std::vector<std::string>(sent.begin() + 6, sent.end()));
-    EXPECT_EQ((std::vector<std::string>{"binder 0 1"}), Starting(m_wnd->Lines(), "binder 0 "));
+    std::vector<std::string> sent = SentExactly(6 + 1);
+    EXPECT_EQ((std::vector<std::string>{"shareTeacher open"}), std::vector<std::string>(sent.begin() + 6, sent.end()));
+    // The own capture shows the own code page.
+    EXPECT_EQ((std::vector<std::string>{"binder 0 2"}), Starting(m_wnd->Lines(), "binder 0 "));
     ASSERT_EQ(1u, m_role->GetActiveCmds().size());
-    EXPECT_EQ(UICMD_SHOW_WHITEBOARD, m_role->GetActiveCmds()[0]->GetId());
+    EXPECT_EQ(UICMD_SHARE_TEACHER, m_role->GetActiveCmds()[0]->GetId());
 }
 
 TEST_F(TeacherRoleTest, ACommandAndALeaveDuringAConfirmationWaitForTheBox) {
@@ -398,14 +397,15 @@ TEST_F(TeacherRoleTest, ACommandAndALeaveDuringAConfirmationWaitForTheBox) {
     SOUI::SetMessageBoxScript(nullptr);
     EXPECT_EQ(1, boxes);
     EXPECT_TRUE(m_role->IsActive());
-    // The leave came after the placement: the whiteboard was parked and
-    // announced again; the tile's command is lost.
+    // The leave came after the placement: the application share ended on
+    // OK, the screen share ran, was parked and applied again; the tile's
+    // command is lost.
     EXPECT_EQ(1, m_data->FindUser(200)->GetState());
-    EXPECT_EQ((std::vector<std::string>{"whiteBoard open", "shareTeacher close", "whiteBoard open",
-                                        "whiteBoard open"}),
+    EXPECT_EQ((std::vector<std::string>{"whiteBoard open", "shareApp close", "shareTeacher open",
+                                        "shareTeacher open"}),
               SentExactly(4));
     ASSERT_EQ(1u, m_role->GetActiveCmds().size());
-    EXPECT_EQ(UICMD_SHOW_WHITEBOARD, m_role->GetActiveCmds()[0]->GetId());
+    EXPECT_EQ(UICMD_SHARE_TEACHER, m_role->GetActiveCmds()[0]->GetId());
     std::vector<std::string> lines = m_wnd->Lines();
     EXPECT_TRUE(Has(lines, "enable 0"));
     EXPECT_TRUE(Has(lines, "send 5 [100]"));
@@ -459,7 +459,10 @@ TEST_F(TeacherRoleTest, NormalCommandsWithoutAUserOrOfUnknownIdsOnlyRefreshAndLo
     for (int id : {15, 18, 21, 35, -1}) {
         m_role->OnNormalCommand(id, 7, 0);
     }
-    EXPECT_TRUE(m_wnd->Lines().empty());
+    // Only the teacher's tip line refreshes.
+    for (const std::string& line : m_wnd->Lines()) {
+        EXPECT_EQ(0u, line.rfind("tip ", 0)) << line;
+    }
     EXPECT_TRUE(sink.Contains("OnNormalCommand(id[21])"));
     EXPECT_TRUE(SentExactly(0).empty());
 }
@@ -485,14 +488,14 @@ TEST_F(TeacherRoleTest, RewardMessagesAboutOthersReachTheLiveWindowAndAboutTheOw
     Loglane::CCaptureSink sink;
     const std::pair<const char*, const char*> cases[] = {
         // blocks without a description still award them, with an empty text
-        {R"({"opVersion":1,"opType1":"blocks","opParam1":{"uID":200,"opJsonParam2":{"blocks":5}}})",
+        {R"({"opVersion":1,"opType1":"blocks","opParam1":{"opType2":"get","uID":200,"opJsonParam2":{"blocks":5}}})",
          "post 1213 200 3000 5 "},
-        {R"({"opVersion":1,"opType1":"blocks","opParam1":{"uID":200,"opJsonParam2":{"blocks":2,"description":"ok"}}})",
+        {R"({"opVersion":1,"opType1":"blocks","opParam1":{"opType2":"get","uID":200,"opJsonParam2":{"blocks":2,"description":"ok"}}})",
          "post 1213 200 3000 2 ok"},
         // about the own user: skipped
-        {R"({"opVersion":1,"opType1":"blocks","opParam1":{"uID":100,"opJsonParam2":{"blocks":5}}})", nullptr},
+        {R"({"opVersion":1,"opType1":"blocks","opParam1":{"opType2":"get","uID":100,"opJsonParam2":{"blocks":5}}})", nullptr},
         // a uid of the wrong type
-        {R"({"opVersion":1,"opType1":"blocks","opParam1":{"uID":"200","opJsonParam2":{"blocks":5}}})", nullptr},
+        {R"({"opVersion":1,"opType1":"blocks","opParam1":{"opType2":"get","uID":"200","opJsonParam2":{"blocks":5}}})", nullptr},
         {R"({"opVersion":1,"opType1":"ornament","opParam1":{"uID":100,"opType2":"use","opJsonParam2":{"ornamentID":3}}})",
          nullptr},
     };
