@@ -2,11 +2,16 @@
 // the paired grids (ten tiles) and user assignment, each against the UI
 // stand-in's relayout of the same two window trees with nothing changed.
 // Prints microseconds per relayout and the ratio (target: at most 2). Times
-// are the main thread's CPU time, so that a busy machine does not skew them.
+// are the main thread's CPU time, so that a busy machine does not skew them,
+// and each case's best of five rounds, grid and floor in turns. Before each
+// grid event both trees are marked for layout, so the grid always pays for
+// one layout of each tree, as the floor does. The first argument sets the
+// repetitions per round (300).
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -53,6 +58,13 @@ struct Grids {
         renderHost.SetWindowPos(nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);
         controlHost.SetWindowPos(nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);
     }
+    // Both trees to be laid out at the next look, as after a change of the
+    // parent: the grid's events then pay for the layout as the floor does,
+    // whether or not they changed a position themselves.
+    void Dirty() {
+        renderHost.RequestRelayout();
+        controlHost.RequestRelayout();
+    }
     // The floor: both trees laid out again with every position as it is.
     void Floor() {
         renderHost.RequestRelayout();
@@ -70,9 +82,27 @@ double Time(int reps, F f) {
     return (ThreadCpuUs() - t0) / reps;
 }
 
+// The grid and the floor timed in turns, a few rounds each, keeping each
+// one's best round: on a shared machine a slow stretch then hits both alike
+// instead of only the one that happened to run in it.
+struct Pair {
+    double grid;
+    double floor;
+};
+template <class G, class F>
+Pair TimePair(int reps, G grid, F floor) {
+    const int rounds = 5;
+    Pair best{1e300, 1e300};
+    for (int r = 0; r < rounds; ++r) {
+        best.grid = std::min(best.grid, Time(reps, grid));
+        best.floor = std::min(best.floor, Time(reps, floor));
+    }
+    return best;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     SOUI::SApplication* app = new SOUI::SApplication(nullptr, nullptr, L"SOUIHOST");
     SOUI::IResProvider* res = nullptr;
     SOUI::CreateResProvider(SOUI::RES_FILE, reinterpret_cast<SOUI::IObjRef**>(&res));
@@ -87,7 +117,8 @@ int main() {
     SControlCenter::Create(L"identity=1,");
 
     int sizes[][2] = {{800, 600}, {1280, 720}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
-    const int reps = 300;
+    // More repetitions (the first argument) for a profiler's run.
+    const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
     double worst = 0;
     {
         Grids grids;
@@ -99,8 +130,15 @@ int main() {
         for (auto& size : sizes) {
             grids.Resize(size[0], size[1]);
             RECT rc = {0, 0, size[0], size[1]};
-            double grid = Time(reps, [&] { grids.render->SendBinderEvent(1, reinterpret_cast<intptr_t>(&rc), nullptr); });
-            double floor = Time(reps, [&] { grids.Floor(); });
+            Pair t = TimePair(
+                reps,
+                [&] {
+                    grids.Dirty();
+                    grids.render->SendBinderEvent(1, reinterpret_cast<intptr_t>(&rc), nullptr);
+                },
+                [&] { grids.Floor(); });
+            double grid = t.grid;
+            double floor = t.floor;
             double ratio = grid / floor;
             worst = std::max(worst, ratio);
             std::printf("%4d x %-4d            %9.1f  %9.1f  %6.2f\n", size[0], size[1], grid, floor, ratio);
@@ -115,8 +153,15 @@ int main() {
         std::printf("users (event 4)         grid us   floor us   ratio\n");
         for (int n = 1; n <= 16; ++n) {
             std::vector<CAgoraUser*> list(users.begin(), users.begin() + n);
-            double grid = Time(reps, [&] { grids.render->SendBinderEvent(4, reinterpret_cast<intptr_t>(&list), nullptr); });
-            double floor = Time(reps, [&] { grids.Floor(); });
+            Pair t = TimePair(
+                reps,
+                [&] {
+                    grids.Dirty();
+                    grids.render->SendBinderEvent(4, reinterpret_cast<intptr_t>(&list), nullptr);
+                },
+                [&] { grids.Floor(); });
+            double grid = t.grid;
+            double floor = t.floor;
             double ratio = grid / floor;
             worst = std::max(worst, ratio);
             std::printf("%2d users               %9.1f  %9.1f  %6.2f\n", n, grid, floor, ratio);

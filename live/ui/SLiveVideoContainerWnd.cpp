@@ -1,6 +1,7 @@
 #include "SLiveVideoContainerWnd.h"
 
 #include <algorithm>
+#include <string>
 
 #include "CUILogic.h"
 #include "SHostWnd.h"
@@ -53,7 +54,8 @@ int SLiveVideoContainerWnd::_Px(int dp) const {
 }
 
 SOUI::SStringW SLiveVideoContainerWnd::_DpText(int dp) const {
-    return SOUI::SLayoutSize(static_cast<float>(dp), SOUI::SLayoutSize::dp).toString();
+    // What SLayoutSize writes for a whole number of dp, without a format run.
+    return SOUI::SStringW(std::to_wstring(dp) + L"dp");
 }
 
 SOUI::SStringW SLiveVideoContainerWnd::_MakeColumnPos(int index) {
@@ -131,13 +133,14 @@ int SLiveVideoContainerWnd::Relayout(const RECT& rect) {
     m_nColumnWidth = (m_nTileHeight - border) * 16 / 9 + border;
     int mainWidth = width - m_nColumnWidth;
     int available = reserved - _Px(kMainTopDp);
-    SOUI::SStringW columnText = SOUI::SLayoutSize(static_cast<float>(m_nColumnWidth), SOUI::SLayoutSize::px).toString();
+    // The column's width in pixels, as SLayoutSize writes a whole number of px.
+    const std::wstring columnText = std::to_wstring(m_nColumnWidth) + L"px";
     if (m_pMainContainer != nullptr) {
-        m_pMainContainer->SetAttribute(
-            L"pos", SOUI::SStringW::Fmt(L"0dp, %s, -%s, -0", _DpText(kMainTopDp).c_str(), columnText.c_str()), TRUE);
+        SetAttributeIfChanged(m_pMainContainer, L"pos",
+                              SOUI::SStringW(L"0dp, " + _DpText(kMainTopDp) + L", -" + columnText + L", -0"), TRUE);
     }
     if (m_pColumnContainer != nullptr) {
-        m_pColumnContainer->SetAttribute(L"pos", SOUI::SStringW::Fmt(L"-%s, 0, -0, -0", columnText.c_str()), TRUE);
+        SetAttributeIfChanged(m_pColumnContainer, L"pos", SOUI::SStringW(L"-" + columnText + L", 0, -0, -0"), TRUE);
     }
     m_nQuadrantWidth = mainWidth / 2;
     m_nQuadrantHeight = (m_nQuadrantWidth - border) * 9 / 16 + border;
@@ -153,12 +156,13 @@ int SLiveVideoContainerWnd::Relayout(const RECT& rect) {
 
 void SLiveVideoContainerWnd::SetEnlargedMode(int mode) {
     if (mode != 0) {
-        SetAttribute(L"pos", SOUI::SStringW::Fmt(L"0dp,%s,-0dp,-0dp", _DpText(kTopReserveDp).c_str()), TRUE);
+        SetAttributeIfChanged(this, L"pos", SOUI::SStringW(L"0dp," + _DpText(kTopReserveDp) + L",-0dp,-0dp"), TRUE);
         if (m_pMainContainer != nullptr) m_pMainContainer->SetVisible(TRUE, TRUE);
     } else {
         if (m_pMainContainer != nullptr) m_pMainContainer->SetVisible(FALSE, TRUE);
-        SetAttribute(L"pos", SOUI::SStringW::Fmt(L"-%d,%s,-0,-0", m_nColumnWidth, _DpText(kTopReserveDp).c_str()),
-                     TRUE);
+        SetAttributeIfChanged(
+            this, L"pos",
+            SOUI::SStringW(L"-" + std::to_wstring(m_nColumnWidth) + L"," + _DpText(kTopReserveDp) + L",-0,-0"), TRUE);
     }
     m_nEnlargedMode = mode;
 }
@@ -196,7 +200,7 @@ void SLiveVideoContainerWnd::UpdateLogoPos(int count) {
     if (logo == nullptr || count < 0) {
         return;
     }
-    logo->SetAttribute(L"pos", SOUI::SStringW::Fmt(L"0,%%%f,-0,-0", (count + 1) * 20.0), TRUE);
+    SetAttributeIfChanged(logo, L"pos", SOUI::SStringW::Fmt(L"0,%%%f,-0,-0", (count + 1) * 20.0), TRUE);
     logo->SetVisible(count <= 3 ? TRUE : FALSE, TRUE);
 }
 

@@ -1,5 +1,7 @@
 #include "SVideoControlWnd.h"
 
+#include <string>
+
 #include "CApngAniPlayer.h"
 #include "CBlocksAnimationWnd.h"
 #include "CExcitationDataManager.h"
@@ -195,10 +197,10 @@ void SVideoControlWnd::_SetButton(SOUI::SWindow* button, int state, bool enableO
         button->EnableWindow(state == 1 ? TRUE : FALSE, TRUE);
     }
     if (skin != nullptr) {
-        button->SetAttribute(L"skin", skin);
+        SetAttributeIfChanged(button, L"skin", skin);
     }
     if (tip != nullptr) {
-        button->SetAttribute(L"tip", tip);
+        SetAttributeIfChanged(button, L"tip", tip);
     }
 }
 
@@ -228,8 +230,9 @@ void SVideoControlWnd::_UpdateTeacherMicrophone(int state) {
     }
     bool on = m_pUser->IsMicrophoneOpen();
     m_pBtnMicTeacher->EnableWindow(TRUE, TRUE);
-    m_pBtnMicTeacher->SetAttribute(L"skin", on ? L"skin_btn_microphone_T_open" : L"skin_btn_microphone_T_close");
-    m_pBtnMicTeacher->SetAttribute(L"tip", on ? L"@string/btnTip_micTeacher_close" : L"@string/btnTip_micTeacher_open");
+    SetAttributeIfChanged(m_pBtnMicTeacher, L"skin", on ? L"skin_btn_microphone_T_open" : L"skin_btn_microphone_T_close");
+    SetAttributeIfChanged(m_pBtnMicTeacher, L"tip",
+                          on ? L"@string/btnTip_micTeacher_close" : L"@string/btnTip_micTeacher_open");
 }
 
 void SVideoControlWnd::_UpdatePen() {
@@ -239,7 +242,8 @@ void SVideoControlWnd::_UpdatePen() {
     }
     int state = logic->GetPenState(m_pUser, m_nMode);
     bool on = m_pUser->GetBrushState() != 0;
-    SOUI::SStringW skin = SOUI::SStringW::Fmt(on ? L"skin_btn_pen_open%d" : L"skin_btn_pen_close%d", m_pUser->GetOrder());
+    SOUI::SStringW skin(on ? L"skin_btn_pen_open" : L"skin_btn_pen_close");
+    skin += std::to_wstring(m_pUser->GetOrder());
     if (m_bSmall) {
         skin += L"_small";
     }
@@ -374,16 +378,16 @@ void SVideoControlWnd::_UpdatePopupView() {
 void SVideoControlWnd::_ArrangeButtons() {
     if (Visible(m_pBtnShareOpen)) {
         if (Visible(m_pBtnPen)) {
-            m_pBtnShareOpen->SetAttribute(L"pos", m_bSmall ? L"{-3dp,{0dp" : L"{-5dp,{0dp", TRUE);
+            SetAttributeIfChanged(m_pBtnShareOpen, L"pos", m_bSmall ? L"{-3dp,{0dp" : L"{-5dp,{0dp", TRUE);
         } else {
-            m_pBtnShareOpen->SetAttribute(L"pos", m_bSmall ? L"-25dp,-25dp" : L"-35dp,-35dp", TRUE);
+            SetAttributeIfChanged(m_pBtnShareOpen, L"pos", m_bSmall ? L"-25dp,-25dp" : L"-35dp,-35dp", TRUE);
         }
     }
     if (Visible(m_pBtnShow)) {
         if (Visible(m_pBtnEnlarge) || Visible(m_pBtnShareClose) || Visible(m_pBtnShareDskClose)) {
-            m_pBtnShow->SetAttribute(L"pos", m_bSmall ? L"{-6dp,{-0dp" : L"{-10dp,{-0dp", TRUE);
+            SetAttributeIfChanged(m_pBtnShow, L"pos", m_bSmall ? L"{-6dp,{-0dp" : L"{-10dp,{-0dp", TRUE);
         } else {
-            m_pBtnShow->SetAttribute(L"pos", m_bSmall ? L"-50dp,{-0dp" : L"-68dp,{-0dp", TRUE);
+            SetAttributeIfChanged(m_pBtnShow, L"pos", m_bSmall ? L"-50dp,{-0dp" : L"-68dp,{-0dp", TRUE);
         }
     }
 }
@@ -401,14 +405,11 @@ void SVideoControlWnd::SetSignalLevel(int level) {
 }
 
 void SVideoControlWnd::_SetMedalLayout(bool show) {
-    if (m_pNameBackWnd != nullptr) {
-        m_pNameBackWnd->SetAttribute(L"pos", show ? (m_bSmall ? L"14dp,4dp" : L"20dp, 7dp")
-                                                  : (m_bSmall ? L"3dp,3dp" : L"5dp,5dp"), TRUE);
-    }
-    if (m_pNameBackBorder != nullptr) {
-        m_pNameBackBorder->SetAttribute(L"pos", show ? (m_bSmall ? L"14dp,0dp" : L"20dp,0dp") : L"0dp,0dp", TRUE);
-        m_pNameBackBorder->SetAttribute(L"margin-x", show ? L"0dp" : L"5dp");
-    }
+    SetAttributeIfChanged(m_pNameBackWnd, L"pos",
+                          show ? (m_bSmall ? L"14dp,4dp" : L"20dp, 7dp") : (m_bSmall ? L"3dp,3dp" : L"5dp,5dp"), TRUE);
+    SetAttributeIfChanged(m_pNameBackBorder, L"pos", show ? (m_bSmall ? L"14dp,0dp" : L"20dp,0dp") : L"0dp,0dp",
+                          TRUE);
+    SetAttributeIfChanged(m_pNameBackBorder, L"margin-x", show ? L"0dp" : L"5dp");
 }
 
 void SVideoControlWnd::UpdateMedal() {
