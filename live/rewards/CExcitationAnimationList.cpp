@@ -10,24 +10,11 @@
 #include "CUILogic.h"
 #include "HttpRequest.h"
 #include "Loglane.h"
+#include "SafeFileName.h"
 #include "SControlCenter.h"
 #include "StringHelper.h"
 
 namespace {
-
-// A name that the server gives for a file of the catalogue folder: one plain
-// component that cannot climb out of it or name a drive.
-bool IsPlainFileName(const std::wstring& name) {
-    if (name.empty() || name == L"." || name == L"..") {
-        return false;
-    }
-    for (wchar_t c : name) {
-        if (c == L'/' || c == L'\\' || c == L':' || c < 0x20 || c == 0x7F) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The index in `items` of the index-th record whose thumbnail is here; -1.
 template <class Items, class Get>

@@ -18,6 +18,7 @@
 #include "CZegoConfig.h"
 #include "CefProcess.h"
 #include "Loglane.h"
+#include "SafeFileName.h"
 #include "SApplication.h"
 #include "SControlCenter.h"
 #include "StringHelper.h"
@@ -127,20 +128,6 @@ void PostClassInfo(int code, wchar_t* text) {
 // A value that becomes a header line must not end one or start another.
 bool IsHeaderSafe(const std::string& value) {
     return value.find_first_of("\r\n") == std::string::npos && value.find("||") == std::string::npos;
-}
-
-// A name that the server gives for a file in our catalogue folder: one plain
-// component, nothing that climbs out or names a drive.
-bool IsPlainFileName(const std::wstring& name) {
-    if (name.empty() || name == L"." || name == L"..") {
-        return false;
-    }
-    for (wchar_t c : name) {
-        if (c == L'/' || c == L'\\' || c == L':' || c < 0x20 || c == 0x7F) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // (a + b - c) without overflow, saturated to int64.

@@ -40,3 +40,15 @@ std::wstring MakeSafeFileName(const std::wstring& name) {
     size_t last = safe.find_last_not_of(L". ");
     return safe.substr(first, last - first + 1);
 }
+
+bool IsPlainFileName(const std::wstring& name) {
+    if (name.empty() || name == L"." || name == L"..") {
+        return false;
+    }
+    for (wchar_t c : name) {
+        if (c == L'/' || c == L'\\' || c == L':' || c < 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}

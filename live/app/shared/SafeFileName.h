@@ -9,3 +9,9 @@
 #include <string>
 
 std::wstring MakeSafeFileName(const std::wstring& name);
+
+// True for a name that a server gives for a file of one of our folders when it
+// is one plain component: not empty, no separator, no drive, no control
+// character, not "." or "..". Such names are used as they are; others are
+// refused, never mended.
+bool IsPlainFileName(const std::wstring& name);
