@@ -11,6 +11,7 @@
 #include "ILiveWnd.h"
 #include "ISignalMsgEventHandler.h"
 #include "SHostWnd.h"
+#include "SPluginPageContainer.h"
 
 #include <map>
 #include <memory>
@@ -52,7 +53,12 @@ struct LivePptPageRecord {
     std::wstring text;
 };
 
-class CLiveDlg : public SOUI::SHostWnd, public KESTRIN::ILiveWnd, public ISignalMsgEventHandler {
+// The live window is also the page container of its left panel: the
+// lesson's pages are its own tabs.
+class CLiveDlg : public SOUI::SHostWnd,
+                 public KESTRIN::ILiveWnd,
+                 public virtual KESTRIN::SPluginPageContainer,
+                 public ISignalMsgEventHandler {
 public:
     // Messages whose parameters are addresses (records the window frees or
     // reads): only this process may send them, so no other program of the
@@ -138,21 +144,34 @@ public:
     HWND GetOwnerHwnd() override { return m_hWnd; }
     void ShowViewTip(int kind, const wchar_t* text, const wchar_t* userName, int flags) override;
 
+
+    void OnBtnPractice();
+    // ==== pages, display types and binder events (CLiveDlgPages.cpp): add
+    // declarations of this area here, in this block.
+    // ==== end of pages block
+
+    // ==== page notices, camera, recording, sharing and log upload
+    // (CLiveDlgNotify.cpp): add declarations of this area here.
+    // ==== end of notices block
+
     // ---- buttons of the title bar
     void OnBtnClose() { PostMessage(WM_CLOSE); }
     void OnBtnMin() { SendMessage(WM_SYSCOMMAND, SC_MINIMIZE); }
-    void OnBtnPractice();
 
     EVENT_MAP_BEGIN()
     EVENT_NAME_COMMAND(L"btn_close", OnBtnClose)
     EVENT_NAME_COMMAND(L"btn_min", OnBtnMin)
     EVENT_NAME_COMMAND(L"btn_practice", OnBtnPractice)
+    // ==== notices block: its buttons here
+    // ==== end of notices block
     EVENT_MAP_END()
 
     BEGIN_MSG_MAP_EX(CLiveDlg)
     MSG_WM_INITDIALOG(OnInitDialog)
     MSG_WM_DESTROY(OnDestroy)
     MESSAGE_HANDLER_EX(WM_SIZE, OnSizeMessage)
+    // ==== notices block: WM_COPYDATA and WM_TIMER here
+    // ==== end of notices block
     MESSAGE_HANDLER_EX(WM_SYSCOMMAND, OnSysCommand)
     MESSAGE_HANDLER_EX(1033 /* WM_LIVE_CLASS_INFO_ERROR */, OnClassInfoError)
     MESSAGE_HANDLER_EX(WM_LIVE_MESSAGE_BOX, OnMessageBoxMsg)
@@ -175,6 +194,8 @@ public:
         lResult = OnBinderMessage(uMsg, wParam, lParam);
         return TRUE;
     }
+    // ==== notices block: 1200 to 1202 here
+    // ==== end of notices block
     MESSAGE_HANDLER_EX(WM_LIVE_CLASS_INFO_RESULT, OnClassInfoResult)
     MSG_WM_CLOSE(OnClose)
     MESSAGE_HANDLER_EX(WM_POWERBROADCAST, OnPowerBroadcast)
@@ -207,4 +228,10 @@ private:
     std::thread m_worker;
     unsigned char m_kickedOut = 0;
     std::shared_ptr<CLiveDlgSignalMsgEventWrapper> m_signalWrapper;
+
+    // ==== members of the pages block
+    // ==== end of pages block
+
+    // ==== members of the notices block
+    // ==== end of notices block
 };
