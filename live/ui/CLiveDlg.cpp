@@ -9,7 +9,15 @@
 #include "CDeviceLogic.h"
 #include "CExcitationAnimationList.h"
 #include "CLiveDlgSignalMsgEventWrapper.h"
+#include "CCommonTipGuideDlg.h"
+#include "CEasyTips.h"
+#include "CLiveControlDlg.h"
 #include "CLiveLoadingDlg.h"
+#include "CLiveTopDlg.h"
+#include "CObsStateTip.h"
+#include "CPlayAnimationDlg.h"
+#include "CPropsTableDlg.h"
+#include "CUpdateTaskExecutor.h"
 #include "CTeacherExcitationIni.h"
 #include "KesClock.h"
 #include "SLiveVideoContainerWnd.h"
@@ -192,10 +200,6 @@ void CLiveDlg::ShowLiveStatus(bool show, bool loading, const wchar_t* text, bool
     m_statusWnd->SetBlocking(show && !loading && closeOnOk);
 }
 
-void CLiveDlg::EnterClassView() {
-    ShowWindowAll(SW_SHOW);
-    ShowLiveStatus(false, false, L"", true, nullptr);
-}
 
 void CLiveDlg::SetWindowPosAll(HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     ::SetWindowPos(m_hWnd, insertAfter, x, y, cx, cy, flags);

@@ -20,8 +20,18 @@
 
 class CLiveLoadingDlg;
 class CLiveDlgSignalMsgEventWrapper;
+class CLiveControlDlg;
+class CLiveTopDlg;
+class CObsStateTip;
+class CEasyTips;
+class CCommonTipGuideDlg;
+class CPlayAnimationDlg;
+class CUpdateTaskExecutor;
+class CPropsTableDlg;
 namespace KESTRIN {
 class SLiveVideoContainerWnd;
+class SLiveViewTipWnd;
+class ILivePracticeWnd;
 }
 namespace SOUI {
 struct EventArgs;
@@ -146,6 +156,22 @@ public:
 
 
     void OnBtnPractice();
+
+    // ---- shared between the areas below (declared here once)
+    // Pages: built once by EnterClassView.
+    void BuildPluginContainer();
+    void BuildBuiltinPages();
+    void SetDisplayType(int type);
+    // Page notices: subscribed to every embedded web page built.
+    bool OnPageNotify(SOUI::EventArgs* args);
+    bool OnPageLoadEnd(SOUI::EventArgs* args);
+    // Camera, recording and sharing state shown by the window; binder
+    // event 3 and the recorder's reports call them.
+    void ControlCamera(bool open);
+    void NotifyPageCameraClosed();
+    void UpdateRecordButton();
+    void UpdateShareAppButton();
+
     // ==== pages, display types and binder events (CLiveDlgPages.cpp): add
     // declarations of this area here, in this block.
     // ==== end of pages block
@@ -228,6 +254,30 @@ private:
     std::thread m_worker;
     unsigned char m_kickedOut = 0;
     std::shared_ptr<CLiveDlgSignalMsgEventWrapper> m_signalWrapper;
+
+    // Satellite windows and page state, shared by the areas (the window owns
+    // each; OnDestroy destroys the windows, the destructor frees them).
+    std::unique_ptr<CLiveTopDlg> m_topBar;
+    std::unique_ptr<CLiveControlDlg> m_controlWnd;
+    KESTRIN::SLiveViewTipWnd* m_tipPanel = nullptr;
+    std::unique_ptr<CObsStateTip> m_recorderNotice;
+    std::unique_ptr<CEasyTips> m_recordStartedNote;
+    // The exercise window: CLivePracticeDlg_T for the teacher, else _S.
+    std::unique_ptr<SOUI::SHostWnd> m_practiceWnd;
+    KESTRIN::ILivePracticeWnd* m_practice = nullptr;
+    std::unique_ptr<CCommonTipGuideDlg> m_tipGuide;
+    SOUI::SWindow* m_btnRecording = nullptr;
+    SOUI::SWindow* m_btnPractice = nullptr;
+    SOUI::SWindow* m_btnShareApp = nullptr;
+    SOUI::SWindow* m_btnSeparator = nullptr;
+    LONG m_savedExStyle = 0;
+    bool m_pagesBuilt = false;
+    int m_cameraNoticeSent = 1;
+    int m_savedDisplayType = 0;
+    KESTRIN::CPluginTabPage* m_cameraPage = nullptr;
+    std::unique_ptr<CPlayAnimationDlg> m_playAnimationWnd;
+    std::shared_ptr<CUpdateTaskExecutor> m_giftQueue;
+    std::shared_ptr<CPropsTableDlg> m_propsTable;
 
     // ==== members of the pages block
     // ==== end of pages block

@@ -13,3 +13,15 @@ LRESULT CLiveDlg::OnOwnedTextNotice(UINT message, WPARAM wParam, LPARAM /*lParam
     Loglane::InfoLog("CLiveDlg::OnWebNotice(%u, %zu)", message, text ? text->size() : static_cast<size_t>(0));
     return 0;
 }
+
+bool CLiveDlg::OnPageNotify(SOUI::EventArgs* /*args*/) { return true; }
+
+bool CLiveDlg::OnPageLoadEnd(SOUI::EventArgs* /*args*/) { return true; }
+
+void CLiveDlg::ControlCamera(bool /*open*/) {}
+
+void CLiveDlg::NotifyPageCameraClosed() {}
+
+void CLiveDlg::UpdateRecordButton() {}
+
+void CLiveDlg::UpdateShareAppButton() {}

@@ -79,3 +79,20 @@ void CLiveDlg::OnBtnPractice() {
         logic->OnNormalCommand(8, 0, 0);
     }
 }
+
+void CLiveDlg::EnterClassView() {
+    ShowWindowAll(SW_SHOW);
+    ShowLiveStatus(false, false, L"", true, nullptr);
+}
+
+void CLiveDlg::BuildPluginContainer() {}
+
+void CLiveDlg::BuildBuiltinPages() {}
+
+void CLiveDlg::SetDisplayType(int type) {
+    if (SControlCenter* center = SControlCenter::GetInstance()) {
+        if (CUILogic* logic = center->GetUILogic()) {
+            logic->SetDisplayType(type);
+        }
+    }
+}
