@@ -22,7 +22,7 @@ public:
         m_changed.notify_all();
     }
     // Waits until `line` has been seen `count` times in all.
-    bool WaitFor(const std::string& line, int count = 1, int seconds = 15) {
+    bool WaitFor(const std::string& line, int count = 1, int seconds = 20) {
         std::unique_lock<std::mutex> guard(m_lock);
         return m_changed.wait_for(guard, std::chrono::seconds(seconds), [&] { return _Count(line) >= count; });
     }
@@ -31,6 +31,14 @@ public:
         return _Count(line);
     }
     bool Has(const std::string& line) { return Count(line) > 0; }
+    int CountPrefix(const std::string& prefix) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        int count = 0;
+        for (const std::string& entry : m_lines) {
+            count += entry.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+        }
+        return count;
+    }
     // The index of the first `line`, -1 when none.
     int IndexOf(const std::string& line) {
         std::lock_guard<std::mutex> guard(m_lock);

@@ -12,6 +12,7 @@
 
 #include "AgoraSigAccounts.h"
 #include "CClient.h"
+#include "CEventLines.h"
 #include "CRoom.h"
 #include "IAgoraSignal.h"
 #include "KesClock.h"
@@ -22,7 +23,7 @@ namespace {
 
 const char* const kApp = "sig-app";
 
-class CSigEventLog : public agora_sdk_win::ICallBack {
+class CSigEventLog : public agora_sdk_win::ICallBack, public CEventLines {
 public:
     void onReconnecting(uint32_t) override { Add("reconnecting"); }
     void onReconnected(int) override { Add("reconnected"); }
@@ -44,42 +45,6 @@ public:
                                  const char* message, size_t) override {
         Add("channel " + std::string(channel) + " " + account + " " + std::to_string(uid) + " " + message);
     }
-
-    void Add(const std::string& line) {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_lines.push_back(line);
-        }
-        m_changed.notify_all();
-    }
-    bool WaitFor(const std::string& line, int count = 1, int seconds = 20) {
-        std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, std::chrono::seconds(seconds), [&] { return _Count(line) >= count; });
-    }
-    int Count(const std::string& line) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return _Count(line);
-    }
-    int CountPrefix(const std::string& prefix) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        int count = 0;
-        for (const std::string& entry : m_lines) {
-            count += entry.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
-        }
-        return count;
-    }
-
-private:
-    int _Count(const std::string& line) const {
-        int count = 0;
-        for (const std::string& entry : m_lines) {
-            count += entry == line ? 1 : 0;
-        }
-        return count;
-    }
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_lines;
 };
 
 class CQuietEvents : public IClientEvents {};

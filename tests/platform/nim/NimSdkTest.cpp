@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CClient.h"
+#include "CEventLines.h"
 #include "CRoom.h"
 #include "NimAccounts.h"
 #include "NimSdk.h"
@@ -23,36 +24,7 @@ namespace {
 
 const char* const kApp = "nim-app";
 
-class CLines {
-public:
-    void Add(const std::string& line) {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_lines.push_back(line);
-        }
-        m_changed.notify_all();
-    }
-    bool WaitFor(const std::string& line, int count = 1, int seconds = 20) {
-        std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, std::chrono::seconds(seconds), [&] { return _Count(line) >= count; });
-    }
-    int Count(const std::string& line) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return _Count(line);
-    }
-
-private:
-    int _Count(const std::string& line) const {
-        int count = 0;
-        for (const std::string& entry : m_lines) {
-            count += entry == line ? 1 : 0;
-        }
-        return count;
-    }
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_lines;
-};
+using CLines = CEventLines;
 
 int ThreadCount() {
     int count = 0;
