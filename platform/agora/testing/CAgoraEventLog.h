@@ -10,7 +10,7 @@
 
 #include "IAgoraRtcEngine.h"
 
-class CAgoraEventLog : public agora::rtc::IRtcEngineEventHandler, public KesRtcNet::CEventLines {
+class CAgoraEventLog : public agora::rtc::IRtcEngineEventHandler, public kestest::CEventLines {
 public:
     void onError(int err, const char*) override { Add("error " + std::to_string(err)); }
     void onJoinChannelSuccess(const char* channel, agora::rtc::uid_t uid, int) override {

@@ -15,7 +15,7 @@ class CZegoEventLog : public ZEGO::LIVEROOM::IRoomCallback,
                       public ZEGO::LIVEROOM::ILivePlayerCallback,
                       public ZEGO::AV::IZegoDeviceStateCallback,
                       public ZEGO::SOUNDLEVEL::IZegoSoundLevelCallback,
-                      public KesRtcNet::CEventLines {
+                      public kestest::CEventLines {
 public:
     void Register() {
         ZEGO::LIVEROOM::SetLivePublisherCallback(this);

@@ -1,82 +1,12 @@
 #include "MediaEventWindow.h"
 
-#include <memory>
-
 #include "AgoraEventMessages.h"
 
 namespace {
 
-constexpr UINT kDestroy = WM_USER + 1;
-
-const wchar_t* WindowClass(WNDPROC proc) {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSEXW wc = {};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = proc;
-        wc.lpszClassName = L"KesMediaEventWindow";
-        RegisterClassExW(&wc);
-        registered = true;
-    }
-    return L"KesMediaEventWindow";
-}
-
-}  // namespace
-
-CMediaEventWindow::CMediaEventWindow() {
-    m_thread = std::thread(&CMediaEventWindow::_Run, this);
-    std::unique_lock<std::mutex> guard(m_lock);
-    m_changed.wait(guard, [this] { return m_ready; });
-}
-
-CMediaEventWindow::~CMediaEventWindow() {
-    Destroy();
-    m_thread.join();
-}
-
-void CMediaEventWindow::Destroy() {
-    HWND window;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        window = m_window;
-    }
-    if (window != nullptr) {
-        SendMessageW(window, kDestroy, 0, 0);
-    }
-}
-
-void CMediaEventWindow::_Run() {
-    HWND window = CreateWindowExW(0, WindowClass(&CMediaEventWindow::_Proc), L"media events", 0, 0, 0, 0, 0, nullptr,
-                                  nullptr, nullptr, nullptr);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_window = window;
-        m_ready = true;
-    }
-    m_changed.notify_all();
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        DispatchMessageW(&msg);
-    }
-}
-
-LRESULT CALLBACK CMediaEventWindow::_Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    CMediaEventWindow* self = reinterpret_cast<CMediaEventWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    if (message == kDestroy) {
-        DestroyWindow(window);
-        {
-            std::lock_guard<std::mutex> guard(self->m_lock);
-            self->m_window = nullptr;
-        }
-        PostQuitMessage(0);
-        return 0;
-    }
+bool WriteMediaEvent(kestest::CLineWindow& self, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message < kAgoraEventFirst || message > kAgoraEventLast) {
-        return DefWindowProcW(window, message, wParam, lParam);
+        return false;
     }
     std::string line = std::to_string(message);
     switch (message - WM_MSGID(0)) {
@@ -128,49 +58,10 @@ LRESULT CALLBACK CMediaEventWindow::_Proc(HWND window, UINT message, WPARAM wPar
             break;
     }
     FreeAgoraEventRecord(message, wParam, lParam);
-    self->_Add(line);
-    return 0;
+    self.Add(line);
+    return true;
 }
 
-void CMediaEventWindow::_Add(const std::string& line) {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.push_back(line);
-    }
-    m_changed.notify_all();
-}
+}  // namespace
 
-bool CMediaEventWindow::WaitFor(const std::string& line, int count, int seconds) {
-    std::unique_lock<std::mutex> guard(m_lock);
-    return m_changed.wait_for(guard, std::chrono::seconds(seconds), [&] {
-        int found = 0;
-        for (const std::string& entry : m_lines) {
-            found += entry == line ? 1 : 0;
-        }
-        return found >= count;
-    });
-}
-
-int CMediaEventWindow::Count(const std::string& line) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    int found = 0;
-    for (const std::string& entry : m_lines) {
-        found += entry == line ? 1 : 0;
-    }
-    return found;
-}
-
-int CMediaEventWindow::IndexOf(const std::string& line) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i] == line) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
-std::vector<std::string> CMediaEventWindow::Lines() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_lines;
-}
+CMediaEventWindow::CMediaEventWindow() : kestest::CLineWindow(&WriteMediaEvent) {}

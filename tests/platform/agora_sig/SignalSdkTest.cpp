@@ -23,7 +23,7 @@ namespace {
 
 const char* const kApp = "sig-app";
 
-class CSigEventLog : public agora_sdk_win::ICallBack, public CEventLines {
+class CSigEventLog : public agora_sdk_win::ICallBack, public kestest::CEventLines {
 public:
     void onReconnecting(uint32_t) override { Add("reconnecting"); }
     void onReconnected(int) override { Add("reconnected"); }

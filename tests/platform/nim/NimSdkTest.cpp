@@ -24,7 +24,7 @@ namespace {
 
 const char* const kApp = "nim-app";
 
-using CLines = CEventLines;
+using CLines = kestest::CEventLines;
 
 int ThreadCount() {
     int count = 0;

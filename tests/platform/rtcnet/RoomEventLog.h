@@ -8,7 +8,7 @@
 #include "CEventLines.h"
 #include "CRoom.h"
 
-class CRoomEventLog : public KesRtcNet::IRoomEvents, public KesRtcNet::CEventLines {
+class CRoomEventLog : public KesRtcNet::IRoomEvents, public kestest::CEventLines {
 public:
     void OnRoomJoined(bool again) override { Add(again ? "room again" : "room joined"); }
     void OnRoomRefused(int reason) override { Add("refused " + std::to_string(reason)); }

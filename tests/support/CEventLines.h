@@ -1,7 +1,7 @@
-// The lines an SDK's event handler was told, in order, from the SDK's
-// threads: what the stand-ins' tests keep of a participant's events and wait
-// on with a bound. The handlers of the SDKs derive from this and add one line
-// an event.
+// The lines a test was told, in order, from any thread: what the tests keep
+// of an SDK's events or of the messages a window received, and wait on with a
+// bound. Event handlers and test windows derive from it and add one line an
+// event.
 #pragma once
 
 #include <chrono>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace KesRtcNet {
+namespace kestest {
 
 class CEventLines {
 public:
@@ -31,13 +31,20 @@ public:
         return _Count(line);
     }
     bool Has(const std::string& line) { return Count(line) > 0; }
+    // Waits until `count` lines in all start with `prefix`.
+    bool WaitForPrefix(const std::string& prefix, int count = 1, int seconds = 20) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(seconds),
+                                  [&] { return _CountPrefix(prefix) >= count; });
+    }
+    // Waits until more than `count` lines were added.
+    bool WaitForMore(size_t count, int seconds = 20) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(seconds), [&] { return m_lines.size() > count; });
+    }
     int CountPrefix(const std::string& prefix) {
         std::lock_guard<std::mutex> guard(m_lock);
-        int count = 0;
-        for (const std::string& entry : m_lines) {
-            count += entry.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
-        }
-        return count;
+        return _CountPrefix(prefix);
     }
     // The index of the first `line`, -1 when none.
     int IndexOf(const std::string& line) {
@@ -62,7 +69,19 @@ public:
         return text;
     }
 
+    void Clear() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lines.clear();
+    }
+
 private:
+    int _CountPrefix(const std::string& prefix) const {
+        int count = 0;
+        for (const std::string& entry : m_lines) {
+            count += entry.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+        }
+        return count;
+    }
     int _Count(const std::string& line) const {
         int count = 0;
         for (const std::string& entry : m_lines) {
@@ -76,4 +95,4 @@ private:
     std::vector<std::string> m_lines;
 };
 
-}  // namespace KesRtcNet
+}  // namespace kestest
