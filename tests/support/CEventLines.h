@@ -24,7 +24,8 @@ public:
     // Waits until `line` has been seen `count` times in all.
     bool WaitFor(const std::string& line, int count = 1, int seconds = 20) {
         std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, std::chrono::seconds(seconds), [&] { return _Count(line) >= count; });
+        return m_changed.wait_for(guard, std::chrono::seconds(seconds),
+                                  [&] { return _Count(line) >= count; });
     }
     int Count(const std::string& line) {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -40,7 +41,8 @@ public:
     // Waits until more than `count` lines were added.
     bool WaitForMore(size_t count, int seconds = 20) {
         std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, std::chrono::seconds(seconds), [&] { return m_lines.size() > count; });
+        return m_changed.wait_for(guard, std::chrono::seconds(seconds),
+                                  [&] { return m_lines.size() > count; });
     }
     int CountPrefix(const std::string& prefix) {
         std::lock_guard<std::mutex> guard(m_lock);

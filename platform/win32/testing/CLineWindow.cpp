@@ -12,7 +12,8 @@ namespace {
 constexpr UINT kDestroy = WM_USER + 0x3A1;
 }
 
-CLineWindow::CLineWindow(Handler handler, Drain drain) : m_handler(std::move(handler)), m_drain(std::move(drain)) {
+CLineWindow::CLineWindow(Handler handler, Drain drain)
+    : m_handler(std::move(handler)), m_drain(std::move(drain)) {
     std::mutex lock;
     std::condition_variable changed;
     bool ready = false;

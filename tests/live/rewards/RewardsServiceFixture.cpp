@@ -17,7 +17,7 @@ namespace rewardstest {
 
 CPictureService::CPictureService() {
     m_server.Raw().Get(R"(/(pic|missing|empty|stall)/(.*))", [this](const httplib::Request& request,
-                                                                   httplib::Response& response) {
+                                                                    httplib::Response& response) {
         std::string kind = request.matches[1];
         std::string condition = request.get_header_value("If-Modified-Since");
         std::string expected;
@@ -67,98 +67,33 @@ std::vector<std::string> CPictureService::IfModifiedSince() {
 }
 
 namespace {
-const UINT kDestroy = WM_USER + 77;
-}
 
-CRewardsWindow::CRewardsWindow() {
-    m_thread = std::thread([this] { _Run(); });
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_changed.wait(lock, [this] { return m_ready; });
-}
-
-CRewardsWindow::~CRewardsWindow() {
-    PostMessageW(m_window, kDestroy, 0, 0);
-    m_thread.join();
-}
-
-void CRewardsWindow::_Run() {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSEXW wc = {};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = &CRewardsWindow::_Proc;
-        wc.lpszClassName = L"KesRewardsLiveWindow";
-        RegisterClassExW(&wc);
-        registered = true;
-    }
-    HWND window =
-        CreateWindowExW(0, L"KesRewardsLiveWindow", L"live", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_window = window;
-        m_ready = true;
-    }
-    m_changed.notify_all();
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        DispatchMessageW(&msg);
-    }
-}
-
-LRESULT CALLBACK CRewardsWindow::_Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<CRewardsWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
+// Records "<message> <uid> [mode count|path]" and frees the records as the
+// live window does.
+bool WriteRewardsMessage(kestest::CLineWindow& self, UINT message, WPARAM wParam, LPARAM lParam) {
     std::string uid = std::to_string(static_cast<uint32_t>(wParam));
-    if (message == kDestroy) {
-        DestroyWindow(window);
-        PostQuitMessage(0);
-        return 0;
-    }
     if (message >= 1210 && message <= 1212) {
         std::unique_ptr<UsAnimationInfo> info(reinterpret_cast<UsAnimationInfo*>(lParam));
-        self->_Add(std::to_string(message) + " " + uid + " " + std::to_string(info->nMode) + " " +
-                   UnicodeToUtf8(info->strLocalPicPath) + "|" + UnicodeToUtf8(info->strComment));
-        return 0;
+        self.Add(std::to_string(message) + " " + uid + " " + std::to_string(info->nMode) + " " +
+                 UnicodeToUtf8(info->strLocalPicPath) + "|" + UnicodeToUtf8(info->strComment));
+        return true;
     }
     if (message == 1213) {
         std::unique_ptr<UsBlocksInfo> info(reinterpret_cast<UsBlocksInfo*>(lParam));
-        self->_Add("1213 " + uid + " " + std::to_string(info->nDuration) + " " +
-                   std::to_string(static_cast<int>(info->dCount)) + " " + UnicodeToUtf8(info->strDescription));
-        return 0;
+        self.Add("1213 " + uid + " " + std::to_string(info->nDuration) + " " +
+                 std::to_string(static_cast<int>(info->dCount)) + " " + UnicodeToUtf8(info->strDescription));
+        return true;
     }
     if (message >= 1214 && message <= 1216) {
-        self->_Add(std::to_string(message) + " " + uid);
-        return 0;
+        self.Add(std::to_string(message) + " " + uid);
+        return true;
     }
-    return DefWindowProcW(window, message, wParam, lParam);
+    return false;
 }
 
-void CRewardsWindow::_Add(const std::string& line) {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.push_back(line);
-    }
-    m_changed.notify_all();
-}
+}  // namespace
 
-bool CRewardsWindow::WaitFor(const std::string& prefix, int count) {
-    std::unique_lock<std::mutex> lock(m_lock);
-    return m_changed.wait_for(lock, std::chrono::seconds(15), [&] {
-        int seen = 0;
-        for (const std::string& line : m_lines) {
-            seen += line.rfind(prefix, 0) == 0 ? 1 : 0;
-        }
-        return seen >= count;
-    });
-}
-
-std::vector<std::string> CRewardsWindow::Lines() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_lines;
-}
+CRewardsWindow::CRewardsWindow() : kestest::CLineWindow(&WriteRewardsMessage) {}
 
 void RewardsFixture::SetUpTestSuite() {
     static kestest::CTempFolder folder("kes-rewards");

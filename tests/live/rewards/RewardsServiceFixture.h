@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CLineWindow.h"
 #include "CLoopbackHttpServer.h"
 #include "RestTestSupport.h"
 #include "Waiters.h"
@@ -46,25 +47,11 @@ private:
 
 // A real window on its own thread; records "<message> <uid> [mode count|path]"
 // and frees the records as the live window does.
-class CRewardsWindow {
+class CRewardsWindow : public kestest::CLineWindow {
 public:
     CRewardsWindow();
-    ~CRewardsWindow();
-    HWND Window() const { return m_window; }
-    bool WaitFor(const std::string& prefix, int count = 1);
-    std::vector<std::string> Lines();
-
-private:
-    static LRESULT CALLBACK _Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void _Run();
-    void _Add(const std::string& line);
-
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_lines;
-    HWND m_window = nullptr;
-    bool m_ready = false;
-    std::thread m_thread;
+    // Waits for `count` lines that start with `prefix`.
+    bool WaitFor(const std::string& prefix, int count = 1) { return WaitForPrefix(prefix, count); }
 };
 
 class RewardsFixture : public ::testing::Test {

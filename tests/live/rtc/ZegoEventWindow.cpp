@@ -26,8 +26,9 @@ bool WriteZegoEvent(kestest::CLineWindow& self, UINT message, WPARAM wParam, LPA
         case ZEGO_EVENT_STREAM_UPDATED: {
             auto* record = reinterpret_cast<ZegoStreamEvent*>(lParam);
             auto text = [](const std::string& value) { return value.empty() ? std::string("-") : value; };
-            line += " " + record->strUserId + " " + text(record->strPlayStream) + " " + text(record->strStopStream) +
-                    " " + text(record->strSmallStream) + " " + text(record->strLargeStream);
+            line += " " + record->strUserId + " " + text(record->strPlayStream) + " " +
+                    text(record->strStopStream) + " " + text(record->strSmallStream) + " " +
+                    text(record->strLargeStream);
             if (wParam == ZEGO_EVENT_USER_OFFLINE) {
                 CMediaEngineHolder::GetInstance()->OnRemoteStreamRemoved(record);
             } else {
@@ -74,8 +75,8 @@ void FreeQueuedEvents(HWND window) {
 }  // namespace
 
 HWND CreateTileWindow() {
-    return CreateWindowExW(0, WindowClass(L"KesZegoTile", &DefWindowProcW), L"tile", 0, 0, 0, 424, 240, nullptr,
-                           nullptr, nullptr, nullptr);
+    return CreateWindowExW(0, WindowClass(L"KesZegoTile", &DefWindowProcW), L"tile", 0, 0, 0, 424, 240,
+                           nullptr, nullptr, nullptr, nullptr);
 }
 
 CZegoEventWindow::CZegoEventWindow() : kestest::CLineWindow(&WriteZegoEvent, &FreeQueuedEvents) {}

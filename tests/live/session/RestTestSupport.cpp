@@ -48,7 +48,8 @@ std::vector<std::pair<std::string, std::string>> DecodeForm(const std::string& t
         std::string piece = text.substr(start, end - start);
         size_t eq = piece.find('=');
         if (!piece.empty() || end < text.size()) {
-            pairs.emplace_back(decode(piece.substr(0, eq)), eq == std::string::npos ? "" : decode(piece.substr(eq + 1)));
+            pairs.emplace_back(decode(piece.substr(0, eq)),
+                               eq == std::string::npos ? "" : decode(piece.substr(eq + 1)));
         }
         start = end + 1;
     }
@@ -143,104 +144,39 @@ int CRestService::Hits(const std::string& path) {
 // ---- live window --------------------------------------------------------------
 
 namespace {
-constexpr UINT kDestroy = WM_USER + 1;
-}
 
-CLiveMessageWindow::CLiveMessageWindow() {
-    m_thread = std::thread(&CLiveMessageWindow::_Run, this);
-    std::unique_lock<std::mutex> guard(m_lock);
-    m_changed.wait(guard, [this] { return m_ready; });
-}
-
-CLiveMessageWindow::~CLiveMessageWindow() {
-    SendMessageW(m_window, kDestroy, 0, 0);
-    m_thread.join();
-}
-
-void CLiveMessageWindow::_Run() {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSEXW wc = {};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = &CLiveMessageWindow::_Proc;
-        wc.lpszClassName = L"KesRestLiveWindow";
-        RegisterClassExW(&wc);
-        registered = true;
-    }
-    HWND window = CreateWindowExW(0, L"KesRestLiveWindow", L"live", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_window = window;
-        m_ready = true;
-    }
-    m_changed.notify_all();
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        DispatchMessageW(&msg);
-    }
-}
-
-LRESULT CALLBACK CLiveMessageWindow::_Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<CLiveMessageWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
+bool WriteLiveMessage(kestest::CLineWindow& self, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case kDestroy:
-            DestroyWindow(window);
-            PostQuitMessage(0);
-            return 0;
         case 1031:
-            self->_Add("1031 " + std::to_string(static_cast<uint32_t>(wParam)));
-            return 0;
+            self.Add("1031 " + std::to_string(static_cast<uint32_t>(wParam)));
+            return true;
         case 1032: {
             auto* text = reinterpret_cast<wchar_t*>(lParam);
             int code = static_cast<int>(static_cast<intptr_t>(wParam));
-            self->_Add("1032 " + std::to_string(code) +
-                       (code != 0 && text != nullptr ? " " + UnicodeToUtf8(text) : std::string()));
+            self.Add("1032 " + std::to_string(code) +
+                     (code != 0 && text != nullptr ? " " + UnicodeToUtf8(text) : std::string()));
             delete[] text;
-            return 0;
+            return true;
         }
         case 1033: {
             // The enter-lesson failure: "1033 <code> <text>", the text freed.
             auto* text = reinterpret_cast<wchar_t*>(lParam);
-            self->_Add("1033 " + std::to_string(static_cast<int>(static_cast<intptr_t>(wParam))) + " " +
-                       (text != nullptr ? UnicodeToUtf8(text) : std::string("<null>")));
+            self.Add("1033 " + std::to_string(static_cast<int>(static_cast<intptr_t>(wParam))) + " " +
+                     (text != nullptr ? UnicodeToUtf8(text) : std::string("<null>")));
             delete[] text;
-            return 0;
+            return true;
         }
         case 1094:
-            self->_Add("1094");
-            return 0;
+            self.Add("1094");
+            return true;
         default:
-            return DefWindowProcW(window, message, wParam, lParam);
+            return false;
     }
 }
 
-void CLiveMessageWindow::_Add(const std::string& line) {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.push_back(line);
-    }
-    m_changed.notify_all();
-}
+}  // namespace
 
-bool CLiveMessageWindow::WaitFor(const std::string& line, int count) {
-    std::unique_lock<std::mutex> guard(m_lock);
-    return m_changed.wait_for(guard, kBound, [&] {
-        int seen = 0;
-        for (const std::string& l : m_lines) {
-            seen += l == line ? 1 : 0;
-        }
-        return seen >= count;
-    });
-}
-
-std::vector<std::string> CLiveMessageWindow::Lines() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_lines;
-}
+CLiveMessageWindow::CLiveMessageWindow() : kestest::CLineWindow(&WriteLiveMessage) {}
 
 // ---- rewards observer ---------------------------------------------------------
 

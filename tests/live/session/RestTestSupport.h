@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "CLineWaiter.h"
+#include "CLineWindow.h"
 #include "CLoopbackHttpServer.h"
 #include "CTempFolder.h"
 #include "ExcitationDataObsever.h"
@@ -82,25 +83,9 @@ private:
 // A real window on a thread of its own: records "1031 <uid>", "1032 <code>
 // <text>", "1033 <code> <text>" and "1094" and frees the texts, as the live
 // window does.
-class CLiveMessageWindow {
+class CLiveMessageWindow : public kestest::CLineWindow {
 public:
     CLiveMessageWindow();
-    ~CLiveMessageWindow();
-    HWND Window() const { return m_window; }
-    bool WaitFor(const std::string& line, int count = 1);
-    std::vector<std::string> Lines();
-
-private:
-    static LRESULT CALLBACK _Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void _Run();
-    void _Add(const std::string& line);
-
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_lines;
-    HWND m_window = nullptr;
-    bool m_ready = false;
-    std::thread m_thread;
 };
 
 // Records every rewards notice as a line ("gift-info 7 1", ...).
