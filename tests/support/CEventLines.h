@@ -22,7 +22,7 @@ public:
         m_changed.notify_all();
     }
     // Waits until `line` has been seen `count` times in all.
-    bool WaitFor(const std::string& line, int count = 1, int seconds = 20) {
+    bool WaitFor(const std::string& line, int count = 1, int seconds = 30) {
         std::unique_lock<std::mutex> guard(m_lock);
         return m_changed.wait_for(guard, std::chrono::seconds(seconds),
                                   [&] { return _Count(line) >= count; });
@@ -33,13 +33,13 @@ public:
     }
     bool Has(const std::string& line) { return Count(line) > 0; }
     // Waits until `count` lines in all start with `prefix`.
-    bool WaitForPrefix(const std::string& prefix, int count = 1, int seconds = 20) {
+    bool WaitForPrefix(const std::string& prefix, int count = 1, int seconds = 30) {
         std::unique_lock<std::mutex> guard(m_lock);
         return m_changed.wait_for(guard, std::chrono::seconds(seconds),
                                   [&] { return _CountPrefix(prefix) >= count; });
     }
     // Waits until more than `count` lines were added.
-    bool WaitForMore(size_t count, int seconds = 20) {
+    bool WaitForMore(size_t count, int seconds = 30) {
         std::unique_lock<std::mutex> guard(m_lock);
         return m_changed.wait_for(guard, std::chrono::seconds(seconds),
                                   [&] { return m_lines.size() > count; });

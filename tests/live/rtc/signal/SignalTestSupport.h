@@ -15,48 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "CEventLines.h"
 #include "ISignalFactory.h"
 #include "ISignalMsg.h"
 #include "ISignalMsgEventHandler.h"
 
-class CLines {
-public:
-    void Add(const std::string& line) {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_lines.push_back(line);
-        }
-        m_changed.notify_all();
-    }
-    bool WaitFor(const std::string& line, int count = 1, int seconds = 30) {
-        std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, std::chrono::seconds(seconds), [&] { return _Count(line) >= count; });
-    }
-    int Count(const std::string& line) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return _Count(line);
-    }
-    std::vector<std::string> Lines() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_lines;
-    }
-    void Clear() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.clear();
-    }
-
-private:
-    int _Count(const std::string& line) const {
-        int count = 0;
-        for (const std::string& entry : m_lines) {
-            count += entry == line ? 1 : 0;
-        }
-        return count;
-    }
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_lines;
-};
+using CLines = kestest::CEventLines;
 
 // "ready", "failed <code> <type>:<scode>:<ecode>,...", "reconnecting",
 // "msg <uid> <text>".
