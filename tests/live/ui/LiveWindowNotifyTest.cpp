@@ -16,6 +16,8 @@
 #include "CEasyTips.h"
 #include "CExcitationDataManager.h"
 #include "CLiveDlg.h"
+#include "CLogUpLoadDlg.h"
+#include "CLogUpLoadLauncher.h"
 #include "CLoginLogic.h"
 #include "CLoopbackHttpServer.h"
 #include "CObsStateTip.h"
@@ -288,7 +290,7 @@ TEST_F(LiveWindowNotifyTest, RecorderReportsSetTheStateTheNoticeAndTheButtonAndO
         recorder->SetRecordState(c.before);
         if (live->GetRecorderNotice() != nullptr) live->GetRecorderNotice()->ShowWindow(SW_HIDE);
         // The recorder reports while the command is being handled.
-        ASSERT_TRUE(recorder->SendCopyData(c.report == 3 ? CRecordHelper::OBS_CMD_START : 50 + c.report, L"x"));
+        ASSERT_TRUE(recorder->SendCopyData(50 + c.report, L""));
         EXPECT_EQ(c.after, recorder->GetRecordState()) << c.report;
         bool recording = c.after == CRecordHelper::RECORD_RECORDING;
         EXPECT_EQ(recording ? L"skin_btn_recording_open" : L"skin_btn_recording_close",
@@ -306,6 +308,20 @@ TEST_F(LiveWindowNotifyTest, RecorderReportsSetTheStateTheNoticeAndTheButtonAndO
     // The first "recording" showed the note under the button, once.
     ASSERT_NE(nullptr, live->GetRecordStartedNote());
     EXPECT_TRUE(::IsWindowVisible(live->GetRecordStartedNote()->m_hWnd));
+
+    // The button starts recording; the running recorder reports back.
+    button->SetVisible(TRUE);
+    ASSERT_TRUE(SOUI::SUiDriver::Click(live.get(), L"btn_recording"));
+    EXPECT_TRUE(log.Contains("CLiveDlg::OnRecording:[3]"));
+    ASSERT_TRUE(PumpUntil([&] { return recorder->GetRecordState() == CRecordHelper::RECORD_RECORDING; }));
+    // While recording it asks first; Cancel keeps recording, OK stops.
+    answer = IDCANCEL;
+    ASSERT_TRUE(SOUI::SUiDriver::Click(live.get(), L"btn_recording"));
+    EXPECT_EQ(std::vector<std::wstring>{Resolve(L"@string/msgbox_stopRecord")}, asked);
+    EXPECT_EQ(CRecordHelper::RECORD_RECORDING, recorder->GetRecordState());
+    answer = IDOK;
+    ASSERT_TRUE(SOUI::SUiDriver::Click(live.get(), L"btn_recording"));
+    EXPECT_EQ(CRecordHelper::RECORD_STOPPED, recorder->GetRecordState());
 
     // The same report from another process of the user changes nothing.
     recorder->SetRecordState(CRecordHelper::RECORD_STARTING);
@@ -417,13 +433,48 @@ TEST_F(LiveWindowNotifyTest, SharePickerCancelStartsNothingAndOkSharesAnotherPro
     ASSERT_TRUE(SOUI::SUiDriver::Click(live.get(), L"btn_shareApp"));
     EXPECT_EQ(1, logic->IsSharingApp());
     EXPECT_EQ(remote, CWindowEnumerator::GetInstance()->GetTargetWindow());
+    // The button shows the share (as the role logic's binder event asks).
+    SOUI::SWindow* animation = button->FindChildByName(L"aniSharing");
+    ASSERT_NE(nullptr, animation);
+    live->UpdateShareAppButton();
+    EXPECT_EQ(L"skin_btn_recording_open", std::wstring(button->GetAttribute(L"skin").c_str()));
+    EXPECT_EQ(Resolve(L"@string/btnTip_shareApp_open"), button->GetToolTipText().c_str());
+    EXPECT_TRUE(animation->IsVisible());
 
     // The shared window goes: the watch stops the share and itself.
     peer.Command("quit");
     EXPECT_EQ(0, peer.Finish());
     ASSERT_TRUE(PumpUntil([&] { return logic->IsSharingApp() == 0; }));
     EXPECT_FALSE(::KillTimer(live->m_hWnd, 1002));
+    live->UpdateShareAppButton();
+    EXPECT_EQ(L"skin_btn_shareApp_close", std::wstring(button->GetAttribute(L"skin").c_str()));
+    EXPECT_EQ(Resolve(L"@string/btnTip_shareApp_close"), button->GetToolTipText().c_str());
+    EXPECT_FALSE(animation->IsVisible());
     s_onList = nullptr;
+}
+
+TEST_F(LiveWindowNotifyTest, TheLogUploadButtonNamesTheUserAndRunsTheUploadDialog) {
+    Start(L"identity=0,");
+    CUiQueue queue;
+    bool running = false;
+    queue.Post([&] {
+        CLogUpLoadDlg* dialog = nullptr;
+        EnumWindows(
+            [](HWND window, LPARAM param) -> BOOL {
+                if (auto* found = dynamic_cast<CLogUpLoadDlg*>(SOUI::SHostWnd::FromHwnd(window))) {
+                    *reinterpret_cast<CLogUpLoadDlg**>(param) = found;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&dialog));
+        ASSERT_NE(nullptr, dialog);
+        running = dialog->IsModalRunning() != FALSE;
+        dialog->EndDialog(IDCANCEL);
+    });
+    ASSERT_TRUE(SOUI::SUiDriver::Click(live.get(), L"btn_logupload"));
+    EXPECT_TRUE(running);
+    EXPECT_EQ(L"Own User", CLogUpLoadLauncher::GetInstance()->GetUserName());
 }
 
 TEST_F(LiveWindowNotifyTest, LogStateGoesToTheTeacherOnlyWhenTheUploadIsCompleteAndTheTeacherAsksForLogs) {
