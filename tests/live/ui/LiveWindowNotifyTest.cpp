@@ -7,6 +7,11 @@
 
 #include <cJSON.h>
 
+// The browser window names two of the live window's message numbers as
+// constants: it comes before the live window's macros.
+#include "CefWnd.h"
+#include "SCefPluginWrap.h"
+
 #include "CAgoraUser.h"
 #include "CAppSettings.h"
 #include "CCaptureSelectDlg.h"
@@ -26,7 +31,12 @@
 #include "CTempFolder.h"
 #include "CUILogic.h"
 #include "CWindowEnumerator.h"
+#include "CSouiRealWndHandler.h"
+#include "CefProcess.h"
+#include "CefTestLoop.h"
 #include "CefWndEvents.h"
+#include "SPluginPageContainer.h"
+#include "SRealWnd.h"
 #include "EnvConfig.h"
 #include "KesClock.h"
 #include "PrivateBus.h"
@@ -148,6 +158,12 @@ protected:
             }
             medalCount.Add();
             res.set_content("{\"code\":1}", "application/json");
+        });
+        // Pages whose script calls the client as soon as they load.
+        http.Raw().Get(R"(/page/(\w+))", [](const httplib::Request& req, httplib::Response& res) {
+            std::string name = req.matches[1];
+            res.set_content("<html><body><script>JsCallNativeFun('" + name + " says hi');</script></body></html>",
+                            "text/html");
         });
         http.Start();
         setenv("KES_ApiScheme", "http", 1);
@@ -618,6 +634,72 @@ TEST_F(LiveWindowNotifyTest, ClosingTheCameraAnswersThePageAtOnceWhileSharingEls
     EXPECT_EQ(nullptr, live->GetCameraPage());
     EXPECT_TRUE(own->IsCameraOpen());
     DestroyWindow(pageWindow);
+}
+
+TEST_F(LiveWindowNotifyTest, APageCallFromTheWhiteboardDrawsFromTheSlidesTurnsThePageAndFromAPlugInPageSaysNothing) {
+    ASSERT_TRUE(InitCef());
+    Start(L"identity=1,");
+    auto* handler = new SOUI::CSouiRealWndHandler();
+    app->SetRealWndHandler(handler);
+    handler->Release();
+    SOUI::SWindow* webContainer = live->FindChildByName(L"webcontainer");
+    ASSERT_NE(nullptr, webContainer);
+    int heard = 0;
+    // A web page in the page area, its notices subscribed as the window does.
+    auto webPage = [&](const char* name) -> KESTRIN::SCefPluginWrap* {
+        auto* real = SOUI::sobj_cast<SOUI::SRealWnd>(
+            webContainer->CreateChildren(L"<realwnd pos=\"0, 0, -0, -0\" wndclass=\"cefWebPage\" />"));
+        auto* cef = real != nullptr ? static_cast<KESTRIN::CefWnd*>(real->GetData()) : nullptr;
+        if (cef == nullptr) return nullptr;
+        std::string url = http.Url(std::string("/page/") + name);
+        cef->GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBVIEW_NOTIFY,
+                                           SOUI::Subscriber(&CLiveDlg::OnPageNotify, live.get()));
+        cef->GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::SlotFunctor([&heard](SOUI::EventArgs*) {
+            ++heard;
+            return true;
+        }));
+        return new KESTRIN::SCefPluginWrap(cef, real, std::wstring(url.begin(), url.end()), 0, 0);
+    };
+    KESTRIN::SCefPluginWrap* slides = webPage("slides");
+    KESTRIN::SCefPluginWrap* whiteboard = webPage("whiteboard");
+    KESTRIN::SCefPluginWrap* plugin = webPage("plugin");
+    ASSERT_TRUE(slides != nullptr && whiteboard != nullptr && plugin != nullptr);
+    live->AddPage(0, slides, 0, 0);
+    live->AddPage(1, whiteboard, 0, 0);
+    // The plug-in pages sit in a container of their own, page 2.
+    auto* plugins = new KESTRIN::SPluginPageContainer();
+    plugins->AddPage(1, plugin, 0, 0);
+    live->AddPage(2, plugins, 0, 0);
+
+    const struct {
+        int id;
+        const char* opType1;
+        const char* opType2;
+        const char* text;
+    } cases[] = {
+        {1, "whiteBoard", "draw", "whiteboard says hi"},
+        {0, "ppt", "goPage", "slides says hi"},
+    };
+    size_t count = 0;
+    for (const auto& c : cases) {
+        int before = heard;
+        live->SelectItem(c.id);
+        ASSERT_TRUE(KesCefTesting::RunLoopUntil([&] { return heard > before; }, 30000)) << c.id;
+        ASSERT_TRUE(sent.WaitFor(++count));
+        std::string text = sent.Texts()[count - 1];
+        EXPECT_EQ(c.opType1, Field(text, "opType1"));
+        EXPECT_EQ(c.opType2, Field(text, "opType2"));
+        EXPECT_EQ(c.text, Field(text, "opParam2"));
+    }
+    // The plug-in page's call reaches the window and goes no further: the
+    // next thing the class hears is the marker sent after it.
+    int before = heard;
+    live->SelectItem(2);
+    plugins->SelectItem(1);
+    ASSERT_TRUE(KesCefTesting::RunLoopUntil([&] { return heard > before; }, 30000));
+    live->SendMessage(WM_LIVE_LOG_STATE_OFF);
+    ASSERT_TRUE(sent.WaitFor(count + 1));
+    EXPECT_EQ("typeone_uploadlog_echopacket", Field(sent.Texts()[count], "opType1"));
 }
 
 }  // namespace
