@@ -586,13 +586,16 @@ TEST_F(LiveWindowNotifyTest, RewardNoticesRequestAwardedMedalsOnlyWithTheMedalFl
 
 TEST_F(LiveWindowNotifyTest, ClosingTheCameraAnswersThePageAtOnceWhileSharingElseOnceAfterTheCaptureReport) {
     Start(L"identity=1,");
-    // A page of the window whose script calls are recorded (the window
-    // deletes it with its pages).
+    // A plug-in page whose script calls are recorded, in the plug-in
+    // container (page 2): camera notices find their page at any depth. The
+    // window deletes both with its pages.
     CUiQueue queue;  // registers the plain window class used below
     HWND pageWindow = CreateWindowExW(0, L"KesNotifyTestQueue", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     auto* page = new CScriptPage(pageWindow);
     std::vector<std::wstring>& scripts = page->scripts;
-    live->AddPage(5, page, 0, 0);
+    auto* plugins = new KESTRIN::SPluginPageContainer();
+    plugins->AddPage(5, page, 0, 0);
+    live->AddPage(2, plugins, 0, 0);
     const std::wstring kClosed = L"ListenClientCmd('{\"msg\":\"ClientCameraClosed\", \"data\":{}}')";
     auto report = [&](const char* api, int error) {
         auto* record = new _AGE_APICALL_EXECUTED();
@@ -633,6 +636,13 @@ TEST_F(LiveWindowNotifyTest, ClosingTheCameraAnswersThePageAtOnceWhileSharingEls
     PageNotice(L"ClientOpenCamera", L"", live->m_hWnd);
     EXPECT_EQ(nullptr, live->GetCameraPage());
     EXPECT_TRUE(own->IsCameraOpen());
+    // The slides' own page call turns the class's slides.
+    PageNotice(L"JsCallNativeFunPPT", L"7", live->m_hWnd);
+    ASSERT_TRUE(sent.WaitFor(3));
+    EXPECT_EQ("camera", Field(sent.Texts()[1], "opType1"));
+    EXPECT_EQ("ppt", Field(sent.Texts()[2], "opType1"));
+    EXPECT_EQ("goPage", Field(sent.Texts()[2], "opType2"));
+    EXPECT_EQ("7", Field(sent.Texts()[2], "opParam2"));
     DestroyWindow(pageWindow);
 }
 
