@@ -526,8 +526,10 @@ TEST_F(LiveWindowNotifyTest, AWebErrorOfTypeOneSwitchesToCompatibleRenderingSave
         PageNotice(L"NotifyError", text, nullptr);
     }
     PageNotice(L"NotifyError", std::wstring(deep.begin(), deep.end()).c_str(), nullptr);
+    // A huge text whose type is a number far beyond any int.
+    PageNotice(L"NotifyError", (L"{\"type\":\"1" + std::wstring(1 << 20, L'0') + L"\"}").c_str(), nullptr);
     live->SendMessage(WM_LIVE_WEB_ERROR, 0);
-    ASSERT_TRUE(PumpUntil([&] { return CountLines("CLiveDlg::OnWebErrorMsg") >= 7; }));
+    ASSERT_TRUE(PumpUntil([&] { return CountLines("CLiveDlg::OnWebErrorMsg") >= 8; }));
     EXPECT_TRUE(asked.empty());
     EXPECT_FALSE(config->GetWebglCompatible());
 
