@@ -408,6 +408,9 @@ LRESULT CLiveDlg::OnMediaEvent(UINT message, WPARAM wParam, LPARAM lParam) {
                 OnUserMuteVideo(record->uid, record->muted);
                 break;
             }
+            case EID_APICALL_EXECUTED:
+                OnApiCallExecute(*reinterpret_cast<const _AGE_APICALL_EXECUTED*>(wParam));
+                break;
             default:
                 break;
         }

@@ -178,6 +178,32 @@ public:
 
     // ==== page notices, camera, recording, sharing and log upload
     // (CLiveDlgNotify.cpp): add declarations of this area here.
+    // 1064 and 1206: the text a page sent (a heap wide string), freed here
+    // on every path.
+    LRESULT OnWebErrorMsg(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnWebNotifyExcitationMsg(UINT message, WPARAM wParam, LPARAM lParam);
+    // The media engine's report of an API call (the record stays the
+    // caller's).
+    void OnApiCallExecute(const _AGE_APICALL_EXECUTED& record);
+    // The recorder's reports; always answers 1.
+    LRESULT OnCopyData(UINT message, WPARAM wParam, LPARAM lParam);
+    // Timers 1000 (recorder watch) and 1002 (share-target watch); the
+    // message is left to the host afterwards.
+    LRESULT OnTimer(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnLogStateOn(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnLogStateOff(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnLogUploaded(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnRecording();
+    void OnBtnShareApp();
+    void OnBtnLogUpload();
+    void MarkRecordFailed();
+    // title and content are string-resource names.
+    void ShowRecorderNotice(const wchar_t* title, const wchar_t* content, int value, int kind);
+    void ShowRecordStartedNote();
+    void SendLogState(int state);
+    CObsStateTip* GetRecorderNotice() const { return m_recorderNotice.get(); }
+    CEasyTips* GetRecordStartedNote() const { return m_recordStartedNote.get(); }
+    KESTRIN::CPluginTabPage* GetCameraPage() const { return m_cameraPage; }
     // ==== end of notices block
 
     // ---- buttons of the title bar
@@ -189,6 +215,9 @@ public:
     EVENT_NAME_COMMAND(L"btn_min", OnBtnMin)
     EVENT_NAME_COMMAND(L"btn_practice", OnBtnPractice)
     // ==== notices block: its buttons here
+    EVENT_NAME_COMMAND(L"btn_recording", OnRecording)
+    EVENT_NAME_COMMAND(L"btn_shareApp", OnBtnShareApp)
+    EVENT_NAME_COMMAND(L"btn_logupload", OnBtnLogUpload)
     // ==== end of notices block
     EVENT_MAP_END()
 
@@ -197,12 +226,14 @@ public:
     MSG_WM_DESTROY(OnDestroy)
     MESSAGE_HANDLER_EX(WM_SIZE, OnSizeMessage)
     // ==== notices block: WM_COPYDATA and WM_TIMER here
+    MESSAGE_HANDLER_EX(WM_COPYDATA, OnCopyData)
+    MESSAGE_HANDLER_EX(WM_TIMER, OnTimer)
     // ==== end of notices block
     MESSAGE_HANDLER_EX(WM_SYSCOMMAND, OnSysCommand)
     MESSAGE_HANDLER_EX(1033 /* WM_LIVE_CLASS_INFO_ERROR */, OnClassInfoError)
     MESSAGE_HANDLER_EX(WM_LIVE_MESSAGE_BOX, OnMessageBoxMsg)
-    MESSAGE_HANDLER_EX(WM_LIVE_WEB_ERROR, OnOwnedTextNotice)
-    MESSAGE_HANDLER_EX(WM_LIVE_WEB_EXCITATION, OnOwnedTextNotice)
+    MESSAGE_HANDLER_EX(WM_LIVE_WEB_ERROR, OnWebErrorMsg)
+    MESSAGE_HANDLER_EX(WM_LIVE_WEB_EXCITATION, OnWebNotifyExcitationMsg)
     MESSAGE_HANDLER_EX(WM_LIVE_MEDIA_EVENT, OnZegoMediaEvent)
     if (uMsg >= kAgoraEventFirst && uMsg <= kAgoraEventLast) {
         SetMsgHandled(TRUE);
@@ -221,6 +252,9 @@ public:
         return TRUE;
     }
     // ==== notices block: 1200 to 1202 here
+    MESSAGE_HANDLER_EX(WM_LIVE_LOG_STATE_ON, OnLogStateOn)
+    MESSAGE_HANDLER_EX(WM_LIVE_LOG_STATE_OFF, OnLogStateOff)
+    MESSAGE_HANDLER_EX(WM_LIVE_LOG_UPLOADED, OnLogUploaded)
     // ==== end of notices block
     MESSAGE_HANDLER_EX(WM_LIVE_CLASS_INFO_RESULT, OnClassInfoResult)
     MSG_WM_CLOSE(OnClose)
@@ -283,5 +317,8 @@ private:
     // ==== end of pages block
 
     // ==== members of the notices block
+    // The title-bar buttons, found by name until the window keeps them.
+    SOUI::SWindow* _RecordButton();
+    SOUI::SWindow* _ShareButton();
     // ==== end of notices block
 };

@@ -2,26 +2,534 @@
 // sharing and log upload.
 #include "CLiveDlg.h"
 
+#include <cJSON.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "CAgoraUser.h"
+#include "CCaptureSelectDlg.h"
+#include "CConfigIni.h"
+#include "CDataCenter.h"
+#include "CDeviceLogic.h"
+#include "CEasyTips.h"
+#include "CExcitationDataManager.h"
+#include "CLogUpLoadDlg.h"
+#include "CLogUpLoadLauncher.h"
+#include "CLoginLogic.h"
+#include "CObsStateTip.h"
+#include "CRecordHelper.h"
 #include "CUILogic.h"
+#include "CWindowEnumerator.h"
+#include "CefWndEvents.h"
 #include "Loglane.h"
+#include "SApplication.h"
+#include "SCefPluginWrap.h"
 #include "SControlCenter.h"
 #include "StringHelper.h"
-#include "UsAnimationInfo.h"
 
-LRESULT CLiveDlg::OnOwnedTextNotice(UINT message, WPARAM wParam, LPARAM /*lParam*/) {
-    std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(wParam));
-    Loglane::InfoLog("CLiveDlg::OnWebNotice(%u, %zu)", message, text ? text->size() : static_cast<size_t>(0));
+namespace {
+
+const UINT_PTR kRecorderWatchTimer = 1000;
+const UINT_PTR kShareTargetTimer = 1002;
+const UINT kShareTargetMs = 200;
+
+const char kCameraCaptureApi[] = "che.video.local.capture";
+const wchar_t kCameraClosedScript[] = L"ListenClientCmd('{\"msg\":\"ClientCameraClosed\", \"data\":{}}')";
+
+SControlCenter* Center() {
+    return SControlCenter::GetInstance();
+}
+
+CUILogic* RoleLogic() {
+    SControlCenter* center = Center();
+    return center != nullptr ? center->GetUILogic() : nullptr;
+}
+
+CLoginLogic* Session() {
+    SControlCenter* center = Center();
+    return center != nullptr ? center->GetLoginLogic() : nullptr;
+}
+
+CDataCenter* Data() {
+    SControlCenter* center = Center();
+    return center != nullptr ? center->GetDataCenter() : nullptr;
+}
+
+CRecordHelper* Recorder() {
+    SControlCenter* center = Center();
+    return center != nullptr ? center->GetRecordHelper() : nullptr;
+}
+
+CAgoraUser* OwnUser() {
+    CDataCenter* data = Data();
+    return data != nullptr ? data->FindUser(data->GetUid()) : nullptr;
+}
+
+std::wstring Resolve(const wchar_t* name) {
+    return SOUI::SApplication::ResolveText(name).c_str();
+}
+
+// A JSON member that pages send as a number or as a text holding one; an
+// empty text, anything else, or a number out of range reads as 0 (or the
+// nearest int), never as undefined behaviour.
+int JsonInt(const cJSON* item) {
+    if (cJSON_IsNumber(item)) {
+        return item->valueint;
+    }
+    if (cJSON_IsString(item) && item->valuestring != nullptr) {
+        errno = 0;
+        long value = strtol(item->valuestring, nullptr, 10);
+        if (value > INT_MAX) return INT_MAX;
+        if (value < INT_MIN) return INT_MIN;
+        return static_cast<int>(value);
+    }
     return 0;
 }
 
-bool CLiveDlg::OnPageNotify(SOUI::EventArgs* /*args*/) { return true; }
+// A text that a page posted with 1064 or 1206 and the window never got to
+// (it went first) is freed all the same.
+void DiscardPageText(HWND, UINT, WPARAM wParam, LPARAM) {
+    delete reinterpret_cast<std::wstring*>(wParam);
+}
 
-bool CLiveDlg::OnPageLoadEnd(SOUI::EventArgs* /*args*/) { return true; }
+void PostPageText(HWND window, UINT message, const wchar_t* text) {
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        KesSetDiscardProc(WM_LIVE_WEB_ERROR, WM_LIVE_WEB_ERROR, &DiscardPageText);
+        KesSetDiscardProc(WM_LIVE_WEB_EXCITATION, WM_LIVE_WEB_EXCITATION, &DiscardPageText);
+    });
+    auto* copy = new std::wstring(text != nullptr ? text : L"");
+    if (!::PostMessageW(window, message, reinterpret_cast<WPARAM>(copy), 0)) {
+        delete copy;
+    }
+}
 
-void CLiveDlg::ControlCamera(bool /*open*/) {}
+}  // namespace
 
-void CLiveDlg::NotifyPageCameraClosed() {}
+// ---- page notices
 
-void CLiveDlg::UpdateRecordButton() {}
+bool CLiveDlg::OnPageNotify(SOUI::EventArgs* args) {
+    if (args == nullptr || args->GetID() != KESTRIN::EVT_WEBVIEW_NOTIFY) {
+        return true;
+    }
+    auto* notice = static_cast<KESTRIN::EventWebViewNotify*>(args);
+    std::wstring name = notice->name.c_str();
+    const wchar_t* data = notice->data.c_str();
+    if (name == L"JsCallNativeFunPPT") {
+        if (CLoginLogic* session = Session()) {
+            session->SendPPT("goPage", UnicodeToUtf8(data).c_str());
+        }
+    } else if (name == L"JsCallNativeFun") {
+        // Only the two built-in pages speak to the class; a plug-in page's
+        // call stays with the page.
+        KESTRIN::CPluginTabPage* page = FindPageByWnd(notice->hWnd, 1);
+        CLoginLogic* session = Session();
+        if (page != nullptr && session != nullptr && dynamic_cast<KESTRIN::SCefPluginWrap*>(page) != nullptr) {
+            if (page == FindPage(1)) {
+                session->SendWhiteBoard("draw", UnicodeToUtf8(data).c_str());
+            } else if (page == FindPage(0)) {
+                session->SendPPT("goPage", UnicodeToUtf8(data).c_str());
+            }
+        }
+    } else if (name == L"ClientOpenCamera" || name == L"ClientCloseCamera") {
+        m_cameraPage = FindPageByWnd(notice->hWnd, -1);
+        ControlCamera(name == L"ClientOpenCamera");
+    } else if (name == L"NotifyError") {
+        PostPageText(m_hWnd, WM_LIVE_WEB_ERROR, data);
+    } else if (name == L"NotifyExcitation") {
+        PostPageText(m_hWnd, WM_LIVE_WEB_EXCITATION, data);
+    }
+    return true;
+}
 
-void CLiveDlg::UpdateShareAppButton() {}
+bool CLiveDlg::OnPageLoadEnd(SOUI::EventArgs* args) {
+    if (args == nullptr || args->GetID() != KESTRIN::EVT_WEBLOAD_END) {
+        return true;
+    }
+    auto* loaded = static_cast<KESTRIN::EventWebLoadEnd*>(args);
+    if (FindPageByWnd(loaded->hWnd, 1) != nullptr) {
+        UpdateShutPanel();
+    }
+    return true;
+}
+
+LRESULT CLiveDlg::OnWebErrorMsg(UINT /*message*/, WPARAM wParam, LPARAM /*lParam*/) {
+    std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(wParam));
+    Loglane::InfoLog("CLiveDlg::OnWebErrorMsg");
+    if (!text) {
+        return 0;
+    }
+    std::string utf8 = UnicodeToUtf8(*text);
+    Loglane::InfoLog("%s", utf8.c_str());
+    cJSON* root = cJSON_Parse(utf8.c_str());
+    if (root == nullptr) {
+        Loglane::ErrorLog("CLiveDlg::OnWebErrorMsg: not JSON, ignored");
+        return 0;
+    }
+    int type = JsonInt(cJSON_GetObjectItemCaseSensitive(root, "type"));
+    cJSON_Delete(root);
+    CLoginLogic* session = Session();
+    std::shared_ptr<CConfigIni> config = session != nullptr ? session->GetConfig() : nullptr;
+    if (type != 1 || !config || config->GetWebglCompatible()) {
+        return 0;
+    }
+    Loglane::InfoLog("CLiveDlg::OnWebErrorMsg set webgl compatible!!!");
+    config->SetWebglCompatible(true);
+    session->SaveConfig();
+    CUILogic* logic = RoleLogic();
+    if (logic != nullptr &&
+        logic->ShowMessageBox(L"@string/msgbox_notifyError", L"@string/tip_common_header", 1) == IDOK) {
+        if (SControlCenter* center = Center()) {
+            center->SetExitCode(8);
+        }
+        PostMessage(WM_CLOSE);
+    }
+    return 0;
+}
+
+LRESULT CLiveDlg::OnWebNotifyExcitationMsg(UINT /*message*/, WPARAM wParam, LPARAM /*lParam*/) {
+    std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(wParam));
+    CExcitationDataManager* rewards = CExcitationDataManager::GetInstance();
+    if (rewards == nullptr || !rewards->IsExcitationOpen()) {
+        return 0;
+    }
+    Loglane::InfoLog("CLiveDlg::OnWebNotifyExcitationMsg");
+    if (!text) {
+        return 0;
+    }
+    std::string utf8 = UnicodeToUtf8(*text);
+    Loglane::InfoLog("%s", utf8.c_str());
+    cJSON* root = cJSON_Parse(utf8.c_str());
+    if (root == nullptr) {
+        Loglane::ErrorLog("CLiveDlg::OnWebNotifyExcitationMsg: not JSON, ignored");
+        return 0;
+    }
+    const cJSON* list = cJSON_GetObjectItemCaseSensitive(root, "data");
+    if (!cJSON_IsArray(list)) {
+        list = nullptr;
+    }
+    const cJSON* element = nullptr;
+    cJSON_ArrayForEach(element, list) {
+        const cJSON* targetType = cJSON_GetObjectItemCaseSensitive(element, "targetType");
+        const cJSON* op = cJSON_GetObjectItemCaseSensitive(element, "op");
+        const cJSON* ids = cJSON_GetObjectItemCaseSensitive(element, "ids");
+        if (targetType == nullptr || op == nullptr || ids == nullptr) {
+            continue;
+        }
+        if (JsonInt(targetType) != 1 || JsonInt(op) != 1 || !cJSON_IsArray(ids)) {
+            continue;
+        }
+        const cJSON* id = nullptr;
+        cJSON_ArrayForEach(id, ids) {
+            int medal = JsonInt(id);
+            Loglane::InfoLog("CLiveDlg::OnWebNotifyExcitationMsg -> accountMedalId = %d", medal);
+            if (rewards->IsOpenBit1()) {
+                rewards->Request_AccountMedalInfo(medal);
+            }
+        }
+    }
+    cJSON_Delete(root);
+    return 0;
+}
+
+// ---- camera
+
+void CLiveDlg::ControlCamera(bool open) {
+    CDataCenter* data = Data();
+    CAgoraUser* user = OwnUser();
+    if (user == nullptr) {
+        return;
+    }
+    Loglane::InfoLog("CLiveDlg::ControlCamera bOpen:%d, shareState:%d, cameraState:%d", open ? 1 : 0,
+                     user->IsSharing() ? 1 : 0, user->GetCameraState());
+    if (!user->IsSharing() && user->GetCameraState() != 0) {
+        if (!open) {
+            // The page hears "closed" once the engine reports the capture off.
+            m_cameraNoticeSent = 0;
+        }
+        int uid = data->GetUid();
+        if (SControlCenter* center = Center()) {
+            if (CDeviceLogic* devices = center->GetDeviceLogic()) {
+                devices->OpenCamera(open);
+            }
+        }
+        if (CUILogic* logic = RoleLogic()) {
+            logic->OnUserCameraChanged(uid, open ? 1 : 0);
+        }
+        if (CLoginLogic* session = Session()) {
+            session->SendCamera(open, uid);
+        }
+        return;
+    }
+    // Sharing the screen keeps the camera as it is; a page that asked to
+    // close it is told at once.
+    if (!open) {
+        NotifyPageCameraClosed();
+    }
+}
+
+void CLiveDlg::OnApiCallExecute(const _AGE_APICALL_EXECUTED& record) {
+    char api[sizeof(record.api) + 1] = {0};
+    memcpy(api, record.api, sizeof(record.api));  // terminated whatever came
+    if (strcmp(api, kCameraCaptureApi) != 0 || record.error != 0 || m_cameraNoticeSent != 0) {
+        return;
+    }
+    Loglane::InfoLog("CLiveDlg::OnApiCallExecute: che.video.local.capture");
+    NotifyPageCameraClosed();
+    m_cameraNoticeSent = 1;
+}
+
+void CLiveDlg::NotifyPageCameraClosed() {
+    if (m_cameraPage != nullptr) {
+        m_cameraPage->SendCommand(kCameraClosedScript);
+    }
+}
+
+// ---- recorder
+
+LRESULT CLiveDlg::OnTimer(UINT /*message*/, WPARAM wParam, LPARAM /*lParam*/) {
+    SetMsgHandled(FALSE);
+    if (wParam == kRecorderWatchTimer) {
+        CRecordHelper* recorder = Recorder();
+        if (recorder == nullptr) {
+            return 0;
+        }
+        int state = recorder->GetRecordState();
+        if ((state == CRecordHelper::RECORD_STARTING || state == CRecordHelper::RECORD_RECORDING) &&
+            !recorder->IsObsRunning()) {
+            Loglane::InfoLog("CLiveDlg::OnTimer: obs process not started");
+            ShowRecorderNotice(L"@string/obstip_title_recordError", L"@string/obstip_content_recordError", 1, 4);
+        }
+    } else if (wParam == kShareTargetTimer) {
+        if (!CWindowEnumerator::GetInstance()->IsTargetWindowValid()) {
+            CUILogic* logic = RoleLogic();
+            if (logic != nullptr && logic->IsSharingApp() != 0) {
+                logic->OnNormalCommand(10, 0, 0);
+            }
+            ::KillTimer(m_hWnd, kShareTargetTimer);
+        }
+    }
+    return 0;
+}
+
+LRESULT CLiveDlg::OnCopyData(UINT /*message*/, WPARAM wParam, LPARAM lParam) {
+    // Only the recorder this client started may report; the sender handle
+    // names the process that really sent the message. The report is the
+    // number alone: its bytes are never read.
+    CRecordHelper* recorder = Recorder();
+    int report = 0;
+    if (recorder == nullptr ||
+        !recorder->AcceptReport(reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam),
+                                &report)) {
+        return 1;
+    }
+    switch (report) {
+        case CRecordHelper::OBS_REPORT_NO_SPACE:
+            Loglane::InfoLog("CLiveDlg::OnCopyData:obs no space recording error");
+            ShowRecorderNotice(L"@string/obstip_title_noSpace", L"@string/obstip_content_oSpace", 0, 1);
+            MarkRecordFailed();
+            UpdateRecordButton();
+            break;
+        case CRecordHelper::OBS_REPORT_ERROR:
+            Loglane::InfoLog("CLiveDlg::OnCopyData:obs recording error");
+            ShowRecorderNotice(L"@string/obstip_title_recordError", L"@string/obstip_content_recordError", 0, 2);
+            MarkRecordFailed();
+            UpdateRecordButton();
+            break;
+        case CRecordHelper::OBS_REPORT_STARTED:
+            recorder->SetRecordState(CRecordHelper::RECORD_RECORDING);
+            ShowRecordStartedNote();
+            UpdateRecordButton();
+            break;
+        default:
+            break;
+    }
+    return 1;
+}
+
+void CLiveDlg::MarkRecordFailed() {
+    CRecordHelper* recorder = Recorder();
+    if (recorder == nullptr) {
+        return;
+    }
+    recorder->SetRecordState(recorder->GetRecordState() == CRecordHelper::RECORD_RECORDING
+                                 ? CRecordHelper::RECORD_FAILED_WHILE_RECORDING
+                                 : CRecordHelper::RECORD_FAILED);
+}
+
+void CLiveDlg::ShowRecorderNotice(const wchar_t* title, const wchar_t* content, int value, int kind) {
+    if (!m_recorderNotice) {
+        auto notice = std::make_unique<CObsStateTip>();
+        if (notice->Create(m_hWnd, CW_USEDEFAULT, 0, 0, 0) == nullptr) {
+            Loglane::ErrorLog("CLiveDlg::ShowRecorderNotice: no notice window");
+            return;
+        }
+        notice->SendMessage(WM_INITDIALOG);
+        m_recorderNotice = std::move(notice);
+    }
+    m_recorderNotice->SetNoticeValue(value);
+    m_recorderNotice->SetNoticeKind(kind);
+    m_recorderNotice->SetTexts(Resolve(title).c_str(), Resolve(content).c_str());
+    m_recorderNotice->ShowAtCorner();
+}
+
+void CLiveDlg::ShowRecordStartedNote() {
+    if (!m_recordStartedNote) {
+        auto note = std::make_unique<CEasyTips>();
+        if (note->Create(m_hWnd, CW_USEDEFAULT, 0, 0, 0) == nullptr) {
+            Loglane::ErrorLog("CLiveDlg::ShowRecordStartedNote: no note window");
+            return;
+        }
+        note->SendMessage(WM_INITDIALOG);
+        m_recordStartedNote = std::move(note);
+    }
+    if (SOUI::SWindow* button = _RecordButton()) {
+        SOUI::CRect rc = button->GetWindowRect();
+        m_recordStartedNote->ShowBelow(rc.left, rc.top, rc.right, rc.bottom);
+    }
+}
+
+SOUI::SWindow* CLiveDlg::_RecordButton() {
+    return m_btnRecording != nullptr ? m_btnRecording : FindChildByName(L"btn_recording");
+}
+
+SOUI::SWindow* CLiveDlg::_ShareButton() {
+    return m_btnShareApp != nullptr ? m_btnShareApp : FindChildByName(L"btn_shareApp");
+}
+
+void CLiveDlg::UpdateRecordButton() {
+    SOUI::SWindow* button = _RecordButton();
+    CRecordHelper* recorder = Recorder();
+    if (button == nullptr) {
+        return;
+    }
+    bool recording = recorder != nullptr && recorder->GetRecordState() == CRecordHelper::RECORD_RECORDING;
+    button->SetAttribute(L"skin", recording ? L"skin_btn_recording_open" : L"skin_btn_recording_close");
+    button->SetToolTipText(Resolve(recording ? L"@string/btnTip_record_open" : L"@string/btnTip_record_close").c_str());
+    if (SOUI::SWindow* animation = button->FindChildByName(L"aniRecording")) {
+        animation->SetVisible(recording ? TRUE : FALSE, TRUE);
+    }
+}
+
+void CLiveDlg::UpdateShareAppButton() {
+    SOUI::SWindow* button = _ShareButton();
+    if (button == nullptr) {
+        return;
+    }
+    CUILogic* logic = RoleLogic();
+    bool sharing = logic != nullptr && logic->IsSharingApp() != 0;
+    // While sharing, the button wears the recording button's active skin:
+    // there is no active share skin of its own.
+    button->SetAttribute(L"skin", sharing ? L"skin_btn_recording_open" : L"skin_btn_shareApp_close");
+    button->SetToolTipText(
+        Resolve(sharing ? L"@string/btnTip_shareApp_open" : L"@string/btnTip_shareApp_close").c_str());
+    if (SOUI::SWindow* animation = button->FindChildByName(L"aniSharing")) {
+        animation->SetVisible(sharing ? TRUE : FALSE, TRUE);
+    }
+}
+
+void CLiveDlg::OnRecording() {
+    CRecordHelper* recorder = Recorder();
+    CUILogic* logic = RoleLogic();
+    int state = recorder != nullptr ? recorder->GetRecordState() : 0;
+    Loglane::InfoLog("CLiveDlg::OnRecording:[%d]", state);
+    if (logic == nullptr) {
+        return;
+    }
+    if (state != CRecordHelper::RECORD_RECORDING) {
+        logic->OnNormalCommand(2, 1, 0);
+        return;
+    }
+    if (logic->ShowMessageBox(L"@string/msgbox_stopRecord", L"@string/tip_common_header", 1) == IDOK) {
+        logic->OnNormalCommand(2, 0, 0);
+    }
+}
+
+// ---- application sharing
+
+void CLiveDlg::OnBtnShareApp() {
+    CUILogic* logic = RoleLogic();
+    if (logic == nullptr) {
+        return;
+    }
+    if (logic->IsSharingApp() != 0) {
+        if (logic->ShowMessageBox(L"@string/msgbox_closeShareApp", L"@string/tip_common_header", 1) == IDOK) {
+            logic->OnNormalCommand(10, 0, 0);
+        }
+        return;
+    }
+    Enable(false);
+    CCaptureSelectDlg picker;
+    INT_PTR result = picker.DoModal(logic->GetOwnerHwnd());
+    Enable(true);
+    HWND chosen = picker.GetSelectedHwnd();
+    if (result != IDOK || chosen == nullptr || !::IsWindow(chosen)) {
+        return;
+    }
+    logic->OnNormalCommand(10, 1, reinterpret_cast<intptr_t>(chosen));
+    if (logic->IsSharingApp() != 0) {
+        ::SetTimer(m_hWnd, kShareTargetTimer, kShareTargetMs, nullptr);
+    }
+}
+
+// ---- log upload
+
+void CLiveDlg::OnBtnLogUpload() {
+    if (CAgoraUser* user = OwnUser()) {
+        CLogUpLoadLauncher::GetInstance()->SetUserName(user->GetName());
+    }
+    CLogUpLoadDlg dialog;
+    dialog.DoModal(nullptr);
+}
+
+LRESULT CLiveDlg::OnLogUploaded(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    CDataCenter* data = Data();
+    CLoginLogic* session = Session();
+    if (data == nullptr || session == nullptr) {
+        return 0;
+    }
+    cJSON* root = cJSON_CreateObject();
+    cJSON_AddNumberToObject(root, "MsgType", 0);
+    cJSON_AddStringToObject(root, "TeacherKey", UnicodeToUtf8(data->GetUserKey()).c_str());
+    char* text = cJSON_PrintUnformatted(root);
+    cJSON_Delete(root);
+    if (text != nullptr) {
+        session->SendUploadLog(text);
+        cJSON_free(text);
+    }
+    return 0;
+}
+
+LRESULT CLiveDlg::OnLogStateOn(UINT /*message*/, WPARAM wParam, LPARAM lParam) {
+    // The upload has come to its end: every part of it is done.
+    if (static_cast<intptr_t>(wParam) == static_cast<intptr_t>(lParam) && static_cast<intptr_t>(lParam) >= 0) {
+        SendLogState(1);
+    }
+    return 0;
+}
+
+LRESULT CLiveDlg::OnLogStateOff(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    SendLogState(0);
+    return 0;
+}
+
+void CLiveDlg::SendLogState(int state) {
+    CDataCenter* data = Data();
+    CLoginLogic* session = Session();
+    if (data == nullptr || session == nullptr) {
+        return;
+    }
+    cJSON* root = cJSON_CreateObject();
+    cJSON_AddNumberToObject(root, "MsgType", 1);
+    cJSON_AddNumberToObject(root, "LogState", state);
+    char* text = cJSON_PrintUnformatted(root);
+    cJSON_Delete(root);
+    if (text != nullptr) {
+        session->SendUploadLogEcho(text, data->GetTeacherUid(), data->GetUid());
+        cJSON_free(text);
+    }
+}

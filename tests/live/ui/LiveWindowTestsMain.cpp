@@ -1,0 +1,16 @@
+// The live window's tests show real pages: the test program is also its own
+// browser render sub-process.
+#include "CefProcess.h"
+#include "CefTestLoop.h"
+
+namespace {
+// As a browser sub-process the program reaches InitCef, which serves the
+// render relay and answers false; the process then ends with 0.
+int _SubProcessMain(int, char**) {
+    return InitCef() ? 1 : 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    return KesCefTesting::TestMain(argc, argv, _SubProcessMain);
+}
