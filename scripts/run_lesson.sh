@@ -27,6 +27,15 @@ declare -A CLIENT_CODE=()
 SERVICE_PID=""
 BROKER_PID=""
 XVFB_PID=""
+WATCHDOG_PID=""
+
+# Prefixes each line with its role. Ctrl-C reaches the script's whole
+# process group: the prefixers ignore it, so that the programs' last lines
+# still show.
+prefix() {
+    trap '' INT
+    exec sed -u "s/^/[$1] /"
+}
 
 # Starts a helper in the background and reads the "<name>: address" line it
 # prints when ready (at most 15 s); sets STARTED_PID and STARTED_ADDRESS.
@@ -53,7 +62,7 @@ start_with_address() {
     # From here its output goes on to the terminal (or a file), prefixed;
     # the reader takes over the open end, so no line is lost meanwhile.
     if [ "$out" = "terminal" ]; then
-        sed -u "s/^/[service] /" <&3 &
+        prefix service <&3 &
     else
         cat <&3 >"$out" &
     fi
@@ -68,16 +77,41 @@ stop_pid() {
     fi
 }
 
+# Asks every client still running to end (SIGTERM closes its live window as
+# the user would); one that has not ended 30 s later is killed by its pid.
 stop_clients() {
+    local role pid alive=""
     for role in "${ROLES[@]}"; do
-        local pid="${CLIENT_PID[$role]:-}"
+        pid="${CLIENT_PID[$role]:-}"
         if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
             kill -TERM "$pid" 2>/dev/null || true
+            alive="$alive $pid"
         fi
     done
+    if [ -n "$alive" ] && [ -z "$WATCHDOG_PID" ]; then
+        (
+            trap '' INT
+            trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+            sleep 30 &
+            nap=$!
+            wait "$nap"
+            for pid in $alive; do
+                if kill -0 "$pid" 2>/dev/null; then
+                    echo "run: pid $pid did not end within 30 s; killing it" >&2
+                    kill -KILL "$pid" 2>/dev/null || true
+                fi
+            done
+        ) &
+        WATCHDOG_PID=$!
+    fi
 }
 
 stop_helpers() {
+    if [ -n "$WATCHDOG_PID" ]; then
+        kill "$WATCHDOG_PID" 2>/dev/null || true
+        wait "$WATCHDOG_PID" 2>/dev/null || true
+        WATCHDOG_PID=""
+    fi
     stop_pid "$SERVICE_PID"
     SERVICE_PID=""
     stop_pid "$BROKER_PID"
@@ -109,7 +143,9 @@ export KES_RTCNET_ADDRESS="$STARTED_ADDRESS"
 # runs for the lesson and tells its number through a pipe.
 if [ -z "${DISPLAY:-}" ]; then
     mkfifo "$RUN_DIR/display"
-    Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$RUN_DIR/display" 2>"$RUN_DIR/xvfb.log" &
+    # In a session of its own: an X server ends on SIGINT, and the clients
+    # must keep their display until they have closed.
+    setsid Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$RUN_DIR/display" 2>"$RUN_DIR/xvfb.log" &
     XVFB_PID=$!
     if ! read -r -t 20 DISPLAY_NUMBER <"$RUN_DIR/display"; then
         echo "run_lesson: the virtual display did not start (see $RUN_DIR/xvfb.log)" >&2
@@ -127,10 +163,12 @@ export KES_RES_DIR="$ROOT/res"
 for role in "${ROLES[@]}"; do
     session="$(sed -n "s/^$role //p" "$RUN_DIR/sessions.txt")"
     dir="$RUN_DIR/$role"
-    mkdir -p "$dir/home" "$dir/tmp" "$dir/run"
-    env KES_LOG_DIR="$dir/Logs" KES_REGISTRY_FILE="$dir/registry.json" HOME="$dir/home" TMPDIR="$dir/tmp" \
+    mkdir -p "$dir/home" "$dir/tmp"
+    mkdir -m 700 "$dir/run"
+    # A session of its own: Ctrl-C reaches it once, as the script's SIGTERM.
+    setsid env KES_LOG_DIR="$dir/Logs" KES_REGISTRY_FILE="$dir/registry.json" HOME="$dir/home" TMPDIR="$dir/tmp" \
         KES_RUNTIME_DIR="$dir/run" KES_WIN32_BUS_DIR="$dir/run" \
-        "$PROGRAM" "$session" > >(sed -u "s/^/[$role] /") 2> >(sed -u "s/^/[$role] /" >&2) &
+        "$PROGRAM" "$session" > >(prefix "$role") 2> >(prefix "$role" >&2) &
     CLIENT_PID[$role]=$!
     echo "run: $role started (pid ${CLIENT_PID[$role]}, folder $dir)"
 done
@@ -139,17 +177,18 @@ echo "run: the teacher's courseware drives the lesson; press Ctrl-C to end it."
 trap 'echo "run: ending the lesson"; stop_clients' INT TERM
 for role in "${ROLES[@]}"; do
     pid="${CLIENT_PID[$role]}"
-    # wait returns early when a trapped signal arrives; wait again.
-    while kill -0 "$pid" 2>/dev/null; do
+    # wait returns early (above 128) when a trapped signal arrives: wait
+    # again while the client still runs.
+    while :; do
         set +e
         wait "$pid"
         code=$?
         set -e
-        if ! kill -0 "$pid" 2>/dev/null; then
-            CLIENT_CODE[$role]=$code
+        if [ "$code" -le 128 ] || ! kill -0 "$pid" 2>/dev/null; then
+            break
         fi
     done
-    CLIENT_CODE[$role]="${CLIENT_CODE[$role]:-?}"
+    CLIENT_CODE[$role]=$code
 done
 trap - INT TERM
 stop_helpers
