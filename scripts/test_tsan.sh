@@ -18,7 +18,9 @@ JOBS="$(nproc)"
 # and participant); the signalling stand-ins (the IM one as the libraries
 # it loads by name) and the signalling channels, manager and callback window; the tool helpers' wait and watch
 # threads; the lesson session's sender and expiry threads; the rewards model's
-# observers, request tasks and picture cache over the pools.
+# observers, request tasks and picture cache over the pools; the session
+# entering a lesson through the lesson service, with signalling and the media
+# join over the run's broker.
 TARGETS=(
     win32_tests
     live_app_shared_tests
@@ -43,6 +45,7 @@ TARGETS=(
     live_ui_windows_tests
     live_ui_video_tests
     live_rewards_class_tests
+    lesson_service_tests
 )
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKES_TSAN=ON -DKES_BUILD_BENCH=OFF

@@ -1,0 +1,130 @@
+// The lesson service of development runs and of the lesson tests: one sample
+// lesson (one teacher, two students) served over loopback HTTP. It answers
+// every REST path that entering and running a lesson uses, serves the
+// lesson's pages, the plug-in pages and the reward pictures, takes the log
+// lines that the pages send back, and logs one line per request (never a
+// credential).
+//
+// Every credential (refresh tokens, session tokens and secrets, media and
+// signalling tokens) is drawn at random when the service is made, so the
+// broker accounts and the session lines of one run come from the service
+// itself: WriteBrokerAccounts and WriteSessionLines.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <httplib.h>
+
+namespace kestest {
+
+struct SLessonParticipant {
+    std::string role;  // "teacher", "student1", "student2": the run's name
+    int identity = 0;  // 1 teacher, 0 student (the session line's "identity")
+    uint32_t uid = 0;
+    std::string userKey;
+    std::string name;
+    std::string refreshToken;
+    std::string refreshSecret;
+    std::string appSecret;
+    std::string token;   // handed out by the token refresh
+    std::string secret;  // handed out by the token refresh
+    std::string rtcToken;
+    std::string signalToken;
+};
+
+struct SLessonServiceOptions {
+    std::string siteDir;    // the lesson's pages, served under /pages/
+    std::string imagesDir;  // reward pictures, served under /res/rewards/
+    std::string rtcAppId;   // the media application id the clients use
+    int64_t startMs = 0;    // the lesson's start on the service's clock (0: now)
+};
+
+class CLessonService {
+public:
+    // One line of the request log; the program prints it, a test may keep it.
+    using LogSink = std::function<void(const std::string&)>;
+
+    CLessonService(SLessonServiceOptions options, LogSink log);
+
+    // Registers the REST paths, the static folders and the request log on
+    // `server` (before it listens).
+    void Register(httplib::Server& server);
+    // Where the server listens ("http://127.0.0.1:port"): the base of the
+    // page and picture addresses in the answers. Set once it is bound.
+    void SetBaseUrl(const std::string& baseUrl);
+
+    const std::vector<SLessonParticipant>& Participants() const { return m_people; }
+    const std::string& LessonId() const { return m_lessonId; }
+    const std::string& SignalAppId() const { return m_signalAppId; }
+    const std::string& RoomId() const { return m_roomId; }
+
+    // "user name:password" lines for the broker: each participant's media
+    // and signalling account with the token the service hands out.
+    bool WriteBrokerAccounts(const std::string& path) const;
+    // "<role> <session line>" lines: the command line the main client would
+    // hand to the live client for each participant.
+    bool WriteSessionLines(const std::string& path) const;
+    std::string SessionLine(const SLessonParticipant& who) const;
+
+private:
+    using Form = std::multimap<std::string, std::string>;
+    struct SReply {
+        int httpStatus = 200;
+        std::string body;
+    };
+    using Handler = SReply (CLessonService::*)(const SLessonParticipant* who, const Form& form);
+
+    void _Route(httplib::Server& server, const char* path, bool post, Handler handler);
+    const SLessonParticipant* _Caller(const httplib::Request& request, const Form& form) const;
+    const SLessonParticipant* _ByUid(uint32_t uid) const;
+    void _Log(const std::string& line);
+    std::string _BaseUrl();
+    std::string _PageUrl(const SLessonParticipant& who, const char* page);
+    std::string _ImageUrl(const char* file);
+
+    const SLessonParticipant* _ByRefresh(const std::string& body) const;
+    SReply _UserEncry(const std::string& body);
+    SReply _LiveToken(const SLessonParticipant* who, const Form& form);
+    SReply _ClassMembers(const SLessonParticipant* who, const Form& form);
+    SReply _StateOk(const SLessonParticipant* who, const Form& form);
+    SReply _CodeOk(const SLessonParticipant* who, const Form& form);
+    SReply _TeacherClassConf(const SLessonParticipant* who, const Form& form);
+    SReply _StudentClassConf(const SLessonParticipant* who, const Form& form);
+    SReply _StudentConf(const SLessonParticipant* who, const Form& form);
+    SReply _OssConfig(const SLessonParticipant* who, const Form& form);
+    SReply _IncentiveItems(const SLessonParticipant* who, const Form& form);
+    SReply _GiftList(const SLessonParticipant* who, const Form& form);
+    SReply _SkinList(const SLessonParticipant* who, const Form& form);
+    SReply _MyScore(const SLessonParticipant* who, const Form& form);
+    SReply _SkinInit(const SLessonParticipant* who, const Form& form);
+    SReply _GiftById(const SLessonParticipant* who, const Form& form);
+    SReply _SkinById(const SLessonParticipant* who, const Form& form);
+    SReply _MedalById(const SLessonParticipant* who, const Form& form);
+    SReply _AccountMedalInfo(const SLessonParticipant* who, const Form& form);
+    SReply _GiftBuyAndGive(const SLessonParticipant* who, const Form& form);
+    SReply _SkinBuyAndUse(const SLessonParticipant* who, const Form& form);
+    SReply _SkinUse(const SLessonParticipant* who, const Form& form);
+    SReply _ScoreReport(const SLessonParticipant* who, const Form& form);
+    SReply _MedalSend(const SLessonParticipant* who, const Form& form);
+
+    SLessonServiceOptions m_options;
+    LogSink m_log;
+    std::mutex m_logLock;
+    std::string m_lessonId = "10001";
+    std::string m_lessonName = "Loops and arrays, part 1";
+    std::string m_roomId = "kes-lesson-10001";
+    std::string m_signalAppId = "kes-sample-signal";
+    std::vector<SLessonParticipant> m_people;
+
+    std::mutex m_stateLock;
+    std::string m_baseUrl;
+    std::map<uint32_t, int> m_giftsGiven;  // by uid: gifts given in this run
+    int m_nextAccountMedal = 501;
+};
+
+}  // namespace kestest

@@ -1,0 +1,104 @@
+// kes_lesson_service: the sample lesson's service for development runs and
+// the lesson tests (see CLessonService.h).
+//
+//   kes_lesson_service [--site DIR] [--images DIR] [--accounts FILE] [--sessions FILE]
+//
+// Listens on a free loopback port, writes the broker accounts and the
+// participants' session lines when asked, then prints
+// "kes_lesson_service: address 127.0.0.1:<port>" and logs one line per
+// request on standard output. Ends cleanly on SIGTERM, and on SIGINT unless
+// it was started with SIGINT ignored (a background job of a script, where
+// Ctrl-C is meant for the program in front).
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "CAppSettings.h"
+#include "CLessonService.h"
+#include "CLoopbackHttpServer.h"
+
+#ifndef KES_LESSON_SITE_DIR
+#define KES_LESSON_SITE_DIR ""
+#endif
+#ifndef KES_LESSON_IMAGES_DIR
+#define KES_LESSON_IMAGES_DIR ""
+#endif
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: kes_lesson_service [--site DIR] [--images DIR] [--accounts FILE] [--sessions FILE]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    kestest::SLessonServiceOptions options;
+    options.siteDir = KES_LESSON_SITE_DIR;
+    options.imagesDir = KES_LESSON_IMAGES_DIR;
+    // The media application id is the one the clients of the test
+    // environment use: the same setting, read the same way.
+    options.rtcAppId = CAppSettings::GetText("RtcAppIdTest");
+    std::string accounts;
+    std::string sessions;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (i + 1 >= argc) {
+            return Usage();
+        }
+        std::string value = argv[++i];
+        if (arg == "--site") {
+            options.siteDir = value;
+        } else if (arg == "--images") {
+            options.imagesDir = value;
+        } else if (arg == "--accounts") {
+            accounts = value;
+        } else if (arg == "--sessions") {
+            sessions = value;
+        } else {
+            return Usage();
+        }
+    }
+
+    // The signals are taken by sigwait below: blocked before any thread
+    // starts, so that no server thread takes them.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    struct sigaction previous {};
+    sigaction(SIGINT, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN) {
+        sigaddset(&stops, SIGINT);
+    }
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+
+    kestest::CLessonService service(options, [](const std::string& line) {
+        std::cout << "kes_lesson_service: " << line << std::endl;
+    });
+    kestest::CLoopbackHttpServer server;
+    service.Register(server.Raw());
+    try {
+        server.Start();
+    } catch (const std::exception& error) {
+        std::cerr << "kes_lesson_service: " << error.what() << "\n";
+        return 1;
+    }
+    service.SetBaseUrl(server.Host());
+    if ((!accounts.empty() && !service.WriteBrokerAccounts(accounts)) ||
+        (!sessions.empty() && !service.WriteSessionLines(sessions))) {
+        std::cerr << "kes_lesson_service: cannot write the run's files\n";
+        return 1;
+    }
+    std::cout << "kes_lesson_service: address 127.0.0.1:" << server.Port() << std::endl;
+
+    int received = 0;
+    sigwait(&stops, &received);
+    std::cout << "kes_lesson_service: stopping (signal " << received << ")" << std::endl;
+    server.Stop();
+    return 0;
+}
