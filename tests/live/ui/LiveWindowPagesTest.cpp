@@ -169,8 +169,7 @@ protected:
     }
     void TearDown() override {
         if (live) {
-            // The pages go before the window tree that holds their windows.
-            live->ClosePlugins();
+            // The window closes its pages itself before its tree goes.
             if (live->IsWindow()) live->DestroyWindow();
             live.reset();
         }
@@ -503,6 +502,13 @@ void CheckExerciseWindow(CLiveDlg& live, bool teacher) {
     EXPECT_EQ(!teacher, dynamic_cast<CLivePracticeDlg_S*>(practice) != nullptr);
     EXPECT_TRUE(::IsWindowVisible(practice->m_hWnd));
     EXPECT_EQ(practice->m_hWnd, live.GetOwnerHwnd());
+    // While a picker is up, the window and its exercise window take no input.
+    live.Enable(false);
+    EXPECT_FALSE(::IsWindowEnabled(live.m_hWnd));
+    EXPECT_FALSE(::IsWindowEnabled(practice->m_hWnd));
+    live.Enable(true);
+    EXPECT_TRUE(::IsWindowEnabled(live.m_hWnd));
+    EXPECT_TRUE(::IsWindowEnabled(practice->m_hWnd));
     live.ShowPracticeWnd(false, false);
     EXPECT_EQ(practice, live.GetPracticeWnd());
     EXPECT_FALSE(::IsWindowVisible(practice->m_hWnd));
