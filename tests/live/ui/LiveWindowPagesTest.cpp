@@ -1,6 +1,6 @@
 // The live window's pages over real things: the slides, whiteboard and
 // plug-in pages are real pages in the browser engine, served by a loopback
-// server; each page reports what its functions received through the bridge.
+// server; each page reports what its functions received back to the server.
 // The grid under the live window records the events that reach it, so the
 // renumbering and the life of the reward records show; the sanitizer build
 // catches any record that is not freed.
@@ -55,11 +55,16 @@ using KESTRIN::SLivePluginContainerWnd;
 const std::string& g_bus = kestest::UsePrivateBus();
 const int kLoadMs = 30000;
 
-// A loopback server of pages whose functions report every call through the
-// bridge as "<page> <function> <argument as JSON>", and count their loads.
+// A loopback server of pages whose functions report every call back to it,
+// and that counts their loads.
 class CPageServer {
 public:
     CPageServer() {
+        m_server.Get("/report", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_reports[req.get_param_value("page")].push_back(req.get_param_value("m"));
+            res.set_content("", "text/plain");
+        });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running()) std::this_thread::yield();
@@ -74,15 +79,33 @@ public:
                 std::lock_guard<std::mutex> guard(m_lock);
                 ++m_loads[path];
             }
-            std::string report = "function(f) { return function(a) { JsCallNativeFun('" + path +
-                                 " ' + f + ' ' + JSON.stringify(a)); }; }";
+            // Each call is reported back to the server, in order (a
+            // synchronous request), as "<function> <argument as JSON>".
+            std::string report = "function(f) { return function(a) { var x = new XMLHttpRequest();"
+                                 " x.open('GET', '/report?page=" + path.substr(1) +
+                                 "&m=' + encodeURIComponent(f + ' ' + JSON.stringify(a)), false); x.send(); }; }";
             res.set_content("<html><body><script>var report = " + report +
                                 ";"
                                 "var controlPage = report('controlPage'); var paint = report('paint');"
                                 "var shutPanel = report('shutPanel'); var alert = report('alert');"
-                                "var ListenClientCmd = report('heard');</script></body></html>",
+                                "var ListenClientCmd = report('heard'); report('ready')(1);"
+                                "</script></body></html>",
                             "text/html");
         });
+    }
+    // What a page reported, but for the notices of being hidden, which come
+    // and go with the tabs.
+    std::vector<std::string> Reports(const std::string& page) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<std::string> lines;
+        for (const std::string& line : m_reports[page]) {
+            if (line.rfind("heard ", 0) != 0) lines.push_back(line);
+        }
+        return lines;
+    }
+    void ClearReports() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_reports.clear();
     }
     int Loads(const std::string& path) {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -99,6 +122,7 @@ private:
     std::thread m_thread;
     std::mutex m_lock;
     std::map<std::string, int> m_loads;
+    std::map<std::string, std::vector<std::string>> m_reports;
 };
 
 // The layout's grid, recording every event that reaches it with the blocks
@@ -191,23 +215,6 @@ protected:
     bool Loaded(SCefPluginWrap* page) {
         return RunUntil([&] { return page->GetCefWnd()->GetLoadState() == 2; });
     }
-    // What the pages of a browser window reported, in order, but for the
-    // notices of being hidden.
-    static std::shared_ptr<std::vector<std::string>> Listen(KESTRIN::CefWnd* wnd) {
-        auto heard = std::make_shared<std::vector<std::string>>();
-        wnd->GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBVIEW_NOTIFY,
-                                           SOUI::SlotFunctor([heard](SOUI::EventArgs* e) {
-                                               std::string line = SOUI::S_CW2A(
-                                                   static_cast<KESTRIN::EventWebViewNotify*>(e)->data).c_str();
-                                               // Hiding notices come and go with the tabs.
-                                               if (line.find(" heard ") == std::string::npos) heard->push_back(line);
-                                               return false;
-                                           }));
-        return heard;
-    }
-    static bool Has(const std::vector<std::string>& lines, const std::string& line) {
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
     int DisplayType() { return center->GetUILogic()->GetDisplayType(); }
 
     CPageServer server;
@@ -255,6 +262,12 @@ TEST_F(LiveWindowPages, WithoutDescriptionsThreeBuiltInPagesAndTheDisplayTypesSe
     ASSERT_TRUE(Loaded(pages[1]));
     EXPECT_EQ(1, server.Loads("/ppt"));
     EXPECT_EQ(1, server.Loads("/wb"));
+    // A reload asks the current page, when there is one, for its address again.
+    live->OnBinderEvent(1, 0, nullptr);
+    live->OnBinderEvent(0, 1, nullptr);
+    live->OnBinderEvent(1, 0, nullptr);
+    EXPECT_TRUE(RunUntil([&] { return server.Loads("/wb") == 2; }));
+    EXPECT_EQ(1, server.Loads("/ppt"));
 }
 
 TEST_F(LiveWindowPages, OneDescriptionGetsThePluginContainerWithoutStrip) {
@@ -325,12 +338,15 @@ TEST_F(LiveWindowPages, PageArgumentsReachThePagesOnlyAsJson) {
     ASSERT_TRUE(InitCef());
     Start(L"identity=0,");
     live->EnterClassView();
+    auto ready = [&](const std::string& page) {
+        std::vector<std::string> lines = server.Reports(page);
+        return std::find(lines.begin(), lines.end(), "ready 1") != lines.end();
+    };
+    ASSERT_TRUE(RunUntil([&] { return ready("ppt"); }));
     live->OnBinderEvent(0, 1, nullptr);  // the whiteboard loads
+    ASSERT_TRUE(RunUntil([&] { return ready("wb"); }));
     live->OnBinderEvent(0, 0, nullptr);
-    ASSERT_TRUE(Loaded(WebPage(0)));
-    ASSERT_TRUE(Loaded(WebPage(1)));
-    auto slides = Listen(WebPage(0)->GetCefWnd());
-    auto board = Listen(WebPage(1)->GetCefWnd());
+    server.ClearReports();
 
     // Nothing runs for a text that is not one JSON value; the pen state
     // needs the own user.
@@ -354,12 +370,11 @@ TEST_F(LiveWindowPages, PageArgumentsReachThePagesOnlyAsJson) {
     self->Release();
     live->UpdateShutPanel();
 
-    ASSERT_TRUE(RunUntil([&] { return slides->size() == 3 && board->size() == 2; }));
-    EXPECT_EQ((std::vector<std::string>{"/ppt controlPage " + object, "/ppt controlPage 5", "/ppt shutPanel 1"}),
-              *slides);
-    EXPECT_EQ((std::vector<std::string>{"/wb paint {\"line\":[[0,0],[10,20]],\"color\":\"#f00\"}",
-                                        "/wb shutPanel 1"}),
-              *board);
+    ASSERT_TRUE(RunUntil([&] { return server.Reports("ppt").size() >= 3 && server.Reports("wb").size() >= 2; }));
+    EXPECT_EQ((std::vector<std::string>{"controlPage " + object, "controlPage 5", "shutPanel 1"}),
+              server.Reports("ppt"));
+    EXPECT_EQ((std::vector<std::string>{"paint {\"line\":[[0,0],[10,20]],\"color\":\"#f00\"}", "shutPanel 1"}),
+              server.Reports("wb"));
 }
 
 TEST_F(LiveWindowPages, BinderEventsReachTheGridUnderItsOwnNumbers) {
