@@ -749,6 +749,9 @@ void CLiveDlg::OnDestroy() {
     if (m_statusWnd && m_statusWnd->IsWindow()) {
         m_statusWnd->DestroyWindow();
     }
+    // The pages close while the windows they live in still exist: the host
+    // takes its tree down next, the plug-in container with it.
+    ClosePlugins();
     // The host takes its tree down as well.
     SetMsgHandled(FALSE);
 }

@@ -151,7 +151,7 @@ public:
     void ShowPracticeWnd(bool show, bool flag) override;
     void GetVideoTileScreenPos(int uid, POINT* out) override;
     void ShowCommonTipGuide(bool show, const POINT& point, int kind, const wchar_t* text, int autoHide) override;
-    HWND GetOwnerHwnd() override { return m_hWnd; }
+    HWND GetOwnerHwnd() override;
     void ShowViewTip(int kind, const wchar_t* text, const wchar_t* userName, int flags) override;
 
 
@@ -174,6 +174,22 @@ public:
 
     // ==== pages, display types and binder events (CLiveDlgPages.cpp): add
     // declarations of this area here, in this block.
+    // Binder events 8 and 9 of the grid: a user's tile controls, a tile
+    // (uid 0: every tile).
+    void RefreshTileControls(int uid);
+    void RefreshTile(int uid);
+    // Binder event 2: 0 the users' videos in place of the page (users is the
+    // role logic's user list), 1 the page back, 2 the users' pop-out changed.
+    void ShareView(int kind, void* users);
+    // Opens the props table modally, or closes it when it is open.
+    void ToggleProps();
+    // Queues a gift animation; the record is freed here.
+    void PlayGiftAnimation(struct UsAnimationInfo* record);
+    bool ArePagesBuilt() const { return m_pagesBuilt; }
+    CPlayAnimationDlg* GetPlayAnimationWnd() const { return m_playAnimationWnd.get(); }
+    SOUI::SHostWnd* GetPracticeWnd() const { return m_practiceWnd.get(); }
+    CCommonTipGuideDlg* GetTipGuide() const { return m_tipGuide.get(); }
+    bool HasPropsTable() const { return m_propsTable != nullptr; }
     // ==== end of pages block
 
     // ==== page notices, camera, recording, sharing and log upload
@@ -314,6 +330,15 @@ private:
     std::shared_ptr<CPropsTableDlg> m_propsTable;
 
     // ==== members of the pages block
+    // The tip panel, found on first need.
+    KESTRIN::SLiveViewTipWnd* _TipPanel();
+    // The control window's handle; null while it does not exist.
+    HWND _ControlHwnd() const;
+    // Page notices of a browser window (its notice events; load ends too).
+    void _SubscribePageNotices(SOUI::SWindow* cefWnd, bool loadEnd);
+    // Runs function(arg) in a page, arg passed as JSON written anew; a text
+    // that is not one JSON value runs nothing.
+    void _RunPageScript(int id, const char* function, const wchar_t* arg);
     // ==== end of pages block
 
     // ==== members of the notices block
