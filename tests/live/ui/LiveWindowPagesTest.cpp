@@ -371,10 +371,19 @@ TEST_F(LiveWindowPages, PageArgumentsReachThePagesOnlyAsJson) {
     live->UpdateShutPanel();
 
     ASSERT_TRUE(RunUntil([&] { return server.Reports("ppt").size() >= 3 && server.Reports("wb").size() >= 2; }));
+    // A page that finishes loading meanwhile (the empty third page) sends the
+    // pen state again: one line of it is enough.
+    auto once = [](std::vector<std::string> lines) {
+        auto first = std::find(lines.begin(), lines.end(), "shutPanel 1");
+        if (first != lines.end()) {
+            lines.erase(std::remove(first + 1, lines.end(), "shutPanel 1"), lines.end());
+        }
+        return lines;
+    };
     EXPECT_EQ((std::vector<std::string>{"controlPage " + object, "controlPage 5", "shutPanel 1"}),
-              server.Reports("ppt"));
+              once(server.Reports("ppt")));
     EXPECT_EQ((std::vector<std::string>{"paint {\"line\":[[0,0],[10,20]],\"color\":\"#f00\"}", "shutPanel 1"}),
-              server.Reports("wb"));
+              once(server.Reports("wb")));
 }
 
 TEST_F(LiveWindowPages, BinderEventsReachTheGridUnderItsOwnNumbers) {
