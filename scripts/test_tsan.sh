@@ -18,7 +18,9 @@ JOBS="$(nproc)"
 # and participant); the signalling stand-ins (the IM one as the libraries
 # it loads by name) and the signalling channels, manager and callback window; the tool helpers' wait and watch
 # threads; the lesson session's sender and expiry threads; the rewards model's
-# observers, request tasks and picture cache over the pools.
+# observers, request tasks and picture cache over the pools; the live window
+# with its download worker, its engines' events posted from their threads
+# and its tear-down.
 TARGETS=(
     win32_tests
     live_app_shared_tests
@@ -43,6 +45,7 @@ TARGETS=(
     live_ui_windows_tests
     live_ui_video_tests
     live_rewards_class_tests
+    live_window_tests
 )
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKES_TSAN=ON -DKES_BUILD_BENCH=OFF

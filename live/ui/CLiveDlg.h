@@ -2,7 +2,9 @@
 // start-up code builds it once, creates it on the desktop, sends it
 // WM_INITDIALOG and runs the message loop with its handle. Closing it (the
 // close button, a page, another program, or Ctrl-C, which posts WM_CLOSE)
-// leaves the lesson, tells the main client why, and ends the loop.
+// asks the user first when no reason to leave is set, then leaves the
+// lesson, tells the main client why, and ends the loop when the window is
+// destroyed.
 #pragma once
 
 #include "AgoraEventMessages.h"
@@ -73,6 +75,7 @@ public:
     // Messages whose parameters are addresses (records the window frees or
     // reads): only this process may send them, so no other program of the
     // user can make the window read or free an address of its choosing.
+    // Also frees the records of such messages that a window never took.
     static void RegisterInProcessMessages();
 
     CLiveDlg();
@@ -80,6 +83,11 @@ public:
 
     BOOL OnInitDialog(HWND wndFocus, LPARAM lInitParam);
     void OnClose();
+    // Moves the class control window along with the live window.
+    LRESULT OnWindowPosChanging(UINT message, WPARAM wParam, LPARAM lParam);
+    // 1065: the pop-up web window's close button; the window is destroyed
+    // and its object deleted.
+    LRESULT OnClosePopupWeb(UINT message, WPARAM wParam, LPARAM lParam);
     // The media engine's events (1537..1570): each record is freed here,
     // acted on or not.
     LRESULT OnMediaEvent(UINT message, WPARAM wParam, LPARAM lParam);
@@ -114,7 +122,13 @@ public:
     void SetWindowPosAll(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
     void ShowWindowAll(int showCommand);
     void Relayout();
+    // Hides the exercise window and the control window (their native
+    // windows) with the current page, until RestoreHiddenPages.
+    void HideCurrentPage() override;
     CLiveLoadingDlg* GetStatusWnd() const { return m_statusWnd.get(); }
+    CLiveControlDlg* GetControlWnd() const { return m_controlWnd.get(); }
+    CLiveTopDlg* GetTopBar() const { return m_topBar.get(); }
+    CPlayAnimationDlg* GetPlayAnimationWnd() const { return m_playAnimationWnd.get(); }
     bool HasWorker() const { return m_worker.joinable(); }
 
     // ---- media events (records already read out of their messages)
@@ -198,11 +212,13 @@ public:
     MESSAGE_HANDLER_EX(WM_SIZE, OnSizeMessage)
     // ==== notices block: WM_COPYDATA and WM_TIMER here
     // ==== end of notices block
+    MESSAGE_HANDLER_EX(WM_WINDOWPOSCHANGING, OnWindowPosChanging)
     MESSAGE_HANDLER_EX(WM_SYSCOMMAND, OnSysCommand)
     MESSAGE_HANDLER_EX(1033 /* WM_LIVE_CLASS_INFO_ERROR */, OnClassInfoError)
     MESSAGE_HANDLER_EX(WM_LIVE_MESSAGE_BOX, OnMessageBoxMsg)
     MESSAGE_HANDLER_EX(WM_LIVE_WEB_ERROR, OnOwnedTextNotice)
     MESSAGE_HANDLER_EX(WM_LIVE_WEB_EXCITATION, OnOwnedTextNotice)
+    MESSAGE_HANDLER_EX(WM_LIVE_CLOSE_POPUP_WEB, OnClosePopupWeb)
     MESSAGE_HANDLER_EX(WM_LIVE_MEDIA_EVENT, OnZegoMediaEvent)
     if (uMsg >= kAgoraEventFirst && uMsg <= kAgoraEventLast) {
         SetMsgHandled(TRUE);
@@ -230,6 +246,7 @@ public:
     END_MSG_MAP()
 
 private:
+    static void _DiscardRecord(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // Tells the main client that the lesson ended and why; false when no
     // main client window is there to tell.
     bool NotifyMainClient(int closeReason);
@@ -238,6 +255,16 @@ private:
     void _LeaveRoleLogic();
 
     void _InitView();
+    // The satellites made at WM_INITDIALOG, in this order.
+    void CreateControlWnd();
+    void InitTitleButtons();
+    void CreateTopBar();
+    void _CreatePlayAnimationWnd();
+    // The question asked before leaving for a close reason (0 and 10), null
+    // for reasons that close at once.
+    static const wchar_t* _CloseQuestion(int closeReason);
+    // OK to leave: asks the question of the close reason, if any.
+    bool _ConfirmClose(int closeReason);
     // Marks a user's first video frame and refreshes the tile, once until
     // the user record is reset.
     void _OnFirstFrame(int uid);
@@ -245,6 +272,9 @@ private:
     int _CloseReason() const;
     void _SetExitCode(int code);
 
+    // Closing: asking the user (a second WM_CLOSE meanwhile asks nothing),
+    // and leaving (past the question; nothing closes twice).
+    bool m_asking = false;
     bool m_closing = false;
     int m_initialised = 0;
     std::unique_ptr<CLiveLoadingDlg> m_statusWnd;

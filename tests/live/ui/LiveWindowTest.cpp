@@ -13,6 +13,7 @@
 #include "CLiveLoadingDlg.h"
 #include "CLoginLogic.h"
 #include "CUILogic.h"
+#include "KesClock.h"
 #include "RegisterLiveUiClasses.h"
 #include "PrivateBus.h"
 #include "SControlCenter.h"
@@ -34,6 +35,8 @@ const std::string& g_bus = kestest::UsePrivateBus();
 class LiveWindowTest : public ::testing::Test {
 protected:
     void Start(const wchar_t* cmdLine) {
+        // The window's tear-down waits 30 s of clock time for the media engine.
+        KesClock::SetScale(10000);
         app = new SOUI::SApplication(nullptr, nullptr, L"SOUIHOST");
         SOUI::IResProvider* res = nullptr;
         ASSERT_TRUE(SOUI::CreateResProvider(SOUI::RES_FILE, reinterpret_cast<SOUI::IObjRef**>(&res)));
@@ -58,6 +61,7 @@ protected:
         SOUI::SetMessageBoxScript(nullptr);
         SControlCenter::Destroy();
         delete app;
+        KesClock::SetScale(1);
     }
 
     std::wstring StatusText() {
