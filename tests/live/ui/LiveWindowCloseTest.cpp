@@ -5,14 +5,20 @@
 // teacher's extras, and what minimising hides.
 #include <windows.h>
 
+// Before the live window's header, whose message numbers are macros.
+#include "PopupWebWnd.h"
+
 #include "CCaptureSink.h"
 #include "CChildProcess.h"
 #include "CLiveControlDlg.h"
 #include "CLiveDlg.h"
 #include "CLiveLoadingDlg.h"
 #include "CLiveTopDlg.h"
+#include "CLoginLogic.h"
 #include "CPlayAnimationDlg.h"
 #include "CPluginTabPage.h"
+#include "CZegoCallBack.h"
+#include "ZegoStreamEvent.h"
 #include "KesClock.h"
 #include "PrivateBus.h"
 #include "RegisterLiveUiClasses.h"
@@ -304,6 +310,31 @@ TEST_F(LiveWindowCloseTest, MinimisingHidesTheNativeWindowsOverTheLessonUntilRes
     EXPECT_FALSE(::IsWindowVisible(pageWnd));
     live.DestroyWindow();
     DestroyWindow(pageWnd);
+}
+
+TEST_F(LiveWindowCloseTest, APopUpIsDestroyedOnItsCloseAndRecordsLeftInTheQueueAreFreed) {
+    Start(L"identity=0,");
+    lives.push_back(NewLive());
+    CLiveDlg& live = *lives.back();
+    auto* popup = new PopupWebWnd();
+    ASSERT_NE(nullptr, popup->Create(live.m_hWnd, CW_USEDEFAULT, 0, 0, 0));
+    HWND popupWnd = popup->m_hWnd;
+    live.SendMessage(WM_LIVE_CLOSE_POPUP_WEB, reinterpret_cast<WPARAM>(popup));
+    EXPECT_FALSE(::IsWindow(popupWnd));
+    // Posted records that the window never takes: freed when it goes (the
+    // sanitizer build reports any that is not).
+    wchar_t* text = new wchar_t[4]{L'e', L'r', L'r', 0};
+    ASSERT_TRUE(live.PostMessage(WM_LIVE_CLASS_INFO_ERROR, 401, reinterpret_cast<LPARAM>(text)));
+    ASSERT_TRUE(live.PostMessage(WM_LIVE_WEB_ERROR, reinterpret_cast<WPARAM>(new std::wstring(L"{}"))));
+    auto* volume = new _AGE_AUDIO_VOLUME_INDICATION();
+    volume->speakers.push_back({7, 9});
+    ASSERT_TRUE(live.PostMessage(WM_LIVE_MEDIA_EVENT, ZEGO_EVENT_AUDIO_VOLUME, reinterpret_cast<LPARAM>(volume)));
+    ASSERT_TRUE(live.PostMessage(WM_LIVE_CLOSE_POPUP_WEB, reinterpret_cast<WPARAM>(new PopupWebWnd())));
+    center->SetExitCode(6);
+    live.SendMessage(WM_CLOSE);
+    EXPECT_FALSE(live.IsWindow());
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_LIVE_CLASS_INFO_ERROR, WM_LIVE_MEDIA_EVENT, PM_REMOVE));
 }
 
 }  // namespace

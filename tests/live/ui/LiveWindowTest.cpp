@@ -35,8 +35,6 @@ const std::string& g_bus = kestest::UsePrivateBus();
 class LiveWindowTest : public ::testing::Test {
 protected:
     void Start(const wchar_t* cmdLine) {
-        // The window's tear-down waits 30 s of clock time for the media engine.
-        KesClock::SetScale(10000);
         app = new SOUI::SApplication(nullptr, nullptr, L"SOUIHOST");
         SOUI::IResProvider* res = nullptr;
         ASSERT_TRUE(SOUI::CreateResProvider(SOUI::RES_FILE, reinterpret_cast<SOUI::IObjRef**>(&res)));
@@ -54,6 +52,10 @@ protected:
         ASSERT_NE(nullptr, live->GetStatusWnd());
     }
     void TearDown() override {
+        // The window's tear-down waits 30 s of clock time for the media
+        // engine. (Only now: the clock also times this process's window bus,
+        // which other processes ask during the tests.)
+        KesClock::SetScale(10000);
         if (live) {
             if (live->IsWindow()) live->DestroyWindow();
             live.reset();
