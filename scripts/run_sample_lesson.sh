@@ -59,9 +59,14 @@ else
 fi
 
 echo "run: KestrinLive starts the sample lesson; press Ctrl-C to end it."
+echo "run: it asks first whether to leave the lesson: press Ctrl-C again to answer OK."
+echo "run: after that, the lesson waits 30 s (real time) for the media engine to be released before it ends."
 echo "run: logs go to $KES_LOG_DIR"
-# Ctrl-C reaches KestrinLive, which closes its live window, leaves the lesson
-# and ends; this script only waits for it.
+# Ctrl-C reaches KestrinLive, which closes its live window as the user's
+# close would: with no reason to leave set, the window asks first, and a
+# further Ctrl-C while the question is open answers it with OK. The window
+# then leaves the lesson, waits for the media engine and ends; this script
+# only waits for it. (KES_CLOCK_SCALE, when set, speeds that wait up.)
 # The browser engine needs an X display: without one, a private virtual one
 # (Xvfb) runs for the lesson; it tells its display number through a pipe and
 # is stopped by its process id. (It ignores Ctrl-C as a background job.)

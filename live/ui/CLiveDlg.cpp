@@ -1,11 +1,19 @@
+// Before the live window's header, whose message numbers are macros: the
+// pop-up web window declares the same numbers as constants.
+#include "PopupWebWnd.h"
+
 #include "CLiveDlg.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <mutex>
 #include <vector>
 
 #include "CDefaultBrowser.h"
+#include "CLogUpLoadLauncher.h"
+#include "SLiveViewTipWnd.h"
+#include "SystemHelper.h"
 #include "CDeviceLogic.h"
 #include "CExcitationAnimationList.h"
 #include "CLiveDlgSignalMsgEventWrapper.h"
@@ -22,6 +30,8 @@
 #include "KesClock.h"
 #include "SLiveVideoContainerWnd.h"
 #include "SApplication.h"
+#include "SMessageBox.h"
+#include "SMessageLoop.h"
 #include "VideoGridReports.h"
 
 #include "CLoginLogic.h"
@@ -49,6 +59,50 @@ void CLiveDlg::RegisterInProcessMessages() {
     for (const auto& range : kRanges) {
         KesRegisterInProcessMessages(range[0], range[1]);
     }
+    // Records posted to a live window that went before it took them are
+    // freed all the same (the media engine's range frees its own).
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (UINT message : {WM_LIVE_CLASS_INFO_RESULT, WM_LIVE_CLASS_INFO_ERROR, WM_LIVE_WEB_ERROR,
+                             WM_LIVE_CLOSE_POPUP_WEB, WM_LIVE_OPEN_BROWSER, WM_LIVE_WEB_EXCITATION,
+                             WM_LIVE_MEDIA_EVENT}) {
+            KesSetDiscardProc(message, message, &CLiveDlg::_DiscardRecord);
+        }
+        KesSetDiscardProc(WM_LIVE_BINDER_9, WM_LIVE_BINDER_9 + 3, &CLiveDlg::_DiscardRecord);
+    });
+}
+
+void CLiveDlg::_DiscardRecord(HWND /*window*/, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_LIVE_CLASS_INFO_RESULT:
+        case WM_LIVE_CLASS_INFO_ERROR:
+        case WM_LIVE_OPEN_BROWSER:
+            delete[] reinterpret_cast<wchar_t*>(lParam);
+            break;
+        case WM_LIVE_WEB_ERROR:
+        case WM_LIVE_WEB_EXCITATION:
+            delete reinterpret_cast<std::wstring*>(wParam);
+            break;
+        case WM_LIVE_CLOSE_POPUP_WEB:
+            if (auto* popup = reinterpret_cast<PopupWebWnd*>(wParam)) {
+                if (popup->IsWindow()) {
+                    popup->DestroyWindow();
+                }
+                delete popup;
+            }
+            break;
+        case WM_LIVE_MEDIA_EVENT:
+            FreeZegoEventRecord(wParam, lParam);
+            break;
+        case WM_LIVE_BINDER_9 + 3:
+            delete reinterpret_cast<UsBlocksInfo*>(lParam);
+            break;
+        default:
+            if (message >= WM_LIVE_BINDER_9 && message < WM_LIVE_BINDER_9 + 3) {
+                delete reinterpret_cast<UsAnimationInfo*>(lParam);
+            }
+            break;
+    }
 }
 
 namespace {
@@ -75,6 +129,12 @@ CLiveDlg::CLiveDlg() : SOUI::SHostWnd(L"LAYOUT:XML_LIVEWND") {
     if (SControlCenter* center = SControlCenter::GetInstance()) {
         Loglane::InfoLog("CLiveDlg::CLiveDlg() role logic %s",
                          center->GetUILogic() != nullptr ? "present" : "absent");
+        // The role logic knows its live window from the start; it calls on
+        // it only once there is a window (WM_DESTROY and the destructor take
+        // it off again).
+        if (CUILogic* logic = center->GetUILogic()) {
+            logic->SetLiveWnd(this);
+        }
     }
 }
 
@@ -97,9 +157,17 @@ CLiveDlg::~CLiveDlg() {
     if (IsWindow()) {
         DestroyWindow();
     }
+    // Satellites that outlived a window never destroyed (WM_DESTROY takes
+    // them down otherwise), newest first.
+    if (m_playAnimationWnd && m_playAnimationWnd->IsWindow()) {
+        m_playAnimationWnd->DestroyWindow();
+    }
     if (m_statusWnd && m_statusWnd->IsWindow()) {
         m_statusWnd->DestroyWindow();
     }
+    m_propsTable.reset();
+    m_giftQueue.reset();
+    m_playAnimationWnd.reset();
     m_signalWrapper.reset();
 }
 
@@ -112,31 +180,53 @@ BOOL CLiveDlg::OnInitDialog(HWND /*wndFocus*/, LPARAM /*lInitParam*/) {
     _InitView();
     SControlCenter* center = SControlCenter::GetInstance();
     CDataCenter* data = center != nullptr ? center->GetDataCenter() : nullptr;
+    CLoginLogic* login = center != nullptr ? center->GetLoginLogic() : nullptr;
     CExcitationAnimationList::GetInstance()->InitFolder();
     CTeacherExcitationIni::GetInstance()->InitForLesson(data != nullptr ? data->GetLessonID() : L"");
-    if (center != nullptr) {
-        if (data != nullptr) {
-            data->SetMainHwnd(m_hWnd);
+    if (login != nullptr) {
+        // The media engine's events come here from now on.
+        login->SetMainHwnd(m_hWnd);
+    }
+    if (data != nullptr) {
+        // And the session's notices.
+        data->SetMainHwnd(m_hWnd);
+    }
+    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+        // Known since construction; now with the handle its notices go to.
+        logic->SetLiveWnd(this);
+    }
+    if (login != nullptr) {
+        m_signalWrapper = std::make_shared<CLiveDlgSignalMsgEventWrapper>(this);
+        login->SetSignalMsgEventHandler(m_signalWrapper);
+        // Signalling events reach the user-interface thread through the
+        // callback window, made here before any channel exists.
+        if (std::shared_ptr<CSignalMsgMgr> manager = login->GetSignalMsgMgr()) {
+            manager->OpenCallBackWnd();
         }
-        if (CUILogic* logic = center->GetUILogic()) {
-            logic->SetLiveWnd(this);
-        }
-        if (CLoginLogic* login = center->GetLoginLogic()) {
-            login->SetMainHwnd(m_hWnd);
-            m_signalWrapper = std::make_shared<CLiveDlgSignalMsgEventWrapper>(this);
-            login->SetSignalMsgEventHandler(m_signalWrapper);
-            // Signalling events reach the user-interface thread through the
-            // callback window, made here before any channel exists.
-            if (std::shared_ptr<CSignalMsgMgr> manager = login->GetSignalMsgMgr()) {
-                manager->OpenCallBackWnd();
-            }
-        }
+        login->RequestRefreshToken();
     }
     m_initialised = 1;
-    ShowWindow(SW_SHOW);
+    CLogUpLoadLauncher* uploader = CLogUpLoadLauncher::GetInstance();
+    uploader->SetNotifyMode(login != nullptr ? login->GetIdentity() : 0);
+    uploader->SetNotifyWnd(m_hWnd);
+    _CreatePlayAnimationWnd();
     // Logged once the window can be found and closed from outside.
     Loglane::InfoLog("CLiveDlg::OnInitDialog()");
-    return TRUE;
+    return FALSE;
+}
+
+void CLiveDlg::_CreatePlayAnimationWnd() {
+    if (m_playAnimationWnd) {
+        return;
+    }
+    m_playAnimationWnd = std::make_unique<CPlayAnimationDlg>();
+    if (m_playAnimationWnd->Create(nullptr, CW_USEDEFAULT, 0, 0, 0) == nullptr) {
+        Loglane::ErrorLog("CLiveDlg::OnInitDialog() no play-animation window");
+        m_playAnimationWnd.reset();
+        return;
+    }
+    m_playAnimationWnd->SendMessage(WM_INITDIALOG);
+    m_playAnimationWnd->CenterWindow(m_hWnd);
 }
 
 void CLiveDlg::_InitView() {
@@ -148,12 +238,87 @@ void CLiveDlg::_InitView() {
         m_leftPanel->subscribeEvent(SOUI::EVT_SIZE, SOUI::Subscriber(&CLiveDlg::OnLeftPanelSize, this));
     }
     m_webContainer = FindChildByName(L"webcontainer");
+    m_tipPanel = FindChildByName2<KESTRIN::SLiveViewTipWnd>(L"viewTipWnd");
     if (SOUI::SWindow* lessonName = FindChildByName(L"lessonName")) {
         SControlCenter* center = SControlCenter::GetInstance();
         if (center != nullptr && center->GetDataCenter() != nullptr) {
             lessonName->SetWindowText(center->GetDataCenter()->GetLessonName());
         }
     }
+    m_savedExStyle = static_cast<LONG>(::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE));
+    if (IsVistaOrLater()) {
+        SetWindowAppUserModelID(m_hWnd, L"KestrinApp");
+    } else {
+        ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, WS_EX_TOOLWINDOW);
+    }
+    LONG_PTR style = ::GetWindowLongPtrW(m_hWnd, GWL_STYLE);
+    ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_CAPTION));
+    CreateControlWnd();
+    InitTitleButtons();
+    CreateTopBar();
+    // The three windows take the whole work area and stay hidden until the
+    // lesson is entered.
+    RECT work = {0, 0, 0, 0};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    SetWindowPosAll(HWND_NOTOPMOST, work.left, work.top, work.right - work.left, work.bottom - work.top,
+                    SWP_HIDEWINDOW);
+}
+
+void CLiveDlg::CreateControlWnd() {
+    if (m_controlWnd) {
+        return;
+    }
+    m_controlWnd = std::make_unique<CLiveControlDlg>();
+    if (m_controlWnd->Create(m_hWnd, CW_USEDEFAULT, 0, 0, 0) == nullptr) {
+        Loglane::ErrorLog("CLiveDlg::CreateControlWnd() no control window");
+        m_controlWnd.reset();
+        return;
+    }
+    m_controlWnd->SendMessage(WM_INITDIALOG);
+    // Binds back and pairs the two video grids.
+    m_controlWnd->Bind(this);
+}
+
+void CLiveDlg::InitTitleButtons() {
+    m_btnRecording = FindChildByName(L"btn_recording");
+    m_btnPractice = FindChildByName(L"btn_practice");
+    m_btnShareApp = FindChildByName(L"btn_shareApp");
+    m_btnSeparator = FindChildByName(L"btnSeprate");
+    if (m_btnShareApp != nullptr) {
+        m_btnShareApp->SetVisible(FALSE);
+    }
+    if (m_btnPractice != nullptr) {
+        m_btnPractice->SetVisible(FALSE);
+    }
+    SControlCenter* center = SControlCenter::GetInstance();
+    CLoginLogic* login = center != nullptr ? center->GetLoginLogic() : nullptr;
+    if (login != nullptr && login->GetIdentity() == 1) {
+        // The teacher's recorder is watched all lesson long.
+        ::SetTimer(m_hWnd, 1000, 3000, nullptr);
+        if (m_btnRecording != nullptr) m_btnRecording->SetVisible(TRUE);
+        if (m_btnSeparator != nullptr) m_btnSeparator->SetVisible(TRUE);
+        return;
+    }
+    if (m_btnRecording != nullptr) m_btnRecording->SetVisible(FALSE);
+    if (m_btnPractice != nullptr) m_btnPractice->SetAttribute(L"pos", L"]0dp,0dp");
+    if (m_btnSeparator != nullptr) m_btnSeparator->SetVisible(FALSE);
+}
+
+void CLiveDlg::CreateTopBar() {
+    SControlCenter* center = SControlCenter::GetInstance();
+    CLoginLogic* login = center != nullptr ? center->GetLoginLogic() : nullptr;
+    if (m_topBar || login == nullptr || login->GetIdentity() != 1) {
+        return;
+    }
+    m_topBar = std::make_unique<CLiveTopDlg>();
+    if (m_topBar->Create(m_hWnd, CW_USEDEFAULT, 0, 0, 0) == nullptr) {
+        Loglane::ErrorLog("CLiveDlg::CreateTopBar() no top bar");
+        m_topBar.reset();
+        return;
+    }
+    m_topBar->SendMessage(WM_INITDIALOG);
+    // The bar's buttons and the live window's pages select each other.
+    m_topBar->BindPageContainer(static_cast<KESTRIN::SPluginPageContainer*>(this));
 }
 
 int CLiveDlg::_CloseReason() const {
@@ -203,10 +368,53 @@ void CLiveDlg::ShowLiveStatus(bool show, bool loading, const wchar_t* text, bool
 
 void CLiveDlg::SetWindowPosAll(HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     ::SetWindowPos(m_hWnd, insertAfter, x, y, cx, cy, flags);
+    if (m_controlWnd && m_controlWnd->IsWindow()) {
+        ::SetWindowPos(m_controlWnd->m_hWnd, m_hWnd, x, y, cx, cy, flags);
+    }
+    if (m_topBar && m_topBar->IsWindow()) {
+        m_topBar->FollowLiveWindow(m_hWnd, x, y, cx, cy, flags);
+    }
 }
 
 void CLiveDlg::ShowWindowAll(int showCommand) {
     ShowWindow(showCommand);
+    if (m_controlWnd && m_controlWnd->IsWindow()) {
+        m_controlWnd->ShowWindow(showCommand);
+    }
+    if (m_topBar && m_topBar->IsWindow()) {
+        m_topBar->ShowWindow(showCommand);
+    }
+}
+
+LRESULT CLiveDlg::OnWindowPosChanging(UINT /*message*/, WPARAM /*wParam*/, LPARAM lParam) {
+    SetMsgHandled(FALSE);
+    const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+    if (pos != nullptr && m_controlWnd && m_controlWnd->IsWindow() && (pos->flags & SWP_NOMOVE) == 0) {
+        ::SetWindowPos(m_controlWnd->m_hWnd, m_hWnd, pos->x, pos->y, pos->cx, pos->cy, pos->flags);
+    }
+    return 0;
+}
+
+void CLiveDlg::HideCurrentPage() {
+    if (m_practiceWnd && m_practiceWnd->IsWindow()) {
+        HideRealWnd(m_practiceWnd->m_hWnd);
+    }
+    if (m_controlWnd && m_controlWnd->IsWindow()) {
+        HideRealWnd(m_controlWnd->m_hWnd);
+    }
+    KESTRIN::SPluginPageContainer::HideCurrentPage();
+}
+
+LRESULT CLiveDlg::OnClosePopupWeb(UINT /*message*/, WPARAM wParam, LPARAM /*lParam*/) {
+    auto* popup = reinterpret_cast<PopupWebWnd*>(wParam);
+    if (popup == nullptr) {
+        return 0;
+    }
+    if (popup->IsWindow()) {
+        popup->DestroyWindow();
+    }
+    delete popup;
+    return 0;
 }
 
 LRESULT CLiveDlg::OnSizeMessage(UINT /*message*/, WPARAM wParam, LPARAM /*lParam*/) {
@@ -215,9 +423,14 @@ LRESULT CLiveDlg::OnSizeMessage(UINT /*message*/, WPARAM wParam, LPARAM /*lParam
         return 0;
     }
     SetMsgHandled(FALSE);
-    if (wParam != 1 /* SIZE_MINIMIZED */ && wParam != 4 /* SIZE_MAXHIDE */) {
+    if (wParam != SIZE_MINIMIZED && wParam != SIZE_MAXHIDE) {
         Loglane::InfoLog("CLiveDlg::OnSize");
         Relayout();
+    }
+    if (wParam == SIZE_RESTORED) {
+        // What minimising hid comes back.
+        RestoreHiddenPages();
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
     return 0;
 }
@@ -233,6 +446,9 @@ void CLiveDlg::Relayout() {
         wchar_t pos[64];
         swprintf(pos, 64, L"0,%ls,-%d,-0", L"50dp", width);
         m_leftPanel->SetAttribute(L"pos", pos);
+    }
+    if (m_controlWnd && m_controlWnd->IsWindow()) {
+        m_controlWnd->UpdateClassStartButton(width);
     }
 }
 
@@ -264,8 +480,13 @@ bool CLiveDlg::OnLeftPanelSize(SOUI::EventArgs* /*args*/) {
     return true;
 }
 
-LRESULT CLiveDlg::OnSysCommand(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
-    // Minimising is left to the host window.
+LRESULT CLiveDlg::OnSysCommand(UINT /*message*/, WPARAM wParam, LPARAM /*lParam*/) {
+    // Native windows over the live window would stay on the screen: they
+    // are hidden until the window is restored. Minimising itself is left to
+    // the host window.
+    if (wParam == SC_MINIMIZE) {
+        HideCurrentPage();
+    }
     SetMsgHandled(FALSE);
     return 0;
 }
@@ -702,26 +923,70 @@ void CLiveDlg::OnSignalCreateFailed(int code) {
     ShowLiveStatus(true, false, text, true, nullptr);
 }
 
+const wchar_t* CLiveDlg::_CloseQuestion(int closeReason) {
+    switch (closeReason) {
+        case 0:
+            return L"@string/msgbox_exitClass";
+        case 10:
+            return L"@string/err_common_callTickOut";
+        default:
+            return nullptr;
+    }
+}
+
+bool CLiveDlg::_ConfirmClose(int closeReason) {
+    const wchar_t* question = _CloseQuestion(closeReason);
+    if (question == nullptr) {
+        return true;
+    }
+    SControlCenter* center = SControlCenter::GetInstance();
+    CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr;
+    Loglane::InfoLog("CLiveDlg::OnClose() asks %s", UnicodeToUtf8(question).c_str());
+    int answer = 0;
+    m_asking = true;
+    if (logic != nullptr) {
+        answer = logic->ShowMessageBox(question, L"@string/tip_common_header", MB_OKCANCEL);
+    } else {
+        answer = SOUI::SMessageBox(m_hWnd, SOUI::SApplication::ResolveText(question).c_str(),
+                                   SOUI::SApplication::ResolveText(L"@string/tip_common_header").c_str(),
+                                   MB_OKCANCEL);
+    }
+    m_asking = false;
+    Loglane::InfoLog("CLiveDlg::OnClose() answered %d", answer);
+    return answer == IDOK;
+}
+
 void CLiveDlg::OnClose() {
-    if (m_closing) {
-        // A second close (Ctrl-C pressed twice) while the first is handled.
+    // One question at a time, and one leave: a WM_CLOSE that comes while
+    // the user is asked, or after the window went, does nothing.
+    if (m_asking || m_closing || !IsWindow()) {
+        return;
+    }
+    Loglane::InfoLog("CLiveDlg::OnClose()");
+    int closeReason = _CloseReason();
+    if (!_ConfirmClose(closeReason)) {
+        // The lesson goes on; nothing is told to the main client.
         return;
     }
     m_closing = true;
-    Loglane::InfoLog("CLiveDlg::OnClose()");
     // A blocking status gives way: the lesson is closing.
     if (m_statusWnd && m_statusWnd->IsWindow()) {
         m_statusWnd->SetBlocking(false);
-        ShowLiveStatus(false, false, L"", true, nullptr);
     }
-    int closeReason = 0;
+    ShowLiveStatus(false, false, L"", true, nullptr);
+    HideCurrentPage();
+    // Pages and tools get a moment to let go before the session leaves.
+    KesClock::SleepMs(320);
     if (SControlCenter* center = SControlCenter::GetInstance()) {
         center->Exit();
-        closeReason = center->GetCloseReason();
     }
-    NotifyMainClient(closeReason);
+    KesClock::SleepMs(220);
+    if (!IsVistaOrLater()) {
+        ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, m_savedExStyle);
+    }
     DestroyWindow();
-    PostQuitMessage(0);
+    NotifyMainClient(closeReason);
+    // The window is gone: the host has nothing left to close.
 }
 
 bool CLiveDlg::NotifyMainClient(int closeReason) {
@@ -745,15 +1010,59 @@ void CLiveDlg::_LeaveRoleLogic() {
 }
 
 void CLiveDlg::OnDestroy() {
+    Loglane::InfoLog("CLiveDlg::OnDestroy()");
     _LeaveRoleLogic();
+    if (m_tipGuide && m_tipGuide->IsWindow()) {
+        m_tipGuide->DestroyWindow();
+    }
+    if (m_practiceWnd && m_practiceWnd->IsWindow()) {
+        m_practiceWnd->DestroyWindow();
+    }
+    if (m_controlWnd && m_controlWnd->IsWindow()) {
+        m_controlWnd->DestroyWindow();
+    }
+    if (m_topBar && m_topBar->IsWindow()) {
+        m_topBar->DestroyWindow();
+    }
     if (m_statusWnd && m_statusWnd->IsWindow()) {
         m_statusWnd->DestroyWindow();
     }
-    // The pages close while the windows they live in still exist: the host
-    // takes its tree down next, the plug-in container with it.
+    if (m_giftQueue) {
+        m_giftQueue->Stop();
+    }
+    if (m_playAnimationWnd && m_playAnimationWnd->IsWindow()) {
+        m_playAnimationWnd->DestroyWindow();
+    }
     ClosePlugins();
-    // The host takes its tree down as well.
+    // The host takes its tree down afterwards: nothing may reach into it.
     SetMsgHandled(FALSE);
+    m_videoGrid = nullptr;
+    m_leftPanel = nullptr;
+    m_webContainer = nullptr;
+    m_tipPanel = nullptr;
+    m_btnRecording = nullptr;
+    m_btnPractice = nullptr;
+    m_btnShareApp = nullptr;
+    m_btnSeparator = nullptr;
+    SControlCenter* center = SControlCenter::GetInstance();
+    CLoginLogic* login = center != nullptr ? center->GetLoginLogic() : nullptr;
+    if (login != nullptr) {
+        if (std::shared_ptr<CSignalMsgMgr> manager = login->GetSignalMsgMgr()) {
+            manager->CloseCallBackWnd();
+        }
+    }
+    // The media engine lets its threads and devices go before it is
+    // released; the lesson's user waits for it.
+    Loglane::InfoLog("CLiveDlg::OnDestroy() releases the media engine in 30 s");
+    KesClock::SleepMs(30000);
+    if (login != nullptr) {
+        login->UninitMediaEngine();
+    }
+    // The program's loop runs as long as its window: it ends now.
+    SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
+    if (app != nullptr && app->GetMsgLoop()->IsRunning()) {
+        PostQuitMessage(0);
+    }
 }
 
 LRESULT CLiveDlg::OnBinderMessage(UINT message, WPARAM wParam, LPARAM lParam) {

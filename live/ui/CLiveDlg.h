@@ -2,12 +2,17 @@
 // start-up code builds it once, creates it on the desktop, sends it
 // WM_INITDIALOG and runs the message loop with its handle. Closing it (the
 // close button, a page, another program, or Ctrl-C, which posts WM_CLOSE)
-// leaves the lesson, tells the main client why, and ends the loop.
+// asks the user first when no reason to leave is set, then leaves the
+// lesson, tells the main client why, and ends the loop when the window is
+// destroyed.
 #pragma once
 
 #include "AgoraEventMessages.h"
 #include "CDeviceLogic.h"
 #include "CZegoCallBack.h"
+// The page messages 1080 (open in the browser) and 1090 (token failed) are
+// the web window's own.
+#include "CefWnd.h"
 #include "ILiveWnd.h"
 #include "ISignalMsgEventHandler.h"
 #include "SHostWnd.h"
@@ -51,8 +56,6 @@ struct EventArgs;
 #define WM_LIVE_WEB_ERROR 1064
 #define WM_LIVE_CLOSE_POPUP_WEB 1065
 #define WM_LIVE_PPT_PAGE 1071
-#define WM_LIVE_OPEN_BROWSER 1080
-#define WM_LIVE_WEB_EXIT 1090
 #define WM_LIVE_LOG_STATE_ON 1200
 #define WM_LIVE_LOG_STATE_OFF 1201
 #define WM_LIVE_LOG_UPLOADED 1202
@@ -73,6 +76,7 @@ public:
     // Messages whose parameters are addresses (records the window frees or
     // reads): only this process may send them, so no other program of the
     // user can make the window read or free an address of its choosing.
+    // Also frees the records of such messages that a window never took.
     static void RegisterInProcessMessages();
 
     CLiveDlg();
@@ -80,6 +84,11 @@ public:
 
     BOOL OnInitDialog(HWND wndFocus, LPARAM lInitParam);
     void OnClose();
+    // Moves the class control window along with the live window.
+    LRESULT OnWindowPosChanging(UINT message, WPARAM wParam, LPARAM lParam);
+    // 1065: the pop-up web window's close button; the window is destroyed
+    // and its object deleted.
+    LRESULT OnClosePopupWeb(UINT message, WPARAM wParam, LPARAM lParam);
     // The media engine's events (1537..1570): each record is freed here,
     // acted on or not.
     LRESULT OnMediaEvent(UINT message, WPARAM wParam, LPARAM lParam);
@@ -95,8 +104,6 @@ public:
     LRESULT OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnClassInfoError(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessageBoxMsg(UINT message, WPARAM wParam, LPARAM lParam);
-    // 1064 and 1206: the text a page sent, freed here.
-    LRESULT OnOwnedTextNotice(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnPptPage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnOpenBrowser(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnWebExit(UINT message, WPARAM wParam, LPARAM lParam);
@@ -114,7 +121,13 @@ public:
     void SetWindowPosAll(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
     void ShowWindowAll(int showCommand);
     void Relayout();
+    // Hides the exercise window and the control window (their native
+    // windows) with the current page, until RestoreHiddenPages.
+    void HideCurrentPage() override;
     CLiveLoadingDlg* GetStatusWnd() const { return m_statusWnd.get(); }
+    CLiveControlDlg* GetControlWnd() const { return m_controlWnd.get(); }
+    CLiveTopDlg* GetTopBar() const { return m_topBar.get(); }
+    CPlayAnimationDlg* GetPlayAnimationWnd() const { return m_playAnimationWnd.get(); }
     bool HasWorker() const { return m_worker.joinable(); }
 
     // ---- media events (records already read out of their messages)
@@ -245,11 +258,13 @@ public:
     MESSAGE_HANDLER_EX(WM_COPYDATA, OnCopyData)
     MESSAGE_HANDLER_EX(WM_TIMER, OnTimer)
     // ==== end of notices block
+    MESSAGE_HANDLER_EX(WM_WINDOWPOSCHANGING, OnWindowPosChanging)
     MESSAGE_HANDLER_EX(WM_SYSCOMMAND, OnSysCommand)
     MESSAGE_HANDLER_EX(1033 /* WM_LIVE_CLASS_INFO_ERROR */, OnClassInfoError)
     MESSAGE_HANDLER_EX(WM_LIVE_MESSAGE_BOX, OnMessageBoxMsg)
     MESSAGE_HANDLER_EX(WM_LIVE_WEB_ERROR, OnWebErrorMsg)
     MESSAGE_HANDLER_EX(WM_LIVE_WEB_EXCITATION, OnWebNotifyExcitationMsg)
+    MESSAGE_HANDLER_EX(WM_LIVE_CLOSE_POPUP_WEB, OnClosePopupWeb)
     MESSAGE_HANDLER_EX(WM_LIVE_MEDIA_EVENT, OnZegoMediaEvent)
     if (uMsg >= kAgoraEventFirst && uMsg <= kAgoraEventLast) {
         SetMsgHandled(TRUE);
@@ -280,6 +295,7 @@ public:
     END_MSG_MAP()
 
 private:
+    static void _DiscardRecord(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // Tells the main client that the lesson ended and why; false when no
     // main client window is there to tell.
     bool NotifyMainClient(int closeReason);
@@ -288,6 +304,16 @@ private:
     void _LeaveRoleLogic();
 
     void _InitView();
+    // The satellites made at WM_INITDIALOG, in this order.
+    void CreateControlWnd();
+    void InitTitleButtons();
+    void CreateTopBar();
+    void _CreatePlayAnimationWnd();
+    // The question asked before leaving for a close reason (0 and 10), null
+    // for reasons that close at once.
+    static const wchar_t* _CloseQuestion(int closeReason);
+    // OK to leave: asks the question of the close reason, if any.
+    bool _ConfirmClose(int closeReason);
     // Marks a user's first video frame and refreshes the tile, once until
     // the user record is reset.
     void _OnFirstFrame(int uid);
@@ -295,6 +321,9 @@ private:
     int _CloseReason() const;
     void _SetExitCode(int code);
 
+    // Closing: asking the user (a second WM_CLOSE meanwhile asks nothing),
+    // and leaving (past the question; nothing closes twice).
+    bool m_asking = false;
     bool m_closing = false;
     int m_initialised = 0;
     std::unique_ptr<CLiveLoadingDlg> m_statusWnd;

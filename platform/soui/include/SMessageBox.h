@@ -39,6 +39,11 @@ public:
     SMessageBoxImpl();
     INT_PTR MessageBox(HWND hOwner, const wchar_t* lpText, const wchar_t* lpCaption, UINT uType);
     BOOL _HandleEvent(EventArgs* pEvt) override;
+    // WM_COMMAND with one of its buttons' ids (lParam 0) presses that
+    // button, as a dialog's keyboard does: an interrupt signal answers the
+    // box so, with its first (affirmative) button.
+    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                              DWORD dwMsgMapID = 0) override;
 
 protected:
     int OnCreateHost(LPCREATESTRUCTW lpCreateStruct) override;
@@ -47,6 +52,7 @@ protected:
     SStringW m_caption;
     UINT m_uType = MB_OK;
     int m_ids[3] = {0, 0, 0};
+    HWND m_answerWnd = nullptr;
 };
 
 }  // namespace SOUI

@@ -155,8 +155,13 @@ SMessageLoop* SApplication::GetMsgLoop() {
     return m_pMsgLoop;
 }
 
-int SApplication::Run(HWND /*hMainWnd*/) {
-    return GetMsgLoop()->Run();
+int SApplication::Run(HWND hMainWnd) {
+    // An interrupt closes the main window, which decides how the program
+    // ends (asking first, if it asks).
+    KesSetCloseOnSignalWindow(hMainWnd);
+    int result = GetMsgLoop()->Run();
+    KesSetCloseOnSignalWindow(nullptr);
+    return result;
 }
 
 }  // namespace SOUI

@@ -93,7 +93,12 @@ INT_PTR SMessageBoxImpl::MessageBox(HWND hOwner, const wchar_t* lpText, const wc
         m_xmlLayout.append_copy(g_template.document_element());
         m_layoutLoaded = g_hasTemplate;
     }
-    return DoModal(hOwner);
+    INT_PTR result = DoModal(hOwner);
+    if (m_answerWnd != nullptr) {
+        KesRemoveInterruptAnswer(m_answerWnd);
+        m_answerWnd = nullptr;
+    }
+    return result;
 }
 
 int SMessageBoxImpl::OnCreateHost(LPCREATESTRUCTW lpCreateStruct) {
@@ -114,7 +119,28 @@ int SMessageBoxImpl::OnCreateHost(LPCREATESTRUCTW lpCreateStruct) {
             }
         }
     }
+    // A terminal's interrupt confirms an open question (the first button).
+    if (m_hWnd != nullptr && m_ids[0] != 0) {
+        m_answerWnd = m_hWnd;
+        KesAddInterruptAnswer(m_answerWnd, WM_COMMAND, MAKEWPARAM(m_ids[0], 0), 0);
+    }
+    Loglane::InfoLog("SMessageBox: \"%s\"", S_CW2A(m_text.c_str()).c_str());
     return ret;
+}
+
+BOOL SMessageBoxImpl::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                                           DWORD dwMsgMapID) {
+    if (uMsg == WM_COMMAND && lParam == 0) {
+        int id = LOWORD(wParam);
+        for (int candidate : m_ids) {
+            if (candidate != 0 && candidate == id) {
+                EndDialog(id);
+                lResult = 0;
+                return TRUE;
+            }
+        }
+    }
+    return SHostDialog::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
 }
 
 BOOL SMessageBoxImpl::_HandleEvent(EventArgs* pEvt) {

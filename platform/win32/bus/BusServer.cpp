@@ -5,6 +5,7 @@
 
 #include "BusMessages.h"
 #include "BusSocket.h"
+#include "CThreadQueue.h"
 #include "CWindowTable.h"
 #include "InProcessOnly.h"
 #include "KesClock.h"
@@ -325,8 +326,8 @@ void CProcessBus::_Serve(int fd, DWORD peer) {
                 break;
             }
             if (!_Exposed(window) ||
-                !PostMessageW(window, request.message, static_cast<WPARAM>(request.wParam),
-                              static_cast<LPARAM>(request.lParam))) {
+                !PostFromProcess(window, request.message, static_cast<WPARAM>(request.wParam),
+                                 static_cast<LPARAM>(request.lParam), peer)) {
                 ReplyFailure<PostAnswer>(fd, ERROR_INVALID_WINDOW_HANDLE);
                 break;
             }
@@ -379,8 +380,8 @@ void CProcessBus::_ServeSend(int fd, DWORD peerPid, const std::vector<uint8_t>& 
         data.dwData = static_cast<ULONG_PTR>(request.dwData);
         data.cbData = static_cast<DWORD>(request.payload.size());
         data.lpData = request.payload.empty() ? nullptr : request.payload.data();
-        result = SendMessageW(window, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
-                              reinterpret_cast<LPARAM>(&data));
+        result = SendFromProcess(window, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
+                                 reinterpret_cast<LPARAM>(&data), peerPid);
     } else {
         if (request.hasCopy || !request.payload.empty() ||
             !MayCross(request.message, static_cast<LPARAM>(request.lParam), true) ||
@@ -390,8 +391,8 @@ void CProcessBus::_ServeSend(int fd, DWORD peerPid, const std::vector<uint8_t>& 
             ReplyFailure<SendAnswer>(fd, ERROR_INVALID_PARAMETER);
             return;
         }
-        result = SendMessageW(window, request.message, static_cast<WPARAM>(request.wParam),
-                              static_cast<LPARAM>(request.lParam));
+        result = SendFromProcess(window, request.message, static_cast<WPARAM>(request.wParam),
+                                 static_cast<LPARAM>(request.lParam), peerPid);
     }
     SendAnswer answer;
     answer.ok = true;

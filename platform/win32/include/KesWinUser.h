@@ -40,6 +40,7 @@
 #define WM_ACTIVATEAPP 0x001C
 #define WM_SETCURSOR 0x0020
 #define WM_GETMINMAXINFO 0x0024
+#define WM_WINDOWPOSCHANGING 0x0046
 #define WM_WINDOWPOSCHANGED 0x0047
 #define WM_COPYDATA 0x004A
 #define WM_NOTIFY 0x004E
@@ -147,6 +148,15 @@
 #define SWP_HIDEWINDOW 0x0080
 
 #define SIZE_RESTORED 0
+#define SIZE_MINIMIZED 1
+#define SIZE_MAXIMIZED 2
+#define SIZE_MAXSHOW 3
+#define SIZE_MAXHIDE 4
+
+#define RDW_INVALIDATE 0x0001u
+#define RDW_ERASE 0x0004u
+#define RDW_ALLCHILDREN 0x0080u
+#define RDW_UPDATENOW 0x0100u
 
 #define PM_NOREMOVE 0x0000u
 #define PM_REMOVE 0x0001u
@@ -189,7 +199,23 @@ typedef struct tagMSG {
     LPARAM lParam;
     DWORD time;
     POINT pt;
+    // This platform: the process that posted the message when it came over
+    // the bus from another one, 0 for this process's own.
+    DWORD lPrivate;
 } MSG, *LPMSG;
+
+// WM_WINDOWPOSCHANGING's record (lParam): SetWindowPos sends it to a window
+// of this process before the change; what the procedure writes into it is
+// what is applied.
+typedef struct tagWINDOWPOS {
+    HWND hwnd;
+    HWND hwndInsertAfter;
+    int x;
+    int y;
+    int cx;
+    int cy;
+    UINT flags;
+} WINDOWPOS, *LPWINDOWPOS, *PWINDOWPOS;
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
@@ -275,7 +301,12 @@ int GetClassNameW(HWND window, LPWSTR className, int maxCount);
 int GetWindowTextW(HWND window, LPWSTR text, int maxCount);
 int GetWindowTextLengthW(HWND window);
 BOOL SetWindowTextW(HWND window, LPCWSTR text);
-BOOL ShowWindow(HWND window, int command);  // previous visibility
+// Previous visibility. Minimising sends WM_SIZE with SIZE_MINIMIZED, and
+// restoring a minimised window WM_SIZE with SIZE_RESTORED (both with the
+// window's size, which this platform keeps while it is minimised).
+BOOL ShowWindow(HWND window, int command);
+// Nothing is drawn here: TRUE for a window.
+BOOL RedrawWindow(HWND window, const RECT* updateRect, void* updateRegion, UINT flags);
 BOOL IsWindowVisible(HWND window);
 BOOL IsIconic(HWND window);  // minimised by ShowWindow
 BOOL IsZoomed(HWND window);  // maximised by ShowWindow
@@ -380,11 +411,33 @@ void KesSetDiscardProc(UINT messageFirst, UINT messageLast, KES_DISCARDPROC proc
 BOOL KesRegisterInProcessClass(LPCWSTR className);
 BOOL KesRegisterInProcessMessages(UINT messageFirst, UINT messageLast);
 
+// The origin of the message that the calling thread's window procedure is
+// handling now: the process id of the other process that posted or sent it
+// over the bus, or 0 for a message of this process (and outside any window
+// procedure). Nested messages have their own origin; the outer one's comes
+// back when they return. A handler refuses or accepts a message by origin
+// with it (as InSendMessageEx tells a handler how a message came).
+DWORD KesGetMessageSenderProcess();
+// TRUE when that message came from another process.
+BOOL KesIsMessageFromOtherProcess();
+
 // SIGINT and SIGTERM post WM_CLOSE to the process's visible top-level
 // windows (to every top-level window when none is visible), as a user
 // closing them would. Installed when the first window is created; with no
 // window left, the signal's default action ends the process.
+//   - With a main window set (KesSetCloseOnSignalWindow; the UI library's
+//     main loop sets its main window) the WM_CLOSE goes to that window
+//     alone, visible or not: closing the program is its decision, and its
+//     satellite windows are left to it.
+//   - While a window of the process asks the user something (a message
+//     box registered with KesAddInterruptAnswer), the signal answers the
+//     newest such window that still exists instead: it is posted the
+//     message given there (for a message box its affirmative button). So
+//     an interrupt at a question asked on closing confirms it.
 void KesInstallCloseOnSignal();
+void KesSetCloseOnSignalWindow(HWND window);
+void KesAddInterruptAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void KesRemoveInterruptAnswer(HWND window);
 
 // WM_GETMINMAXINFO's record (lParam): the tracking sizes a window allows.
 typedef struct tagMINMAXINFO {

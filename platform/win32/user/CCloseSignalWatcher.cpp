@@ -5,11 +5,13 @@
 #include "CWindowTable.h"
 #include "Loglane.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace KesWin32 {
@@ -17,6 +19,25 @@ namespace KesWin32 {
 namespace {
 
 int g_writeFd = -1;
+
+struct Answer {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// What a signal goes to; read by the watching thread, set by the UI thread.
+struct Targets {
+    std::mutex lock;
+    HWND mainWindow = nullptr;
+    std::vector<Answer> answers;  // newest last
+};
+
+Targets& SignalTargets() {
+    static Targets* targets = new Targets();
+    return *targets;
+}
 
 }  // namespace
 
@@ -61,7 +82,58 @@ void CCloseSignalWatcher::_Watch(int readFd) {
     }
 }
 
+void CCloseSignalWatcher::SetMainWindow(HWND window) {
+    Targets& targets = SignalTargets();
+    std::lock_guard<std::mutex> guard(targets.lock);
+    targets.mainWindow = window;
+}
+
+void CCloseSignalWatcher::AddAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window == nullptr) {
+        return;
+    }
+    RemoveAnswer(window);
+    Targets& targets = SignalTargets();
+    std::lock_guard<std::mutex> guard(targets.lock);
+    targets.answers.push_back(Answer{window, message, wParam, lParam});
+}
+
+void CCloseSignalWatcher::RemoveAnswer(HWND window) {
+    Targets& targets = SignalTargets();
+    std::lock_guard<std::mutex> guard(targets.lock);
+    auto& answers = targets.answers;
+    answers.erase(std::remove_if(answers.begin(), answers.end(),
+                                 [window](const Answer& answer) { return answer.window == window; }),
+                  answers.end());
+}
+
 void CCloseSignalWatcher::_CloseWindows(int signalNumber) {
+    HWND mainWindow = nullptr;
+    Answer answer{nullptr, 0, 0, 0};
+    {
+        Targets& targets = SignalTargets();
+        std::lock_guard<std::mutex> guard(targets.lock);
+        // An open question takes the signal as its answer; questions whose
+        // window went without being taken off are dropped here.
+        while (!targets.answers.empty() && !IsWindow(targets.answers.back().window)) {
+            targets.answers.pop_back();
+        }
+        if (!targets.answers.empty()) {
+            answer = targets.answers.back();
+        } else if (targets.mainWindow != nullptr && IsWindow(targets.mainWindow)) {
+            mainWindow = targets.mainWindow;
+        }
+    }
+    if (answer.window != nullptr) {
+        Loglane::InfoLog("CCloseSignalWatcher: signal %d answers the open question", signalNumber);
+        PostMessageW(answer.window, answer.message, answer.wParam, answer.lParam);
+        return;
+    }
+    if (mainWindow != nullptr) {
+        Loglane::InfoLog("CCloseSignalWatcher: signal %d, closing the main window", signalNumber);
+        PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+        return;
+    }
     std::vector<HWND> targets;
     std::vector<HWND> all;
     for (const auto& window : CWindowTable::Instance().TopLevel()) {

@@ -1,9 +1,12 @@
 // Turns Ctrl-C (SIGINT) and termination (SIGTERM) into WM_CLOSE for the
-// process's top-level windows, the way a user closing them would end the
-// program. The signal handler only writes the signal number into a pipe; a
-// small thread reads it and posts the messages, since posting is not
-// async-signal-safe.
+// process's main window (or, without one, its top-level windows), the way a
+// user closing them would end the program; while a question is open, the
+// signal answers it instead. The signal handler only writes the signal
+// number into a pipe; a small thread reads it and posts the messages, since
+// posting is not async-signal-safe.
 #pragma once
+
+#include <windows.h>
 
 namespace KesWin32 {
 
@@ -11,6 +14,9 @@ class CCloseSignalWatcher {
 public:
     // Installs the handlers and starts the watching thread, once per process.
     static void Install();
+    static void SetMainWindow(HWND window);
+    static void AddAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static void RemoveAnswer(HWND window);
 
 private:
     static void _OnSignal(int signalNumber);

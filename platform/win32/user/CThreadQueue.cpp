@@ -53,6 +53,21 @@ struct QueueHolder {
 
 thread_local QueueHolder t_holder;
 
+// The origin of the message whose window procedure runs on this thread now.
+thread_local DWORD t_messageOrigin = 0;
+
+// Sets the origin for one window procedure call and puts the outer one back.
+class COriginScope {
+public:
+    explicit COriginScope(DWORD origin) : m_outer(t_messageOrigin) { t_messageOrigin = origin; }
+    ~COriginScope() { t_messageOrigin = m_outer; }
+    COriginScope(const COriginScope&) = delete;
+    COriginScope& operator=(const COriginScope&) = delete;
+
+private:
+    DWORD m_outer;
+};
+
 bool WindowMatches(HWND candidate, HWND filter) {
     if (filter == reinterpret_cast<HWND>(-1)) {
         return candidate == nullptr;
@@ -103,12 +118,14 @@ void CThreadQueue::EndCurrentThread() {
     }
 }
 
-bool CThreadQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+bool CThreadQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD origin) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_ended) {
         return false;
     }
-    m_posted.push_back(MakeMsg(window, message, wParam, lParam));
+    MSG msg = MakeMsg(window, message, wParam, lParam);
+    msg.lPrivate = origin;
+    m_posted.push_back(msg);
     ++m_changes;
     m_wake.notify_all();
     return true;
@@ -124,9 +141,10 @@ void CThreadQueue::PostQuit(int exitCode) {
 
 bool CThreadQueue::SendFromOtherThread(const std::shared_ptr<CThreadQueue>& callerQueue, HWND window,
                                        UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs,
-                                       LRESULT* result) {
+                                       LRESULT* result, DWORD origin) {
     *result = 0;
     auto sent = std::make_shared<SentMessage>();
+    sent->origin = origin;
     sent->window = window;
     sent->message = message;
     sent->wParam = wParam;
@@ -210,7 +228,7 @@ void CThreadQueue::HandleIncomingSends() {
             sent = m_incoming.front();
             m_incoming.pop_front();
         }
-        _Complete(sent, CallWindow(sent->window, sent->message, sent->wParam, sent->lParam));
+        _Complete(sent, CallWindow(sent->window, sent->message, sent->wParam, sent->lParam, sent->origin));
     }
 }
 
@@ -432,7 +450,7 @@ void SetDiscardProc(UINT messageFirst, UINT messageLast, KES_DISCARDPROC proc) {
     registry.entries.push_back(DiscardEntry{messageFirst, messageLast, proc});
 }
 
-LRESULT CallWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CallWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD origin) {
     CWindowTable& table = CWindowTable::Instance();
     WNDPROC proc = nullptr;
     {
@@ -444,8 +462,13 @@ LRESULT CallWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         std::lock_guard<std::mutex> guard(table.Lock());
         proc = found->proc;
     }
+    COriginScope scope(origin);
     return proc != nullptr ? proc(window, message, wParam, lParam)
                            : DefWindowProcW(window, message, wParam, lParam);
+}
+
+DWORD CurrentMessageOrigin() {
+    return t_messageOrigin;
 }
 
 }  // namespace KesWin32

@@ -30,8 +30,9 @@ public:
 
     DWORD ThreadId() const { return m_threadId; }
 
-    // False when the thread has ended.
-    bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // False when the thread has ended. `origin`: the other process the
+    // message came from (the bus), 0 for this process.
+    bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD origin = 0);
     void PostQuit(int exitCode);
 
     // Called on the sending thread: hands the message to this queue's
@@ -40,7 +41,8 @@ public:
     // time-out (clock milliseconds, INFINITE for none) false when it passed;
     // the message is still handled later.
     bool SendFromOtherThread(const std::shared_ptr<CThreadQueue>& callerQueue, HWND window, UINT message,
-                             WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result);
+                             WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result,
+                             DWORD origin = 0);
     // Handles every message that other threads have sent to this thread.
     void HandleIncomingSends();
     // Called on this queue's thread: waits until `done` holds (checked under
@@ -67,6 +69,7 @@ private:
         UINT message;
         WPARAM wParam;
         LPARAM lParam;
+        DWORD origin = 0;
         LRESULT result = 0;
         bool done = false;
         std::shared_ptr<CThreadQueue> sender;
@@ -100,8 +103,15 @@ private:
 // Hands messages that will never reach a window procedure to the discard
 // procedure registered for their number (KesSetDiscardProc).
 void DiscardMessage(const MSG& msg);
-// Calls a window's procedure on the calling thread (which must own it).
-LRESULT CallWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Calls a window's procedure on the calling thread (which must own it);
+// while it runs, KesGetMessageSenderProcess answers `origin`.
+LRESULT CallWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD origin = 0);
+// Post and send on behalf of another process (the bus): the window procedure
+// can tell where the message came from.
+BOOL PostFromProcess(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD origin);
+LRESULT SendFromProcess(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD origin);
+// The origin of the message being handled on the calling thread.
+DWORD CurrentMessageOrigin();
 void SetDiscardProc(UINT messageFirst, UINT messageLast, KES_DISCARDPROC proc);
 
 }  // namespace KesWin32

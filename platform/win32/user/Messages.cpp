@@ -263,8 +263,43 @@ LRESULT DispatchMessageW(const MSG* msg) {
         SetLastError(ERROR_ACCESS_DENIED);
         return 0;
     }
-    return KesWin32::CallWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    return KesWin32::CallWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam, msg->lPrivate);
 }
+
+DWORD KesGetMessageSenderProcess() {
+    return KesWin32::CurrentMessageOrigin();
+}
+
+BOOL KesIsMessageFromOtherProcess() {
+    return KesWin32::CurrentMessageOrigin() != 0 ? TRUE : FALSE;
+}
+
+namespace KesWin32 {
+
+BOOL PostFromProcess(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD origin) {
+    auto target = Table().Get(window);
+    if (!target || !target->queue->Post(window, message, wParam, lParam, origin)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+LRESULT SendFromProcess(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, DWORD origin) {
+    auto window = LiveWindow(handle);
+    if (!window) {
+        return 0;
+    }
+    if (OwnedByCaller(*window)) {
+        return CallWindow(handle, message, wParam, lParam, origin);
+    }
+    LRESULT result = 0;
+    window->queue->SendFromOtherThread(CThreadQueue::Current(), handle, message, wParam, lParam, INFINITE,
+                                       &result, origin);
+    return result;
+}
+
+}  // namespace KesWin32
 
 BOOL WaitMessage() {
     MSG msg;

@@ -65,3 +65,15 @@ void KesSetDiscardProc(UINT messageFirst, UINT messageLast, KES_DISCARDPROC proc
 void KesInstallCloseOnSignal() {
     KesWin32::CCloseSignalWatcher::Install();
 }
+
+void KesSetCloseOnSignalWindow(HWND window) {
+    KesWin32::CCloseSignalWatcher::SetMainWindow(window);
+}
+
+void KesAddInterruptAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    KesWin32::CCloseSignalWatcher::AddAnswer(window, message, wParam, lParam);
+}
+
+void KesRemoveInterruptAnswer(HWND window) {
+    KesWin32::CCloseSignalWatcher::RemoveAnswer(window);
+}

@@ -166,9 +166,13 @@ BOOL ShowWindow(HWND handle, int command) {
     }
     bool show = command != SW_HIDE;
     bool previous;
+    bool wasMinimized;
+    bool minimized;
+    RECT rect;
     {
         std::lock_guard<std::mutex> guard(Table().Lock());
         previous = window->visible;
+        wasMinimized = window->minimized;
         window->visible = show;
         switch (command) {
             case SW_SHOWMINIMIZED:
@@ -190,11 +194,21 @@ BOOL ShowWindow(HWND handle, int command) {
             default:
                 break;  // SW_HIDE, SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE keep the state
         }
+        minimized = window->minimized;
+        rect = window->rect;
     }
     if (previous != show) {
         SendMessageW(handle, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     }
+    if (minimized != wasMinimized) {
+        SendMessageW(handle, WM_SIZE, minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
+                     MAKELONG(rect.right - rect.left, rect.bottom - rect.top));
+    }
     return previous ? TRUE : FALSE;
+}
+
+BOOL RedrawWindow(HWND window, const RECT*, void*, UINT) {
+    return IsWindow(window);
 }
 
 BOOL IsWindowVisible(HWND handle) {
@@ -575,7 +589,7 @@ BOOL GetClientRect(HWND handle, LPRECT rect) {
     return TRUE;
 }
 
-BOOL SetWindowPos(HWND handle, HWND, int x, int y, int cx, int cy, UINT flags) {
+BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     if (IsRemote(handle)) {
         KesWin32::RemoteControl control;
         control.op = static_cast<uint32_t>(KesWin32::BusMessages::EControlOp::SetPos);
@@ -592,6 +606,14 @@ BOOL SetWindowPos(HWND handle, HWND, int x, int y, int cx, int cy, UINT flags) {
     if (!window) {
         return FALSE;
     }
+    // The window may change the place it is given (and others may follow it).
+    WINDOWPOS pos{handle, insertAfter, x, y, cx, cy, flags};
+    SendMessageW(handle, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    x = pos.x;
+    y = pos.y;
+    cx = pos.cx;
+    cy = pos.cy;
+    flags = pos.flags;
     bool moved = false;
     bool sized = false;
     RECT now;

@@ -1,6 +1,7 @@
 // Runs the built KestrinLive: the command-line gates, the start-up and
 // tear-down order with the role the identity selects, the end through its
-// window being closed from another process or by Ctrl-C, and the start-up
+// window being closed from another process or by Ctrl-C (a close without a
+// reason asks first; Ctrl-C at the question confirms it), and the start-up
 // stops of a missing resource library.
 #include <windows.h>
 
@@ -8,9 +9,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
+#include "CLoopbackHttpServer.h"
 #include "LiveProcessSupport.h"
 
 namespace {
@@ -87,6 +91,45 @@ std::vector<std::string> FileLines(const LiveTest::fs::path& path) {
     return lines;
 }
 
+// The lesson's REST service as far as a lesson's start reaches it: the live
+// window's token refresh is held unanswered while the lesson runs, so that
+// no failed refresh sets a close reason of its own; it is let go once the
+// lesson closes (the program's transfer pool waits for it on the way out).
+// The lesson's clock runs fast, so that the 30 s the window waits for the
+// media engine on closing pass at once.
+class CHeldService {
+public:
+    CHeldService() {
+        m_server.Raw().Post("/api/user/encry", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_wake.wait_for(lock, std::chrono::seconds(60), [this] { return m_released; });
+            res.status = 503;
+        });
+        m_server.Start();
+    }
+    ~CHeldService() {
+        Release();
+        m_server.Stop();
+    }
+    void Release() {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_released = true;
+        }
+        m_wake.notify_all();
+    }
+    std::vector<std::string> Env() const {
+        return {"KES_ApiScheme=http", "KES_ApiHostTest=127.0.0.1:" + std::to_string(m_server.Port()),
+                "KES_CLOCK_SCALE=20"};
+    }
+
+private:
+    kestest::CLoopbackHttpServer m_server;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_released = false;
+};
+
 class KestrinLiveProcess : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { LiveTest::UsePrivateBus(); }
@@ -148,10 +191,11 @@ TEST_F(KestrinLiveProcess, LessonRunsInOrderAndEndsWithOneWhenClosedFromAnotherP
     for (const RoleCase& c : cases) {
         SCOPED_TRACE(c.identity);
         CRunFolder folder;
+        CHeldService service;
         CLiveProcess live;
         // A lesson whose name holds "type" is still a lesson.
-        ASSERT_TRUE(
-            live.Start(kProgram, {SessionLine(c.identity, "prototype basics")}, folder.Path(), kResDir));
+        ASSERT_TRUE(live.Start(kProgram, {SessionLine(c.identity, "prototype basics")}, folder.Path(), kResDir,
+                               service.Env()));
         ASSERT_TRUE(live.WaitFor("CLiveDlg::OnInitDialog()")) << live.AllText();
 
         HWND liveWnd = FindWindowW(L"SOUIHOST", L"KestrinLive");
@@ -164,8 +208,15 @@ TEST_F(KestrinLiveProcess, LessonRunsInOrderAndEndsWithOneWhenClosedFromAnotherP
                   LiveTest::fs::canonical(LiveTest::fs::path(kProgram).parent_path()));
         int before = g_quitNotices.load();
         ASSERT_TRUE(PostMessageW(liveWnd, WM_CLOSE, 0, 0));
+        // Without a reason to leave, the user is asked; Ctrl-C confirms.
+        ASSERT_TRUE(live.WaitFor("CLiveDlg::OnClose() asks @string/msgbox_exitClass")) << live.AllText();
+        // The box is open (and takes an interrupt as its answer) once shown.
+        ASSERT_TRUE(live.WaitFor("SMessageBox: ")) << live.AllText();
+        EXPECT_EQ(g_quitNotices.load(), before);
+        kill(live.Pid(), SIGINT);
         EXPECT_TRUE(PumpUntilQuitNotice(before));
         EXPECT_EQ(g_lastCloseReason.load(), 0);
+        service.Release();
         EXPECT_EQ(live.WaitExit(), 1) << live.AllText();
 
         const char* order[] = {"SetProcessDpiAwarenessWrapper Success!",
@@ -176,8 +227,11 @@ TEST_F(KestrinLiveProcess, LessonRunsInOrderAndEndsWithOneWhenClosedFromAnotherP
                                "CExcitationDataManager::Init()",
                                "CLiveDlg::OnInitDialog()",
                                "CLiveDlg::OnClose()",
+                               "CCloseSignalWatcher: signal 2 answers the open question",
+                               "CLiveDlg::OnClose() answered 1",
                                "CLoginLogic::LeaveBegin",
                                "SControlCenter::Exit",
+                               "CLiveDlg::OnDestroy() releases the media engine in 30 s",
                                "main::leave"};
         int previous = -1;
         for (const char* text : order) {
@@ -202,11 +256,20 @@ TEST_F(KestrinLiveProcess, LessonRunsInOrderAndEndsWithOneWhenClosedFromAnotherP
 
 TEST_F(KestrinLiveProcess, CtrlCClosesTheLessonCleanlyAndSecretsStayOutOfTheLog) {
     CRunFolder folder;
+    CHeldService service;
     CLiveProcess live;
-    ASSERT_TRUE(live.Start(kProgram, {SessionLine(0, "Arrays")}, folder.Path(), kResDir));
+    ASSERT_TRUE(live.Start(kProgram, {SessionLine(0, "Arrays")}, folder.Path(), kResDir, service.Env()));
     ASSERT_TRUE(live.WaitFor("CLiveDlg::OnInitDialog()")) << live.AllText();
+    // The first Ctrl-C closes the (hidden) live window, which asks; the
+    // second answers the question with OK.
     kill(live.Pid(), SIGINT);
+    ASSERT_TRUE(live.WaitFor("CLiveDlg::OnClose() asks @string/msgbox_exitClass")) << live.AllText();
+    ASSERT_TRUE(live.WaitFor("SMessageBox: ")) << live.AllText();
+    kill(live.Pid(), SIGINT);
+    ASSERT_TRUE(live.WaitFor("SControlCenter::Exit")) << live.AllText();
+    service.Release();
     EXPECT_EQ(live.WaitExit(), 1) << live.AllText();
+    EXPECT_NE(live.IndexOf("CCloseSignalWatcher: signal 2, closing the main window"), -1);
     EXPECT_NE(live.IndexOf("SControlCenter::Exit"), -1);
     EXPECT_NE(live.IndexOf("main::leave"), -1);
 
@@ -224,12 +287,19 @@ TEST_F(KestrinLiveProcess, CtrlCClosesTheLessonCleanlyAndSecretsStayOutOfTheLog)
 
 TEST_F(KestrinLiveProcess, MalformedSessionLineStartsAStudentLesson) {
     CRunFolder folder;
+    CHeldService service;
     CLiveProcess live;
     ASSERT_TRUE(live.Start(kProgram, {"mainstartup,identity=abc,=x,,noequals,onlineFlag=zz,lessonName=,"},
-                           folder.Path(), kResDir));
+                           folder.Path(), kResDir, service.Env()));
     ASSERT_TRUE(live.WaitFor("CLiveDlg::OnInitDialog()")) << live.AllText();
     EXPECT_NE(live.IndexOf("CUILogic_Student::CUILogic_Student()"), -1);
+    // Termination is taken as Ctrl-C is: it asks, and a second one confirms.
     kill(live.Pid(), SIGTERM);
+    ASSERT_TRUE(live.WaitFor("CLiveDlg::OnClose() asks")) << live.AllText();
+    ASSERT_TRUE(live.WaitFor("SMessageBox: ")) << live.AllText();
+    kill(live.Pid(), SIGTERM);
+    ASSERT_TRUE(live.WaitFor("SControlCenter::Exit")) << live.AllText();
+    service.Release();
     EXPECT_EQ(live.WaitExit(), 1) << live.AllText();
 }
 

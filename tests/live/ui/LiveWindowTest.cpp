@@ -13,6 +13,7 @@
 #include "CLiveLoadingDlg.h"
 #include "CLoginLogic.h"
 #include "CUILogic.h"
+#include "KesClock.h"
 #include "RegisterLiveUiClasses.h"
 #include "PrivateBus.h"
 #include "SControlCenter.h"
@@ -51,6 +52,10 @@ protected:
         ASSERT_NE(nullptr, live->GetStatusWnd());
     }
     void TearDown() override {
+        // The window's tear-down waits 30 s of clock time for the media
+        // engine. (Only now: the clock also times this process's window bus,
+        // which other processes ask during the tests.)
+        KesClock::SetScale(10000);
         if (live) {
             if (live->IsWindow()) live->DestroyWindow();
             live.reset();
@@ -58,6 +63,7 @@ protected:
         SOUI::SetMessageBoxScript(nullptr);
         SControlCenter::Destroy();
         delete app;
+        KesClock::SetScale(1);
     }
 
     std::wstring StatusText() {

@@ -1,6 +1,7 @@
 // Host windows on native windows, the message loop with its idle step,
 // modal dialogs, message boxes and the hand-over to the UI thread.
 #include <atomic>
+#include <csignal>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -159,6 +160,25 @@ TEST_F(HostAndLoopTest, MessageBoxAnswersAreScriptedOrClickedOnTheTemplate) {
     });
     EXPECT_EQ(SMessageBox(nullptr, L"Save?", L"Tip", MB_YESNO), IDNO);
     EXPECT_TRUE(thirdHidden);
+}
+
+TEST_F(HostAndLoopTest, AnInterruptAnswersTheOpenMessageBoxWithItsFirstButton) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(app->LoadXmlDocument(doc, L"XML_MSGBOX", L"LAYOUT"));
+    ASSERT_TRUE(SetMsgTemplate(doc.child("SOUI")));
+    SNotifyCenter center;
+    // Ctrl-C at a question confirms it, whichever buttons it has.
+    center.RunOnUIAsync([] { raise(SIGINT); });
+    EXPECT_EQ(SMessageBox(nullptr, L"Leave?", L"Tip", MB_OKCANCEL), IDOK);
+    center.RunOnUIAsync([] { raise(SIGINT); });
+    EXPECT_EQ(SMessageBox(nullptr, L"Save?", L"Tip", MB_YESNO), IDYES);
+    // A WM_COMMAND of an id the box does not show presses nothing.
+    center.RunOnUIAsync([&] {
+        HWND box = FindWindowW(L"SOUIHOST", nullptr);
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDYES, 0), 0);
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+    });
+    EXPECT_EQ(SMessageBox(nullptr, L"Leave?", L"Tip", MB_OKCANCEL), IDCANCEL);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,60 @@ TEST_F(CrossProcess, CopyDataRoundTripOfUtf16TextNamesTheRealSender) {
     peer.Command("forge IPC_OTHER 3 6100");
     EXPECT_EQ("SENT 78", peer.WaitLine("SENT"));
     EXPECT_EQ(static_cast<DWORD>(peer.Pid()), claimedSender.load());
+}
+
+TEST_F(CrossProcess, AWindowProcedureTellsWhichProcessAMessageCameFrom) {
+    kestest::CChildProcess peer;
+    StartPeer(peer, "KesPeer", "PEER_ORIGIN");
+    // Each message the window handles, with the origin its procedure read,
+    // and the origin read inside a message this thread sends to itself
+    // meanwhile and again after it returned.
+    std::mutex lock;
+    std::vector<std::string> seen;
+    const UINT kProbe = WM_USER + 7;
+    const UINT kNested = WM_USER + 8;
+    CWindowThread window(
+        [&](HWND self, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+            if (message != kProbe && message != kNested && message != WM_COPYDATA) {
+                return std::nullopt;
+            }
+            std::string line = std::to_string(message) + " " + std::to_string(KesGetMessageSenderProcess()) + " " +
+                               std::to_string(KesIsMessageFromOtherProcess());
+            if (message == kProbe && wParam == 1) {
+                SendMessageW(self, kNested, 0, 0);
+                line += " after " + std::to_string(KesGetMessageSenderProcess());
+            }
+            std::lock_guard<std::mutex> guard(lock);
+            seen.push_back(line);
+            return 5;
+        },
+        L"ORIGIN_PROBE");
+    const std::string peerPid = std::to_string(peer.Pid());
+    peer.Command("post ORIGIN_PROBE " + std::to_string(kProbe) + " 1 0");
+    EXPECT_EQ("POSTED 1 0", peer.WaitLine("POSTED"));
+    peer.Command("copy ORIGIN_PROBE 3 6100");
+    EXPECT_EQ("SENT 5", peer.WaitLine("SENT"));
+    // This process's own, posted and sent from another thread.
+    ASSERT_TRUE(PostMessageW(window.Window(), kProbe, 0, 0));
+    EXPECT_EQ(5, SendMessageW(window.Window(), kProbe, 0, 0));
+    COPYDATASTRUCT data{3, 0, nullptr};
+    EXPECT_EQ(5, SendMessageW(window.Window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)));
+    ASSERT_TRUE(window.Stop());
+    // Sends are handled before posted messages: compare without order.
+    std::vector<std::string> expected = {
+        std::to_string(kNested) + " 0 0",
+        std::to_string(kProbe) + " " + peerPid + " 1 after " + peerPid,
+        "74 " + peerPid + " 1",
+        std::to_string(kProbe) + " 0 0",
+        std::to_string(kProbe) + " 0 0",
+        "74 0 0",
+    };
+    std::sort(expected.begin(), expected.end());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(expected, seen);
+    // Outside any window procedure there is no sender.
+    EXPECT_EQ(0u, KesGetMessageSenderProcess());
+    peer.Command("quit");
 }
 
 TEST_F(CrossProcess, NoPointerCrossesAndAHungWindowTimesOut) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <csignal>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -437,6 +438,62 @@ TEST(Win32Messages, InterruptSignalClosesTopLevelWindow) {
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(main.Thread(), 10000));
     EXPECT_EQ(1, closes.load());
     EXPECT_FALSE(IsWindow(main.Window()));
+}
+
+TEST(Win32Messages, InterruptGoesToTheMainWindowAloneOrAnswersTheOpenQuestion) {
+    struct Seen {
+        std::mutex lock;
+        std::vector<std::pair<UINT, WPARAM>> messages;
+        HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        ~Seen() { CloseHandle(event); }
+        WindowHandler Handler(UINT watched) {
+            return [this, watched](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+                if (message != WM_CLOSE && message != watched) {
+                    return std::nullopt;
+                }
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    messages.emplace_back(message, wParam);
+                }
+                SetEvent(event);
+                return 0;  // nothing closes
+            };
+        }
+        size_t Count() {
+            std::lock_guard<std::mutex> guard(lock);
+            return messages.size();
+        }
+    };
+    const UINT kAnswer = WM_USER + 21;
+    const UINT kMarker = WM_USER + 22;
+    Seen main, other, box;
+    CWindowThread mainWnd(main.Handler(kMarker), L"SIGNAL_MAIN");
+    CWindowThread otherWnd(other.Handler(kMarker), L"SIGNAL_OTHER");
+    auto boxWnd = std::make_unique<CWindowThread>(box.Handler(kAnswer), L"SIGNAL_BOX");
+    ShowWindow(mainWnd.Window(), SW_HIDE);  // the main window need not be visible
+    ShowWindow(otherWnd.Window(), SW_SHOW);
+    ShowWindow(boxWnd->Window(), SW_SHOW);
+
+    KesSetCloseOnSignalWindow(mainWnd.Window());
+    raise(SIGINT);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(main.event, 10000));
+    KesAddInterruptAnswer(boxWnd->Window(), kAnswer, 42, 0);
+    raise(SIGINT);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(box.event, 10000));
+    // A question gone without being taken off no longer takes the signal.
+    ASSERT_TRUE(boxWnd->Stop());
+    boxWnd.reset();
+    raise(SIGINT);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(main.event, 10000));
+    // The watcher handles signals in turn: everything it posted is queued
+    // before the marker posted now.
+    ASSERT_TRUE(PostMessageW(otherWnd.Window(), kMarker, 0, 0));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(other.event, 10000));
+    KesSetCloseOnSignalWindow(nullptr);
+
+    EXPECT_EQ(2u, main.Count());
+    EXPECT_EQ((std::vector<std::pair<UINT, WPARAM>>{{kAnswer, 42}}), box.messages);
+    EXPECT_EQ((std::vector<std::pair<UINT, WPARAM>>{{kMarker, 0}}), other.messages);
 }
 
 }  // namespace
