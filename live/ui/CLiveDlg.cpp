@@ -63,9 +63,10 @@ void CLiveDlg::RegisterInProcessMessages() {
     // freed all the same (the media engine's range frees its own).
     static std::once_flag once;
     std::call_once(once, [] {
-        for (UINT message : {WM_LIVE_CLASS_INFO_RESULT, WM_LIVE_CLASS_INFO_ERROR, WM_LIVE_WEB_ERROR,
-                             WM_LIVE_CLOSE_POPUP_WEB, WM_LIVE_OPEN_BROWSER, WM_LIVE_WEB_EXCITATION,
-                             WM_LIVE_MEDIA_EVENT}) {
+        for (UINT message :
+             std::initializer_list<UINT>{WM_LIVE_CLASS_INFO_RESULT, WM_LIVE_CLASS_INFO_ERROR,
+                                         WM_LIVE_WEB_ERROR, WM_LIVE_CLOSE_POPUP_WEB, WM_LIVE_OPEN_BROWSER,
+                                         WM_LIVE_WEB_EXCITATION, WM_LIVE_MEDIA_EVENT}) {
             KesSetDiscardProc(message, message, &CLiveDlg::_DiscardRecord);
         }
         KesSetDiscardProc(WM_LIVE_BINDER_9, WM_LIVE_BINDER_9 + 3, &CLiveDlg::_DiscardRecord);
@@ -118,7 +119,8 @@ std::wstring FormatResource(const wchar_t* name, int number) {
 std::wstring FormatResource(const wchar_t* name, const std::wstring& text) {
     std::wstring format = SOUI::SApplication::ResolveText(name).c_str();
     size_t at = format.find(L"%s");
-    if (at != std::wstring::npos) format.replace(at, 2, text);
+    if (at != std::wstring::npos)
+        format.replace(at, 2, text);
     return format;
 }
 
@@ -230,8 +232,8 @@ void CLiveDlg::_CreatePlayAnimationWnd() {
 }
 
 void CLiveDlg::_InitView() {
-    ShowLiveStatus(true, true, SOUI::SApplication::ResolveText(L"@string/liveStatus_enterClass").c_str(), true,
-                   nullptr);
+    ShowLiveStatus(true, true, SOUI::SApplication::ResolveText(L"@string/liveStatus_enterClass").c_str(),
+                   true, nullptr);
     m_videoGrid = FindChildByName2<KESTRIN::SLiveVideoContainerWnd>(L"videoContainer");
     m_leftPanel = FindChildByName(L"leftPanel");
     if (m_leftPanel != nullptr) {
@@ -295,13 +297,18 @@ void CLiveDlg::InitTitleButtons() {
     if (login != nullptr && login->GetIdentity() == 1) {
         // The teacher's recorder is watched all lesson long.
         ::SetTimer(m_hWnd, 1000, 3000, nullptr);
-        if (m_btnRecording != nullptr) m_btnRecording->SetVisible(TRUE);
-        if (m_btnSeparator != nullptr) m_btnSeparator->SetVisible(TRUE);
+        if (m_btnRecording != nullptr)
+            m_btnRecording->SetVisible(TRUE);
+        if (m_btnSeparator != nullptr)
+            m_btnSeparator->SetVisible(TRUE);
         return;
     }
-    if (m_btnRecording != nullptr) m_btnRecording->SetVisible(FALSE);
-    if (m_btnPractice != nullptr) m_btnPractice->SetAttribute(L"pos", L"]0dp,0dp");
-    if (m_btnSeparator != nullptr) m_btnSeparator->SetVisible(FALSE);
+    if (m_btnRecording != nullptr)
+        m_btnRecording->SetVisible(FALSE);
+    if (m_btnPractice != nullptr)
+        m_btnPractice->SetAttribute(L"pos", L"]0dp,0dp");
+    if (m_btnSeparator != nullptr)
+        m_btnSeparator->SetVisible(FALSE);
 }
 
 void CLiveDlg::CreateTopBar() {
@@ -364,7 +371,6 @@ void CLiveDlg::ShowLiveStatus(bool show, bool loading, const wchar_t* text, bool
     }
     m_statusWnd->SetBlocking(show && !loading && closeOnOk);
 }
-
 
 void CLiveDlg::SetWindowPosAll(HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     ::SetWindowPos(m_hWnd, insertAfter, x, y, cx, cy, flags);
@@ -460,8 +466,10 @@ bool CLiveDlg::OnLeftPanelSize(SOUI::EventArgs* /*args*/) {
     POINT topLeft = {rc.left, rc.top};
     ::ClientToScreen(m_hWnd, &topLeft);
     RECT screen = {topLeft.x, topLeft.y, topLeft.x + rc.Width(), topLeft.y + rc.Height()};
-    if (screen.left > screen.right) std::swap(screen.left, screen.right);
-    if (screen.top > screen.bottom) std::swap(screen.top, screen.bottom);
+    if (screen.left > screen.right)
+        std::swap(screen.left, screen.right);
+    if (screen.top > screen.bottom)
+        std::swap(screen.top, screen.bottom);
     int width = screen.right - screen.left;
     int height = screen.bottom - screen.top;
     if (screen.left < 0 || screen.top < 0 || width <= 0 || height <= 0) {
@@ -470,8 +478,9 @@ bool CLiveDlg::OnLeftPanelSize(SOUI::EventArgs* /*args*/) {
     // The screen capture wants sizes that are multiples of 4.
     screen.right -= width % 4;
     screen.bottom -= height % 4;
-    Loglane::InfoLog("CLiveDlg::OnLeftPanelSize()->SetCaptureRect(%d,%d,%d,%d)", static_cast<int>(screen.left),
-                     static_cast<int>(screen.top), static_cast<int>(screen.right - screen.left),
+    Loglane::InfoLog("CLiveDlg::OnLeftPanelSize()->SetCaptureRect(%d,%d,%d,%d)",
+                     static_cast<int>(screen.left), static_cast<int>(screen.top),
+                     static_cast<int>(screen.right - screen.left),
                      static_cast<int>(screen.bottom - screen.top));
     SControlCenter* center = SControlCenter::GetInstance();
     if (center != nullptr && center->GetDeviceLogic() != nullptr) {
@@ -525,7 +534,8 @@ LRESULT CLiveDlg::OnMessageBoxMsg(UINT /*message*/, WPARAM wParam, LPARAM lParam
     SControlCenter* center = SControlCenter::GetInstance();
     CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr;
     if (logic != nullptr && wParam != 0) {
-        logic->ShowMessageBox(reinterpret_cast<const wchar_t*>(wParam), reinterpret_cast<const wchar_t*>(lParam), 0);
+        logic->ShowMessageBox(reinterpret_cast<const wchar_t*>(wParam),
+                              reinterpret_cast<const wchar_t*>(lParam), 0);
     }
     return 0;
 }
@@ -607,11 +617,13 @@ LRESULT CLiveDlg::OnMediaEvent(UINT message, WPARAM wParam, LPARAM lParam) {
                 OnFirstLocalVideoFrame();
                 break;
             case EID_FIRST_REMOTE_VIDEO_DECODED:
-                Loglane::InfoLog("CLiveDlg::OnFirstRemoteVideoDecoded(%d)",
-                                 static_cast<int>(reinterpret_cast<const _AGE_FIRST_REMOTE_VIDEO_DECODED*>(wParam)->uid));
+                Loglane::InfoLog(
+                    "CLiveDlg::OnFirstRemoteVideoDecoded(%d)",
+                    static_cast<int>(reinterpret_cast<const _AGE_FIRST_REMOTE_VIDEO_DECODED*>(wParam)->uid));
                 break;
             case EID_FIRST_REMOTE_VIDEO_FRAME:
-                OnFirstRemoteVideoFrame(reinterpret_cast<const _AGE_FIRST_REMOTE_VIDEO_DECODED*>(wParam)->uid);
+                OnFirstRemoteVideoFrame(
+                    reinterpret_cast<const _AGE_FIRST_REMOTE_VIDEO_DECODED*>(wParam)->uid);
                 break;
             case EID_AUDIO_VOLUME_INDICATION:
                 OnAudioColumIndication(*reinterpret_cast<const _AGE_AUDIO_VOLUME_INDICATION*>(wParam));
@@ -682,10 +694,12 @@ LRESULT CLiveDlg::OnZegoMediaEvent(UINT /*message*/, WPARAM wParam, LPARAM lPara
             }
             break;
         case ZEGO_EVENT_NETWORK_QUALITY:
-            if (lParam != 0) OnNetWorkQuality(*reinterpret_cast<const _AGE_NETWORK_QUALITY*>(lParam));
+            if (lParam != 0)
+                OnNetWorkQuality(*reinterpret_cast<const _AGE_NETWORK_QUALITY*>(lParam));
             break;
         case ZEGO_EVENT_AUDIO_VOLUME:
-            if (lParam != 0) OnAudioColumIndication(*reinterpret_cast<const _AGE_AUDIO_VOLUME_INDICATION*>(lParam));
+            if (lParam != 0)
+                OnAudioColumIndication(*reinterpret_cast<const _AGE_AUDIO_VOLUME_INDICATION*>(lParam));
             break;
         default:
             break;
@@ -831,7 +845,8 @@ std::wstring CLiveDlg::FormatSignalErrors(const std::map<int, SignalFailInfo>& e
     for (const auto& entry : errors) {
         wchar_t item[32];
         swprintf(item, 32, entry.second.signal == 0 ? L"A[%d]" : L"N[%d]", entry.second.ecode);
-        if (!list.empty()) list += L",";
+        if (!list.empty())
+            list += L",";
         list += item;
     }
     return list;
@@ -860,7 +875,8 @@ void CLiveDlg::OnSignalReady() {
         return;
     }
     _SetExitCode(9);
-    ShowLiveStatus(true, false, FormatResource(L"@string/err_common_joinFailed", result).c_str(), true, nullptr);
+    ShowLiveStatus(true, false, FormatResource(L"@string/err_common_joinFailed", result).c_str(), true,
+                   nullptr);
 }
 
 void CLiveDlg::OnSignalFailed(int code, std::map<int, SignalFailInfo> errors) {
@@ -869,18 +885,20 @@ void CLiveDlg::OnSignalFailed(int code, std::map<int, SignalFailInfo> errors) {
     switch (code) {
         case 1:
             _SetExitCode(6);
-            ShowLiveStatus(true, false, FormatResource(L"@string/err_common_signalLoginFailed", list).c_str(), true,
-                           nullptr);
+            ShowLiveStatus(true, false, FormatResource(L"@string/err_common_signalLoginFailed", list).c_str(),
+                           true, nullptr);
             break;
         case 2:
             _SetExitCode(2);
-            ShowLiveStatus(true, false, SOUI::SApplication::ResolveText(L"@string/err_common_tokenInvalid").c_str(),
-                           true, nullptr);
+            ShowLiveStatus(true, false,
+                           SOUI::SApplication::ResolveText(L"@string/err_common_tokenInvalid").c_str(), true,
+                           nullptr);
             break;
         case 3:
             _SetExitCode(9);
-            ShowLiveStatus(true, false, SOUI::SApplication::ResolveText(L"@string/err_common_invalidUser").c_str(),
-                           true, nullptr);
+            ShowLiveStatus(true, false,
+                           SOUI::SApplication::ResolveText(L"@string/err_common_invalidUser").c_str(), true,
+                           nullptr);
             break;
         case 6:
             // Logged in elsewhere: the close asks the user why; once only.
@@ -892,14 +910,15 @@ void CLiveDlg::OnSignalFailed(int code, std::map<int, SignalFailInfo> errors) {
             break;
         default:
             _SetExitCode(9);
-            ShowLiveStatus(true, false, FormatResource(L"@string/err_common_signalLoginFailed", list).c_str(), true,
-                           nullptr);
+            ShowLiveStatus(true, false, FormatResource(L"@string/err_common_signalLoginFailed", list).c_str(),
+                           true, nullptr);
             break;
     }
 }
 
 void CLiveDlg::OnSignalReconnecting() {
-    ShowLiveStatus(true, true, SOUI::SApplication::ResolveText(L"@string/err_common_reLogin").c_str(), true, nullptr);
+    ShowLiveStatus(true, true, SOUI::SApplication::ResolveText(L"@string/err_common_reLogin").c_str(), true,
+                   nullptr);
 }
 
 void CLiveDlg::OnReceiveMsg(std::string text, uint32_t senderUid) {
@@ -1078,4 +1097,3 @@ LRESULT CLiveDlg::OnUpdateTip(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lPar
     }
     return 0;
 }
-

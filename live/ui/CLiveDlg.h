@@ -13,6 +13,8 @@
 // The page messages 1080 (open in the browser) and 1090 (token failed) are
 // the web window's own.
 #include "CefWnd.h"
+using KESTRIN::WM_LIVE_OPEN_BROWSER;
+using KESTRIN::WM_LIVE_WEB_EXIT;
 #include "ILiveWnd.h"
 #include "ISignalMsgEventHandler.h"
 #include "SHostWnd.h"
@@ -199,7 +201,6 @@ public:
     // Queues a gift animation; the record is freed here.
     void PlayGiftAnimation(struct UsAnimationInfo* record);
     bool ArePagesBuilt() const { return m_pagesBuilt; }
-    CPlayAnimationDlg* GetPlayAnimationWnd() const { return m_playAnimationWnd.get(); }
     SOUI::SHostWnd* GetPracticeWnd() const { return m_practiceWnd.get(); }
     CCommonTipGuideDlg* GetTipGuide() const { return m_tipGuide.get(); }
     bool HasPropsTable() const { return m_propsTable != nullptr; }

@@ -21,6 +21,7 @@
 #include "CEasyTips.h"
 #include "CExcitationDataManager.h"
 #include "CLiveDlg.h"
+#include "CLiveLoadingDlg.h"
 #include "CLogUpLoadDlg.h"
 #include "CLogUpLoadLauncher.h"
 #include "CLoginLogic.h"
@@ -51,8 +52,8 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -165,6 +166,11 @@ protected:
             res.set_content("<html><body><script>JsCallNativeFun('" + name + " says hi');</script></body></html>",
                             "text/html");
         });
+        // The window asks for a token refresh at once: refused here, and the
+        // failure taken back once shown (Start), so that each test begins in
+        // a lesson with no close reason.
+        http.Raw().Post("/api/user/encry",
+                        [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
         http.Start();
         setenv("KES_ApiScheme", "http", 1);
         setenv("KES_ApiHostTest", ("127.0.0.1:" + std::to_string(http.Port())).c_str(), 1);
@@ -198,8 +204,15 @@ protected:
         live = std::make_unique<CLiveDlg>();
         ASSERT_NE(nullptr, live->Create(nullptr, 0, 0, 1280, 720));
         live->SendMessage(WM_INITDIALOG);
+        ASSERT_TRUE(PumpUntil([&] { return log.Contains("CLiveDlg::onClassInfoError["); }));
+        center->SetExitCode(0);
+        live->GetStatusWnd()->SetBlocking(false);
     }
     void TearDown() override {
+        // The window's tear-down waits 30 s of clock time for the media
+        // engine; only now does the clock run fast (it also times this
+        // process's window bus, which other processes ask during the tests).
+        KesClock::SetScale(10000);
         if (live) {
             if (live->IsWindow()) live->DestroyWindow();
             live.reset();

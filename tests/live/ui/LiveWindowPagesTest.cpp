@@ -24,6 +24,8 @@
 #include "CAgoraUser.h"
 #include "CCaptureSink.h"
 #include "CCommonTipGuideDlg.h"
+#include "CLiveControlDlg.h"
+#include "KesClock.h"
 #include "CLiveDlg.h"
 #include "CLivePracticeDlg_S.h"
 #include "CLivePracticeDlg_T.h"
@@ -139,12 +141,18 @@ class CRecordingGrid : public KESTRIN::SLiveVideoContainerWnd {
 public:
     int OnBinderEvent(int type, intptr_t arg, void* data) override {
         double blocks = type == 14 && data != nullptr ? static_cast<UsBlocksInfo*>(data)->dCount : -1;
-        events.push_back({type, arg, blocks});
+        // The control window's grid is paired with the live window's and
+        // hears the same events: only the live window's own one counts.
+        if (this == recorded) {
+            events.push_back({type, arg, blocks});
+        }
         return SLiveVideoContainerWnd::OnBinderEvent(type, arg, data);
     }
     static std::vector<GridEvent> events;
+    static const SOUI::SWindow* recorded;
 };
 std::vector<GridEvent> CRecordingGrid::events;
+const SOUI::SWindow* CRecordingGrid::recorded = nullptr;
 
 std::ostream& operator<<(std::ostream& out, const GridEvent& e) {
     return out << "{" << e.type << "," << e.arg << "," << e.blocks << "}";
@@ -189,9 +197,13 @@ protected:
         live = std::make_unique<CLiveDlg>();
         ASSERT_NE(nullptr, live->Create(nullptr, 0, 0, 1280, 720));
         if (!withGrid) live->DestroyChild(live->FindChildByName(L"videoContainer"));
+        CRecordingGrid::recorded = live->FindChildByName(L"videoContainer");
         live->SendMessage(WM_INITDIALOG);
     }
     void TearDown() override {
+        // The window's tear-down waits 30 s of clock time for the media
+        // engine: the clock runs fast for it.
+        KesClock::SetScale(10000);
         if (live) {
             // The window closes its pages itself before its tree goes.
             if (live->IsWindow()) live->DestroyWindow();
@@ -200,6 +212,7 @@ protected:
         SOUI::SetMessageBoxScript(nullptr);
         SControlCenter::Destroy();
         delete app;
+        KesClock::SetScale(1);
     }
     bool RunUntil(const std::function<bool()>& done, int timeoutMs = kLoadMs) {
         return KesCefTesting::RunLoopUntil(done, timeoutMs);
@@ -518,7 +531,11 @@ TEST_F(LiveWindowPages, ViewTipFlagsShowTheOptionalButtons) {
 // The exercise window fits the identity, is made once, and owns message
 // boxes while it is up.
 void CheckExerciseWindow(CLiveDlg& live, bool teacher) {
-    EXPECT_EQ(live.m_hWnd, live.GetOwnerHwnd());
+    // Boxes belong to the class control window that lies over the live
+    // window, and to the exercise window while it shows.
+    ASSERT_NE(nullptr, live.GetControlWnd());
+    const HWND control = live.GetControlWnd()->m_hWnd;
+    EXPECT_EQ(control, live.GetOwnerHwnd());
     live.ShowPracticeWnd(true, false);
     SOUI::SHostWnd* practice = live.GetPracticeWnd();
     ASSERT_NE(nullptr, practice);
@@ -536,7 +553,7 @@ void CheckExerciseWindow(CLiveDlg& live, bool teacher) {
     live.ShowPracticeWnd(false, false);
     EXPECT_EQ(practice, live.GetPracticeWnd());
     EXPECT_FALSE(::IsWindowVisible(practice->m_hWnd));
-    EXPECT_EQ(live.m_hWnd, live.GetOwnerHwnd());
+    EXPECT_EQ(control, live.GetOwnerHwnd());
 }
 
 TEST_F(LiveWindowPages, TheStudentGetsTheExerciseViewer) {
