@@ -25,6 +25,7 @@
 #include "CSignalMsgMgr.h"
 #include "CReportEncourageTimer.h"
 #include "Loglane.h"
+#include "RoleMsgReader.h"
 #include "SControlCenter.h"
 #include "StringHelper.h"
 #include "SystemHelper.h"
@@ -1075,6 +1076,17 @@ bool CLoginLogic::ReadOpMessage(const std::string& text, uint32_t senderUid, CRe
             // Refused before the registry: a forged copy records no id.
             Loglane::ErrorLog("CLoginLogic::ReadOpMessage refused %s from %u (not the teacher)", word.c_str(),
                               senderUid);
+            out.Reset(nullptr);
+            return false;
+        }
+    }
+    if (word == "userState" && cJSON_IsObject(param)) {
+        // A participant announces only himself: the teacher synchronises the
+        // user that "fromID" names (and for his own uid switches his devices
+        // off), so that uid must be the account the message came from.
+        const cJSON* from = cJSON_GetObjectItem(param, "fromID");
+        if (from != nullptr && static_cast<uint32_t>(rolemsg::NumberValue(from)) != senderUid) {
+            Loglane::ErrorLog("CLoginLogic::ReadOpMessage refused userState for another user from %u", senderUid);
             out.Reset(nullptr);
             return false;
         }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <system_error>
 
 #include "CAgoraUser.h"
 #include "CAppSettings.h"
@@ -103,6 +104,11 @@ LRESULT CALLBACK CRecordingLiveWnd::_Proc(HWND window, UINT message, WPARAM wPar
         self->_Add("post " + std::to_string(message) + " " + uid);
         return 0;
     }
+    if (message == WM_CLOSE) {
+        // The live window would close the class; this one only notes it.
+        self->_Add("close");
+        return 0;
+    }
     if (message == WM_LIVE_START_WORKER) {
         self->_Add("post 1094");
         return 0;
@@ -138,6 +144,29 @@ int CRecordingLiveWnd::Count(const std::string& prefix) {
 void CRecordingLiveWnd::Clear() {
     std::lock_guard<std::mutex> guard(m_lock);
     m_lines.clear();
+}
+
+CStandInProgram::CStandInProgram(const std::wstring& windowsName, const std::string& folder,
+                                 const std::string& source)
+    : m_windowsName(windowsName) {
+    std::wstring usual = KesWin32::MapFileName(windowsName);
+    std::wstring own = usual + L"-" + std::to_wstring(GetCurrentProcessId());
+    std::filesystem::path dir = std::filesystem::path(KesWin32::GetProgramPath()).parent_path() / folder;
+    m_file = dir / std::filesystem::path(own);
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    m_ready = std::filesystem::copy_file(source, m_file, std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::permissions(m_file, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
+    KesWin32::SetFileNameForTests(windowsName, own);
+    m_otherName = L"kes-other-" + windowsName;
+    KesWin32::SetFileNameForTests(m_otherName, usual);
+}
+
+CStandInProgram::~CStandInProgram() {
+    KesWin32::SetFileNameForTests(m_otherName, L"");
+    KesWin32::SetFileNameForTests(m_windowsName, L"");
+    std::error_code error;
+    std::filesystem::remove(m_file, error);
 }
 
 std::string UidsOf(const void* list) {

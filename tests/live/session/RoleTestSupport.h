@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -64,6 +65,28 @@ private:
     std::vector<std::string> m_lines;
     HWND m_window = nullptr;
     CUILogic* m_role = nullptr;
+};
+
+// A stand-in program put where the client looks for it (`folder` beside the
+// test program), under a file name of this test process's own: the
+// stand-ins of other test runs (the process list is the machine's) and the
+// tests that expect no program there never meet it. While it exists the
+// program's Windows name maps to that file, and the program's usual file
+// name maps to another Windows name, so that a program of that name run by
+// someone else does not count as running. The file goes with it.
+class CStandInProgram {
+public:
+    CStandInProgram(const std::wstring& windowsName, const std::string& folder, const std::string& source);
+    ~CStandInProgram();
+    CStandInProgram(const CStandInProgram&) = delete;
+    CStandInProgram& operator=(const CStandInProgram&) = delete;
+    bool Ready() const { return m_ready; }
+
+private:
+    std::wstring m_windowsName;
+    std::wstring m_otherName;
+    std::filesystem::path m_file;
+    bool m_ready = false;
 };
 
 // The uids of a user list handed through the binder ("[1,2]").
