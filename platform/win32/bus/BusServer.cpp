@@ -170,8 +170,13 @@ void CProcessBus::_Stop() {
     m_stopping = true;
     shutdown(m_listenFd, SHUT_RDWR);  // accept fails: the listener ends
     for (const auto& worker : m_workers) {
+        // Only the reading side is cut: a worker still waiting for its
+        // request ends, but one that has already carried a request out
+        // (posted a message that may be what makes us exit) still gets its
+        // answer out, within the wait below, so the asker is not told the
+        // window was gone.
         if (worker->fd >= 0) {
-            shutdown(worker->fd, SHUT_RDWR);  // a worker reading or writing ends
+            shutdown(worker->fd, SHUT_RD);
         }
     }
     m_workersChanged.notify_all();
