@@ -260,6 +260,12 @@ TEST_F(KestrinLiveProcess, CtrlCClosesTheLessonCleanlyAndSecretsStayOutOfTheLog)
     CLiveProcess live;
     ASSERT_TRUE(live.Start(kProgram, {SessionLine(0, "Arrays")}, folder.Path(), kResDir, service.Env()));
     ASSERT_TRUE(live.WaitFor("CLiveDlg::OnInitDialog()")) << live.AllText();
+    // Ctrl-C goes to the main window once the program's loop runs (before,
+    // to its visible windows): a message sent to the window is answered
+    // only then.
+    HWND liveWnd = FindWindowW(L"SOUIHOST", L"KestrinLive");
+    ASSERT_NE(liveWnd, nullptr);
+    SendMessageW(liveWnd, WM_NULL, 0, 0);
     // The first Ctrl-C closes the (hidden) live window, which asks; the
     // second answers the question with OK.
     kill(live.Pid(), SIGINT);
