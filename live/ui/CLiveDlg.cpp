@@ -1,7 +1,3 @@
-// Before the live window's header, whose message numbers are macros: the
-// pop-up web window declares the same numbers as constants.
-#include "PopupWebWnd.h"
-
 #include "CLiveDlg.h"
 
 #include <cstdio>

@@ -11,8 +11,10 @@
 #include "CDeviceLogic.h"
 #include "CZegoCallBack.h"
 // The page messages 1080 (open in the browser) and 1090 (token failed) are
-// the web window's own.
+// the web window's own; 1064 (page error), 1065 (pop-up closed) and 1206
+// (reward notice) the pop-up web window's.
 #include "CefWnd.h"
+#include "PopupWebWnd.h"
 using KESTRIN::WM_LIVE_OPEN_BROWSER;
 using KESTRIN::WM_LIVE_WEB_EXIT;
 #include "ILiveWnd.h"
@@ -55,13 +57,10 @@ struct EventArgs;
 #define WM_LIVE_BINDER_15 1216
 
 #define WM_LIVE_MESSAGE_BOX 1062
-#define WM_LIVE_WEB_ERROR 1064
-#define WM_LIVE_CLOSE_POPUP_WEB 1065
 #define WM_LIVE_PPT_PAGE 1071
 #define WM_LIVE_LOG_STATE_ON 1200
 #define WM_LIVE_LOG_STATE_OFF 1201
 #define WM_LIVE_LOG_UPLOADED 1202
-#define WM_LIVE_WEB_EXCITATION 1206
 
 // The record of message 1071: the page the slides show, as text.
 struct LivePptPageRecord {

@@ -1,8 +1,5 @@
 // The live window's pages, display types and binder events, and the
 // operations the role logic calls on it.
-// The browser window's notice numbers are constants of its own; the live
-// window's header names the same numbers as macros, so it comes second.
-#include "CefWnd.h"
 #include "CLiveDlg.h"
 
 #include <cjson/cJSON.h>

@@ -133,6 +133,14 @@ private:
 class KestrinLiveProcess : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { LiveTest::UsePrivateBus(); }
+
+    // Ctrl-C and termination go to the main window once the program's loop
+    // runs (before that, to its visible windows): a message sent to the live
+    // window is answered only then.
+    static bool WaitLoopRunning() {
+        HWND liveWnd = FindWindowW(L"SOUIHOST", L"KestrinLive");
+        return liveWnd != nullptr && SendMessageW(liveWnd, WM_NULL, 0, 0) == 0 && IsWindow(liveWnd);
+    }
 };
 
 TEST_F(KestrinLiveProcess, WithoutLessonStartOrBrowserSwitchEndsAtOnceWithZero) {
@@ -260,12 +268,7 @@ TEST_F(KestrinLiveProcess, CtrlCClosesTheLessonCleanlyAndSecretsStayOutOfTheLog)
     CLiveProcess live;
     ASSERT_TRUE(live.Start(kProgram, {SessionLine(0, "Arrays")}, folder.Path(), kResDir, service.Env()));
     ASSERT_TRUE(live.WaitFor("CLiveDlg::OnInitDialog()")) << live.AllText();
-    // Ctrl-C goes to the main window once the program's loop runs (before,
-    // to its visible windows): a message sent to the window is answered
-    // only then.
-    HWND liveWnd = FindWindowW(L"SOUIHOST", L"KestrinLive");
-    ASSERT_NE(liveWnd, nullptr);
-    SendMessageW(liveWnd, WM_NULL, 0, 0);
+    ASSERT_TRUE(WaitLoopRunning());
     // The first Ctrl-C closes the (hidden) live window, which asks; the
     // second answers the question with OK.
     kill(live.Pid(), SIGINT);
@@ -299,6 +302,7 @@ TEST_F(KestrinLiveProcess, MalformedSessionLineStartsAStudentLesson) {
                            folder.Path(), kResDir, service.Env()));
     ASSERT_TRUE(live.WaitFor("CLiveDlg::OnInitDialog()")) << live.AllText();
     EXPECT_NE(live.IndexOf("CUILogic_Student::CUILogic_Student()"), -1);
+    ASSERT_TRUE(WaitLoopRunning());
     // Termination is taken as Ctrl-C is: it asks, and a second one confirms.
     kill(live.Pid(), SIGTERM);
     ASSERT_TRUE(live.WaitFor("CLiveDlg::OnClose() asks")) << live.AllText();

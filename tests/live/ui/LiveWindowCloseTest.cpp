@@ -5,9 +5,6 @@
 // teacher's extras, and what minimising hides.
 #include <windows.h>
 
-// Before the live window's header, whose message numbers are macros.
-#include "PopupWebWnd.h"
-
 #include "CCaptureSink.h"
 #include "CChildProcess.h"
 #include "CLiveControlDlg.h"

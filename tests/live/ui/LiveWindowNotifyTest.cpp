@@ -7,9 +7,6 @@
 
 #include <cJSON.h>
 
-// The browser window names two of the live window's message numbers as
-// constants: it comes before the live window's macros.
-#include "CefWnd.h"
 #include "SCefPluginWrap.h"
 
 #include "CAgoraUser.h"
@@ -664,6 +661,8 @@ TEST_F(LiveWindowNotifyTest, ClosingTheCameraAnswersThePageAtOnceWhileSharingEls
 TEST_F(LiveWindowNotifyTest, APageCallFromTheWhiteboardDrawsFromTheSlidesTurnsThePageAndFromAPlugInPageSaysNothing) {
     ASSERT_TRUE(InitCef());
     Start(L"identity=1,");
+    // The pages live in the lesson's view, which shows from here on.
+    live->ShowWindowAll(SW_SHOW);
     auto* handler = new SOUI::CSouiRealWndHandler();
     app->SetRealWndHandler(handler);
     handler->Release();

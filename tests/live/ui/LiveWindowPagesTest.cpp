@@ -17,10 +17,6 @@
 #include <thread>
 #include <vector>
 
-// The browser window first: the live window's header names its notice
-// numbers as macros.
-#include "CefWnd.h"
-
 #include "CAgoraUser.h"
 #include "CCaptureSink.h"
 #include "CCommonTipGuideDlg.h"
