@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "AgoraSigAccounts.h"
+#include "BrokerParticipant.h"
 #include "CAgoraUser.h"
 #include "CCaptureSink.h"
 #include "CChildProcess.h"
@@ -109,54 +110,10 @@ private:
     CUILogic* m_role;
 };
 
-// A participant in a program of its own, with the signalling manager of
-// the client.
-class CParticipant {
+// A participant in a program of its own, in this lesson.
+class CParticipant : public kestest::CBrokerParticipant {
 public:
-    bool Join(uint32_t uid) {
-        std::string account = std::to_string(uid);
-        m_started = m_peer.Start(KES_SIGNAL_PEER, {account, "0," + std::string(kSigApp) + ",s" + account + "," + kRoom});
-        return m_started && m_peer.WaitLine("joined", 30000) == "joined";
-    }
-    void Publish(const std::string& text) { m_peer.Command("send " + text); }
-    // The next text from `sender`, as "opType1 opType2" ("-" without one);
-    // the text itself in `text`.
-    std::string Next(uint32_t sender, std::string* text = nullptr) {
-        std::string prefix = "msg " + std::to_string(sender) + " ";
-        std::string line = m_peer.WaitLine(prefix, 30000);
-        if (line.empty()) {
-            return "(none)";
-        }
-        std::string body = line.substr(prefix.size());
-        if (text != nullptr) {
-            *text = body;
-        }
-        cJSON* root = cJSON_Parse(body.c_str());
-        const char* word = cJSON_GetStringValue(cJSON_GetObjectItem(root, "opType1"));
-        const char* sub = cJSON_GetStringValue(cJSON_GetObjectItem(cJSON_GetObjectItem(root, "opParam1"), "opType2"));
-        std::string words = std::string(word != nullptr ? word : "?") + " " + (sub != nullptr ? sub : "-");
-        cJSON_Delete(root);
-        return words;
-    }
-    std::vector<std::string> Next(uint32_t sender, size_t count) {
-        std::vector<std::string> words;
-        for (size_t i = 0; i < count; ++i) {
-            words.push_back(Next(sender));
-        }
-        return words;
-    }
-    void Leave() {
-        if (m_started) {
-            m_started = false;
-            m_peer.Command("quit");
-            EXPECT_EQ("bye", m_peer.WaitLine("bye"));
-            EXPECT_EQ(0, m_peer.Finish());
-        }
-    }
-
-private:
-    kestest::CChildProcess m_peer;
-    bool m_started = false;
+    CParticipant() : CBrokerParticipant(kSigApp, kRoom) {}
 };
 
 class RoleBrokerFixture : public RoleFixture {
