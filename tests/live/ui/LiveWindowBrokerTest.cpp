@@ -4,9 +4,6 @@
 // through the session's real signalling channel.
 #include <windows.h>
 
-// The browser window names two of the live window's message numbers as
-// constants: it comes before the live window's macros.
-#include "CefWnd.h"
 #include "SCefPluginWrap.h"
 
 #include "../session/BrokerParticipant.h"
