@@ -167,6 +167,8 @@ std::string Data(const std::string& text) {
 }
 
 TEST_F(LiveWindowBrokerTest, TheStudentReadsTheWhiteboardsDrawAndTheSlidesPageInOrderAndNothingFromAPlugInPage) {
+    // The pages live in the lesson's view, which shows from here on.
+    live->ShowWindowAll(SW_SHOW);
     auto* handler = new SOUI::CSouiRealWndHandler();
     app->SetRealWndHandler(handler);
     handler->Release();
