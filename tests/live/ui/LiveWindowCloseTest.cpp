@@ -9,6 +9,7 @@
 #include "CChildProcess.h"
 #include "CLiveControlDlg.h"
 #include "CLiveDlg.h"
+#include "LiveUiApp.h"
 #include "CLiveLoadingDlg.h"
 #include "CLiveTopDlg.h"
 #include "CLoginLogic.h"
@@ -49,14 +50,8 @@ protected:
         KesClock::SetScale(10000);
     }
     void Start(const wchar_t* cmdLine) {
-        app = new SOUI::SApplication(nullptr, nullptr, L"SOUIHOST");
-        SOUI::IResProvider* res = nullptr;
-        ASSERT_TRUE(SOUI::CreateResProvider(SOUI::RES_FILE, reinterpret_cast<SOUI::IObjRef**>(&res)));
-        SOUI::SStringW dir = SOUI::S_CA2W(std::string(KES_SOURCE_DIR) + "/res");
-        ASSERT_TRUE(res->Init(reinterpret_cast<WPARAM>(dir.c_str()), 0));
-        app->GetResProviderMgr()->AddResProvider(res, L"uidef:xml_init");
-        res->Release();
-        RegisterLiveUiClasses(app);
+        app = NewLiveUiApp();
+        ASSERT_NE(nullptr, app);
         center = SControlCenter::Create(cmdLine);
         ASSERT_NE(nullptr, center);
         SOUI::SetMessageBoxScript([this](HWND, const SOUI::SStringW& text, const SOUI::SStringW& caption, UINT type) {

@@ -18,6 +18,7 @@
 #include "CEasyTips.h"
 #include "CExcitationDataManager.h"
 #include "CLiveDlg.h"
+#include "LiveUiApp.h"
 #include "CLiveLoadingDlg.h"
 #include "CLogUpLoadDlg.h"
 #include "CLogUpLoadLauncher.h"
@@ -174,14 +175,8 @@ protected:
         CAppSettings::ResetForTest();
         InitEnvConfig(false);
 
-        app = new SOUI::SApplication(nullptr, nullptr, L"SOUIHOST");
-        SOUI::IResProvider* res = nullptr;
-        ASSERT_TRUE(SOUI::CreateResProvider(SOUI::RES_FILE, reinterpret_cast<SOUI::IObjRef**>(&res)));
-        SOUI::SStringW dir = SOUI::S_CA2W(std::string(KES_SOURCE_DIR) + "/res");
-        ASSERT_TRUE(res->Init(reinterpret_cast<WPARAM>(dir.c_str()), 0));
-        app->GetResProviderMgr()->AddResProvider(res, L"uidef:xml_init");
-        res->Release();
-        RegisterLiveUiClasses(app);
+        app = NewLiveUiApp();
+        ASSERT_NE(nullptr, app);
         center = SControlCenter::Create(cmdLine);
         ASSERT_NE(nullptr, center);
         CExcitationDataManager::Create();
@@ -206,14 +201,7 @@ protected:
         live->GetStatusWnd()->SetBlocking(false);
     }
     void TearDown() override {
-        // The window's tear-down waits 30 s of clock time for the media
-        // engine; only now does the clock run fast (it also times this
-        // process's window bus, which other processes ask during the tests).
-        KesClock::SetScale(10000);
-        if (live) {
-            if (live->IsWindow()) live->DestroyWindow();
-            live.reset();
-        }
+        DestroyLiveWindow(live);
         SOUI::SetMessageBoxScript(nullptr);
         SControlCenter::Destroy();
         CExcitationDataManager::DestroyForTest();

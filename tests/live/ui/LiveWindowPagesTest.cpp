@@ -23,6 +23,7 @@
 #include "CLiveControlDlg.h"
 #include "KesClock.h"
 #include "CLiveDlg.h"
+#include "LiveUiApp.h"
 #include "CLivePracticeDlg_S.h"
 #include "CLivePracticeDlg_T.h"
 #include "CPlayAnimationDlg.h"
@@ -169,14 +170,8 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(g_bus.empty());
         for (const char* path : {"/ppt", "/wb", "/p1", "/p2"}) server.Page(path);
-        app = new SOUI::SApplication(nullptr, nullptr, L"SOUIHOST");
-        SOUI::IResProvider* res = nullptr;
-        ASSERT_TRUE(SOUI::CreateResProvider(SOUI::RES_FILE, reinterpret_cast<SOUI::IObjRef**>(&res)));
-        SOUI::SStringW dir = SOUI::S_CA2W(std::string(KES_SOURCE_DIR) + "/res");
-        ASSERT_TRUE(res->Init(reinterpret_cast<WPARAM>(dir.c_str()), 0));
-        app->GetResProviderMgr()->AddResProvider(res, L"uidef:xml_init");
-        res->Release();
-        RegisterLiveUiClasses(app);
+        app = NewLiveUiApp();
+        ASSERT_NE(nullptr, app);
         app->TplRegisterFactory<CRecordingGrid>(TRUE);
         auto* handler = new SOUI::CSouiRealWndHandler();
         app->SetRealWndHandler(handler);
@@ -197,14 +192,7 @@ protected:
         live->SendMessage(WM_INITDIALOG);
     }
     void TearDown() override {
-        // The window's tear-down waits 30 s of clock time for the media
-        // engine: the clock runs fast for it.
-        KesClock::SetScale(10000);
-        if (live) {
-            // The window closes its pages itself before its tree goes.
-            if (live->IsWindow()) live->DestroyWindow();
-            live.reset();
-        }
+        DestroyLiveWindow(live);
         SOUI::SetMessageBoxScript(nullptr);
         SControlCenter::Destroy();
         delete app;

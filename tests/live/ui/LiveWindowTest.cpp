@@ -9,6 +9,7 @@
 #include "CCaptureSink.h"
 #include "CDeviceLogic.h"
 #include "CLiveDlg.h"
+#include "LiveUiApp.h"
 #include "CLiveDlgSignalMsgEventWrapper.h"
 #include "CLiveLoadingDlg.h"
 #include "CLoginLogic.h"
@@ -35,14 +36,8 @@ const std::string& g_bus = kestest::UsePrivateBus();
 class LiveWindowTest : public ::testing::Test {
 protected:
     void Start(const wchar_t* cmdLine) {
-        app = new SOUI::SApplication(nullptr, nullptr, L"SOUIHOST");
-        SOUI::IResProvider* res = nullptr;
-        ASSERT_TRUE(SOUI::CreateResProvider(SOUI::RES_FILE, reinterpret_cast<SOUI::IObjRef**>(&res)));
-        SOUI::SStringW dir = SOUI::S_CA2W(std::string(KES_SOURCE_DIR) + "/res");
-        ASSERT_TRUE(res->Init(reinterpret_cast<WPARAM>(dir.c_str()), 0));
-        app->GetResProviderMgr()->AddResProvider(res, L"uidef:xml_init");
-        res->Release();
-        RegisterLiveUiClasses(app);
+        app = NewLiveUiApp();
+        ASSERT_NE(nullptr, app);
         center = SControlCenter::Create(cmdLine);
         ASSERT_NE(nullptr, center);
         SOUI::SetMessageBoxScript([](HWND, const SOUI::SStringW&, const SOUI::SStringW&, UINT) { return IDOK; });
@@ -52,14 +47,7 @@ protected:
         ASSERT_NE(nullptr, live->GetStatusWnd());
     }
     void TearDown() override {
-        // The window's tear-down waits 30 s of clock time for the media
-        // engine. (Only now: the clock also times this process's window bus,
-        // which other processes ask during the tests.)
-        KesClock::SetScale(10000);
-        if (live) {
-            if (live->IsWindow()) live->DestroyWindow();
-            live.reset();
-        }
+        DestroyLiveWindow(live);
         SOUI::SetMessageBoxScript(nullptr);
         SControlCenter::Destroy();
         delete app;

@@ -12,6 +12,7 @@
 #include "CUILogic_Teacher.h"
 #include "Loglane.h"
 #include "IBinderObj.h"
+#include "LiveUiApp.h"
 #include "SControlCenter.h"
 #include "SGifPlayer.h"
 #include "SMessageBoxScript.h"
@@ -55,13 +56,8 @@ struct AskedBox {
 class SatelliteFixture : public ::testing::Test {
 protected:
     void Start(const wchar_t* cmdLine) {
-        app = new SOUI::SApplication(nullptr, nullptr, L"SOUIHOST");
-        SOUI::IResProvider* res = nullptr;
-        ASSERT_TRUE(SOUI::CreateResProvider(SOUI::RES_FILE, reinterpret_cast<SOUI::IObjRef**>(&res)));
-        SOUI::SStringW dir = SOUI::S_CA2W(std::string(KES_SOURCE_DIR) + "/res");
-        ASSERT_TRUE(res->Init(reinterpret_cast<WPARAM>(dir.c_str()), 0));
-        app->GetResProviderMgr()->AddResProvider(res, L"uidef:xml_init");
-        res->Release();
+        app = NewLiveUiApp(false);
+        ASSERT_NE(nullptr, app);
         app->RegisterWindowClass<TestVideoGrid>();
         app->RegisterWindowClass<SOUI::SGifPlayer>();
         center = SControlCenter::Create(cmdLine);

@@ -1,0 +1,50 @@
+// The live client's user-interface application over the project's res
+// folder, as the tests of the live windows start it, and the live window's
+// tear-down on a fast clock.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "CLiveDlg.h"
+#include "IResProvider.h"
+#include "KesClock.h"
+#include "RegisterLiveUiClasses.h"
+#include "SApplication.h"
+
+// Null when the res folder cannot be read. Without the live client's window
+// classes, a test registers stand-ins of its own.
+inline SOUI::SApplication* NewLiveUiApp(bool liveClasses = true) {
+    auto* app = new SOUI::SApplication(nullptr, nullptr, L"SOUIHOST");
+    SOUI::IResProvider* res = nullptr;
+    if (!SOUI::CreateResProvider(SOUI::RES_FILE, reinterpret_cast<SOUI::IObjRef**>(&res))) {
+        delete app;
+        return nullptr;
+    }
+    SOUI::SStringW dir = SOUI::S_CA2W(std::string(KES_SOURCE_DIR) + "/res");
+    if (!res->Init(reinterpret_cast<WPARAM>(dir.c_str()), 0)) {
+        res->Release();
+        delete app;
+        return nullptr;
+    }
+    app->GetResProviderMgr()->AddResProvider(res, L"uidef:xml_init");
+    res->Release();
+    if (liveClasses) {
+        RegisterLiveUiClasses(app);
+    }
+    return app;
+}
+
+// The window's tear-down waits 30 s of clock time for the media engine: the
+// clock runs fast from here on (only now: it also times this process's
+// window bus, which other processes ask during the tests). The caller puts
+// the scale back once the application is gone.
+inline void DestroyLiveWindow(std::unique_ptr<CLiveDlg>& live) {
+    KesClock::SetScale(10000);
+    if (live) {
+        if (live->IsWindow()) {
+            live->DestroyWindow();
+        }
+        live.reset();
+    }
+}
