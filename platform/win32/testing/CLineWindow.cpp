@@ -37,11 +37,13 @@ CLineWindow::CLineWindow(Handler handler, Drain drain)
         };
         HWND window = CreateTestWindow(&proc, L"lines");
         {
+            // Told under the lock: the constructor, and the lock and
+            // condition on its stack, end only once this has let go.
             std::lock_guard<std::mutex> guard(lock);
             m_window = window;
             ready = true;
+            changed.notify_all();
         }
-        changed.notify_all();
         _Run();
     });
     std::unique_lock<std::mutex> guard(lock);
