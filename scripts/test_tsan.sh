@@ -20,9 +20,9 @@ JOBS="$(nproc)"
 # threads; the lesson session's sender and expiry threads; the rewards model's
 # observers, request tasks and picture cache over the pools; the session
 # entering a lesson through the lesson service, with signalling and the media
-# join over the run's broker; the live window
-# with its download worker, its engines' events posted from their threads
-# and its tear-down.
+# join over the run's broker. (The live window's
+# tests stay out: they load real pages, and the browser engine's own
+# libraries, built without the sanitizer, make it report their threads.)
 TARGETS=(
     win32_tests
     live_app_shared_tests
@@ -48,7 +48,6 @@ TARGETS=(
     live_ui_video_tests
     live_rewards_class_tests
     lesson_service_tests
-    live_window_tests
 )
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKES_TSAN=ON -DKES_BUILD_BENCH=OFF
