@@ -7,6 +7,8 @@
 #include <string>
 
 #include "CLiveDlg.h"
+#include "SCefPluginWrap.h"
+#include "SRealWnd.h"
 #include "IResProvider.h"
 #include "KesClock.h"
 #include "RegisterLiveUiClasses.h"
@@ -47,4 +49,22 @@ inline void DestroyLiveWindow(std::unique_ptr<CLiveDlg>& live) {
         }
         live.reset();
     }
+}
+
+// A web page at `url` in the live window's page area, its notices subscribed
+// as the window does; `heard` counts them. Null when no web window was made.
+inline KESTRIN::SCefPluginWrap* NewNoticePage(CLiveDlg& live, SOUI::SWindow* webContainer, const std::string& url,
+                                              int& heard) {
+    auto* real = SOUI::sobj_cast<SOUI::SRealWnd>(
+        webContainer->CreateChildren(L"<realwnd pos=\"0, 0, -0, -0\" wndclass=\"cefWebPage\" />"));
+    auto* cef = real != nullptr ? static_cast<KESTRIN::CefWnd*>(real->GetData()) : nullptr;
+    if (cef == nullptr) {
+        return nullptr;
+    }
+    cef->GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::Subscriber(&CLiveDlg::OnPageNotify, &live));
+    cef->GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::SlotFunctor([&heard](SOUI::EventArgs*) {
+                                           ++heard;
+                                           return true;
+                                       }));
+    return new KESTRIN::SCefPluginWrap(cef, real, std::wstring(url.begin(), url.end()), 0, 0);
 }

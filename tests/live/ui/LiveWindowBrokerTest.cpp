@@ -163,20 +163,8 @@ TEST_F(LiveWindowBrokerTest, TheStudentReadsTheWhiteboardsDrawAndTheSlidesPageIn
     SOUI::SWindow* webContainer = live->FindChildByName(L"webcontainer");
     ASSERT_NE(nullptr, webContainer);
     int heard = 0;
-    // A web page in the page area, its notices subscribed as the window does.
-    auto webPage = [&](const char* name) -> KESTRIN::SCefPluginWrap* {
-        auto* real = SOUI::sobj_cast<SOUI::SRealWnd>(
-            webContainer->CreateChildren(L"<realwnd pos=\"0, 0, -0, -0\" wndclass=\"cefWebPage\" />"));
-        auto* cef = real != nullptr ? static_cast<KESTRIN::CefWnd*>(real->GetData()) : nullptr;
-        if (cef == nullptr) return nullptr;
-        std::string url = http.Url(std::string("/page/") + name);
-        cef->GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBVIEW_NOTIFY,
-                                           SOUI::Subscriber(&CLiveDlg::OnPageNotify, live.get()));
-        cef->GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::SlotFunctor([&heard](SOUI::EventArgs*) {
-            ++heard;
-            return true;
-        }));
-        return new KESTRIN::SCefPluginWrap(cef, real, std::wstring(url.begin(), url.end()), 0, 0);
+    auto webPage = [&](const char* name) {
+        return NewNoticePage(*live, webContainer, http.Url(std::string("/page/") + name), heard);
     };
     KESTRIN::SCefPluginWrap* slides = webPage("slides");
     KESTRIN::SCefPluginWrap* whiteboard = webPage("whiteboard");
