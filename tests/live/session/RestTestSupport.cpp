@@ -1,7 +1,13 @@
 #include "RestTestSupport.h"
 
-#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "CAppPaths.h"
 #include "CAppSettings.h"
 #include "CExcitationDataManager.h"
 #include "EnvConfig.h"
@@ -9,6 +15,20 @@
 #include "StringHelper.h"
 
 namespace resttest {
+
+CTempDataLock::CTempDataLock() {
+    std::filesystem::path folder = std::filesystem::path(CAppPaths::GetInstance().GetTempDataFile()).parent_path();
+    m_fd = open((folder / ".test-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd >= 0) {
+        flock(m_fd, LOCK_EX);
+    }
+}
+
+CTempDataLock::~CTempDataLock() {
+    if (m_fd >= 0) {
+        close(m_fd);
+    }
+}
 
 const char kToken[] = "tok-Zq81 &=+%é漢😀";
 const char kSecret[] = "sec-Wm27 &=+%é漢😀";

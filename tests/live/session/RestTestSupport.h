@@ -27,6 +27,20 @@
 
 namespace resttest {
 
+// "temp.dat" lies in the program's folder, which every test process of the
+// program shares, and ctest runs them side by side: a test that writes the
+// file (leaving a lesson does) holds this lock on its folder meanwhile.
+class CTempDataLock {
+public:
+    CTempDataLock();
+    ~CTempDataLock();
+    CTempDataLock(const CTempDataLock&) = delete;
+    CTempDataLock& operator=(const CTempDataLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 // The test's credentials and storage text: no log may ever hold them.
 extern const char kToken[];
 extern const char kSecret[];

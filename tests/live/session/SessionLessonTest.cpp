@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ class SessionLessonTest : public resttest::RestFixture {
 protected:
     void SetUp() override {
         RestFixture::SetUp();
+        m_tempLock.reset(new resttest::CTempDataLock());
         m_util = SControlCenter::GetInstance()->GetWebResponseDispatcher();
         m_data = SControlCenter::GetInstance()->GetDataCenter();
         m_logic = SControlCenter::GetInstance()->GetLoginLogic();
@@ -48,6 +50,7 @@ protected:
     CDataCenter* m_data = nullptr;
     CLoginLogic* m_logic = nullptr;
     CLines m_calls;
+    std::unique_ptr<resttest::CTempDataLock> m_tempLock;
 };
 
 const char kLesson[] =

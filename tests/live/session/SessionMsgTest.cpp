@@ -130,6 +130,7 @@ TEST_F(SessionMsgTest, LeaveDropsQueuedMessagesAndJoinsThreadsAtOnce) {
     m_logic->SendCoding(false);
     m_logic->SendShareTeacher(true);
     m_logic->SendShareTeacher(false);
+    resttest::CTempDataLock tempLock;
     auto start = std::chrono::steady_clock::now();
     m_logic->Leave();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
