@@ -62,12 +62,26 @@ start_with_address() {
     # From here its output goes on to the terminal (or a file), prefixed;
     # the reader takes over the open end, so no line is lost meanwhile.
     if [ "$out" = "terminal" ]; then
-        prefix service <&3 &
+        service_lines <&3 &
     else
         cat <&3 >"$out" &
     fi
     exec 3<&-
 }
+
+# The service's lines, prefixed; the end of the teacher's courseware (which
+# the page reports to the service) ends the lesson as Ctrl-C does.
+service_lines() {
+    trap '' INT
+    local line
+    while IFS= read -r line; do
+        printf '[service] %s\n' "$line"
+        case "$line" in
+            *"courseware ended"*) kill -USR1 "$SCRIPT_PID" 2>/dev/null || true ;;
+        esac
+    done
+}
+SCRIPT_PID=$$
 
 stop_pid() {
     local pid="$1"
@@ -78,7 +92,8 @@ stop_pid() {
 }
 
 # Asks every client still running to end (SIGTERM closes its live window as
-# the user would); one that has not ended 30 s later is killed by its pid.
+# the user would, answering its question); closing waits 30 s for the media
+# engine, so one that has not ended 45 s later is killed by its pid.
 stop_clients() {
     local role pid alive=""
     for role in "${ROLES[@]}"; do
@@ -92,12 +107,12 @@ stop_clients() {
         (
             trap '' INT
             trap 'kill "$nap" 2>/dev/null; exit 0' TERM
-            sleep 30 &
+            sleep 45 &
             nap=$!
             wait "$nap"
             for pid in $alive; do
                 if kill -0 "$pid" 2>/dev/null; then
-                    echo "run: pid $pid did not end within 30 s; killing it" >&2
+                    echo "run: pid $pid did not end within 45 s; killing it" >&2
                     kill -KILL "$pid" 2>/dev/null || true
                 fi
             done
@@ -125,6 +140,7 @@ on_exit() {
     stop_helpers
 }
 trap on_exit EXIT
+trap 'echo "run: the courseware has ended; ending the lesson"; stop_clients' USR1
 
 # The service first: it draws the run's credentials and writes the broker's
 # accounts and each participant's session line.
@@ -190,7 +206,7 @@ for role in "${ROLES[@]}"; do
     done
     CLIENT_CODE[$role]=$code
 done
-trap - INT TERM
+trap - INT TERM USR1
 stop_helpers
 
 # A short summary per process from its own log file.
@@ -200,11 +216,14 @@ for role in "${ROLES[@]}"; do
     sent=0
     handled=0
     joined=0
+    frames=" none"
     if [ -n "$log" ]; then
         sent=$(grep -c "CLoginLogic::_SendMsgThread\[" "$log" || true)
         handled=$(grep -c "DealMsg(" "$log" || true)
-        joined=$(grep -c "CLiveDlg::OnUserJoined\|WM_LIVE_USER_JOINED" "$log" || true)
+        joined=$(grep -c "CLiveDlg::OnEIDUserJoined(" "$log" || true)
+        frames="$(sed -n 's/.*frames rendered per remote user://p' "$log" | tail -n 1)"
     fi
-    echo "run:   $role: exit code ${CLIENT_CODE[$role]}, messages sent $sent, handled $handled, joins seen $joined, log ${log:-none}"
+    echo "run:   $role: exit code ${CLIENT_CODE[$role]}, messages sent $sent, handled $handled, joins seen $joined," \
+        "frames rendered per remote user:${frames:- none}, log ${log:-none}"
 done
 echo "run: everything of this run is in $RUN_DIR"

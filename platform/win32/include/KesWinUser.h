@@ -433,7 +433,9 @@ BOOL KesIsMessageFromOtherProcess();
 //     box registered with KesAddInterruptAnswer), the signal answers the
 //     newest such window that still exists instead: it is posted the
 //     message given there (for a message box its affirmative button). So
-//     an interrupt at a question asked on closing confirms it.
+//     an interrupt at a question asked on closing confirms it; a question
+//     that opens while the signal's own WM_CLOSE is dispatched is answered
+//     at once, since the signal already said to end.
 void KesInstallCloseOnSignal();
 void KesSetCloseOnSignalWindow(HWND window);
 void KesAddInterruptAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

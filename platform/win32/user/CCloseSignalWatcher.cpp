@@ -32,7 +32,12 @@ struct Targets {
     std::mutex lock;
     HWND mainWindow = nullptr;
     std::vector<Answer> answers;  // newest last
+    // WM_CLOSE posted by a signal and not dispatched yet, per window.
+    std::vector<HWND> signalCloses;
 };
+
+// Depth of signal-posted WM_CLOSE dispatches running on this thread.
+thread_local int t_signalCloseDepth = 0;
 
 Targets& SignalTargets() {
     static Targets* targets = new Targets();
@@ -92,6 +97,11 @@ void CCloseSignalWatcher::AddAnswer(HWND window, UINT message, WPARAM wParam, LP
     if (window == nullptr) {
         return;
     }
+    if (t_signalCloseDepth > 0) {
+        Loglane::InfoLog("CCloseSignalWatcher: the question opened by the signal's close is answered");
+        PostMessageW(window, message, wParam, lParam);
+        return;
+    }
     RemoveAnswer(window);
     Targets& targets = SignalTargets();
     std::lock_guard<std::mutex> guard(targets.lock);
@@ -131,6 +141,11 @@ void CCloseSignalWatcher::_CloseWindows(int signalNumber) {
     }
     if (mainWindow != nullptr) {
         Loglane::InfoLog("CCloseSignalWatcher: signal %d, closing the main window", signalNumber);
+        {
+            Targets& targets = SignalTargets();
+            std::lock_guard<std::mutex> guard(targets.lock);
+            targets.signalCloses.push_back(mainWindow);
+        }
         PostMessageW(mainWindow, WM_CLOSE, 0, 0);
         return;
     }
@@ -153,8 +168,33 @@ void CCloseSignalWatcher::_CloseWindows(int signalNumber) {
         return;
     }
     Loglane::InfoLog("CCloseSignalWatcher: signal %d, closing %zu window(s)", signalNumber, targets.size());
+    {
+        Targets& signalTargets = SignalTargets();
+        std::lock_guard<std::mutex> guard(signalTargets.lock);
+        signalTargets.signalCloses.insert(signalTargets.signalCloses.end(), targets.begin(), targets.end());
+    }
     for (HWND window : targets) {
         PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+}
+
+CCloseSignalWatcher::CCloseDispatch::CCloseDispatch(HWND window, UINT message) {
+    if (message != WM_CLOSE) {
+        return;
+    }
+    Targets& targets = SignalTargets();
+    std::lock_guard<std::mutex> guard(targets.lock);
+    auto found = std::find(targets.signalCloses.begin(), targets.signalCloses.end(), window);
+    if (found != targets.signalCloses.end()) {
+        targets.signalCloses.erase(found);
+        m_bySignal = true;
+        ++t_signalCloseDepth;
+    }
+}
+
+CCloseSignalWatcher::CCloseDispatch::~CCloseDispatch() {
+    if (m_bySignal) {
+        --t_signalCloseDepth;
     }
 }
 

@@ -263,6 +263,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
         SetLastError(ERROR_ACCESS_DENIED);
         return 0;
     }
+    KesWin32::CCloseSignalWatcher::CCloseDispatch close(msg->hwnd, msg->message);
     return KesWin32::CallWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam, msg->lPrivate);
 }
 

@@ -19,6 +19,7 @@
 #include "CRenderSinks.h"
 #include "CVideoDeviceManager.h"
 #include "KesClock.h"
+#include "Loglane.h"
 #include "KesWinUser.h"
 #include "RtcNetNames.h"
 
@@ -277,6 +278,7 @@ int CRtcEngine::joinChannel(const char* token, const char* channelId, const char
         m_subscribed.clear();
         m_firstDecoded.clear();
         m_firstRendered.clear();
+        m_renderedFrames.clear();
         m_levels.clear();
         std::string password = token != nullptr && token[0] != '\0' ? token : m_appId;
         room = std::make_shared<KesRtcNet::CRoom>(
@@ -309,6 +311,8 @@ int CRtcEngine::joinChannel(const char* token, const char* channelId, const char
 
 int CRtcEngine::leaveChannel() {
     std::shared_ptr<KesRtcNet::CRoom> room;
+    std::string rendered;
+    uid_t self = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         room = std::move(m_room);
@@ -316,6 +320,11 @@ int CRtcEngine::leaveChannel() {
         if (!room) {
             return 0;
         }
+        self = m_uid;
+        for (const auto& [uid, frames] : m_renderedFrames) {
+            rendered += " " + std::to_string(uid) + "=" + std::to_string(frames);
+        }
+        m_renderedFrames.clear();
         if (m_lostTimer != 0) {
             m_loop->Cancel(m_lostTimer);
             m_lostTimer = 0;
@@ -332,6 +341,9 @@ int CRtcEngine::leaveChannel() {
     RtcStats stats{};
     stats.duration = static_cast<unsigned int>(_Elapsed() / 1000);
     Log("leaveChannel");
+    // The call's statistics, as the SDK reports them on leaving.
+    Loglane::InfoLog("agora: uid %u left the channel; frames rendered per remote user:%s", self,
+                     rendered.empty() ? " none" : rendered.c_str());
     _Emit([stats](IRtcEngineEventHandler* handler) { handler->onLeaveChannel(stats); });
     return 0;
 }
@@ -973,6 +985,7 @@ void CRtcEngine::_OnRemoteFrame(const std::string& stream, const KesRtcNet::SDec
         if (viewFound != m_remoteViews.end()) {
             view = viewFound->second;
             firstRendered = m_firstRendered.insert(uid).second;
+            ++m_renderedFrames[uid];
         }
         elapsed = _Elapsed();
     }

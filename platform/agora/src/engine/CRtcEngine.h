@@ -126,6 +126,7 @@ private:
     std::map<uid_t, KesRtcNet::SMember> m_members;    // online remote members
     std::map<uid_t, std::string> m_subscribed;        // uid -> track received
     std::set<uid_t> m_firstDecoded, m_firstRendered;  // per join
+    std::map<uid_t, unsigned long long> m_renderedFrames;  // per join
     std::map<uid_t, std::pair<int, uint64_t>> m_levels;  // uid -> level, clock time
 
     // Local media.
