@@ -238,7 +238,11 @@ const SLessonParticipant* CLessonService::_Caller(const httplib::Request& reques
 }
 
 std::string CLessonService::_PageUrl(const SLessonParticipant& who, const char* page) {
-    return _BaseUrl() + "/pages/" + page + "?who=" + who.role;
+    std::string url = _BaseUrl() + "/pages/" + page + "?who=" + who.role;
+    if (!m_options.pageQuery.empty()) {
+        url += "&" + m_options.pageQuery;
+    }
+    return url;
 }
 
 std::string CLessonService::_ImageUrl(const char* file) {

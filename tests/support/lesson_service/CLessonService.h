@@ -42,6 +42,9 @@ struct SLessonServiceOptions {
     std::string imagesDir;  // reward pictures, served under /res/rewards/
     std::string rtcAppId;   // the media application id the clients use
     int64_t startMs = 0;    // the lesson's start on the service's clock (0: now)
+    // Added to the query of every page address the answers name, such as
+    // the courseware's pace ("delayMs=2000&stepMs=1000").
+    std::string pageQuery;
 };
 
 class CLessonService {

@@ -1,7 +1,7 @@
 // kes_lesson_service: the sample lesson's service for development runs and
 // the lesson tests (see CLessonService.h).
 //
-//   kes_lesson_service [--site DIR] [--images DIR] [--accounts FILE] [--sessions FILE]
+//   kes_lesson_service [--site DIR] [--images DIR] [--accounts FILE] [--sessions FILE] [--page-query TEXT]
 //
 // Listens on a free loopback port, writes the broker accounts and the
 // participants' session lines when asked, then prints
@@ -31,7 +31,7 @@
 namespace {
 
 int Usage() {
-    std::cerr << "usage: kes_lesson_service [--site DIR] [--images DIR] [--accounts FILE] [--sessions FILE]\n";
+    std::cerr << "usage: kes_lesson_service [--site DIR] [--images DIR] [--accounts FILE] [--sessions FILE] [--page-query TEXT]\n";
     return 2;
 }
 
@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
             accounts = value;
         } else if (arg == "--sessions") {
             sessions = value;
+        } else if (arg == "--page-query") {
+            options.pageQuery = value;
         } else {
             return Usage();
         }
