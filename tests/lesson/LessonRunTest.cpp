@@ -198,6 +198,10 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     std::string slide4 = "controlPage {\"page\":4}";
     ASSERT_TRUE(run.WaitService("page student1/slides: " + slide4, 1, 90)) << student1->Lines().AllText();
     ASSERT_TRUE(run.WaitService("page student2/slides: " + slide4, 1, 30)) << student2->Lines().AllText();
+    // The media connection came back too.
+    for (CLessonClient* client : {teacher, student1, student2}) {
+        EXPECT_TRUE(client->WaitFor("CLiveDlg::OnEIDRejoinChannelSuccess(")) << client->Role();
+    }
 
     Step("slide 4 followed after the broker restart");
     // A forger with an account of his own: under the teacher's name the
