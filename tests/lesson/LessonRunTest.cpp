@@ -151,8 +151,8 @@ protected:
 TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCourseware) {
     kestest::SLessonRunOptions options;
     // The courseware's first slide 6 s after its page loads, then a step
-    // every 2.5 s: slide 4 comes 25 s after slide 3, long after the broker
-    // is back.
+    // every 2.5 s: slide 4 comes 22.5 s after slide 3, after the broker's
+    // restart and the late student's entry.
     options.pageQuery = "delayMs=6000&stepMs=2500";
     CLessonRun run(options);
     ASSERT_TRUE(run.Start()) << run.Error();
@@ -181,9 +181,27 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     }
     ASSERT_GE(SentIds(*teacher).size(), 3u);
 
-    Step("slides 2 and 3 followed");
-    // A student who comes late, after three of the teacher's commands: the
+    // The broker restarts in the middle of the lesson: every client
+    // connects again, media and signalling.
+    Step("slides 2 and 3 followed; the broker restarts");
+    const char* const kBack[] = {"CSingleCallBack::onReconnected", "CLiveDlg::OnEIDRejoinChannelSuccess("};
+    int before[2][2];
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            before[i][j] = (i == 0 ? teacher : student1)->Count(kBack[j]);
+        }
+    }
+    ASSERT_TRUE(run.Broker().Restart());
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            CLessonClient* client = i == 0 ? teacher : student1;
+            EXPECT_TRUE(client->WaitFor(kBack[j], before[i][j] + 1)) << client->Role() << ": " << kBack[j];
+        }
+    }
+
+    // A student who comes late, after the teacher's first commands: the
     // teacher brings him to the slides.
+    Step("everybody is back; a student comes late");
     CLessonClient* student2 = run.StartClient("student2");
     ASSERT_NE(nullptr, student2);
     ASSERT_TRUE(student2->WaitFor("CLiveDlg::OnEIDUserJoined(20001)"));
@@ -191,19 +209,13 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     ASSERT_TRUE(student2->WaitFor("OnMutexCommand(id[1])")) << student2->Lines().AllText();
     ASSERT_TRUE(run.WaitService("page student2/slides: loaded for student2", 1, 60));
 
+    // The lesson goes on: slide 4 reaches both students.
     Step("the late student is on the slides");
-    // The broker restarts: every client connects again and the lesson goes
-    // on with slide 4.
-    ASSERT_TRUE(run.Broker().Restart());
     std::string slide4 = "controlPage {\"page\":4}";
     ASSERT_TRUE(run.WaitService("page student1/slides: " + slide4, 1, 90)) << student1->Lines().AllText();
     ASSERT_TRUE(run.WaitService("page student2/slides: " + slide4, 1, 30)) << student2->Lines().AllText();
-    // The media connection came back too.
-    for (CLessonClient* client : {teacher, student1, student2}) {
-        EXPECT_TRUE(client->WaitFor("CLiveDlg::OnEIDRejoinChannelSuccess(")) << client->Role();
-    }
 
-    Step("slide 4 followed after the broker restart");
+    Step("slide 4 followed");
     // A forger with an account of his own: under the teacher's name the
     // broker refuses it; under his own the students do.
     std::string signalApp;
