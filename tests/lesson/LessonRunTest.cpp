@@ -9,9 +9,9 @@
 //   - a student who comes late gets the teacher's slides back;
 //   - the broker restarts in the middle: everybody reconnects and the
 //     lesson goes on;
-//   - a classroom command of the teacher's forged by another account is
-//     refused by the broker (under the teacher's name) and by the students
-//     (under its own) and changes no page;
+//   - a teacher's classroom command forged by a student's account is
+//     refused by the broker (under the teacher's name) and by the other
+//     clients (under his own) and changes no view;
 //   - closing ends every process with its exit code and leaves nothing
 //     behind.
 #include <dirent.h>
@@ -27,14 +27,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "CChildProcess.h"
 #include "CClient.h"
 #include "CLessonRun.h"
 #include "RtcNetNames.h"
@@ -46,8 +44,6 @@ using kestest::CLessonRun;
 
 const uint32_t kTeacher = 20001;
 const uint32_t kStudent1 = 20002;
-const uint32_t kStudent2 = 20003;
-const uint32_t kForger = 20009;
 
 // The message id of a classroom text in a log line, "" when none.
 std::string MessageId(const std::string& text) {
@@ -216,20 +212,22 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     ASSERT_TRUE(run.WaitService("page student2/slides: " + slide4, 1, 30)) << student2->Lines().AllText();
 
     Step("slide 4 followed");
-    // A forger with an account of his own: under the teacher's name the
-    // broker refuses it; under his own the students do.
-    std::string signalApp;
+    // Student 1's signalling account (its password is the token the
+    // service handed him) forges the teacher's "open the whiteboard": under
+    // the teacher's name the broker refuses it; under his own the others'
+    // clients refuse it, and nobody's view changes.
+    KesRtcNet::SAccount forger;
+    std::string forgerPassword;
     for (const auto& account : run.Accounts()) {
         KesRtcNet::SAccount parsed;
         if (KesRtcNet::SAccount::FromUserName(account.first, parsed) &&
-            parsed.service == KesRtcNet::kServiceAgoraSignal) {
-            signalApp = parsed.app;
+            parsed.service == KesRtcNet::kServiceAgoraSignal && parsed.account == std::to_string(kStudent1)) {
+            forger = parsed;
+            forgerPassword = account.second;
         }
     }
-    ASSERT_FALSE(signalApp.empty());
-    KesRtcNet::SAccount forger{KesRtcNet::kServiceAgoraSignal, signalApp, std::to_string(kForger)};
-    KesRtcNet::SAccount teacherAccount{KesRtcNet::kServiceAgoraSignal, signalApp, std::to_string(kTeacher)};
-    ASSERT_TRUE(run.Broker().AddAccount(forger.UserName(), "forger-token"));
+    ASSERT_FALSE(forgerPassword.empty());
+    KesRtcNet::SAccount teacherAccount{KesRtcNet::kServiceAgoraSignal, forger.app, std::to_string(kTeacher)};
     std::string room;
     for (const std::string& line : teacher->Messages("CSignalMsgMgr::onSignalChannelJoined(")) {
         size_t at = line.find("channelId=[");
@@ -239,41 +237,35 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
         }
     }
     ASSERT_FALSE(room.empty());
-    // Opening the whiteboard is the teacher's alone.
     const std::string forged =
         "{\"opVersion\":1,\"platform\":\"win32\",\"opClientVersion\":\"1.0.0\",\"msgID\":\"FORGED-1\","
         "\"opType1\":\"whiteBoard\",\"opParam1\":{\"opType2\":\"open\"}}";
+    CLessonClient* others[] = {teacher, student2};
+    int commandsBefore[2] = {teacher->Count("_ExcuteCmd("), student2->Count("_ExcuteCmd(")};
     {
         KesRtcNet::SClientConfig config;
         config.userName = forger.UserName();
-        config.password = "forger-token";
+        config.password = forgerPassword;
         config.address = run.Broker().Address();
         KesRtcNet::CClient client(config, nullptr);
         ASSERT_TRUE(client.Open());
         ASSERT_TRUE(client.WaitConnected(10000));
         EXPECT_EQ(135, client.Publish(KesRtcNet::RoomTopic(forger, room, 'm', teacherAccount.UserName()), forged,
                                       false));
+        int own = client.Publish(KesRtcNet::RoomTopic(forger, room, 'm', forger.UserName()), forged, false);
+        EXPECT_TRUE(own >= 0 && own < 128) << own;
         client.Close();
     }
-    kestest::CChildProcess peer;
-    std::string forgerHome = run.Folder().File("forger");
-    std::filesystem::create_directories(forgerHome);
-    ASSERT_TRUE(peer.Start(KES_SIGNAL_PEER, {std::to_string(kForger), "0," + signalApp + ",forger-token," + room},
-                           {"KES_RTCNET_ADDRESS=" + run.Broker().Address(), "HOME=" + forgerHome,
-                            "TMPDIR=" + forgerHome, "KES_REGISTRY_FILE=" + forgerHome + "/registry.json",
-                            "KES_WIN32_BUS_DIR=" + forgerHome}));
-    ASSERT_EQ("joined", peer.WaitLine("joined", 30000));
-    int commandsBefore[2] = {student1->Count("_ExcuteCmd("), student2->Count("_ExcuteCmd(")};
-    peer.Command("send " + forged);
-    for (CLessonClient* student : {student1, student2}) {
-        EXPECT_TRUE(student->WaitFor("CLoginLogic::ReadOpMessage refused whiteBoard from 20009 (not the teacher)"))
-            << student->Role();
+    for (CLessonClient* other : others) {
+        EXPECT_TRUE(other->WaitFor("CLoginLogic::ReadOpMessage refused whiteBoard from 20002 (not the teacher)"))
+            << other->Role();
     }
-    EXPECT_EQ(commandsBefore[0], student1->Count("_ExcuteCmd("));
-    EXPECT_EQ(commandsBefore[1], student2->Count("_ExcuteCmd("));
-    peer.Command("quit");
-    EXPECT_EQ("bye", peer.WaitLine("bye"));
-    EXPECT_EQ(0, peer.Finish());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(commandsBefore[i], others[i]->Count("_ExcuteCmd(")) << others[i]->Role();
+    }
+    for (CLessonClient* client : {teacher, student1, student2}) {
+        EXPECT_EQ(0, client->Count("DealMsg( msgId = FORGED-1)")) << client->Role();
+    }
 
     Step("forgeries refused");
     // The courseware ends; then everybody closes.
