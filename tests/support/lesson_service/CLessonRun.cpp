@@ -21,6 +21,21 @@ bool Contains(const std::string& line, const std::string& text) {
     return LogMessage(line).find(text) != std::string::npos;
 }
 
+// Reads `process`'s lines into `lines` until its output ends or `stop` is
+// set; after the stop, what is already in the pipe is still read.
+void ReadLines(CChildProcess& process, CEventLines& lines, const std::atomic<bool>& stop) {
+    std::string line;
+    for (;;) {
+        bool stopping = stop.load();
+        CChildProcess::ReadResult result = process.NextLine(line, stopping ? 20 : 200);
+        if (result == CChildProcess::ReadResult::Line) {
+            lines.Add(line);
+        } else if (result == CChildProcess::ReadResult::End || stopping) {
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 std::string LogMessage(const std::string& line) {
@@ -68,23 +83,10 @@ bool CLessonClient::Start(const std::string& program, const std::string& session
     }
     m_pid = m_process.Pid();
     m_pidFd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
-    m_reader = std::thread(&CLessonClient::_Read, this);
+    m_reader = std::thread([this] { ReadLines(m_process, m_lines, m_stopReading); });
     return true;
 }
 
-void CLessonClient::_Read() {
-    std::string line;
-    for (;;) {
-        // After the stop, what is already in the pipe is still read.
-        bool stopping = m_stopReading.load();
-        CChildProcess::ReadResult result = m_process.NextLine(line, stopping ? 20 : 200);
-        if (result == CChildProcess::ReadResult::Line) {
-            m_lines.Add(line);
-        } else if (result == CChildProcess::ReadResult::End || stopping) {
-            return;
-        }
-    }
-}
 
 void CLessonClient::_StopReading() {
     m_stopReading = true;
@@ -159,7 +161,7 @@ bool CLessonRun::Start() {
         return false;
     }
     m_serviceAddress = line.substr(line.rfind(' ') + 1);
-    m_serviceReader = std::thread(&CLessonRun::_ReadService, this);
+    m_serviceReader = std::thread([this] { ReadLines(m_service, m_serviceLines, m_stopService); });
 
     // "<role> <session line>"; the line itself may hold blanks.
     std::ifstream sessions(m_folder.File("sessions.txt"));
@@ -192,18 +194,6 @@ bool CLessonRun::Start() {
     return true;
 }
 
-void CLessonRun::_ReadService() {
-    std::string line;
-    for (;;) {
-        bool stopping = m_stopService.load();
-        CChildProcess::ReadResult result = m_service.NextLine(line, stopping ? 20 : 200);
-        if (result == CChildProcess::ReadResult::Line) {
-            m_serviceLines.Add(line);
-        } else if (result == CChildProcess::ReadResult::End || stopping) {
-            return;
-        }
-    }
-}
 
 bool CLessonRun::WaitService(const std::string& text, int count, int seconds) {
     return m_serviceLines.WaitForMatch([&](const std::string& line) { return line.find(text) != std::string::npos; },

@@ -69,7 +69,6 @@ public:
     bool Running() const { return m_pid > 0; }
 
 private:
-    void _Read();
     void _StopReading();
 
     std::string m_role;
@@ -114,8 +113,6 @@ public:
     void StopAll();
 
 private:
-    void _ReadService();
-
     SLessonRunOptions m_options;
     CTempFolder m_folder{"kes-lesson-run"};
     std::string m_error;
