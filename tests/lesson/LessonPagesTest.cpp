@@ -92,7 +92,7 @@ TEST(LessonPages, TheTeachersPagesDriveTheLessonThroughThePageBridgeInOrder) {
                                       "JsCallNativeFunPPT {\"page\":3}",
                                       "CallLiveClient {\"step\":\"showWhiteBoard\"}",
                                       "CallLiveClient {\"step\":\"shareTeacher\"}",
-                                      "CallLiveClient {\"step\":\"reward\",\"uid\":20002,\"incentiveId\":1}",
+                                      "JsCallNativeFunPPT {\"page\":3,\"reward\":{\"who\":\"student1\",\"awards\":[501]}}",
                                       "CallLiveClient {\"step\":\"shareTeacherOff\"}",
                                       "JsCallNativeFunPPT {\"page\":4}",
                                       "CallLiveClient {\"step\":\"end\"}",
@@ -128,6 +128,11 @@ TEST(LessonPages, TheStudentsPagesLogWhatTheClientRunsInThem) {
 
     // What the live window runs in the pages (values as JSON written again).
     slides->GetMainFrame()->ExecuteJavaScript("controlPage({\"page\":2})", "", 0);
+    // A slide that rewards another student, then one that rewards this one.
+    slides->GetMainFrame()->ExecuteJavaScript(
+        "controlPage({\"page\":2,\"reward\":{\"who\":\"student2\",\"awards\":[501]}})", "", 0);
+    slides->GetMainFrame()->ExecuteJavaScript(
+        "controlPage({\"page\":2,\"reward\":{\"who\":\"student1\",\"awards\":[501]}})", "", 0);
     slides->GetMainFrame()->ExecuteJavaScript("shutPanel(0)", "", 0);
     slides->GetMainFrame()->ExecuteJavaScript(
         "ListenClientCmd('{\"msg\":\"ClientHideCurrentWebPage\", \"data\":{}}')", "", 0);
@@ -141,10 +146,11 @@ TEST(LessonPages, TheStudentsPagesLogWhatTheClientRunsInThem) {
                               "\"data\":{}}") &&
                service.Logged("page student1/whiteboard: paint {\"color\":\"#36c\",\"points\":[[1,2],[30,40]]}") &&
                service.Logged("page student1/whiteboard: paint {\"points\":\"not a stroke\"}") &&
-               service.Logged("page student1/whiteboard: shutPanel 1");
+               service.Logged("page student1/whiteboard: shutPanel 1") && !client->received.empty();
     }, 30000)) << service.Log();
-    // A student's pages only listen: they call nothing in the client.
-    EXPECT_TRUE(client->received.empty());
+    // A student's pages only listen, but for the award that names him.
+    EXPECT_EQ(Calls(*client), (std::vector<std::string>{
+                                  "NotifyExcitation {\"data\":[{\"targetType\":1,\"op\":1,\"ids\":[501]}]}"}));
     EXPECT_TRUE(boardClient->received.empty());
 
     slides->GetHost()->CloseBrowser(true);

@@ -5,7 +5,8 @@
 // logs and the pages' own log lines (which the service prints):
 //   - everybody enters and sees the others join (media and signalling);
 //   - the teacher's commands reach every student in order, each once, and
-//     switch the students' pages;
+//     switch the students' pages; the reward on a slide plays its animation
+//     for the student it names;
 //   - a student who comes late gets the teacher's slides back;
 //   - the broker restarts in the middle: everybody reconnects and the
 //     lesson goes on;
@@ -211,7 +212,15 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     ASSERT_TRUE(run.WaitService("page student1/slides: " + slide4, 1, 90)) << student1->Lines().AllText();
     ASSERT_TRUE(run.WaitService("page student2/slides: " + slide4, 1, 30)) << student2->Lines().AllText();
 
-    Step("slide 4 followed");
+    // The courseware's reward slide names student 1: his page hands the
+    // lesson's award to his client, which fetches it and plays its
+    // animation; the other student's page leaves it.
+    EXPECT_TRUE(student1->WaitFor("CLiveDlg::OnWebNotifyExcitationMsg -> accountMedalId = 501"))
+        << student1->Lines().AllText();
+    EXPECT_TRUE(student1->WaitFor("pAnimatePlayer->PlayAPNGFile(")) << student1->Lines().AllText();
+    EXPECT_EQ(0, student2->Count("CLiveDlg::OnWebNotifyExcitationMsg"));
+
+    Step("slide 4 followed, the reward played");
     // Student 1's signalling account (its password is the token the
     // service handed him) forges the teacher's "open the whiteboard": under
     // the teacher's name the broker refuses it; under his own the others'

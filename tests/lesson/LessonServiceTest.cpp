@@ -325,16 +325,17 @@ TEST_F(LessonServiceTest, RewardsRowsAnswerTheRewardsModel) {
     for (const char* expected : {"gift-list", "ornament-list", "remain", "current-ornament", "current-medal",
                                  "gift-info 2 1", "gift-info 99 0", "ornament-info 12 1", "medal-info 21 1",
                                  "buy-gift 1 1", "buy-ornament 12 1", "use-ornament 11 1",
-                                 "score 5.000000 Well done in class", "lesson-medal 501"}) {
+                                 "score 5.000000 Well done in class", "lesson-medal 502"}) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
     }
-    // The awarded medal the service just handed out can be looked up; one it
-    // never gave cannot.
+    // The awarded medals the service handed out (the lesson's own, 501, and
+    // the one just sent) can be looked up; one it never gave cannot.
     rewards->Request_AccountMedalInfo(501);
+    rewards->Request_AccountMedalInfo(502);
     rewards->Request_AccountMedalInfo(777);
-    ASSERT_TRUE(WaitHandled(16));
+    ASSERT_TRUE(WaitHandled(17));
     lines = observer->Lines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "new-medal 21"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "new-medal 21"), 2);
 }
 
 TEST_F(LessonServiceTest, RefusesWhatItDoesNotKnowLogsWithoutCredentialsAndStopsOnSigterm) {

@@ -97,8 +97,7 @@ struct Route {
     Owner owner;
     Call call;
 };
-// In the order the names are tested. "NotifyExcitation" has no page
-// function; it is kept with "NotifyError" for senders that may add it.
+// In the order the names are tested.
 const Route kRoutes[] = {
     {"JsCallNativeFun", kEither, kJsMessage},
     {"JsCallNativeFunPPT", kWindowed, kJsMessage},

@@ -17,9 +17,9 @@ CCEFV8HandlerEx::CCEFV8HandlerEx() {
         {"ClientCloseCamera", kAnyNoElement, true},
         {"openLesson", kOneText, true},
         {"NotifyError", kOneText, true},
-        // Known to the handler and to the browser process's dispatch, but no
-        // page gets it.
-        {"NotifyExcitation", kOneText, false},
+        // A page's rewards notice ("data": awarded medals), which the live
+        // window hands to the rewards model: the lesson's pages award them.
+        {"NotifyExcitation", kOneText, true},
         {"CallLiveClient", kOneText, true},
         {"startHomeWork", kOneText, true},
         {"ReStartClass", kAnyNoElement, true},

@@ -81,7 +81,7 @@ TEST(Bridge, ArgumentRulesSendExactlyTheirMessagesIntoTheLiveLoop) {
         "JsCallNativeFun(\"end:\" + thrown + \":\" + allUndefined + \":\" + typeof NotifyExcitation)", "", 0);
     ASSERT_TRUE(loop.RunUntil([&] { return !client->TextsOf("JsCallNativeFun").empty() &&
                                          client->received.size() > expected.size(); }, 10000));
-    EXPECT_EQ(client->received.back().texts, std::vector<std::string>{"end:ReferenceError/TypeError:true:undefined"});
+    EXPECT_EQ(client->received.back().texts, std::vector<std::string>{"end:ReferenceError/TypeError:true:function"});
 
     browser->GetHost()->CloseBrowser(true);
     EXPECT_TRUE(ShutdownLeavesNothing());

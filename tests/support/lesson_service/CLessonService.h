@@ -127,7 +127,9 @@ private:
     std::mutex m_stateLock;
     std::string m_baseUrl;
     std::map<uint32_t, int> m_giftsGiven;  // by uid: gifts given in this run
-    int m_nextAccountMedal = 501;
+    // Awarded medals: 501 is the lesson's own, which the teacher's
+    // courseware hands to student 1; "medal send" hands out the next ones.
+    int m_nextAccountMedal = 502;
 };
 
 }  // namespace kestest
