@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -25,6 +26,12 @@ namespace {
 WebKitWebExtension* g_extension = nullptr;
 int g_channel = -1;
 int g_timeoutMs = 5000;
+// The first answer also waits for the sub-process to start, which for a
+// program built with the sanitizers on a busy machine takes seconds: were
+// it timed like the others, the page's first script would find no page
+// functions.
+constexpr int kStartTimeoutMs = 30000;
+bool g_answered = false;
 std::set<uint64_t> g_pagesOff;
 
 struct FunctionData {
@@ -97,12 +104,13 @@ bool _Exchange(WebKitWebPage* page, uint64_t pageId, const std::string& request,
     }
     IoResult rc = WriteFrame(g_channel, request);
     if (rc == IoResult::kOk) {
-        rc = ReadFrame(g_channel, answer, g_timeoutMs);
+        rc = ReadFrame(g_channel, answer, g_answered ? g_timeoutMs : std::max(g_timeoutMs, kStartTimeoutMs));
     }
     if (rc != IoResult::kOk) {
         _TurnOff(page, pageId, _Describe(rc));
         return false;
     }
+    g_answered = true;
     return true;
 }
 
