@@ -1,0 +1,588 @@
+// lesson_bench: a whole lesson on this machine (the lesson service, a private
+// broker, KestrinLive for one teacher and N students, real pages in the
+// browser engine), measured from the outside:
+// - launch to all joined: from the start of the first client until every
+//   client has logged "CLiveDlg::OnEIDUserJoined(<uid>)" for every other;
+// - page turns: the teacher's courseware turns slides through the page
+//   bridge; each turn's latency runs from the teacher's send
+//   ("CLoginLogic::_SendMsgThread[...]") to each student's handling
+//   ("DealMsg( msgId = ...)"), matched by message id, both read from the log
+//   stamps of one clock. The session's 100 ms minimum gap between sends lies
+//   before the send, so it is not in that latency; it is shown apart.
+//   Beside it, bare libmosquitto publish-to-receive on the same broker, QoS
+//   1, one subscriber per student;
+// - an idle lesson with video from every participant: resident memory and
+//   CPU of each KestrinLive over a window, the browser engine's processes
+//   and our render sub-processes (its descendants) beside it, not counted.
+// The clients run at clock scale 1, so closing would wait 30 s for the
+// media engine: they are ended by SIGKILL (by pid) once the numbers are taken.
+//
+//   lesson_bench [--students N] [--commands C] [--step-ms S] [--delay-ms D]
+//                [--idle-seconds W] [--keep]
+//
+// Without --students it runs N = 1, 4 and 8 in turn. Run it from a Release
+// build; it starts a virtual display (Xvfb) when DISPLAY is not set.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <mosquitto.h>
+
+#include "CLessonLaunch.h"
+#include "CLoggedChild.h"
+#include "CRawBrokerProbe.h"
+#include "LessonLog.h"
+#include "ProcStats.h"
+
+using namespace lessonbench;
+
+namespace {
+
+const double kJoinTargetSeconds = 3.0;  // for N = 8
+const int kJoinTargetStudents = 8;
+const double kOverheadTargetMs = 10.0;  // p50 above the pacing
+const double kRssTargetMiB = 300.0;     // any KestrinLive
+
+struct SOptions {
+    std::vector<int> students = {1, 4, 8};
+    int commands = 200;
+    int stepMs = 120;
+    int delayMs = 8000;
+    int idleSeconds = 10;
+    bool keep = false;
+};
+
+struct SIdleRow {
+    std::string role;
+    SProcSample client;
+    double cpuPercent = 0;
+    double videoFps = 0;
+    // Helper kind -> count, resident KiB, CPU percent.
+    struct SHelpers {
+        int count = 0;
+        uint64_t rssKiB = 0;
+        double cpuPercent = 0;
+    };
+    std::map<std::string, SHelpers> helpers;
+};
+
+// What one lesson gave; printed per run and again in the closing summary.
+struct SRunResult {
+    int students = 0;
+    bool ok = true;
+    std::vector<std::string> problems;
+    double joinedSeconds = -1;
+    std::vector<std::pair<std::string, double>> joinedPer;  // role, seconds
+    // Per client, seconds from launch to each start-up milestone (-1: not seen).
+    std::vector<std::pair<std::string, std::vector<double>>> milestones;
+    int sent = 0;
+    int handled = 0;
+    int expected = 0;
+    std::vector<double> latencyMs;
+    std::vector<double> rawMs;
+    std::vector<double> gapsMs;
+    std::vector<SIdleRow> idle;
+    std::vector<std::string> ending;
+};
+
+std::string Verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
+
+std::string RandomPassword() {
+    std::random_device device;
+    char text[33];
+    for (int i = 0; i < 32; i += 8) {
+        snprintf(text + i, 9, "%08x", device());
+    }
+    return std::string(text, 32);
+}
+
+std::string FindProgram(const std::string& name) {
+    const char* path = getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return std::string();
+}
+
+// A private virtual display for the whole bench, when none is set. It tells
+// its number on the descriptor it is given; its warnings go the same way and
+// are read past.
+bool StartDisplay(CLoggedChild& xvfb) {
+    if (getenv("DISPLAY") != nullptr && *getenv("DISPLAY") != '\0') {
+        return true;
+    }
+    std::string program = FindProgram("Xvfb");
+    if (program.empty() || !xvfb.Start(program, {"-displayfd", "2", "-screen", "0", "1366x768x24", "-nolisten", "tcp"},
+                                       kestest::ChangedEnvironment({}), 2)) {
+        fprintf(stderr, "lesson_bench: no DISPLAY and Xvfb cannot start\n");
+        return false;
+    }
+    std::string number;
+    xvfb.WaitLines(
+        [&](const std::string& line) {
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
+                number = line;
+                return true;
+            }
+            return false;
+        },
+        20000);
+    if (number.empty()) {
+        fprintf(stderr, "lesson_bench: the virtual display did not start\n");
+        return false;
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
+// The lesson's site with the benchmark's courseware in place of the
+// teacher's slides: links to everything else of the service's own site.
+bool MakeSite(const std::string& site) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(site + "/teacher", error);
+    for (const fs::directory_entry& entry : fs::directory_iterator(KES_LESSON_SITE_DIR, error)) {
+        if (entry.path().filename() != "teacher") {
+            fs::create_symlink(entry.path(), site + "/" + entry.path().filename().string(), error);
+        }
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(std::string(KES_LESSON_SITE_DIR) + "/teacher", error)) {
+        if (entry.path().filename() != "slides.html") {
+            fs::create_symlink(entry.path(), site + "/teacher/" + entry.path().filename().string(), error);
+        }
+    }
+    fs::create_symlink(std::string(KES_BENCH_COURSEWARE_DIR) + "/teacher/slides.html", site + "/teacher/slides.html",
+                       error);
+    return !error && fs::exists(site + "/teacher/slides.html") && fs::exists(site + "/lesson.js");
+}
+
+// Where the start-up time goes: the first line that marks each step.
+const char* const kMilestones[] = {"main::enter", "CLiveDlg::OnInitDialog()", "CSignalMsgMgr::onSignalChannelJoined(",
+                                   "CLiveDlg::OnEIDJoinChannelSuccess("};
+const char* const kMilestoneNames[] = {"program", "window", "signalling", "media"};
+
+void ReadMilestones(CLessonLaunch& lesson, SRunResult& result) {
+    for (SLessonClient& client : lesson.Clients()) {
+        std::vector<double> seen(sizeof(kMilestones) / sizeof(kMilestones[0]), -1.0);
+        for (const std::string& line : client.process->Lines()) {
+            for (size_t i = 0; i < seen.size(); ++i) {
+                int64_t stamp;
+                if (seen[i] < 0 && line.find(kMilestones[i]) != std::string::npos && (stamp = LogStampMs(line)) >= 0) {
+                    seen[i] = static_cast<double>(stamp - lesson.LaunchMs()) / 1000.0;
+                }
+            }
+        }
+        result.milestones.emplace_back(client.role, seen);
+    }
+}
+
+// Launch to all joined: each client's time is the stamp of the line that
+// completed its set of the others' uids.
+void MeasureJoins(CLessonLaunch& lesson, SRunResult& result, int timeoutMs) {
+    std::vector<SLessonClient>& clients = lesson.Clients();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    double latest = 0;
+    for (SLessonClient& client : clients) {
+        std::set<uint32_t> missing;
+        for (const SLessonClient& other : clients) {
+            if (other.uid != client.uid) {
+                missing.insert(other.uid);
+            }
+        }
+        int64_t completed = -1;
+        int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+        client.process->WaitLines(
+            [&](const std::string& line) {
+                uint32_t uid = 0;
+                if (JoinedUid(line, uid) && missing.erase(uid) > 0 && missing.empty()) {
+                    completed = LogStampMs(line);
+                    return true;
+                }
+                return missing.empty();
+            },
+            std::max(left, 0));
+        if (completed < 0) {
+            result.ok = false;
+            result.problems.push_back(client.role + " did not see every other participant join (" +
+                                      std::to_string(missing.size()) + " missing)");
+            continue;
+        }
+        double seconds = static_cast<double>(completed - lesson.LaunchMs()) / 1000.0;
+        result.joinedPer.emplace_back(client.role, seconds);
+        latest = std::max(latest, seconds);
+    }
+    if (result.joinedPer.size() == clients.size()) {
+        result.joinedSeconds = latest;
+    }
+}
+
+void MeasurePageTurns(CLessonLaunch& lesson, const SOptions& options, SRunResult& result) {
+    int coursewareMs = options.delayMs + options.commands * options.stepMs + 60000;
+    if (lesson.Service().WaitFor("bench courseware done", coursewareMs).empty()) {
+        result.ok = false;
+        result.problems.push_back("the teacher's courseware did not finish its page turns");
+    }
+    std::vector<SLessonClient>& clients = lesson.Clients();
+    // The teacher's sends, in order, with their stamps.
+    std::vector<std::pair<std::string, int64_t>> sends;
+    clients[0].process->WaitLines(
+        [&](const std::string& line) {
+            std::string id = SentPageTurnId(line);
+            if (!id.empty()) {
+                sends.emplace_back(id, LogStampMs(line));
+            }
+            return static_cast<int>(sends.size()) >= options.commands;
+        },
+        10000);
+    result.sent = static_cast<int>(sends.size());
+    for (size_t i = 1; i < sends.size(); ++i) {
+        result.gapsMs.push_back(static_cast<double>(sends[i].second - sends[i - 1].second));
+    }
+    std::map<std::string, int64_t> sentAt(sends.begin(), sends.end());
+    for (size_t s = 1; s < clients.size(); ++s) {
+        std::set<std::string> pending;
+        for (const auto& send : sends) {
+            pending.insert(send.first);
+        }
+        result.expected += static_cast<int>(pending.size());
+        clients[s].process->WaitLines(
+            [&](const std::string& line) {
+                std::string id = HandledMsgId(line);
+                if (!id.empty() && pending.erase(id) > 0) {
+                    result.latencyMs.push_back(static_cast<double>(LogStampMs(line) - sentAt[id]));
+                    ++result.handled;
+                }
+                return pending.empty();
+            },
+            10000);
+        if (!pending.empty()) {
+            result.problems.push_back(clients[s].role + " did not handle " + std::to_string(pending.size()) + " of " +
+                                      std::to_string(sends.size()) + " page turns");
+        }
+    }
+    if (result.sent < options.commands) {
+        result.ok = false;
+        result.problems.push_back("the teacher sent " + std::to_string(result.sent) + " of " +
+                                  std::to_string(options.commands) + " page turns");
+    }
+}
+
+// CPU and memory over the idle window, and the video each participant sent
+// meanwhile as the broker carried it.
+void MeasureIdle(CLessonLaunch& lesson, CRawBrokerProbe& probe, const SOptions& options, SRunResult& result) {
+    std::vector<SLessonClient>& clients = lesson.Clients();
+    std::map<pid_t, SProcSample> before;
+    for (SLessonClient& client : clients) {
+        before[client.process->Pid()] = SampleProcess(client.process->Pid());
+        for (pid_t helper : Descendants(client.process->Pid())) {
+            before[helper] = SampleProcess(helper);
+        }
+    }
+    probe.TakeVideoCounts();
+    // The window itself is the measurement: the lesson is left alone.
+    std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
+    std::map<std::string, uint64_t> frames = probe.TakeVideoCounts();
+    double tickSeconds = 1.0 / TicksPerSecond();
+    auto cpuPercent = [&](const SProcSample& now) {
+        auto it = before.find(now.pid);
+        uint64_t start = it != before.end() ? it->second.cpuTicks : 0;
+        return 100.0 * static_cast<double>(now.cpuTicks - std::min(start, now.cpuTicks)) * tickSeconds /
+               options.idleSeconds;
+    };
+    for (SLessonClient& client : clients) {
+        SIdleRow row;
+        row.role = client.role;
+        row.client = SampleProcess(client.process->Pid());
+        row.cpuPercent = cpuPercent(row.client);
+        for (const auto& sender : frames) {
+            // The sender level is the broker user name "a.<app>.<uid>".
+            size_t dot = sender.first.rfind('.');
+            if (dot != std::string::npos && sender.first.substr(dot + 1) == std::to_string(client.uid)) {
+                row.videoFps += static_cast<double>(sender.second) / options.idleSeconds;
+            }
+        }
+        for (pid_t helper : Descendants(client.process->Pid())) {
+            SProcSample sample = SampleProcess(helper);
+            if (!sample.alive) {
+                continue;
+            }
+            SIdleRow::SHelpers& kind = row.helpers[HelperKind(sample.name)];
+            ++kind.count;
+            kind.rssKiB += sample.rssKiB;
+            kind.cpuPercent += cpuPercent(sample);
+        }
+        if (!row.client.alive) {
+            result.ok = false;
+            result.problems.push_back(client.role + " was not running in the idle window");
+        }
+        result.idle.push_back(row);
+    }
+}
+
+SRunResult RunLesson(int students, const SOptions& options, const std::string& root) {
+    SRunResult result;
+    result.students = students;
+    std::string folder = root + "/n" + std::to_string(students);
+    CLessonLaunch lesson(folder, students);
+    auto fail = [&](const std::string& why) {
+        result.ok = false;
+        result.problems.push_back(why);
+        return result;
+    };
+    if (!MakeSite(folder + "/site")) {
+        return fail("cannot make the lesson's site");
+    }
+    std::string query = "delayMs=" + std::to_string(options.delayMs) + "&stepMs=" + std::to_string(options.stepMs) +
+                        "&count=" + std::to_string(options.commands);
+    if (!lesson.StartService(KES_LESSON_SERVICE, folder + "/site", query)) {
+        return fail("the lesson service did not start");
+    }
+    std::string password = RandomPassword();
+    std::map<std::string, std::string> probeAccounts = {{CRawBrokerProbe::PublisherUser(), password},
+                                                        {CRawBrokerProbe::VideoUser(), password}};
+    for (int i = 1; i <= students; ++i) {
+        probeAccounts[CRawBrokerProbe::SubscriberUser(i)] = password;
+    }
+    if (!lesson.StartBroker(probeAccounts)) {
+        return fail("the broker did not start");
+    }
+    CRawBrokerProbe probe(lesson.Broker().Port(), password, students);
+    if (!probe.Connect()) {
+        return fail("the raw probe could not connect to the broker");
+    }
+    if (!lesson.StartClients(KES_LIVE_PROGRAM, std::string(KES_SOURCE_DIR) + "/res")) {
+        return fail("a client did not start");
+    }
+    printf("  started: service, broker and %d clients (run folder %s)\n", students + 1, folder.c_str());
+    fflush(stdout);
+
+    MeasureJoins(lesson, result, 60000);
+    ReadMilestones(lesson, result);
+    MeasurePageTurns(lesson, options, result);
+    if (!probe.MeasureLatency(options.commands, result.rawMs)) {
+        result.problems.push_back("the raw broker probe did not complete");
+    }
+    // The courseware opened the teacher's camera after its page turns.
+    if (lesson.Clients()[0].process->WaitFor("CLiveDlg::ControlCamera bOpen:1", 5000).empty()) {
+        result.problems.push_back("the teacher's camera was not opened by the courseware");
+    }
+    // Let the page turns' after-effects (page logs, repaints) pass first.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    MeasureIdle(lesson, probe, options, result);
+    result.ending = lesson.EndClients();
+    lesson.EndAll();
+    return result;
+}
+
+void PrintRun(const SRunResult& r, const SOptions& options) {
+    printf("  launch to all joined: ");
+    if (r.joinedSeconds >= 0) {
+        printf("%.2f s", r.joinedSeconds);
+        if (r.students == kJoinTargetStudents) {
+            printf("  (target <= %.0f s: %s)", kJoinTargetSeconds, Verdict(r.joinedSeconds <= kJoinTargetSeconds).c_str());
+        } else {
+            printf("  (the %.0f s target is set for N = %d)", kJoinTargetSeconds, kJoinTargetStudents);
+        }
+        printf("\n");
+    } else {
+        printf("not reached%s\n", r.students == kJoinTargetStudents ? "  (target: MISSED)" : "");
+    }
+    // Seconds from launch to each step of the start-up, per client.
+    printf("    %-14s", "s from launch");
+    for (const char* name : kMilestoneNames) {
+        printf(" %10s", name);
+    }
+    printf(" %10s\n", "all seen");
+    for (const auto& client : r.milestones) {
+        printf("    %-14s", client.first.c_str());
+        for (double seconds : client.second) {
+            if (seconds >= 0) {
+                printf(" %10.2f", seconds);
+            } else {
+                printf(" %10s", "-");
+            }
+        }
+        double all = -1;
+        for (const auto& each : r.joinedPer) {
+            if (each.first == client.first) {
+                all = each.second;
+            }
+        }
+        if (all >= 0) {
+            printf(" %10.2f\n", all);
+        } else {
+            printf(" %10s\n", "-");
+        }
+    }
+    printf("  page turns: %d of %d sent by the teacher; %d of %d receipts handled by the students\n", r.sent,
+           options.commands, r.handled, r.expected);
+    if (!r.latencyMs.empty()) {
+        double p50 = Percentile(r.latencyMs, 0.5);
+        printf("    send to handled (the overhead above the pacing): p50 %.1f ms, p99 %.1f ms, max %.1f ms"
+               "  (target p50 <= %.0f ms: %s)\n",
+               p50, Percentile(r.latencyMs, 0.99), Percentile(r.latencyMs, 1.0), kOverheadTargetMs,
+               Verdict(p50 <= kOverheadTargetMs).c_str());
+    } else {
+        printf("    send to handled: no receipts  (target p50 <= %.0f ms: MISSED)\n", kOverheadTargetMs);
+    }
+    if (!r.rawMs.empty()) {
+        printf("    raw broker publish to receive (libmosquitto, QoS 1, %d subscribers): p50 %.2f ms, p99 %.2f ms\n",
+               r.students, Percentile(r.rawMs, 0.5), Percentile(r.rawMs, 0.99));
+    }
+    if (!r.gapsMs.empty()) {
+        printf("    pacing, apart: gap between two sends p50 %.0f ms, min %.0f ms (at least 100 ms by design;"
+               " the courseware turns a page every %d ms)\n",
+               Percentile(r.gapsMs, 0.5), Percentile(r.gapsMs, 0.0), options.stepMs);
+    }
+    if (!r.idle.empty()) {
+        printf("  idle lesson, %d s window (engine processes beside each client, not counted):\n", options.idleSeconds);
+        printf("    %-10s %8s %9s %7s %10s  %s\n", "process", "pid", "RSS MiB", "CPU %", "video fps",
+               "engine processes: count, RSS MiB, CPU %");
+        double largest = 0;
+        bool everyVideo = true;
+        for (const SIdleRow& row : r.idle) {
+            double rss = static_cast<double>(row.client.rssKiB) / 1024.0;
+            largest = std::max(largest, rss);
+            everyVideo = everyVideo && row.videoFps > 0;
+            std::string helpers;
+            for (const auto& kind : row.helpers) {
+                char text[128];
+                snprintf(text, sizeof(text), "%s%s x%d %.0f MiB %.1f%%", helpers.empty() ? "" : "; ",
+                         kind.first.c_str(), kind.second.count, static_cast<double>(kind.second.rssKiB) / 1024.0,
+                         kind.second.cpuPercent);
+                helpers += text;
+            }
+            printf("    %-10s %8d %9.1f %7.1f %10.1f  %s\n", row.role.c_str(), static_cast<int>(row.client.pid), rss,
+                   row.cpuPercent, row.videoFps, helpers.empty() ? "none" : helpers.c_str());
+        }
+        printf("    largest KestrinLive: %.1f MiB  (target <= %.0f MiB: %s)\n", largest, kRssTargetMiB,
+               Verdict(largest <= kRssTargetMiB).c_str());
+        if (!everyVideo) {
+            printf("    NOTE: not every participant sent video in the window (video fps 0 above)\n");
+        }
+    }
+    for (const std::string& line : r.ending) {
+        printf("  %s\n", line.c_str());
+    }
+    for (const std::string& problem : r.problems) {
+        printf("  PROBLEM: %s\n", problem.c_str());
+    }
+}
+
+int Usage() {
+    fprintf(stderr,
+            "usage: lesson_bench [--students N] [--commands C] [--step-ms S] [--delay-ms D] [--idle-seconds W] "
+            "[--keep]\n"
+            "  N 1..16 (default: 1, 4 and 8 in turn), C 1..10000 (200), S 100..10000 (120),\n"
+            "  D 0..120000 (8000), W 1..600 (10); --keep keeps the run folder with every log\n");
+    return 2;
+}
+
+bool ParseNumber(const char* text, int low, int high, int& out) {
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < low || value > high) {
+        return false;
+    }
+    out = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SOptions options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--keep") {
+            options.keep = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            return Usage();
+        }
+        const char* value = argv[++i];
+        int number = 0;
+        if (arg == "--students" && ParseNumber(value, 1, 16, number)) {
+            options.students = {number};
+        } else if (arg == "--commands" && ParseNumber(value, 1, 10000, number)) {
+            options.commands = number;
+        } else if (arg == "--step-ms" && ParseNumber(value, 100, 10000, number)) {
+            options.stepMs = number;
+        } else if (arg == "--delay-ms" && ParseNumber(value, 0, 120000, number)) {
+            options.delayMs = number;
+        } else if (arg == "--idle-seconds" && ParseNumber(value, 1, 600, number)) {
+            options.idleSeconds = number;
+        } else {
+            return Usage();
+        }
+    }
+
+    std::string root =
+        (std::filesystem::temp_directory_path() / ("kes-lesson-bench-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(root);
+    mosquitto_lib_init();
+    CLoggedChild xvfb;
+    if (!StartDisplay(xvfb)) {
+        return 1;
+    }
+    printf("lesson_bench: one teacher and N students, %d page turns every %d ms after %d ms, idle window %d s\n",
+           options.commands, options.stepMs, options.delayMs, options.idleSeconds);
+    std::vector<SRunResult> results;
+    for (int students : options.students) {
+        printf("\n== N = %d: one teacher, %d student%s ==\n", students, students, students == 1 ? "" : "s");
+        fflush(stdout);
+        results.push_back(RunLesson(students, options, root));
+        PrintRun(results.back(), options);
+        fflush(stdout);
+    }
+
+    printf("\nsummary\n");
+    printf("  %3s %10s %14s %14s %14s %12s %12s\n", "N", "joined s", "turn p50 ms", "turn p99 ms", "raw p50 ms",
+           "max RSS MiB", "receipts");
+    bool allOk = true;
+    for (const SRunResult& r : results) {
+        double largest = 0;
+        for (const SIdleRow& row : r.idle) {
+            largest = std::max(largest, static_cast<double>(row.client.rssKiB) / 1024.0);
+        }
+        printf("  %3d %10.2f %14.1f %14.1f %14.2f %12.1f %6d/%-5d\n", r.students, r.joinedSeconds,
+               Percentile(r.latencyMs, 0.5), Percentile(r.latencyMs, 0.99), Percentile(r.rawMs, 0.5), largest,
+               r.handled, r.expected);
+        allOk = allOk && r.ok;
+    }
+    xvfb.Terminate(5000);
+    mosquitto_lib_cleanup();
+    if (options.keep || !allOk) {
+        printf("the run's folders and logs are in %s\n", root.c_str());
+    } else {
+        std::error_code error;
+        std::filesystem::remove_all(root, error);
+    }
+    return allOk ? 0 : 1;
+}
