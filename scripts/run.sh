@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds a Release build and runs the main job: KestrinLive for a
-# sample lesson.
+# Sets up, builds a Release build and runs the main job: a whole sample
+# lesson on this machine, a teacher and two students (scripts/run_lesson.sh).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${KES_RUN_BUILD:-$ROOT/build/release}"
@@ -9,6 +9,8 @@ bash "$ROOT/scripts/setup.sh"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKES_BUILD_TESTS=OFF
 cmake --build "$BUILD" -j "$(nproc)"
 
-# KestrinLive for the sample lesson of scripts/sample_lesson.txt, with its log
-# on the terminal; Ctrl-C ends the lesson cleanly.
-exec "$ROOT/scripts/run_sample_lesson.sh" "$BUILD"
+# The lesson service, the broker, a virtual display when none is set and
+# KestrinLive for the teacher and two students, with their logs on the
+# terminal; the teacher's courseware drives the lesson, and its end (or
+# Ctrl-C) ends every process with a summary.
+exec "$ROOT/scripts/run_lesson.sh" "$BUILD"

@@ -18,10 +18,20 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # ends; only those are not reported as leaks.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan-engine.supp:print_suppressions=0}"
 # The browser engine needs an X display: a private virtual one when none is set.
-if [ -z "${DISPLAY:-}" ]; then
-    (cd "$BUILD" && xvfb-run -a -s "-screen 0 1366x768x24" ctest --output-on-failure -j "$JOBS" "$@")
-else
-    (cd "$BUILD" && ctest --output-on-failure -j "$JOBS" "$@")
+run_ctest() {
+    if [ -z "${DISPLAY:-}" ]; then
+        (cd "$BUILD" && xvfb-run -a -s "-screen 0 1366x768x24" ctest --output-on-failure "$@")
+    else
+        (cd "$BUILD" && ctest --output-on-failure "$@")
+    fi
+}
+# The whole lesson (three clients, their browsers, the broker and the
+# service) runs alone after the rest, three times in a row.
+status=0
+run_ctest -j "$JOBS" -LE '^lesson_run_tests$' "$@" || status=1
+run_ctest -j 1 -L '^lesson_run_tests$' --repeat until-fail:3 || status=1
+if [ "$status" -ne 0 ]; then
+    exit 1
 fi
 
 bash "$ROOT/scripts/test_tsan.sh"

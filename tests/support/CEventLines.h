@@ -44,6 +44,18 @@ public:
         return m_changed.wait_for(guard, std::chrono::seconds(seconds),
                                   [&] { return m_lines.size() > count; });
     }
+    // Waits until `count` lines in all satisfy `match`.
+    template <typename Match>
+    bool WaitForMatch(Match match, int count = 1, int seconds = 30) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(seconds),
+                                  [&] { return _CountMatch(match) >= count; });
+    }
+    template <typename Match>
+    int CountMatch(Match match) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return _CountMatch(match);
+    }
     int CountPrefix(const std::string& prefix) {
         std::lock_guard<std::mutex> guard(m_lock);
         return _CountPrefix(prefix);
@@ -77,6 +89,16 @@ public:
     }
 
 private:
+    template <typename Match>
+    int _CountMatch(Match& match) const {
+        int count = 0;
+        for (const std::string& line : m_lines) {
+            if (match(line)) {
+                ++count;
+            }
+        }
+        return count;
+    }
     int _CountPrefix(const std::string& prefix) const {
         int count = 0;
         for (const std::string& entry : m_lines) {
