@@ -22,6 +22,9 @@
 //
 // Without --students it runs N = 1, 4 and 8 in turn. Run it from a Release
 // build; it starts a virtual display (Xvfb) when DISPLAY is not set.
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,8 +42,8 @@
 
 #include <mosquitto.h>
 
-#include "CLessonLaunch.h"
-#include "CLoggedChild.h"
+#include "CChildProcess.h"
+#include "CLessonRun.h"
 #include "CRawBrokerProbe.h"
 #include "LessonLog.h"
 #include "ProcStats.h"
@@ -94,6 +97,7 @@ struct SRunResult {
     std::vector<double> gapsMs;
     std::vector<SIdleRow> idle;
     std::vector<std::string> ending;
+    std::string keptFolder;  // the run's folder and logs, when kept
 };
 
 std::string Verdict(bool met) {
@@ -131,32 +135,29 @@ std::string FindProgram(const std::string& name) {
 // A private virtual display for the whole bench, when none is set. It tells
 // its number on the descriptor it is given; its warnings go the same way and
 // are read past.
-bool StartDisplay(CLoggedChild& xvfb) {
+bool StartDisplay(kestest::CChildProcess& xvfb) {
     if (getenv("DISPLAY") != nullptr && *getenv("DISPLAY") != '\0') {
         return true;
     }
     std::string program = FindProgram("Xvfb");
-    if (program.empty() || !xvfb.Start(program, {"-displayfd", "2", "-screen", "0", "1366x768x24", "-nolisten", "tcp"},
-                                       kestest::ChangedEnvironment({}), 2)) {
+    if (program.empty() || !xvfb.StartExact(program, {"-displayfd", "2", "-screen", "0", "1366x768x24", "-nolisten", "tcp"},
+                                            kestest::ChangedEnvironment({}), 2)) {
         fprintf(stderr, "lesson_bench: no DISPLAY and Xvfb cannot start\n");
         return false;
     }
-    std::string number;
-    xvfb.WaitLines(
-        [&](const std::string& line) {
-            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
-                number = line;
-                return true;
-            }
-            return false;
-        },
-        20000);
-    if (number.empty()) {
-        fprintf(stderr, "lesson_bench: the virtual display did not start\n");
-        return false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string line;
+    while (xvfb.NextLine(line, static_cast<int>(std::max<long long>(
+                                   0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          deadline - std::chrono::steady_clock::now())
+                                          .count()))) == kestest::CChildProcess::ReadResult::Line) {
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
+            setenv("DISPLAY", (":" + line).c_str(), 1);
+            return true;
+        }
     }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
+    fprintf(stderr, "lesson_bench: the virtual display did not start\n");
+    return false;
 }
 
 // The lesson's site with the benchmark's courseware in place of the
@@ -180,19 +181,33 @@ bool MakeSite(const std::string& site) {
     return !error && fs::exists(site + "/teacher/slides.html") && fs::exists(site + "/lesson.js");
 }
 
+// One client of the lesson: the service's roles are "teacher" (uid 20001)
+// and "student1".."studentN" (uids 20002 onward).
+struct SClient {
+    std::string role;
+    uint32_t uid = 0;
+    std::string folder;
+    // Owned by the run: gone once the run has stopped its clients.
+    kestest::CLessonClient* process = nullptr;
+};
+
+uint32_t UidOf(const std::string& role) {
+    return role == "teacher" ? 20001u : 20001u + static_cast<uint32_t>(std::atoi(role.c_str() + 7));
+}
+
 // Where the start-up time goes: the first line that marks each step.
 const char* const kMilestones[] = {"main::enter", "CLiveDlg::OnInitDialog()", "CSignalMsgMgr::onSignalChannelJoined(",
                                    "CLiveDlg::OnEIDJoinChannelSuccess("};
 const char* const kMilestoneNames[] = {"program", "window", "signalling", "media"};
 
-void ReadMilestones(CLessonLaunch& lesson, SRunResult& result) {
-    for (SLessonClient& client : lesson.Clients()) {
+void ReadMilestones(const std::vector<SClient>& clients, int64_t launchMs, SRunResult& result) {
+    for (const SClient& client : clients) {
         std::vector<double> seen(sizeof(kMilestones) / sizeof(kMilestones[0]), -1.0);
-        for (const std::string& line : client.process->Lines()) {
+        for (const std::string& line : client.process->Lines().Lines()) {
             for (size_t i = 0; i < seen.size(); ++i) {
                 int64_t stamp;
                 if (seen[i] < 0 && line.find(kMilestones[i]) != std::string::npos && (stamp = LogStampMs(line)) >= 0) {
-                    seen[i] = static_cast<double>(stamp - lesson.LaunchMs()) / 1000.0;
+                    seen[i] = static_cast<double>(stamp - launchMs) / 1000.0;
                 }
             }
         }
@@ -200,39 +215,44 @@ void ReadMilestones(CLessonLaunch& lesson, SRunResult& result) {
     }
 }
 
+int SecondsLeft(std::chrono::steady_clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now()).count();
+    return static_cast<int>(std::max<long long>(left, 0));
+}
+
 // Launch to all joined: each client's time is the stamp of the line that
 // completed its set of the others' uids.
-void MeasureJoins(CLessonLaunch& lesson, SRunResult& result, int timeoutMs) {
-    std::vector<SLessonClient>& clients = lesson.Clients();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+void MeasureJoins(const std::vector<SClient>& clients, int64_t launchMs, SRunResult& result, int timeoutSeconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     double latest = 0;
-    for (SLessonClient& client : clients) {
+    for (const SClient& client : clients) {
+        for (const SClient& other : clients) {
+            if (other.uid != client.uid) {
+                client.process->WaitFor("CLiveDlg::OnEIDUserJoined(" + std::to_string(other.uid) + ")", 1,
+                                        SecondsLeft(deadline));
+            }
+        }
         std::set<uint32_t> missing;
-        for (const SLessonClient& other : clients) {
+        for (const SClient& other : clients) {
             if (other.uid != client.uid) {
                 missing.insert(other.uid);
             }
         }
         int64_t completed = -1;
-        int left = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
-        client.process->WaitLines(
-            [&](const std::string& line) {
-                uint32_t uid = 0;
-                if (JoinedUid(line, uid) && missing.erase(uid) > 0 && missing.empty()) {
-                    completed = LogStampMs(line);
-                    return true;
-                }
-                return missing.empty();
-            },
-            std::max(left, 0));
+        for (const std::string& line : client.process->Lines().Lines()) {
+            uint32_t uid = 0;
+            if (JoinedUid(line, uid) && missing.erase(uid) > 0 && missing.empty()) {
+                completed = LogStampMs(line);
+                break;
+            }
+        }
         if (completed < 0) {
             result.ok = false;
             result.problems.push_back(client.role + " did not see every other participant join (" +
                                       std::to_string(missing.size()) + " missing)");
             continue;
         }
-        double seconds = static_cast<double>(completed - lesson.LaunchMs()) / 1000.0;
+        double seconds = static_cast<double>(completed - launchMs) / 1000.0;
         result.joinedPer.emplace_back(client.role, seconds);
         latest = std::max(latest, seconds);
     }
@@ -241,45 +261,43 @@ void MeasureJoins(CLessonLaunch& lesson, SRunResult& result, int timeoutMs) {
     }
 }
 
-void MeasurePageTurns(CLessonLaunch& lesson, const SOptions& options, SRunResult& result) {
-    int coursewareMs = options.delayMs + options.commands * options.stepMs + 60000;
-    if (lesson.Service().WaitFor("bench courseware done", coursewareMs).empty()) {
+void MeasurePageTurns(kestest::CLessonRun& run, const std::vector<SClient>& clients, const SOptions& options,
+                      SRunResult& result) {
+    int coursewareSeconds = (options.delayMs + options.commands * options.stepMs) / 1000 + 60;
+    if (!run.WaitService("bench courseware done", 1, coursewareSeconds)) {
         result.ok = false;
         result.problems.push_back("the teacher's courseware did not finish its page turns");
     }
-    std::vector<SLessonClient>& clients = lesson.Clients();
     // The teacher's sends, in order, with their stamps.
+    auto isSend = [](const std::string& line) { return !SentPageTurnId(line).empty(); };
+    clients[0].process->Lines().WaitForMatch(isSend, options.commands, 10);
     std::vector<std::pair<std::string, int64_t>> sends;
-    clients[0].process->WaitLines(
-        [&](const std::string& line) {
-            std::string id = SentPageTurnId(line);
-            if (!id.empty()) {
-                sends.emplace_back(id, LogStampMs(line));
-            }
-            return static_cast<int>(sends.size()) >= options.commands;
-        },
-        10000);
+    for (const std::string& line : clients[0].process->Lines().Lines()) {
+        std::string id = SentPageTurnId(line);
+        if (!id.empty()) {
+            sends.emplace_back(id, LogStampMs(line));
+        }
+    }
     result.sent = static_cast<int>(sends.size());
     for (size_t i = 1; i < sends.size(); ++i) {
         result.gapsMs.push_back(static_cast<double>(sends[i].second - sends[i - 1].second));
     }
     std::map<std::string, int64_t> sentAt(sends.begin(), sends.end());
+    auto isHandled = [&](const std::string& line) { return sentAt.count(HandledMsgId(line)) > 0; };
     for (size_t s = 1; s < clients.size(); ++s) {
+        result.expected += static_cast<int>(sends.size());
+        clients[s].process->Lines().WaitForMatch(isHandled, static_cast<int>(sends.size()), 10);
         std::set<std::string> pending;
         for (const auto& send : sends) {
             pending.insert(send.first);
         }
-        result.expected += static_cast<int>(pending.size());
-        clients[s].process->WaitLines(
-            [&](const std::string& line) {
-                std::string id = HandledMsgId(line);
-                if (!id.empty() && pending.erase(id) > 0) {
-                    result.latencyMs.push_back(static_cast<double>(LogStampMs(line) - sentAt[id]));
-                    ++result.handled;
-                }
-                return pending.empty();
-            },
-            10000);
+        for (const std::string& line : clients[s].process->Lines().Lines()) {
+            std::string id = HandledMsgId(line);
+            if (pending.erase(id) > 0) {
+                result.latencyMs.push_back(static_cast<double>(LogStampMs(line) - sentAt[id]));
+                ++result.handled;
+            }
+        }
         if (!pending.empty()) {
             result.problems.push_back(clients[s].role + " did not handle " + std::to_string(pending.size()) + " of " +
                                       std::to_string(sends.size()) + " page turns");
@@ -294,10 +312,10 @@ void MeasurePageTurns(CLessonLaunch& lesson, const SOptions& options, SRunResult
 
 // CPU and memory over the idle window, and the video each participant sent
 // meanwhile as the broker carried it.
-void MeasureIdle(CLessonLaunch& lesson, CRawBrokerProbe& probe, const SOptions& options, SRunResult& result) {
-    std::vector<SLessonClient>& clients = lesson.Clients();
+void MeasureIdle(const std::vector<SClient>& clients, CRawBrokerProbe& probe, const SOptions& options,
+                 SRunResult& result) {
     std::map<pid_t, SProcSample> before;
-    for (SLessonClient& client : clients) {
+    for (const SClient& client : clients) {
         before[client.process->Pid()] = SampleProcess(client.process->Pid());
         for (pid_t helper : Descendants(client.process->Pid())) {
             before[helper] = SampleProcess(helper);
@@ -314,7 +332,7 @@ void MeasureIdle(CLessonLaunch& lesson, CRawBrokerProbe& probe, const SOptions& 
         return 100.0 * static_cast<double>(now.cpuTicks - std::min(start, now.cpuTicks)) * tickSeconds /
                options.idleSeconds;
     };
-    for (SLessonClient& client : clients) {
+    for (const SClient& client : clients) {
         SIdleRow row;
         row.role = client.role;
         row.client = SampleProcess(client.process->Pid());
@@ -344,11 +362,51 @@ void MeasureIdle(CLessonLaunch& lesson, CRawBrokerProbe& probe, const SOptions& 
     }
 }
 
+// Waits until `pid` (not our child) has ended, at most `timeoutMs`: through
+// a process file descriptor, which becomes readable when it ends.
+bool WaitGone(pid_t pid, int timeoutMs) {
+    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) {
+        return !IsAlive(pid);
+    }
+    pollfd watch{fd, POLLIN, 0};
+    int ready = poll(&watch, 1, timeoutMs);
+    close(fd);
+    return ready > 0 || !IsAlive(pid);
+}
+
+// Ends the clients by their pids (SIGKILL: at clock scale 1 a clean close
+// waits 30 s for the media engine), then waits (bounded) for the engine
+// processes each had started to end with it, killing by pid any that stay.
+void EndLesson(kestest::CLessonRun& run, const std::vector<SClient>& clients, SRunResult& result) {
+    std::map<std::string, std::vector<pid_t>> helpers;
+    for (const SClient& client : clients) {
+        helpers[client.role] = Descendants(client.process->Pid());
+    }
+    run.StopAll();
+    for (const SClient& client : clients) {
+        int left = 0;
+        for (pid_t helper : helpers[client.role]) {
+            if (!WaitGone(helper, 5000)) {
+                kill(helper, SIGKILL);
+                ++left;
+            }
+        }
+        std::string line = client.role + ": ended by SIGKILL; " +
+                           std::to_string(helpers[client.role].size() - static_cast<size_t>(left)) +
+                           " engine processes ended with it";
+        if (left > 0) {
+            line += ", " + std::to_string(left) + " killed by pid";
+            result.problems.push_back(client.role + " left " + std::to_string(left) + " engine processes behind");
+        }
+        result.ending.push_back(line);
+    }
+}
+
 SRunResult RunLesson(int students, const SOptions& options, const std::string& root) {
     SRunResult result;
     result.students = students;
     std::string folder = root + "/n" + std::to_string(students);
-    CLessonLaunch lesson(folder, students);
     auto fail = [&](const std::string& why) {
         result.ok = false;
         result.problems.push_back(why);
@@ -357,45 +415,71 @@ SRunResult RunLesson(int students, const SOptions& options, const std::string& r
     if (!MakeSite(folder + "/site")) {
         return fail("cannot make the lesson's site");
     }
-    std::string query = "delayMs=" + std::to_string(options.delayMs) + "&stepMs=" + std::to_string(options.stepMs) +
-                        "&count=" + std::to_string(options.commands);
-    if (!lesson.StartService(KES_LESSON_SERVICE, folder + "/site", query)) {
-        return fail("the lesson service did not start");
+    kestest::SLessonRunOptions runOptions;
+    runOptions.pageQuery = "delayMs=" + std::to_string(options.delayMs) + "&stepMs=" + std::to_string(options.stepMs) +
+                           "&count=" + std::to_string(options.commands);
+    runOptions.serviceArgs = {"--site", folder + "/site", "--students", std::to_string(students)};
+    kestest::CLessonRun run(runOptions);
+    if (!run.Start()) {
+        return fail(run.Error());
     }
     std::string password = RandomPassword();
-    std::map<std::string, std::string> probeAccounts = {{CRawBrokerProbe::PublisherUser(), password},
-                                                        {CRawBrokerProbe::VideoUser(), password}};
+    std::vector<std::string> probeUsers = {CRawBrokerProbe::PublisherUser(), CRawBrokerProbe::VideoUser()};
     for (int i = 1; i <= students; ++i) {
-        probeAccounts[CRawBrokerProbe::SubscriberUser(i)] = password;
+        probeUsers.push_back(CRawBrokerProbe::SubscriberUser(i));
     }
-    if (!lesson.StartBroker(probeAccounts)) {
-        return fail("the broker did not start");
+    for (const std::string& user : probeUsers) {
+        if (!run.Broker().AddAccount(user, password)) {
+            return fail("the broker did not take the probe's accounts");
+        }
     }
-    CRawBrokerProbe probe(lesson.Broker().Port(), password, students);
+    CRawBrokerProbe probe(run.Broker().Port(), password, students);
     if (!probe.Connect()) {
         return fail("the raw probe could not connect to the broker");
     }
-    if (!lesson.StartClients(KES_LIVE_PROGRAM, std::string(KES_SOURCE_DIR) + "/res")) {
-        return fail("a client did not start");
+
+    std::vector<SClient> clients;
+    int64_t launchMs = WallNowMs();
+    for (const std::string& role : run.Roles()) {
+        SClient client;
+        client.role = role;
+        client.uid = UidOf(role);
+        client.process = run.StartClient(role);
+        if (client.process == nullptr) {
+            return fail(role + " did not start");
+        }
+        client.folder = client.process->Folder();
+        clients.push_back(client);
     }
-    printf("  started: service, broker and %d clients (run folder %s)\n", students + 1, folder.c_str());
+    printf("  started: service, broker and %zu clients\n", clients.size());
     fflush(stdout);
 
-    MeasureJoins(lesson, result, 60000);
-    ReadMilestones(lesson, result);
-    MeasurePageTurns(lesson, options, result);
+    MeasureJoins(clients, launchMs, result, 60);
+    ReadMilestones(clients, launchMs, result);
+    MeasurePageTurns(run, clients, options, result);
     if (!probe.MeasureLatency(options.commands, result.rawMs)) {
         result.problems.push_back("the raw broker probe did not complete");
     }
     // The courseware opened the teacher's camera after its page turns.
-    if (lesson.Clients()[0].process->WaitFor("CLiveDlg::ControlCamera bOpen:1", 5000).empty()) {
+    if (!clients[0].process->WaitFor("CLiveDlg::ControlCamera bOpen:1", 1, 5)) {
         result.problems.push_back("the teacher's camera was not opened by the courseware");
     }
     // Let the page turns' after-effects (page logs, repaints) pass first.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    MeasureIdle(lesson, probe, options, result);
-    result.ending = lesson.EndClients();
-    lesson.EndAll();
+    MeasureIdle(clients, probe, options, result);
+    EndLesson(run, clients, result);
+    // The clients' logs outlive the run's own folder when asked for, or
+    // when something went wrong.
+    if (options.keep || !result.problems.empty()) {
+        for (const SClient& client : clients) {
+            std::error_code error;
+            std::string logs = folder + "/logs/" + client.role;
+            std::filesystem::create_directories(logs, error);
+            std::filesystem::copy(client.folder + "/Logs", logs, std::filesystem::copy_options::recursive,
+                                  error);
+        }
+        result.keptFolder = folder + "/logs";
+    }
     return result;
 }
 
@@ -492,6 +576,9 @@ void PrintRun(const SRunResult& r, const SOptions& options) {
     for (const std::string& problem : r.problems) {
         printf("  PROBLEM: %s\n", problem.c_str());
     }
+    if (!r.keptFolder.empty()) {
+        printf("  the clients' logs: %s\n", r.keptFolder.c_str());
+    }
 }
 
 int Usage() {
@@ -547,7 +634,7 @@ int main(int argc, char** argv) {
         (std::filesystem::temp_directory_path() / ("kes-lesson-bench-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(root);
     mosquitto_lib_init();
-    CLoggedChild xvfb;
+    kestest::CChildProcess xvfb;
     if (!StartDisplay(xvfb)) {
         return 1;
     }
@@ -566,6 +653,7 @@ int main(int argc, char** argv) {
     printf("  %3s %10s %14s %14s %14s %12s %12s\n", "N", "joined s", "turn p50 ms", "turn p99 ms", "raw p50 ms",
            "max RSS MiB", "receipts");
     bool allOk = true;
+    bool kept = false;
     for (const SRunResult& r : results) {
         double largest = 0;
         for (const SIdleRow& row : r.idle) {
@@ -575,11 +663,15 @@ int main(int argc, char** argv) {
                Percentile(r.latencyMs, 0.5), Percentile(r.latencyMs, 0.99), Percentile(r.rawMs, 0.5), largest,
                r.handled, r.expected);
         allOk = allOk && r.ok;
+        kept = kept || !r.keptFolder.empty();
     }
-    xvfb.Terminate(5000);
+    if (xvfb.Pid() > 0) {
+        kill(xvfb.Pid(), SIGTERM);
+        xvfb.Finish();
+    }
     mosquitto_lib_cleanup();
-    if (options.keep || !allOk) {
-        printf("the run's folders and logs are in %s\n", root.c_str());
+    if (kept) {
+        printf("the clients' logs are kept in %s\n", root.c_str());
     } else {
         std::error_code error;
         std::filesystem::remove_all(root, error);
