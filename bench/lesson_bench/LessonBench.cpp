@@ -92,7 +92,12 @@ struct SRunResult {
     int sent = 0;
     int handled = 0;
     int expected = 0;
-    std::vector<double> latencyMs;
+    int paced = 0;              // page turns that waited for the pacing
+    bool queueMatched = true;   // the teacher's queue and sends paired up
+    std::vector<double> commandMs;        // queued at the teacher -> handled
+    std::vector<double> pacingMs;         // of which the pacing imposed
+    std::vector<double> overheadMs;       // the rest: the target's number
+    std::vector<double> sendToHandledMs;  // the send's log line -> handled
     std::vector<double> rawMs;
     std::vector<double> gapsMs;
     std::vector<SIdleRow> idle;
@@ -268,40 +273,84 @@ void MeasurePageTurns(kestest::CLessonRun& run, const std::vector<SClient>& clie
         result.ok = false;
         result.problems.push_back("the teacher's courseware did not finish its page turns");
     }
-    // The teacher's sends, in order, with their stamps.
+    // The teacher's queue, in order: each message is queued once
+    // ("CLoginLogic::_AddWaitMsg", on the user-interface thread, as the page
+    // call is handled) and sent once, first in first out
+    // ("CLoginLogic::_SendMsgThread[...]", once the publish has returned).
     auto isSend = [](const std::string& line) { return !SentPageTurnId(line).empty(); };
     clients[0].process->Lines().WaitForMatch(isSend, options.commands, 10);
-    std::vector<std::pair<std::string, int64_t>> sends;
+    std::vector<int64_t> queued;
+    std::vector<std::pair<int64_t, std::string>> sent;  // stamp, page turn id ("" for other words)
     for (const std::string& line : clients[0].process->Lines().Lines()) {
-        std::string id = SentPageTurnId(line);
-        if (!id.empty()) {
-            sends.emplace_back(id, LogStampMs(line));
+        if (line.find("CLoginLogic::_AddWaitMsg") != std::string::npos) {
+            queued.push_back(LogStampMs(line));
+        } else if (line.find("CLoginLogic::_SendMsgThread[") != std::string::npos) {
+            sent.emplace_back(LogStampMs(line), SentPageTurnId(line));
         }
     }
-    result.sent = static_cast<int>(sends.size());
-    for (size_t i = 1; i < sends.size(); ++i) {
-        result.gapsMs.push_back(static_cast<double>(sends[i].second - sends[i - 1].second));
+    struct STurn {
+        int64_t queued = -1;
+        int64_t sent = 0;
+        // The part of the wait that the 100 ms gap after the previous send
+        // imposed: the sender starts at the later of the two.
+        int64_t pacingWait = 0;
+    };
+    std::map<std::string, STurn> turns;
+    int64_t previousSend = 0;
+    for (size_t j = 0; j < sent.size(); ++j) {
+        if (!sent[j].second.empty()) {
+            STurn turn;
+            turn.sent = sent[j].first;
+            if (j < queued.size() && queued[j] <= turn.sent) {
+                turn.queued = queued[j];
+                turn.pacingWait = j > 0 ? std::max<int64_t>(0, previousSend + 100 - turn.queued) : 0;
+            } else {
+                result.queueMatched = false;
+            }
+            turns[sent[j].second] = turn;
+            if (j > 0 && !sent[j - 1].second.empty()) {
+                result.gapsMs.push_back(static_cast<double>(turn.sent - previousSend));
+            }
+        }
+        previousSend = sent[j].first;
     }
-    std::map<std::string, int64_t> sentAt(sends.begin(), sends.end());
-    auto isHandled = [&](const std::string& line) { return sentAt.count(HandledMsgId(line)) > 0; };
+    result.sent = static_cast<int>(turns.size());
+    for (const auto& turn : turns) {
+        if (turn.second.pacingWait > 0) {
+            ++result.paced;
+        }
+    }
+    auto isHandled = [&](const std::string& line) { return turns.count(HandledMsgId(line)) > 0; };
     for (size_t s = 1; s < clients.size(); ++s) {
-        result.expected += static_cast<int>(sends.size());
-        clients[s].process->Lines().WaitForMatch(isHandled, static_cast<int>(sends.size()), 10);
+        result.expected += result.sent;
+        clients[s].process->Lines().WaitForMatch(isHandled, result.sent, 10);
         std::set<std::string> pending;
-        for (const auto& send : sends) {
-            pending.insert(send.first);
+        for (const auto& turn : turns) {
+            pending.insert(turn.first);
         }
         for (const std::string& line : clients[s].process->Lines().Lines()) {
             std::string id = HandledMsgId(line);
-            if (pending.erase(id) > 0) {
-                result.latencyMs.push_back(static_cast<double>(LogStampMs(line) - sentAt[id]));
-                ++result.handled;
+            if (pending.erase(id) == 0) {
+                continue;
             }
+            const STurn& turn = turns[id];
+            int64_t handled = LogStampMs(line);
+            result.sendToHandledMs.push_back(static_cast<double>(handled - turn.sent));
+            if (turn.queued >= 0) {
+                result.commandMs.push_back(static_cast<double>(handled - turn.queued));
+                result.pacingMs.push_back(static_cast<double>(turn.pacingWait));
+                result.overheadMs.push_back(static_cast<double>(handled - turn.queued - turn.pacingWait));
+            }
+            ++result.handled;
         }
         if (!pending.empty()) {
             result.problems.push_back(clients[s].role + " did not handle " + std::to_string(pending.size()) + " of " +
-                                      std::to_string(sends.size()) + " page turns");
+                                      std::to_string(result.sent) + " page turns");
         }
+    }
+    if (!result.queueMatched) {
+        result.problems.push_back("the teacher's queued and sent messages did not pair up; overhead from the send");
+        result.overheadMs = result.sendToHandledMs;
     }
     if (result.sent < options.commands) {
         result.ok = false;
@@ -525,14 +574,22 @@ void PrintRun(const SRunResult& r, const SOptions& options) {
     }
     printf("  page turns: %d of %d sent by the teacher; %d of %d receipts handled by the students\n", r.sent,
            options.commands, r.handled, r.expected);
-    if (!r.latencyMs.empty()) {
-        double p50 = Percentile(r.latencyMs, 0.5);
-        printf("    send to handled (the overhead above the pacing): p50 %.1f ms, p99 %.1f ms, max %.1f ms"
-               "  (target p50 <= %.0f ms: %s)\n",
-               p50, Percentile(r.latencyMs, 0.99), Percentile(r.latencyMs, 1.0), kOverheadTargetMs,
+    if (!r.commandMs.empty()) {
+        printf("    command to handled (queued at the teacher as the page calls, to handled by a student):"
+               " p50 %.1f ms, p99 %.1f ms\n",
+               Percentile(r.commandMs, 0.5), Percentile(r.commandMs, 0.99));
+        printf("    of which waiting for the 100 ms pacing: p50 %.1f ms, p99 %.1f ms (%d of %d turns waited)\n",
+               Percentile(r.pacingMs, 0.5), Percentile(r.pacingMs, 0.99), r.paced, r.sent);
+    }
+    if (!r.overheadMs.empty()) {
+        double p50 = Percentile(r.overheadMs, 0.5);
+        printf("    overhead above the pacing: p50 %.1f ms, p99 %.1f ms, max %.1f ms  (target p50 <= %.0f ms: %s)\n", p50,
+               Percentile(r.overheadMs, 0.99), Percentile(r.overheadMs, 1.0), kOverheadTargetMs,
                Verdict(p50 <= kOverheadTargetMs).c_str());
+        printf("    from the teacher's send line (after its publish returned) to handled: p50 %.1f ms, p99 %.1f ms\n",
+               Percentile(r.sendToHandledMs, 0.5), Percentile(r.sendToHandledMs, 0.99));
     } else {
-        printf("    send to handled: no receipts  (target p50 <= %.0f ms: MISSED)\n", kOverheadTargetMs);
+        printf("    overhead above the pacing: no receipts  (target p50 <= %.0f ms: MISSED)\n", kOverheadTargetMs);
     }
     if (!r.rawMs.empty()) {
         printf("    raw broker publish to receive (libmosquitto, QoS 1, %d subscribers): p50 %.2f ms, p99 %.2f ms\n",
@@ -542,6 +599,7 @@ void PrintRun(const SRunResult& r, const SOptions& options) {
         printf("    pacing, apart: gap between two sends p50 %.0f ms, min %.0f ms (at least 100 ms by design;"
                " the courseware turns a page every %d ms)\n",
                Percentile(r.gapsMs, 0.5), Percentile(r.gapsMs, 0.0), options.stepMs);
+        printf("    (the clients' log stamps have a resolution of 1 ms)\n");
     }
     if (!r.idle.empty()) {
         printf("  idle lesson, %d s window (engine processes beside each client, not counted):\n", options.idleSeconds);
@@ -650,8 +708,8 @@ int main(int argc, char** argv) {
     }
 
     printf("\nsummary\n");
-    printf("  %3s %10s %14s %14s %14s %12s %12s\n", "N", "joined s", "turn p50 ms", "turn p99 ms", "raw p50 ms",
-           "max RSS MiB", "receipts");
+    printf("  %3s %10s %14s %14s %14s %14s %12s %12s\n", "N", "joined s", "command p50", "overhead p50",
+           "overhead p99", "raw p50 ms", "max RSS MiB", "receipts");
     bool allOk = true;
     bool kept = false;
     for (const SRunResult& r : results) {
@@ -659,9 +717,9 @@ int main(int argc, char** argv) {
         for (const SIdleRow& row : r.idle) {
             largest = std::max(largest, static_cast<double>(row.client.rssKiB) / 1024.0);
         }
-        printf("  %3d %10.2f %14.1f %14.1f %14.2f %12.1f %6d/%-5d\n", r.students, r.joinedSeconds,
-               Percentile(r.latencyMs, 0.5), Percentile(r.latencyMs, 0.99), Percentile(r.rawMs, 0.5), largest,
-               r.handled, r.expected);
+        printf("  %3d %10.2f %14.1f %14.1f %14.1f %14.2f %12.1f %6d/%-5d\n", r.students, r.joinedSeconds,
+               Percentile(r.commandMs, 0.5), Percentile(r.overheadMs, 0.5), Percentile(r.overheadMs, 0.99),
+               Percentile(r.rawMs, 0.5), largest, r.handled, r.expected);
         allOk = allOk && r.ok;
         kept = kept || !r.keptFolder.empty();
     }
