@@ -129,12 +129,13 @@ bool CRawBrokerProbe::MeasureLatency(int messages, std::vector<double>& latencie
             m_receipts.clear();
             start = MonotonicNs();
         }
-        if (mosquitto_publish_v5(publisher, nullptr, m_topic.c_str(), static_cast<int>(payload.size()), payload.data(),
-                                 1, false, nullptr) != MOSQ_ERR_SUCCESS) {
+        if (mosquitto_publish_v5(publisher, nullptr, m_topic.c_str(), static_cast<int>(payload.size()),
+                                 payload.data(), 1, false, nullptr) != MOSQ_ERR_SUCCESS) {
             return false;
         }
         std::unique_lock<std::mutex> guard(m_lock);
-        if (!m_changed.wait_for(guard, std::chrono::seconds(5), [&] { return m_receipts.size() >= subscribers; })) {
+        if (!m_changed.wait_for(guard, std::chrono::seconds(5),
+                                [&] { return m_receipts.size() >= subscribers; })) {
             return false;
         }
         for (uint64_t receipt : m_receipts) {

@@ -92,8 +92,8 @@ struct SRunResult {
     int sent = 0;
     int handled = 0;
     int expected = 0;
-    int paced = 0;              // page turns that waited for the pacing
-    bool queueMatched = true;   // the teacher's queue and sends paired up
+    int paced = 0;                        // page turns that waited for the pacing
+    bool queueMatched = true;             // the teacher's queue and sends paired up
     std::vector<double> commandMs;        // queued at the teacher -> handled
     std::vector<double> pacingMs;         // of which the pacing imposed
     std::vector<double> overheadMs;       // the rest: the target's number
@@ -124,7 +124,8 @@ std::string FindProgram(const std::string& name) {
     size_t start = 0;
     while (start <= folders.size()) {
         size_t end = folders.find(':', start);
-        std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string folder =
+            folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
         std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
         if (access(candidate.c_str(), X_OK) == 0) {
             return candidate;
@@ -145,8 +146,9 @@ bool StartDisplay(kestest::CChildProcess& xvfb) {
         return true;
     }
     std::string program = FindProgram("Xvfb");
-    if (program.empty() || !xvfb.StartExact(program, {"-displayfd", "2", "-screen", "0", "1366x768x24", "-nolisten", "tcp"},
-                                            kestest::ChangedEnvironment({}), 2)) {
+    if (program.empty() ||
+        !xvfb.StartExact(program, {"-displayfd", "2", "-screen", "0", "1366x768x24", "-nolisten", "tcp"},
+                         kestest::ChangedEnvironment({}), 2)) {
         fprintf(stderr, "lesson_bench: no DISPLAY and Xvfb cannot start\n");
         return false;
     }
@@ -176,13 +178,14 @@ bool MakeSite(const std::string& site) {
             fs::create_symlink(entry.path(), site + "/" + entry.path().filename().string(), error);
         }
     }
-    for (const fs::directory_entry& entry : fs::directory_iterator(std::string(KES_LESSON_SITE_DIR) + "/teacher", error)) {
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(std::string(KES_LESSON_SITE_DIR) + "/teacher", error)) {
         if (entry.path().filename() != "slides.html") {
             fs::create_symlink(entry.path(), site + "/teacher/" + entry.path().filename().string(), error);
         }
     }
-    fs::create_symlink(std::string(KES_BENCH_COURSEWARE_DIR) + "/teacher/slides.html", site + "/teacher/slides.html",
-                       error);
+    fs::create_symlink(std::string(KES_BENCH_COURSEWARE_DIR) + "/teacher/slides.html",
+                       site + "/teacher/slides.html", error);
     return !error && fs::exists(site + "/teacher/slides.html") && fs::exists(site + "/lesson.js");
 }
 
@@ -200,10 +203,12 @@ uint32_t UidOf(const std::string& role) {
     return role == "teacher" ? 20001u : 20001u + static_cast<uint32_t>(std::atoi(role.c_str() + 7));
 }
 
-// Where the start-up time goes: the first line that marks each step.
-const char* const kMilestones[] = {"main::enter", "CLiveDlg::OnInitDialog()", "CSignalMsgMgr::onSignalChannelJoined(",
+// Where the start-up time goes: the first line that marks each step ("":
+// the first line of the log at all).
+const char* const kMilestones[] = {"", "main::enter", "CLiveDlg::OnInitDialog()",
+                                   "CSignalMsgMgr::onSignalChannelJoined(",
                                    "CLiveDlg::OnEIDJoinChannelSuccess("};
-const char* const kMilestoneNames[] = {"program", "window", "signalling", "media"};
+const char* const kMilestoneNames[] = {"first line", "main", "window", "signalling", "media"};
 
 void ReadMilestones(const std::vector<SClient>& clients, int64_t launchMs, SRunResult& result) {
     for (const SClient& client : clients) {
@@ -211,7 +216,8 @@ void ReadMilestones(const std::vector<SClient>& clients, int64_t launchMs, SRunR
         for (const std::string& line : client.process->Lines().Lines()) {
             for (size_t i = 0; i < seen.size(); ++i) {
                 int64_t stamp;
-                if (seen[i] < 0 && line.find(kMilestones[i]) != std::string::npos && (stamp = LogStampMs(line)) >= 0) {
+                if (seen[i] < 0 && line.find(kMilestones[i]) != std::string::npos &&
+                    (stamp = LogStampMs(line)) >= 0) {
                     seen[i] = static_cast<double>(stamp - launchMs) / 1000.0;
                 }
             }
@@ -221,13 +227,15 @@ void ReadMilestones(const std::vector<SClient>& clients, int64_t launchMs, SRunR
 }
 
 int SecondsLeft(std::chrono::steady_clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now()).count();
     return static_cast<int>(std::max<long long>(left, 0));
 }
 
 // Launch to all joined: each client's time is the stamp of the line that
 // completed its set of the others' uids.
-void MeasureJoins(const std::vector<SClient>& clients, int64_t launchMs, SRunResult& result, int timeoutSeconds) {
+void MeasureJoins(const std::vector<SClient>& clients, int64_t launchMs, SRunResult& result,
+                  int timeoutSeconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     double latest = 0;
     for (const SClient& client : clients) {
@@ -344,12 +352,13 @@ void MeasurePageTurns(kestest::CLessonRun& run, const std::vector<SClient>& clie
             ++result.handled;
         }
         if (!pending.empty()) {
-            result.problems.push_back(clients[s].role + " did not handle " + std::to_string(pending.size()) + " of " +
-                                      std::to_string(result.sent) + " page turns");
+            result.problems.push_back(clients[s].role + " did not handle " + std::to_string(pending.size()) +
+                                      " of " + std::to_string(result.sent) + " page turns");
         }
     }
     if (!result.queueMatched) {
-        result.problems.push_back("the teacher's queued and sent messages did not pair up; overhead from the send");
+        result.problems.push_back(
+            "the teacher's queued and sent messages did not pair up; overhead from the send");
         result.overheadMs = result.sendToHandledMs;
     }
     if (result.sent < options.commands) {
@@ -446,7 +455,8 @@ void EndLesson(kestest::CLessonRun& run, const std::vector<SClient>& clients, SR
                            " engine processes ended with it";
         if (left > 0) {
             line += ", " + std::to_string(left) + " killed by pid";
-            result.problems.push_back(client.role + " left " + std::to_string(left) + " engine processes behind");
+            result.problems.push_back(client.role + " left " + std::to_string(left) +
+                                      " engine processes behind");
         }
         result.ending.push_back(line);
     }
@@ -465,7 +475,8 @@ SRunResult RunLesson(int students, const SOptions& options, const std::string& r
         return fail("cannot make the lesson's site");
     }
     kestest::SLessonRunOptions runOptions;
-    runOptions.pageQuery = "delayMs=" + std::to_string(options.delayMs) + "&stepMs=" + std::to_string(options.stepMs) +
+    runOptions.pageQuery = "delayMs=" + std::to_string(options.delayMs) +
+                           "&stepMs=" + std::to_string(options.stepMs) +
                            "&count=" + std::to_string(options.commands);
     runOptions.serviceArgs = {"--site", folder + "/site", "--students", std::to_string(students)};
     kestest::CLessonRun run(runOptions);
@@ -537,7 +548,8 @@ void PrintRun(const SRunResult& r, const SOptions& options) {
     if (r.joinedSeconds >= 0) {
         printf("%.2f s", r.joinedSeconds);
         if (r.students == kJoinTargetStudents) {
-            printf("  (target <= %.0f s: %s)", kJoinTargetSeconds, Verdict(r.joinedSeconds <= kJoinTargetSeconds).c_str());
+            printf("  (target <= %.0f s: %s)", kJoinTargetSeconds,
+                   Verdict(r.joinedSeconds <= kJoinTargetSeconds).c_str());
         } else {
             printf("  (the %.0f s target is set for N = %d)", kJoinTargetSeconds, kJoinTargetStudents);
         }
@@ -575,34 +587,45 @@ void PrintRun(const SRunResult& r, const SOptions& options) {
     printf("  page turns: %d of %d sent by the teacher; %d of %d receipts handled by the students\n", r.sent,
            options.commands, r.handled, r.expected);
     if (!r.commandMs.empty()) {
-        printf("    command to handled (queued at the teacher as the page calls, to handled by a student):"
-               " p50 %.1f ms, p99 %.1f ms\n",
-               Percentile(r.commandMs, 0.5), Percentile(r.commandMs, 0.99));
-        printf("    of which waiting for the 100 ms pacing: p50 %.1f ms, p99 %.1f ms (%d of %d turns waited)\n",
-               Percentile(r.pacingMs, 0.5), Percentile(r.pacingMs, 0.99), r.paced, r.sent);
+        printf(
+            "    command to handled (queued at the teacher as the page calls, to handled by a student):"
+            " p50 %.1f ms, p99 %.1f ms\n",
+            Percentile(r.commandMs, 0.5), Percentile(r.commandMs, 0.99));
+        printf(
+            "    of which waiting for the 100 ms pacing: p50 %.1f ms, p99 %.1f ms (%d of %d turns waited)\n",
+            Percentile(r.pacingMs, 0.5), Percentile(r.pacingMs, 0.99), r.paced, r.sent);
     }
     if (!r.overheadMs.empty()) {
         double p50 = Percentile(r.overheadMs, 0.5);
-        printf("    overhead above the pacing: p50 %.1f ms, p99 %.1f ms, max %.1f ms  (target p50 <= %.0f ms: %s)\n", p50,
-               Percentile(r.overheadMs, 0.99), Percentile(r.overheadMs, 1.0), kOverheadTargetMs,
-               Verdict(p50 <= kOverheadTargetMs).c_str());
-        printf("    from the teacher's send line (after its publish returned) to handled: p50 %.1f ms, p99 %.1f ms\n",
-               Percentile(r.sendToHandledMs, 0.5), Percentile(r.sendToHandledMs, 0.99));
+        printf(
+            "    overhead above the pacing: p50 %.1f ms, p99 %.1f ms, max %.1f ms  (target p50 <= %.0f ms: "
+            "%s)\n",
+            p50, Percentile(r.overheadMs, 0.99), Percentile(r.overheadMs, 1.0), kOverheadTargetMs,
+            Verdict(p50 <= kOverheadTargetMs).c_str());
+        printf(
+            "    from the teacher's send line (after its publish returned) to handled: p50 %.1f ms, p99 %.1f "
+            "ms\n",
+            Percentile(r.sendToHandledMs, 0.5), Percentile(r.sendToHandledMs, 0.99));
     } else {
-        printf("    overhead above the pacing: no receipts  (target p50 <= %.0f ms: MISSED)\n", kOverheadTargetMs);
+        printf("    overhead above the pacing: no receipts  (target p50 <= %.0f ms: MISSED)\n",
+               kOverheadTargetMs);
     }
     if (!r.rawMs.empty()) {
-        printf("    raw broker publish to receive (libmosquitto, QoS 1, %d subscribers): p50 %.2f ms, p99 %.2f ms\n",
-               r.students, Percentile(r.rawMs, 0.5), Percentile(r.rawMs, 0.99));
+        printf(
+            "    raw broker publish to receive (libmosquitto, QoS 1, %d subscribers): p50 %.2f ms, p99 %.2f "
+            "ms\n",
+            r.students, Percentile(r.rawMs, 0.5), Percentile(r.rawMs, 0.99));
     }
     if (!r.gapsMs.empty()) {
-        printf("    pacing, apart: gap between two sends p50 %.0f ms, min %.0f ms (at least 100 ms by design;"
-               " the courseware turns a page every %d ms)\n",
-               Percentile(r.gapsMs, 0.5), Percentile(r.gapsMs, 0.0), options.stepMs);
+        printf(
+            "    pacing, apart: gap between two sends p50 %.0f ms, min %.0f ms (at least 100 ms by design;"
+            " the courseware turns a page every %d ms)\n",
+            Percentile(r.gapsMs, 0.5), Percentile(r.gapsMs, 0.0), options.stepMs);
         printf("    (the clients' log stamps have a resolution of 1 ms)\n");
     }
     if (!r.idle.empty()) {
-        printf("  idle lesson, %d s window (engine processes beside each client, not counted):\n", options.idleSeconds);
+        printf("  idle lesson, %d s window (engine processes beside each client, not counted):\n",
+               options.idleSeconds);
         printf("    %-10s %8s %9s %7s %10s  %s\n", "process", "pid", "RSS MiB", "CPU %", "video fps",
                "engine processes: count, RSS MiB, CPU %");
         double largest = 0;
@@ -615,12 +638,13 @@ void PrintRun(const SRunResult& r, const SOptions& options) {
             for (const auto& kind : row.helpers) {
                 char text[128];
                 snprintf(text, sizeof(text), "%s%s x%d %.0f MiB %.1f%%", helpers.empty() ? "" : "; ",
-                         kind.first.c_str(), kind.second.count, static_cast<double>(kind.second.rssKiB) / 1024.0,
-                         kind.second.cpuPercent);
+                         kind.first.c_str(), kind.second.count,
+                         static_cast<double>(kind.second.rssKiB) / 1024.0, kind.second.cpuPercent);
                 helpers += text;
             }
-            printf("    %-10s %8d %9.1f %7.1f %10.1f  %s\n", row.role.c_str(), static_cast<int>(row.client.pid), rss,
-                   row.cpuPercent, row.videoFps, helpers.empty() ? "none" : helpers.c_str());
+            printf("    %-10s %8d %9.1f %7.1f %10.1f  %s\n", row.role.c_str(),
+                   static_cast<int>(row.client.pid), rss, row.cpuPercent, row.videoFps,
+                   helpers.empty() ? "none" : helpers.c_str());
         }
         printf("    largest KestrinLive: %.1f MiB  (target <= %.0f MiB: %s)\n", largest, kRssTargetMiB,
                Verdict(largest <= kRssTargetMiB).c_str());
@@ -640,11 +664,12 @@ void PrintRun(const SRunResult& r, const SOptions& options) {
 }
 
 int Usage() {
-    fprintf(stderr,
-            "usage: lesson_bench [--students N] [--commands C] [--step-ms S] [--delay-ms D] [--idle-seconds W] "
-            "[--keep]\n"
-            "  N 1..16 (default: 1, 4 and 8 in turn), C 1..10000 (200), S 100..10000 (120),\n"
-            "  D 0..120000 (8000), W 1..600 (10); --keep keeps the run folder with every log\n");
+    fprintf(
+        stderr,
+        "usage: lesson_bench [--students N] [--commands C] [--step-ms S] [--delay-ms D] [--idle-seconds W] "
+        "[--keep]\n"
+        "  N 1..16 (default: 1, 4 and 8 in turn), C 1..10000 (200), S 100..10000 (120),\n"
+        "  D 0..120000 (8000), W 1..600 (10); --keep keeps the run folder with every log\n");
     return 2;
 }
 
@@ -696,8 +721,9 @@ int main(int argc, char** argv) {
     if (!StartDisplay(xvfb)) {
         return 1;
     }
-    printf("lesson_bench: one teacher and N students, %d page turns every %d ms after %d ms, idle window %d s\n",
-           options.commands, options.stepMs, options.delayMs, options.idleSeconds);
+    printf(
+        "lesson_bench: one teacher and N students, %d page turns every %d ms after %d ms, idle window %d s\n",
+        options.commands, options.stepMs, options.delayMs, options.idleSeconds);
     std::vector<SRunResult> results;
     for (int students : options.students) {
         printf("\n== N = %d: one teacher, %d student%s ==\n", students, students, students == 1 ? "" : "s");

@@ -12,8 +12,9 @@ namespace lessonbench {
 int64_t LogStampMs(const std::string& line) {
     int year, month, day, hour, minute, second, millis;
     int used = 0;
-    if (line.size() < 23 || sscanf(line.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d%n", &year, &month, &day, &hour, &minute,
-                                   &second, &millis, &used) != 7 ||
+    if (line.size() < 23 ||
+        sscanf(line.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d%n", &year, &month, &day, &hour, &minute, &second,
+               &millis, &used) != 7 ||
         used != 23) {
         return -1;
     }

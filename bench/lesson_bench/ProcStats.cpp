@@ -56,7 +56,8 @@ SProcSample SampleProcess(pid_t pid) {
         return sample;
     }
     sample.alive = true;
-    sample.cpuTicks = std::strtoull(fields[11].c_str(), nullptr, 10) + std::strtoull(fields[12].c_str(), nullptr, 10);
+    sample.cpuTicks =
+        std::strtoull(fields[11].c_str(), nullptr, 10) + std::strtoull(fields[12].c_str(), nullptr, 10);
     sample.name = ReadFile("/proc/" + std::to_string(pid) + "/comm");
     while (!sample.name.empty() && sample.name.back() == '\n') {
         sample.name.pop_back();

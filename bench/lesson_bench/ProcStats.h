@@ -14,9 +14,9 @@ namespace lessonbench {
 struct SProcSample {
     pid_t pid = 0;
     bool alive = false;
-    std::string name;      // /proc/<pid>/comm
-    uint64_t rssKiB = 0;   // VmRSS
-    uint64_t cpuTicks = 0; // utime + stime, in clock ticks
+    std::string name;       // /proc/<pid>/comm
+    uint64_t rssKiB = 0;    // VmRSS
+    uint64_t cpuTicks = 0;  // utime + stime, in clock ticks
 };
 
 SProcSample SampleProcess(pid_t pid);

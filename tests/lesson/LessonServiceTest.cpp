@@ -420,7 +420,8 @@ TEST(LessonServiceStudentsTest, ListsEveryStudentOfALargerClass) {
         for (char service : {KesRtcNet::kServiceAgoraRtc, KesRtcNet::kServiceAgoraSignal}) {
             std::string app = service == KesRtcNet::kServiceAgoraRtc ? CAppSettings::GetText("RtcAppIdTest")
                                                                      : std::string("kes-sample-signal");
-            EXPECT_NE(accounts.find("\n" + KesRtcNet::SAccount{service, app, uid}.UserName() + ":"), std::string::npos)
+            EXPECT_NE(accounts.find("\n" + KesRtcNet::SAccount{service, app, uid}.UserName() + ":"),
+                      std::string::npos)
                 << role << " " << service;
         }
     }

@@ -173,7 +173,7 @@ CLessonService::CLessonService(SLessonServiceOptions options, LogSink log)
     }
     // The first two students keep the names every earlier run had.
     static const char* const kStudentNames[SLessonServiceOptions::kMaxStudents] = {
-        "Ada",    "Linus",  "Grace", "Alan",   "Barbara", "Dennis", "Margaret", "Ken",
+        "Ada",     "Linus",  "Grace",  "Alan",  "Barbara", "Dennis", "Margaret", "Ken",
         "Frances", "Donald", "Edsger", "Radia", "Bjarne",  "Guido",  "Hedy",     "John"};
     m_options.students = std::max(SLessonServiceOptions::kMinStudents,
                                   std::min(m_options.students, SLessonServiceOptions::kMaxStudents));
