@@ -9,6 +9,7 @@
 // cleanly on SIGTERM.
 #include <signal.h>
 
+#include <cJSON.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,9 +49,13 @@ const char kServicePrefix[] = "kes_lesson_service: ";
 // One service process with the files it wrote for its run.
 class CServiceRun {
 public:
-    CServiceRun() {
-        m_process.Start(KES_LESSON_SERVICE, {"--accounts", m_folder.File("accounts.txt"), "--sessions",
-                                             m_folder.File("sessions.txt")});
+    // `extra`: more options of the service; `people`: the participants it
+    // then has.
+    explicit CServiceRun(const std::vector<std::string>& extra = {}, size_t people = 3) : m_people(people) {
+        std::vector<std::string> args = {"--accounts", m_folder.File("accounts.txt"), "--sessions",
+                                         m_folder.File("sessions.txt")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        m_process.Start(KES_LESSON_SERVICE, args);
         std::string line = m_process.WaitLine(std::string(kServicePrefix) + "address ");
         m_address = line.empty() ? "" : line.substr(line.rfind(' ') + 1);
         std::ifstream sessions(m_folder.File("sessions.txt"));
@@ -62,7 +68,7 @@ public:
             }
         }
     }
-    bool Ready() const { return !m_address.empty() && m_sessions.size() == 3; }
+    bool Ready() const { return !m_address.empty() && m_sessions.size() == m_people; }
     const std::string& Address() const { return m_address; }
     std::string Session(const std::string& role) const {
         auto it = m_sessions.find(role);
@@ -81,6 +87,7 @@ public:
 private:
     kestest::CTempFolder m_folder{"kes-lesson-service"};
     kestest::CChildProcess m_process;
+    size_t m_people;
     std::string m_address;
     std::map<std::string, std::string> m_sessions;
 };
@@ -394,6 +401,49 @@ TEST_F(LessonServiceTest, RefusesWhatItDoesNotKnowLogsWithoutCredentialsAndStops
             ASSERT_FALSE(secret.empty());
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
         }
+    }
+}
+
+// A larger class: every list of participants names all five students, each
+// with credentials of its own; a count the service does not take is refused.
+TEST(LessonServiceStudentsTest, ListsEveryStudentOfALargerClass) {
+    CServiceRun run({"--students", "5"}, 6);
+    ASSERT_TRUE(run.Ready());
+    std::string accounts = run.Accounts();
+    std::set<std::string> refreshTokens;
+    for (int i = 1; i <= 5; ++i) {
+        std::string role = "student" + std::to_string(i);
+        std::string uid = std::to_string(20001 + i);
+        std::string line = run.Session(role);
+        EXPECT_EQ(SessionValue(line, "userKey"), "kes-student-" + std::to_string(i)) << role;
+        EXPECT_EQ(SessionValue(line, "identity"), "0") << role;
+        refreshTokens.insert(SessionValue(line, "refreshToken"));
+        for (char service : {KesRtcNet::kServiceAgoraRtc, KesRtcNet::kServiceAgoraSignal}) {
+            std::string app = service == KesRtcNet::kServiceAgoraRtc ? CAppSettings::GetText("RtcAppIdTest")
+                                                                     : std::string("kes-sample-signal");
+            EXPECT_NE(accounts.find("\n" + KesRtcNet::SAccount{service, app, uid}.UserName() + ":"),
+                      std::string::npos)
+                << role << " " << service;
+        }
+    }
+    EXPECT_EQ(refreshTokens.size(), 5u);
+    EXPECT_EQ(std::count(accounts.begin(), accounts.end(), '\n'), 1 + 2 * 6);
+
+    httplib::Client client("http://" + run.Address());
+    httplib::Result members =
+        client.Post("/AG/getClassMembers", "uid=kes-teacher", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(members);
+    ASSERT_EQ(members->status, 200);
+    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root(cJSON_Parse(members->body.c_str()), &cJSON_Delete);
+    const cJSON* students = cJSON_GetObjectItem(cJSON_GetObjectItem(root.get(), "data"), "students");
+    ASSERT_EQ(cJSON_GetArraySize(students), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(cJSON_GetObjectItem(cJSON_GetArrayItem(students, i), "uid")->valueint, 20002 + i);
+    }
+
+    for (const char* count : {"0", "17", "two"}) {
+        kestest::ProcessResult refused = kestest::RunProgram(KES_LESSON_SERVICE, {"--students", count}, {});
+        EXPECT_EQ(refused.exitCode, 2) << count;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cJSON.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -170,15 +171,24 @@ CLessonService::CLessonService(SLessonServiceOptions options, LogSink log)
     if (m_options.startMs == 0) {
         m_options.startMs = NowMs();
     }
+    // The first two students keep the names every earlier run had.
+    static const char* const kStudentNames[SLessonServiceOptions::kMaxStudents] = {
+        "Ada",     "Linus",  "Grace",  "Alan",  "Barbara", "Dennis", "Margaret", "Ken",
+        "Frances", "Donald", "Edsger", "Radia", "Bjarne",  "Guido",  "Hedy",     "John"};
+    m_options.students = std::max(SLessonServiceOptions::kMinStudents,
+                                  std::min(m_options.students, SLessonServiceOptions::kMaxStudents));
     struct Seed {
-        const char* role;
+        std::string role;
         int identity;
         uint32_t uid;
-        const char* key;
-        const char* name;
-    } seeds[] = {{"teacher", 1, 20001, "kes-teacher", "Teacher Rowan"},
-                 {"student1", 0, 20002, "kes-student-1", "Ada"},
-                 {"student2", 0, 20003, "kes-student-2", "Linus"}};
+        std::string key;
+        std::string name;
+    };
+    std::vector<Seed> seeds = {{"teacher", 1, 20001, "kes-teacher", "Teacher Rowan"}};
+    for (int i = 1; i <= m_options.students; ++i) {
+        seeds.push_back({"student" + std::to_string(i), 0, static_cast<uint32_t>(20001 + i),
+                         "kes-student-" + std::to_string(i), kStudentNames[i - 1]});
+    }
     for (const Seed& seed : seeds) {
         SLessonParticipant who;
         who.role = seed.role;

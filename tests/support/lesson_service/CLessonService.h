@@ -1,5 +1,6 @@
 // The lesson service of development runs and of the lesson tests: one sample
-// lesson (one teacher, two students) served over loopback HTTP. It answers
+// lesson (one teacher, two students unless asked for more) served over
+// loopback HTTP. It answers
 // every REST path that entering and running a lesson uses, serves the
 // lesson's pages, the plug-in pages and the reward pictures, takes the log
 // lines that the pages send back, and logs one line per request (never a
@@ -23,7 +24,7 @@
 namespace kestest {
 
 struct SLessonParticipant {
-    std::string role;  // "teacher", "student1", "student2": the run's name
+    std::string role;  // "teacher", "student1" ... "student16": the run's name
     int identity = 0;  // 1 teacher, 0 student (the session line's "identity")
     uint32_t uid = 0;
     std::string userKey;
@@ -45,6 +46,11 @@ struct SLessonServiceOptions {
     // Added to the query of every page address the answers name, such as
     // the courseware's pace ("delayMs=2000&stepMs=1000").
     std::string pageQuery;
+    // How many students the lesson has ("student1".."studentN", uids 20002
+    // onward): kMinStudents to kMaxStudents, clamped.
+    int students = 2;
+    static constexpr int kMinStudents = 1;
+    static constexpr int kMaxStudents = 16;
 };
 
 class CLessonService {

@@ -2,7 +2,9 @@
 // the lesson tests (see CLessonService.h).
 //
 //   kes_lesson_service [--site DIR] [--images DIR] [--accounts FILE] [--sessions FILE] [--page-query TEXT]
+//                      [--students N]
 //
+// N (1 to 16, default 2) is the number of students of the lesson.
 // Listens on a free loopback port, writes the broker accounts and the
 // participants' session lines when asked, then prints
 // "kes_lesson_service: address 127.0.0.1:<port>" and logs one line per
@@ -31,8 +33,22 @@
 namespace {
 
 int Usage() {
-    std::cerr << "usage: kes_lesson_service [--site DIR] [--images DIR] [--accounts FILE] [--sessions FILE] [--page-query TEXT]\n";
+    std::cerr << "usage: kes_lesson_service [--site DIR] [--images DIR] [--accounts FILE] [--sessions FILE]"
+                 " [--page-query TEXT] [--students N]\n";
     return 2;
+}
+
+// A whole decimal number within [low, high], nothing else.
+bool ParseCount(const std::string& text, int low, int high, int& out) {
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    int value = std::stoi(text);
+    if (value < low || value > high) {
+        return false;
+    }
+    out = value;
+    return true;
 }
 
 }  // namespace
@@ -62,6 +78,14 @@ int main(int argc, char** argv) {
             sessions = value;
         } else if (arg == "--page-query") {
             options.pageQuery = value;
+        } else if (arg == "--students") {
+            if (!ParseCount(value, kestest::SLessonServiceOptions::kMinStudents,
+                            kestest::SLessonServiceOptions::kMaxStudents, options.students)) {
+                std::cerr << "kes_lesson_service: --students takes a number from "
+                          << kestest::SLessonServiceOptions::kMinStudents << " to "
+                          << kestest::SLessonServiceOptions::kMaxStudents << "\n";
+                return Usage();
+            }
         } else {
             return Usage();
         }
