@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -50,14 +49,6 @@ std::string LogMessage(const std::string& line) {
     }
     size_t message = line.find_first_not_of(' ', level);
     return message == std::string::npos ? std::string() : line.substr(message);
-}
-
-long long LogTimeMs(const std::string& line) {
-    int hours = 0, minutes = 0, seconds = 0, millis = 0;
-    if (line.size() < 23 || sscanf(line.c_str() + 11, "%2d:%2d:%2d.%3d", &hours, &minutes, &seconds, &millis) != 4) {
-        return -1;
-    }
-    return ((hours * 60LL + minutes) * 60 + seconds) * 1000 + millis;
 }
 
 // ---- one client ----

@@ -27,8 +27,6 @@ namespace kestest {
 // The message of a client's log line: what follows the time, the thread and
 // the level ("2026-12-14 09:47:15.291 [20617] INFO  DealMsg(...)").
 std::string LogMessage(const std::string& line);
-// The line's time of day in milliseconds, -1 when it has none.
-long long LogTimeMs(const std::string& line);
 
 struct SLessonRunOptions {
     // Added to the query of every page address (the courseware's pace).
