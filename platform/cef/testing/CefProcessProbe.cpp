@@ -3,8 +3,12 @@
 #include "CefTestLoop.h"
 
 #include <dirent.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -12,6 +16,8 @@
 #include <set>
 
 namespace KesCefTesting {
+
+static std::vector<ProcessInfo> StillRunningNow(const std::vector<ProcessInfo>& processes);
 
 namespace {
 struct Entry {
@@ -66,6 +72,27 @@ std::vector<ProcessInfo> Descendants() {
 }
 
 std::vector<ProcessInfo> StillRunning(const std::vector<ProcessInfo>& processes) {
+    std::vector<ProcessInfo> out = StillRunningNow(processes);
+    // A process that is ending has not always left /proc yet (its command
+    // line is already gone): each gets a bounded moment to end.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<ProcessInfo> left;
+    for (const ProcessInfo& p : out) {
+        int handle = static_cast<int>(syscall(SYS_pidfd_open, p.pid, 0));
+        if (handle < 0) {
+            continue;  // already gone
+        }
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ended{handle, POLLIN, 0};
+        if (poll(&ended, 1, std::max<int>(0, static_cast<int>(wait.count()))) != 1) {
+            left.push_back(p);
+        }
+        close(handle);
+    }
+    return left;
+}
+
+static std::vector<ProcessInfo> StillRunningNow(const std::vector<ProcessInfo>& processes) {
     std::map<int, Entry> all = _All();
     std::vector<ProcessInfo> out;
     std::set<int> listed;

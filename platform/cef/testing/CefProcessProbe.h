@@ -16,7 +16,7 @@ struct ProcessInfo {
 // Running (not zombie) descendants of this process.
 std::vector<ProcessInfo> Descendants();
 // Those of the processes that still run, and the children of this process
-// that run.
+// that run; one that is ending is given a bounded moment (10 s in all).
 std::vector<ProcessInfo> StillRunning(const std::vector<ProcessInfo>& processes);
 // How many of the processes are render sub-processes.
 size_t CountRenderers(const std::vector<ProcessInfo>& processes);

@@ -126,14 +126,15 @@ TEST_F(AgoraTest, BadFramesAreDroppedAndCountedAndGoodOnesStillRender) {
     shortSize[23] = static_cast<char>(shortSize[23] + 1);  // a JPEG size past the end
     // Frames go at most once, and B subscribes to the track only after it
     // has seen the participant: a good frame, sent until one renders, shows
-    // that the subscription is in place.
+    // that the subscription is in place. Each is given long enough to render
+    // that no earlier one still arrives after the count below is taken.
     bool subscribed = false;
-    for (int attempt = 0; attempt < 20 && !subscribed; ++attempt) {
+    for (int attempt = 0; attempt < 8 && !subscribed; ++attempt) {
         ASSERT_TRUE(raw.Client().WaitConnected(5000));
         raw.SendTrackData("big", good.data(), good.size());
         subscribed = CRenderSinks::Instance().WaitFor(&remoteView, [](const SRenderRecord& record) {
             return record.frames > 0;
-        }, 1);
+        }, 5);
     }
     ASSERT_TRUE(subscribed);
     ASSERT_TRUE(WaitSize(&remoteView, 160, 120, KesRtcNet::VIDEO_KIND_CAMERA, 3));

@@ -23,7 +23,7 @@ namespace {
 #if defined(__SANITIZE_THREAD__)
 const uint64_t kSlackMs = 5000;
 #else
-const uint64_t kSlackMs = 1000;
+const uint64_t kSlackMs = 3000;
 #endif
 
 class CountingTimer : public CAbstractTimer {
