@@ -16,6 +16,7 @@
 //   - closing ends every process with its exit code and leaves nothing
 //     behind.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -28,7 +29,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -78,6 +78,23 @@ std::vector<std::string> HandledIds(CLessonClient& client) {
     return ids;
 }
 
+// A /proc file whole, "" when it cannot be read (a stream would throw when
+// the process ends between the open and the read).
+std::string ReadProcFile(const std::string& path) {
+    std::string text;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return text;
+    }
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof(chunk))) > 0) {
+        text.append(chunk, static_cast<size_t>(got));
+    }
+    close(fd);
+    return text;
+}
+
 // The processes whose parent is this one (orphans of our children come here
 // too: this process is their subreaper).
 std::set<pid_t> Children() {
@@ -91,8 +108,7 @@ std::set<pid_t> Children() {
         if (pid <= 0) {
             continue;
         }
-        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::string text = ReadProcFile("/proc/" + std::string(entry->d_name) + "/stat");
         size_t close = text.rfind(')');
         int parent = 0;
         char state = 0;
@@ -298,9 +314,7 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     // Nothing of the clients is left: their browser processes end with them
     // (bounded; what is still there then is a failure, and is killed).
     for (pid_t child : Children()) {
-        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-        std::string name;
-        std::getline(comm, name);
+        std::string name = ReadProcFile("/proc/" + std::to_string(child) + "/comm");
         if (child == run.Broker().Pid() || name.find("kes_lesson") == 0) {
             continue;
         }

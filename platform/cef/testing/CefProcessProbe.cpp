@@ -1,6 +1,7 @@
 #include "CefProcessProbe.h"
 
 #include "CefTestLoop.h"
+#include "engine/ProcessTree.h"
 
 #include <dirent.h>
 #include <poll.h>
@@ -33,16 +34,14 @@ std::map<int, Entry> _All() {
     while (dirent* entry = readdir(dir)) {
         int pid = std::atoi(entry->d_name);
         if (pid <= 0) continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
+        std::string line = KesCef::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+        if (line.empty()) continue;
         size_t close = line.rfind(')');
         if (close == std::string::npos || close + 4 > line.size()) continue;
         Entry e;
         e.state = line[close + 2];
         e.ppid = std::atoi(line.c_str() + close + 4);
-        std::ifstream cmd("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-        e.cmd.assign(std::istreambuf_iterator<char>(cmd), std::istreambuf_iterator<char>());
+        e.cmd = KesCef::ReadProcFile("/proc/" + std::to_string(pid) + "/cmdline");
         for (char& c : e.cmd) c = c == '\0' ? ' ' : c;
         all[pid] = e;
     }

@@ -1,11 +1,11 @@
 #include "ProcessTree.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -20,9 +20,8 @@ struct Stat {
 };
 
 bool _ReadStat(pid_t pid, Stat& out) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(file, line)) return false;
+    std::string line = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+    if (line.empty()) return false;
     size_t open = line.find('(');
     size_t close = line.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close + 4 > line.size()) return false;
@@ -33,10 +32,26 @@ bool _ReadStat(pid_t pid, Stat& out) {
 }
 
 std::string _CmdLine(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return ReadProcFile("/proc/" + std::to_string(pid) + "/cmdline");
 }
 }  // namespace
+
+std::string ReadProcFile(const std::string& path) {
+    std::string text;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char chunk[4096];
+    for (;;) {
+        ssize_t got = read(fd, chunk, sizeof(chunk));
+        if (got > 0) {
+            text.append(chunk, static_cast<size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(fd);
+    return text;
+}
 
 std::vector<pid_t> EngineDescendants() {
     std::map<pid_t, Stat> all;
