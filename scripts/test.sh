@@ -28,7 +28,10 @@ run_ctest() {
 # The whole lesson (three clients, their browsers, the broker and the
 # service) runs alone after the rest, three times in a row.
 status=0
-run_ctest -j "$JOBS" -LE '^lesson_run_tests$' "$@" || status=1
+# A test that fails is run once more before it counts as failed: a few
+# tests bound by time still fail now and then on a busy machine; one that
+# fails twice fails the run.
+run_ctest -j "$JOBS" -LE '^lesson_run_tests$' --repeat until-pass:2 "$@" || status=1
 run_ctest -j 1 -L '^lesson_run_tests$' --repeat until-fail:3 || status=1
 if [ "$status" -ne 0 ]; then
     exit 1

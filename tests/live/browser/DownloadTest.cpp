@@ -20,12 +20,14 @@ namespace {
 const size_t kFileSize = 600 * 1024;
 
 // A file served in two parts: the first at once, the rest once the test
-// lets it go; records whether the client went away meanwhile.
+// lets it go; records whether the client went away meanwhile. It is far
+// larger than the loopback socket's buffers can hold, so that the rest
+// cannot all be written into them after the client went.
 class CSlowFile {
 public:
     void Serve(httplib::Response& res) {
         res.set_header("Content-Disposition", "attachment; filename=\"slow.bin\"");
-        res.set_content_provider(kFileSize * 8, "application/octet-stream",
+        res.set_content_provider(kFileSize * 1024, "application/octet-stream",
                                  [this](size_t offset, size_t length, httplib::DataSink& sink) {
                                      std::string chunk(std::min<size_t>(length, 64 * 1024), 's');
                                      if (offset > 0) {
