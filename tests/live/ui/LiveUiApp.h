@@ -7,6 +7,8 @@
 #include <string>
 
 #include "CLiveDlg.h"
+#include "CSouiRealWndHandler.h"
+#include "SPluginPageContainer.h"
 #include "SCefPluginWrap.h"
 #include "SRealWnd.h"
 #include "IResProvider.h"
@@ -67,4 +69,32 @@ inline KESTRIN::SCefPluginWrap* NewNoticePage(CLiveDlg& live, SOUI::SWindow* web
                                            return true;
                                        }));
     return new KESTRIN::SCefPluginWrap(cef, real, std::wstring(url.begin(), url.end()), 0, 0);
+}
+
+// The lesson's view shown with three pages at `baseUrl` + name that call the
+// client once loaded: "slides" as page 0, "whiteboard" as page 1, and
+// "plugin" as item 1 of a plug-in container that is page 2 (returned). Their
+// notices count in `heard`. Null when a page could not be made.
+inline KESTRIN::SPluginPageContainer* AddLessonNoticePages(CLiveDlg& live, SOUI::SApplication& app,
+                                                            const std::string& baseUrl, int& heard) {
+    live.ShowWindowAll(SW_SHOW);
+    auto* handler = new SOUI::CSouiRealWndHandler();
+    app.SetRealWndHandler(handler);
+    handler->Release();
+    SOUI::SWindow* webContainer = live.FindChildByName(L"webcontainer");
+    if (webContainer == nullptr) {
+        return nullptr;
+    }
+    KESTRIN::SCefPluginWrap* slides = NewNoticePage(live, webContainer, baseUrl + "slides", heard);
+    KESTRIN::SCefPluginWrap* whiteboard = NewNoticePage(live, webContainer, baseUrl + "whiteboard", heard);
+    KESTRIN::SCefPluginWrap* plugin = NewNoticePage(live, webContainer, baseUrl + "plugin", heard);
+    if (slides == nullptr || whiteboard == nullptr || plugin == nullptr) {
+        return nullptr;
+    }
+    live.AddPage(0, slides, 0, 0);
+    live.AddPage(1, whiteboard, 0, 0);
+    auto* plugins = new KESTRIN::SPluginPageContainer();
+    plugins->AddPage(1, plugin, 0, 0);
+    live.AddPage(2, plugins, 0, 0);
+    return plugins;
 }

@@ -156,25 +156,9 @@ std::string Data(const std::string& text) {
 
 TEST_F(LiveWindowBrokerTest, TheStudentReadsTheWhiteboardsDrawAndTheSlidesPageInOrderAndNothingFromAPlugInPage) {
     // The pages live in the lesson's view, which shows from here on.
-    live->ShowWindowAll(SW_SHOW);
-    auto* handler = new SOUI::CSouiRealWndHandler();
-    app->SetRealWndHandler(handler);
-    handler->Release();
-    SOUI::SWindow* webContainer = live->FindChildByName(L"webcontainer");
-    ASSERT_NE(nullptr, webContainer);
     int heard = 0;
-    auto webPage = [&](const char* name) {
-        return NewNoticePage(*live, webContainer, http.Url(std::string("/page/") + name), heard);
-    };
-    KESTRIN::SCefPluginWrap* slides = webPage("slides");
-    KESTRIN::SCefPluginWrap* whiteboard = webPage("whiteboard");
-    KESTRIN::SCefPluginWrap* plugin = webPage("plugin");
-    ASSERT_TRUE(slides != nullptr && whiteboard != nullptr && plugin != nullptr);
-    live->AddPage(0, slides, 0, 0);
-    live->AddPage(1, whiteboard, 0, 0);
-    auto* plugins = new KESTRIN::SPluginPageContainer();
-    plugins->AddPage(1, plugin, 0, 0);
-    live->AddPage(2, plugins, 0, 0);
+    KESTRIN::SPluginPageContainer* plugins = AddLessonNoticePages(*live, *app, http.Url("/page/"), heard);
+    ASSERT_NE(nullptr, plugins);
 
     // Each page loads, and calls, once shown: the plug-in page between the
     // two built-in ones.

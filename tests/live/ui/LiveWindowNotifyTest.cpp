@@ -649,27 +649,11 @@ TEST_F(LiveWindowNotifyTest, ClosingTheCameraAnswersThePageAtOnceWhileSharingEls
 TEST_F(LiveWindowNotifyTest, APageCallFromTheWhiteboardDrawsFromTheSlidesTurnsThePageAndFromAPlugInPageSaysNothing) {
     ASSERT_TRUE(InitCef());
     Start(L"identity=1,");
-    // The pages live in the lesson's view, which shows from here on.
-    live->ShowWindowAll(SW_SHOW);
-    auto* handler = new SOUI::CSouiRealWndHandler();
-    app->SetRealWndHandler(handler);
-    handler->Release();
-    SOUI::SWindow* webContainer = live->FindChildByName(L"webcontainer");
-    ASSERT_NE(nullptr, webContainer);
+    // The pages live in the lesson's view, which shows from here on; the
+    // plug-in pages sit in a container of their own, page 2.
     int heard = 0;
-    auto webPage = [&](const char* name) {
-        return NewNoticePage(*live, webContainer, http.Url(std::string("/page/") + name), heard);
-    };
-    KESTRIN::SCefPluginWrap* slides = webPage("slides");
-    KESTRIN::SCefPluginWrap* whiteboard = webPage("whiteboard");
-    KESTRIN::SCefPluginWrap* plugin = webPage("plugin");
-    ASSERT_TRUE(slides != nullptr && whiteboard != nullptr && plugin != nullptr);
-    live->AddPage(0, slides, 0, 0);
-    live->AddPage(1, whiteboard, 0, 0);
-    // The plug-in pages sit in a container of their own, page 2.
-    auto* plugins = new KESTRIN::SPluginPageContainer();
-    plugins->AddPage(1, plugin, 0, 0);
-    live->AddPage(2, plugins, 0, 0);
+    KESTRIN::SPluginPageContainer* plugins = AddLessonNoticePages(*live, *app, http.Url("/page/"), heard);
+    ASSERT_NE(nullptr, plugins);
 
     const struct {
         int id;
