@@ -90,7 +90,7 @@ bool CExcitationAnimationList::_Download(const std::wstring& url, const std::wst
     std::filesystem::path target = std::filesystem::path(folder) / name;
     std::filesystem::path part = target;
     part += L".part";
-    int result = CurlDownloadFile(UnicodeToUtf8(url), part.wstring(), nullptr, nullptr);
+    int result = CurlDownloadFile(UnicodeToUtf8(url), part.wstring(), nullptr, nullptr, kHttpMaxPictureBytes);
     std::error_code error;
     bool ok = result == 0 && std::filesystem::is_regular_file(part, error);
     if (ok) {

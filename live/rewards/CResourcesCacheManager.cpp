@@ -6,6 +6,7 @@
 
 #include "CAppPaths.h"
 #include "FileHelper.h"
+#include "HttpRequest.h"
 #include "Loglane.h"
 #include "SControlCenter.h"
 #include "StringHelper.h"
@@ -248,4 +249,8 @@ int CResourcesCacheManager::OnDownloadNotify(int status, const wchar_t* url, con
 int CResourcesCacheManager::OnDownloadDiscard(const wchar_t* /*url*/, const wchar_t* /*filePath*/,
                                               intptr_t /*user1*/, intptr_t /*user2*/) {
     return 0;
+}
+
+int64_t CResourcesCacheManager::MaxDownloadBytes() const {
+    return kHttpMaxPictureBytes;
 }

@@ -72,6 +72,8 @@ public:
     int OnDownloadNotify(int status, const wchar_t* url, const wchar_t* filePath, const char* data,
                          int64_t dataLength, int percent, intptr_t user1, intptr_t user2) override;
     int OnDownloadDiscard(const wchar_t* url, const wchar_t* filePath, intptr_t user1, intptr_t user2) override;
+    // Pictures and animations only: bounded far below the pool's own bound.
+    int64_t MaxDownloadBytes() const override;
 
 private:
     CResourcesCacheManager() = default;

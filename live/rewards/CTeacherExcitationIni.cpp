@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
 #include "CExcitationAnimationList.h"
@@ -43,7 +44,15 @@ bool CTeacherExcitationIni::GetString(const std::wstring& key, const std::wstrin
 }
 
 void CTeacherExcitationIni::Increment(const std::wstring& key, const std::wstring& section) {
-    int value = GetInt(key, section) + 1;
+    // The file is the user's to edit: a count already at the top stays
+    // there instead of wrapping to a count that reads back as nothing.
+    int value = GetInt(key, section);
+    if (value == std::numeric_limits<int>::max()) {
+        Loglane::ErrorLog("CTeacherExcitationIni::Increment() [%s] %s: the count is at its top, kept",
+                          UnicodeToUtf8(section).c_str(), UnicodeToUtf8(key).c_str());
+    } else {
+        ++value;
+    }
     if (!CIniHelper::WriteString(GetIniPath(), key, std::to_wstring(value), section)) {
         Loglane::ErrorLog("CTeacherExcitationIni::Increment() [%s] %s: cannot write the list file",
                           UnicodeToUtf8(section).c_str(), UnicodeToUtf8(key).c_str());

@@ -223,7 +223,7 @@ void CNimGroupSignalMsg::CallbackDisconnect() {
 
 void CNimGroupSignalMsg::CallbackReceiveMsg(const nim::IMMessage& message) {
     Loglane::InfoLog("CNimGroupSignalMsg::CallbackReceiveMsg(msgType[%d], msg[%s])", message.feature_,
-                     message.content_.c_str());
+                     LogExcerpt(message.content_).c_str());
     if (message.feature_ != nim::kNIMMessageFeatureDefault) {
         return;
     }

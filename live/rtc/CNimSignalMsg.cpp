@@ -8,6 +8,7 @@
 #include "CNimClientHolder.h"
 #include "CSignalPoster.h"
 #include "Loglane.h"
+#include "StringHelper.h"
 #include "SignalDefine.h"
 
 namespace {
@@ -181,7 +182,8 @@ void CNimSignalMsg::CallbackChatroomReceiveMsg(int64_t, const nim_chatroom::Chat
     // The text is in the attachment, or in the body where the sender (as
     // this channel does) leaves the attachment empty.
     std::string text = message.msg_attach_.empty() ? message.msg_body_ : message.msg_attach_;
-    Loglane::InfoLog(":CallbackChatroomReceiveMsg(msgType[%d], msg[%s])", message.msg_type_, text.c_str());
+    Loglane::InfoLog(":CallbackChatroomReceiveMsg(msgType[%d], msg[%s])", message.msg_type_,
+                     LogExcerpt(text).c_str());
     uint32_t uid = 0;
     if (!ParseSignalUid(message.from_id_, uid)) {
         Loglane::ErrorLog("CNimSignalMsg::CallbackChatroomReceiveMsg: a sender that is no uid was dropped");

@@ -5,6 +5,7 @@
 #include "CNimSignalMsgFactory.h"
 #include "CSignalMsgWnd.h"
 #include "Loglane.h"
+#include "StringHelper.h"
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
@@ -450,7 +451,8 @@ void CSignalMsgMgr::onMessageChannelReceive(int type, std::shared_ptr<KESTRIN::S
         return;
     }
     Loglane::InfoLog("CSignalMsgMgr::onMessageChannelReceive(signal=[%d];account=[%s];uid=[%u];channelId=[%s];msg=[%s])",
-                     type, record->account.c_str(), record->uid, record->channelId.c_str(), record->msg.c_str());
+                     type, LogExcerpt(record->account).c_str(), record->uid, LogExcerpt(record->channelId).c_str(),
+                     LogExcerpt(record->msg).c_str());
     uint32_t own = m_currentUid.load();
     if (record->uid == own) {
         Loglane::InfoLog("do not deal myself msg : CSignalMsgMgr::onMessageChannelReceive(signal=[%d];m_currentUid=[%u])",
@@ -473,8 +475,8 @@ void CSignalMsgMgr::onMessageInstantReceive(int type, std::shared_ptr<KESTRIN::S
         Loglane::InfoLog("CSignalMsgMgr::onMessageInstantReceive(signal=[%d])", type);
         return;
     }
-    Loglane::InfoLog("CSignalMsgMgr::onMessageInstantReceive(signal=[%d];account=[%s];uid=[%u];msg=[%s])", type,
-                     record->account.c_str(), record->uid, record->msg.c_str());
+    Loglane::InfoLog("CSignalMsgMgr::onMessageInstantReceive(signal=[%d];account=[%s];uid=[%u];msg=[%s])",
+                     type, LogExcerpt(record->account).c_str(), record->uid, LogExcerpt(record->msg).c_str());
     if (record->msg.empty()) {
         Loglane::ErrorLog("CSignalMsgMgr::onMessageInstantReceive: an empty message was dropped");
         return;

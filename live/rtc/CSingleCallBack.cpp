@@ -1,6 +1,7 @@
 #include "CSingleCallBack.h"
 
 #include "Loglane.h"
+#include "StringHelper.h"
 #include "SignalDefine.h"
 #include "SignalText.h"
 
@@ -103,7 +104,8 @@ void CSingleCallBack::onMessageChannelReceive(const char* channelId, size_t, con
     record->account = Text(account);
     record->uid = uid;
     record->msg = Text(message);
-    Loglane::InfoLog("CSingleCallBack::onMessageChannelReceive(id[%u], msg[%s])", record->uid, record->msg.c_str());
+    Loglane::InfoLog("CSingleCallBack::onMessageChannelReceive(id[%u], msg[%s])", record->uid,
+                     LogExcerpt(record->msg).c_str());
     Notify(WM_SIGNAL_CHANNEL_RECEIVE, reinterpret_cast<WPARAM>(record));
 }
 

@@ -629,6 +629,9 @@ bool CLoginLogic::CheckMsgHandled(const std::string& msgId) {
 
 namespace {
 
+// The clients send 36-character GUIDs; this leaves room for any id form.
+const size_t kMaxMsgIdLength = 64;
+
 // Uids are unsigned on the wire: 2^31 and above stay positive.
 void AddUid(cJSON* object, const char* key, int uid) {
     cJSON_AddNumberToObject(object, key, static_cast<double>(static_cast<uint32_t>(uid)));
@@ -1065,6 +1068,14 @@ bool CLoginLogic::ReadOpMessage(const std::string& text, uint32_t senderUid, CRe
     const cJSON* msgId = cJSON_GetObjectItemCaseSensitive(root, "msgID");
     if (msgId != nullptr && !cJSON_IsString(msgId)) {
         Loglane::ErrorLog("CLoginLogic::ReadOpMessage msgID is not a text");
+        out.Reset(nullptr);
+        return false;
+    }
+    if (msgId != nullptr && std::strlen(msgId->valuestring) > kMaxMsgIdLength) {
+        // Ids are GUIDs: a longer one is no id of ours, and the registry
+        // would keep it for ten minutes.
+        Loglane::ErrorLog("CLoginLogic::ReadOpMessage refused a msgID of %zu bytes",
+                          std::strlen(msgId->valuestring));
         out.Reset(nullptr);
         return false;
     }

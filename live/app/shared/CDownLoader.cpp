@@ -50,6 +50,7 @@ int CDownLoader::Submit(const wchar_t* url, const wchar_t* filePath, const char*
     task->url = url;
     task->filePath = filePath != nullptr ? filePath : L"";
     task->headerLine = headerLine != nullptr ? headerLine : "";
+    task->maxBytes = notify != nullptr ? notify->MaxDownloadBytes() : 0;
     std::wstring newUrl(url);
     Queue(std::move(task), [&newUrl](const DownloadTask& listed) {
         return KesWin32::EqualNoCaseAnyLetter(listed.url, newUrl);
@@ -124,7 +125,8 @@ int CDownLoader::Transfer(int index, DownloadTask* task, bool& cancelled) {
     std::string url = UnicodeToUtf8(task->url);
     long responseCode = 0;
     int code =
-        CurlDownloadFileCancellable(url, task->filePath, task->headerLine, &responseCode, &worker.cancel);
+        CurlDownloadFileCancellable(url, task->filePath, task->headerLine, &responseCode, &worker.cancel,
+                                    task->maxBytes > 0 ? task->maxBytes : kHttpMaxDownloadBytes);
     int result = TRANSFER_FAILED;
     if (code == 0) {
         result = (!task->headerLine.empty() && responseCode == 304) ? TRANSFER_NOT_MODIFIED : TRANSFER_DONE;

@@ -8,6 +8,13 @@
 
 namespace NSNET {
 
+namespace {
+
+// How long running requests are waited for at shut-down before they are cut.
+const uint64_t kStopGraceMs = 5000;
+
+}  // namespace
+
 CUpLoader::CUpLoader() : CTransferPool("CUpLoader") {}
 
 CUpLoader::~CUpLoader() {
@@ -93,15 +100,23 @@ void CUpLoader::Run(int, UploadTask* task) {
     Finish(task);
 }
 
+void CUpLoader::OnStopping() {
+    m_abortAtMs = KesClock::NowMs() + kStopGraceMs;
+}
+
 bool CUpLoader::Request(UploadTask* task) {
     std::string requestUrl = task->url + task->path;
     std::string response;
     bool ok = false;
+    // A request about to end still delivers its answer at shut-down; one that
+    // a peer keeps going (a trickle that beats the stall bound) must not hold
+    // the client's close for ever.
+    CurlAbortCheck abort = [this] { return KesClock::NowMs() >= m_abortAtMs; };
     if (task->isPost) {
         ok = CurlPost(requestUrl, task->body ? std::string(task->body.get()) : std::string(), response,
-                      task->headerText);
+                      task->headerText, abort);
     } else {
-        ok = CurlGet(requestUrl, response, task->headerText);
+        ok = CurlGet(requestUrl, response, task->headerText, abort);
     }
     // An empty answer is no answer for the REST client: retried like a failure.
     if (!ok || response.empty()) {

@@ -5,10 +5,13 @@
 // Worker 0 serves kind 8 only, so those requests (every REST request) run
 // one at a time in order of submission; workers 1 and 2 serve every other
 // kind. An attempt succeeds when the transfer completed with a non-empty
-// body, whatever the HTTP status. Shut-down waits for running requests,
-// joins the workers and reports every unfinished task through
-// OnUploadDiscard.
+// body, whatever the HTTP status. Shut-down waits for running requests (a
+// little while: a peer that keeps one going is then cut off), joins the
+// workers and reports every unfinished task through OnUploadDiscard.
 #pragma once
+
+#include <atomic>
+#include <cstdint>
 
 #include "CTransferPool.h"
 #include "IUploader.h"
@@ -34,8 +37,12 @@ private:
     void Run(int index, UploadTask* task) override;
     void Discard(UploadTask* task) override;
     void Release(UploadTask* task) override;
+    void OnStopping() override;
     bool Request(UploadTask* task);
     void Notify(UploadTask* task, int status);
+
+    // When a request still running at shut-down is given up (clock time).
+    std::atomic<uint64_t> m_abortAtMs{UINT64_MAX};
 };
 
 }  // namespace NSNET

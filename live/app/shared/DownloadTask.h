@@ -13,6 +13,7 @@ struct DownloadTask : TransferTask {
     std::wstring url;
     std::wstring filePath;
     std::string headerLine;  // empty for a plain download
+    int64_t maxBytes = 0;    // the notify's bound; 0 for the pool's own
 };
 
 }  // namespace NSNET

@@ -1,5 +1,6 @@
 #include "HttpRequest.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -66,6 +67,17 @@ curl_slist* SplitHeaderText(const std::string& text) {
     return curl_slist_append(list, HeaderLine(rest).c_str());
 }
 
+// The stall bound in libcurl's whole seconds, at the clock's pace (at least one).
+long StallSeconds() {
+    auto real = std::chrono::duration_cast<std::chrono::milliseconds>(KesClock::ToReal(kHttpStallMs)).count();
+    return std::max<long>(1, static_cast<long>((real + 999) / 1000));
+}
+
+void LimitStall(CURL* handle) {
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, StallSeconds());
+}
+
 long ConnectTimeoutMs() {
     return static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(KesClock::ToReal(kConnectTimeoutMs)).count());
@@ -84,6 +96,7 @@ void SetCommonOptions(CURL* handle, const std::string& url) {
     curl_easy_setopt(handle, CURLOPT_HEADER, 0L);
     // Requests run on many threads at once: no signals for time-outs.
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    LimitStall(handle);
 }
 
 // Answers kept in memory stop at kHttpMaxAnswerBytes: anything short of the
@@ -103,18 +116,37 @@ void LimitAnswer(CURL* handle) {
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kHttpMaxAnswerBytes));
 }
 
+// A download's file and how far it may grow.
+struct FileSink {
+    FILE* file = nullptr;
+    int64_t written = 0;
+    int64_t maxBytes = 0;
+    bool over = false;
+};
+
 size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
+    FileSink* sink = static_cast<FileSink*>(user);
     size_t bytes = size * count;
     if (bytes == 0) {
         return 0;
     }
-    size_t written = fwrite(data, 1, bytes, static_cast<FILE*>(user));
+    if (static_cast<int64_t>(bytes) > sink->maxBytes - sink->written) {
+        sink->over = true;
+        return 0;
+    }
+    size_t written = fwrite(data, 1, bytes, sink->file);
+    sink->written += static_cast<int64_t>(written);
     // Anything short makes libcurl end the transfer with its write error.
     return written < bytes ? 0 : bytes;
 }
 
+int AbortStep(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const CurlAbortCheck* abort = static_cast<const CurlAbortCheck*>(user);
+    return (*abort)() ? 1 : 0;
+}
+
 bool TextRequest(const std::string& url, const std::string* body, std::string& response,
-                 const std::string& headerText) {
+                 const std::string& headerText, const CurlAbortCheck& abort) {
     EnsureCurlGlobalInit();
     CurlRequestScope scope;
     scope.handle = curl_easy_init();
@@ -135,6 +167,11 @@ bool TextRequest(const std::string& url, const std::string* body, std::string& r
     curl_easy_setopt(scope.handle, CURLOPT_WRITEFUNCTION, AppendToString);
     curl_easy_setopt(scope.handle, CURLOPT_WRITEDATA, &received);
     LimitAnswer(scope.handle);
+    if (abort) {
+        curl_easy_setopt(scope.handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(scope.handle, CURLOPT_XFERINFOFUNCTION, AbortStep);
+        curl_easy_setopt(scope.handle, CURLOPT_XFERINFODATA, &abort);
+    }
     if (curl_easy_perform(scope.handle) != CURLE_OK) {
         return false;
     }
@@ -167,7 +204,7 @@ int ProgressStep(void* user, curl_off_t downloadTotal, curl_off_t downloadNow, c
 
 int DownloadToFile(const std::string& url, const std::wstring& filePath, const std::string* headerLine,
                    long* responseCode, void* userData, CurlProgressCallback progress,
-                   const std::atomic<bool>* cancel) {
+                   const std::atomic<bool>* cancel, int64_t maxBytes) {
     EnsureCurlGlobalInit();
     CurlRequestScope scope;
     std::string nativePath = UnicodeToUtf8(filePath);
@@ -187,8 +224,12 @@ int DownloadToFile(const std::string& url, const std::wstring& filePath, const s
         scope.headers = curl_slist_append(nullptr, headerLine->c_str());
         curl_easy_setopt(scope.handle, CURLOPT_HTTPHEADER, scope.headers);
     }
+    FileSink sink;
+    sink.file = scope.file;
+    sink.maxBytes = maxBytes;
     curl_easy_setopt(scope.handle, CURLOPT_WRITEFUNCTION, WriteToFile);
-    curl_easy_setopt(scope.handle, CURLOPT_WRITEDATA, scope.file);
+    curl_easy_setopt(scope.handle, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(scope.handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     ProgressBinding binding{scope.handle, progress, userData, cancel};
     if (progress != nullptr || cancel != nullptr) {
         curl_easy_setopt(scope.handle, CURLOPT_NOPROGRESS, 0L);
@@ -200,6 +241,13 @@ int DownloadToFile(const std::string& url, const std::wstring& filePath, const s
         long code = 0;
         curl_easy_getinfo(scope.handle, CURLINFO_RESPONSE_CODE, &code);
         *responseCode = code;
+    }
+    if (sink.over || result == CURLE_FILESIZE_EXCEEDED) {
+        // Nothing of a body past its bound is worth keeping.
+        fclose(scope.file);
+        scope.file = nullptr;
+        std::remove(nativePath.c_str());
+        return CURLE_FILESIZE_EXCEEDED;
     }
     return static_cast<int>(result);
 }
@@ -250,32 +298,33 @@ std::string FormatTransferSpeed(double bytesPerSecond) {
 }
 
 bool CurlPost(const std::string& url, const std::string& body, std::string& response,
-              const std::string& headerText) {
-    return TextRequest(url, &body, response, headerText);
+              const std::string& headerText, const CurlAbortCheck& abort) {
+    return TextRequest(url, &body, response, headerText, abort);
 }
 
-bool CurlGet(const std::string& url, std::string& response, const std::string& headerText) {
-    return TextRequest(url, nullptr, response, headerText);
+bool CurlGet(const std::string& url, std::string& response, const std::string& headerText,
+             const CurlAbortCheck& abort) {
+    return TextRequest(url, nullptr, response, headerText, abort);
 }
 
 int CurlDownloadFile(const std::string& url, const std::wstring& filePath, void* userData,
-                     CurlProgressCallback progress) {
-    return DownloadToFile(url, filePath, nullptr, nullptr, userData, progress, nullptr);
+                     CurlProgressCallback progress, int64_t maxBytes) {
+    return DownloadToFile(url, filePath, nullptr, nullptr, userData, progress, nullptr, maxBytes);
 }
 
 int CurlDownloadFileWithHeader(const std::string& url, const std::wstring& filePath,
                                const std::string& headerLine, long& responseCode, void* userData,
-                               CurlProgressCallback progress) {
-    return DownloadToFile(url, filePath, &headerLine, &responseCode, userData, progress, nullptr);
+                               CurlProgressCallback progress, int64_t maxBytes) {
+    return DownloadToFile(url, filePath, &headerLine, &responseCode, userData, progress, nullptr, maxBytes);
 }
 
 int CurlDownloadFileCancellable(const std::string& url, const std::wstring& filePath,
                                 const std::string& headerLine, long* responseCode,
-                                const std::atomic<bool>* cancel) {
+                                const std::atomic<bool>* cancel, int64_t maxBytes) {
     if (headerLine.empty()) {
-        return DownloadToFile(url, filePath, nullptr, nullptr, nullptr, nullptr, cancel);
+        return DownloadToFile(url, filePath, nullptr, nullptr, nullptr, nullptr, cancel, maxBytes);
     }
-    return DownloadToFile(url, filePath, &headerLine, responseCode, nullptr, nullptr, cancel);
+    return DownloadToFile(url, filePath, &headerLine, responseCode, nullptr, nullptr, cancel, maxBytes);
 }
 
 int CurlUploadFile(const std::string& url, const std::string& filePath, std::string& response, int planId) {
@@ -300,6 +349,7 @@ int CurlUploadFile(const std::string& url, const std::string& filePath, std::str
     curl_easy_setopt(scope.handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(scope.handle, CURLOPT_MIMEPOST, scope.form);
     curl_easy_setopt(scope.handle, CURLOPT_NOSIGNAL, 1L);
+    LimitStall(scope.handle);
     curl_easy_setopt(scope.handle, CURLOPT_WRITEFUNCTION, AppendToBuffer);
     curl_easy_setopt(scope.handle, CURLOPT_WRITEDATA, &buffer);
     LimitAnswer(scope.handle);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Progress of a file download: bytes expected, bytes received so far, the
@@ -26,30 +27,48 @@ const long kHttpMaxRedirects = 10;
 // memory: far above any real answer of the services. A longer body (or an
 // endless one) fails the request as soon as it passes this.
 const size_t kHttpMaxAnswerBytes = 16u * 1024u * 1024u;
+// A transfer that moves less than a byte a second for this long fails
+// (CURLE_OPERATION_TIMEDOUT): a peer that stalls or trickles would otherwise
+// hold its thread, and whoever waits for that thread, for ever. A transfer
+// that moves keeps going, however long it takes.
+const uint64_t kHttpStallMs = 30000;
+// What a download into a file may grow to, unless its caller bounds it
+// tighter: far above any package the clients fetch. Past it the download
+// fails with CURLE_FILESIZE_EXCEEDED and its file is removed.
+const int64_t kHttpMaxDownloadBytes = 2048ll * 1024 * 1024;
+// The bound of the reward pictures and animations: far above any real one.
+const int64_t kHttpMaxPictureBytes = 16ll * 1024 * 1024;
+
+// Asked about once a second while a text request runs: true stops it.
+typedef std::function<bool()> CurlAbortCheck;
 
 // POST of `body` (up to its first zero byte). True when libcurl completed the
 // transfer, whatever the HTTP status: an error page's body is returned as the
-// response. The response is assigned only on success.
+// response. The response is assigned only on success. `abort`, when given,
+// can stop the request while it runs (it then fails).
 bool CurlPost(const std::string& url, const std::string& body, std::string& response,
-              const std::string& headerText);
+              const std::string& headerText, const CurlAbortCheck& abort = nullptr);
 
 // GET; results as CurlPost.
-bool CurlGet(const std::string& url, std::string& response, const std::string& headerText);
+bool CurlGet(const std::string& url, std::string& response, const std::string& headerText,
+             const CurlAbortCheck& abort = nullptr);
 
 // GET of `url` (UTF-8) into `filePath`, created or truncated. Returns 0 on
 // success, the errno of the failed open when the file cannot be opened for
 // writing (nothing is sent then), 2 when no easy handle can be created,
 // otherwise libcurl's result code (CURLE_HTTP_RETURNED_ERROR for status 400
-// and above). The file keeps whatever was written and is never removed here.
+// and above). The file keeps whatever was written, except past `maxBytes`:
+// a body announced or grown larger fails with CURLE_FILESIZE_EXCEEDED and
+// its file is removed.
 int CurlDownloadFile(const std::string& url, const std::wstring& filePath, void* userData,
-                     CurlProgressCallback progress);
+                     CurlProgressCallback progress, int64_t maxBytes = kHttpMaxDownloadBytes);
 
 // As CurlDownloadFile with one request header line (e.g. "If-Modified-Since:
 // ..."); on success the HTTP status of the final response (304 included) is
 // stored in `responseCode`.
 int CurlDownloadFileWithHeader(const std::string& url, const std::wstring& filePath,
                                const std::string& headerLine, long& responseCode, void* userData,
-                               CurlProgressCallback progress);
+                               CurlProgressCallback progress, int64_t maxBytes = kHttpMaxDownloadBytes);
 
 // The file download of the transfer pools: as CurlDownloadFileWithHeader (an
 // empty header line means a plain download, and no status is read then),
@@ -57,7 +76,7 @@ int CurlDownloadFileWithHeader(const std::string& url, const std::wstring& fileP
 // soon as `cancel` becomes true, so that a pool can stop a running transfer.
 int CurlDownloadFileCancellable(const std::string& url, const std::wstring& filePath,
                                 const std::string& headerLine, long* responseCode,
-                                const std::atomic<bool>* cancel);
+                                const std::atomic<bool>* cancel, int64_t maxBytes = kHttpMaxDownloadBytes);
 
 // Multipart POST of one file: a part "fileData" with the file's content and
 // name and, when planId > 0, a part "planId" with the number in decimal.

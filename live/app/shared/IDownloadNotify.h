@@ -17,6 +17,9 @@ public:
     // The download was dropped because the pool shut down before it finished.
     virtual int OnDownloadDiscard(const wchar_t* url, const wchar_t* filePath, intptr_t user1,
                                   intptr_t user2) = 0;
+    // How large this receiver's downloads may grow, asked when one is
+    // queued; 0 leaves the pool's own bound. Past it a download fails.
+    virtual int64_t MaxDownloadBytes() const { return 0; }
 
     virtual ~IDownloadNotify() = default;
 };

@@ -149,3 +149,15 @@ int CompareVersion(const std::wstring& first, const std::wstring& second) {
     }
     return 0;
 }
+
+std::string LogExcerpt(const std::string& text, size_t maxBytes) {
+    if (text.size() <= maxBytes) {
+        return text;
+    }
+    size_t cut = maxBytes;
+    // Back to the first byte of a character: continuation bytes are 10xxxxxx.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return text.substr(0, cut) + "...(" + std::to_string(text.size()) + " bytes)";
+}

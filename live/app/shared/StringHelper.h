@@ -45,3 +45,10 @@ int SplitString(const std::wstring& text, const std::wstring& separator, std::ve
 // `first` is greater, 2 when `second` is greater, -1 when the numbers of
 // parts differ or a part is not a decimal number.
 int CompareVersion(const std::wstring& first, const std::wstring& second);
+
+// Outside text as it goes into a log line: whole up to `maxBytes`, beyond
+// that its first bytes (cut before a character, never inside one) and the
+// full length, e.g. "abc...(1048576 bytes)". A peer's text can then never
+// make a log line, or the log, grow with it.
+const size_t kLogTextBytes = 2048;
+std::string LogExcerpt(const std::string& text, size_t maxBytes = kLogTextBytes);

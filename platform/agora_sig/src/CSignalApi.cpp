@@ -326,6 +326,10 @@ void CSignalApi::_OnPeerMessage(uint64_t generation, const std::string& topic, c
         Loglane::ErrorLog("agora_sig: a peer message from no account of the application was dropped");
         return;
     }
+    if (payload.size() > KesRtcNet::kMaxTextBytes) {
+        Loglane::ErrorLog("agora_sig: a peer message of %zu bytes was dropped", payload.size());
+        return;
+    }
     _Dispatch([account = sender.account, payload](ICallBack* callback) {
         callback->onMessageInstantReceive(account.c_str(), account.size(), UidOf(account), payload.c_str(),
                                           payload.size());
@@ -394,7 +398,10 @@ void CSignalApi::sendPeerMessage(const char* account, size_t accountLength, uint
             std::lock_guard<std::mutex> guard(m_lock);
             client = m_client;
         }
-        if (client && !peer.empty()) {
+        if (text.size() > KesRtcNet::kMaxTextBytes) {
+            Loglane::ErrorLog("agora_sig: a peer message of %zu bytes was refused", text.size());
+            result = KesRtcNet::kReasonTooLarge;
+        } else if (client && !peer.empty()) {
             SAccount::FromUserName(client->Config().userName, self);
             result = client->Publish(KesRtcNet::PeerTopic(self, peer, 'm', client->Config().userName), text, false);
         }

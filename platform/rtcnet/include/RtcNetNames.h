@@ -3,6 +3,7 @@
 // [A-Za-z0-9_-], so no id can add a level, a wildcard or a separator.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,16 @@ constexpr char kServiceAgoraRtc = 'a';
 constexpr char kServiceZego = 'z';
 constexpr char kServiceAgoraSignal = 's';
 constexpr char kServiceNim = 'n';
+
+// The services cap what one message may carry. A text (message, presence,
+// audio level) far above any classroom's, and a frame far above any real
+// picture, are refused on the way out and dropped on the way in, each with
+// one short log line; the broker refuses anything above a frame.
+constexpr size_t kMaxTextBytes = 64 * 1024;
+constexpr size_t kMaxFrameBytes = 4 * 1024 * 1024;
+// What a publish refused for its size answers, as a broker would ("packet
+// too large").
+constexpr int kReasonTooLarge = 149;
 
 // The fixture's own account; only it may publish control commands.
 extern const char* const kAdminUser;

@@ -147,7 +147,9 @@ bool CRtcNetBroker::_WriteFiles() {
          << "log_dest file " << m_folder << "/mosquitto.log\n"
          << "log_type error\nlog_type warning\nlog_type notice\n"
          << "max_queued_messages 1000\n"
-         << "max_inflight_messages 0\n";
+         << "max_inflight_messages 0\n"
+         // As the services do: nothing larger than a frame is taken in.
+         << "message_size_limit " << kMaxFrameBytes << "\n";
     // As root mosquitto would switch to its own user and lose access to
     // this folder; naming the current user keeps it.
     std::string user = CurrentUserName();

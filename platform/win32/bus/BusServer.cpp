@@ -31,6 +31,10 @@ namespace {
 // More connections than the programs of a machine open at once; beyond it a
 // flood of idle connections would only eat threads.
 const size_t kMaxConnections = 64;
+// Connections one process may hold at once: far more than a program's
+// threads ask at a time, and few enough that one process cannot take the
+// whole of kMaxConnections from the others.
+const size_t kMaxConnectionsPerProcess = 8;
 
 // Reads `size` bytes by the clock deadline `deadlineMs`; false when the peer
 // closed, failed or was too slow.
@@ -80,6 +84,7 @@ struct CProcessBus::Worker {
     std::thread thread;
     int fd = -1;  // -1 once closed; guarded by m_workersLock
     bool finished = false;
+    pid_t peer = 0;
 };
 
 void CProcessBus::_Listen(int listenFd) {
@@ -115,8 +120,18 @@ void CProcessBus::_Listen(int listenFd) {
             close(fd);
             continue;
         }
+        const size_t fromPeer = static_cast<size_t>(std::count_if(
+            m_workers.begin(), m_workers.end(),
+            [&cred](const std::shared_ptr<Worker>& w) { return !w->finished && w->peer == cred.pid; }));
+        if (fromPeer >= kMaxConnectionsPerProcess) {
+            Loglane::ErrorLog("CProcessBus: process %d holds %zu connections; one more refused", cred.pid,
+                              fromPeer);
+            close(fd);
+            continue;
+        }
         auto worker = std::make_shared<Worker>();
         worker->fd = fd;
+        worker->peer = cred.pid;
         DWORD peer = static_cast<DWORD>(cred.pid);
         worker->thread = std::thread([this, fd, peer, worker] {
             _Serve(fd, peer);

@@ -9,7 +9,10 @@
 #include "KesWideText.h"
 #include "WindowAccess.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <limits>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -28,6 +31,35 @@ namespace {
 // Carries out an operation on a window of another process.
 bool ControlRemote(HWND window, const KesWin32::RemoteControl& control, LONG_PTR* value, HWND* ref) {
     return CProcessBus::Instance().Control(window, control, value, ref);
+}
+
+// Window edges and points are sums of numbers another process may choose:
+// worked out wide and clamped, as Windows keeps them, they never wrap.
+LONG ClampEdge(int64_t edge) {
+    return static_cast<LONG>(
+        std::clamp<int64_t>(edge, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+}
+
+// Whether `window` is `ancestor` or one of its children, however deep, in
+// this process (a parent in another process ends the walk: its process keeps
+// its own tree).
+bool IsSelfOrDescendant(HWND window, HWND ancestor) {
+    HWND current = window;
+    while (current != nullptr) {
+        if (current == ancestor) {
+            return true;
+        }
+        auto found = Table().Get(current);
+        if (!found) {
+            return false;
+        }
+        std::lock_guard<std::mutex> guard(Table().Lock());
+        if (!found->IsChild() || found->parentPid != 0) {
+            return false;
+        }
+        current = found->parent;
+    }
+    return false;
 }
 
 }  // namespace
@@ -72,6 +104,12 @@ HWND SetParent(HWND child, HWND newParent) {
     }
     auto window = LiveWindow(child);
     if (!window) {
+        return nullptr;
+    }
+    if (newParent != nullptr && IsSelfOrDescendant(newParent, child)) {
+        // A window under itself would make every walk up its parents (and
+        // down its children) go round for ever.
+        SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     HWND old = ParentOf(*window);
@@ -348,8 +386,8 @@ bool ScreenOrigin(HWND handle, POINT* origin) {
         HWND parent;
         {
             std::lock_guard<std::mutex> guard(Table().Lock());
-            origin->x += window->rect.left;
-            origin->y += window->rect.top;
+            origin->x = ClampEdge(static_cast<int64_t>(origin->x) + window->rect.left);
+            origin->y = ClampEdge(static_cast<int64_t>(origin->y) + window->rect.top);
             if (!window->IsChild()) {
                 return true;
             }
@@ -378,8 +416,8 @@ BOOL ClientToScreen(HWND window, LPPOINT point) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    point->x += origin.x;
-    point->y += origin.y;
+    point->x = ClampEdge(static_cast<int64_t>(point->x) + origin.x);
+    point->y = ClampEdge(static_cast<int64_t>(point->y) + origin.y);
     return TRUE;
 }
 
@@ -389,8 +427,8 @@ BOOL ScreenToClient(HWND window, LPPOINT point) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    point->x -= origin.x;
-    point->y -= origin.y;
+    point->x = ClampEdge(static_cast<int64_t>(point->x) - origin.x);
+    point->y = ClampEdge(static_cast<int64_t>(point->y) - origin.y);
     return TRUE;
 }
 
@@ -513,6 +551,12 @@ LONG_PTR SetWindowLongPtrW(HWND handle, int index, LONG_PTR value) {
         // The owner changes; a window made a child by SetParent stays one.
         HWND previous = ParentOf(*window);
         HWND owner = reinterpret_cast<HWND>(value);
+        if (!IsTopLevelParent(owner) && IsSelfOrDescendant(owner, handle)) {
+            // As with SetParent: a child-styled window owned by its own
+            // descendant would close a loop in the tree.
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
         bool attached;
         {
             std::lock_guard<std::mutex> guard(Table().Lock());
@@ -620,15 +664,18 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, U
     {
         std::lock_guard<std::mutex> guard(Table().Lock());
         RECT& r = window->rect;
-        LONG width = r.right - r.left;
-        LONG height = r.bottom - r.top;
+        // A place asked from another process may be anything: the edges are
+        // worked out wide and clamped, so no edge wraps round.
+        int64_t width = static_cast<int64_t>(r.right) - r.left;
+        int64_t height = static_cast<int64_t>(r.bottom) - r.top;
         if ((flags & SWP_NOMOVE) == 0 && (x != r.left || y != r.top)) {
-            r = RECT{x, y, x + width, y + height};
+            r = RECT{x, y, ClampEdge(static_cast<int64_t>(x) + width),
+                     ClampEdge(static_cast<int64_t>(y) + height)};
             moved = true;
         }
         if ((flags & SWP_NOSIZE) == 0 && (cx != width || cy != height)) {
-            r.right = r.left + (cx > 0 ? cx : 0);
-            r.bottom = r.top + (cy > 0 ? cy : 0);
+            r.right = ClampEdge(static_cast<int64_t>(r.left) + (cx > 0 ? cx : 0));
+            r.bottom = ClampEdge(static_cast<int64_t>(r.top) + (cy > 0 ? cy : 0));
             sized = true;
         }
         now = r;

@@ -604,11 +604,39 @@ void CLiveRoomSdk::OnRoomInterrupted() {
     });
 }
 
-void CLiveRoomSdk::OnMemberJoined(const SMember& member) {
+// A stream id has one publisher, as on the service: the member who had it
+// first keeps it while he publishes it, and another member advertising the
+// same id is not taken for its publisher. The record kept for a member holds
+// only the streams that are his.
+SMember CLiveRoomSdk::_OwnTracksLocked(const SMember& member, const SMember* before) {
+    SMember own = member;
+    for (auto track = own.tracks.begin(); track != own.tracks.end();) {
+        bool taken = false;
+        for (const auto& [user, other] : m_members) {
+            if (user != member.userName && other.tracks.count(track->first) != 0) {
+                taken = true;
+                break;
+            }
+        }
+        if (!taken) {
+            ++track;
+            continue;
+        }
+        if (before == nullptr || before->tracks.count(track->first) == 0) {
+            Log("stream %s is published by another user already; a second publisher was ignored",
+                track->first.c_str());
+        }
+        track = own.tracks.erase(track);
+    }
+    return own;
+}
+
+void CLiveRoomSdk::OnMemberJoined(const SMember& joined) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_room) {
         return;
     }
+    const SMember member = _OwnTracksLocked(joined, nullptr);
     m_members[member.userName] = member;
     _UpdateSubscriptionsLocked();
     if (m_everUp) {
@@ -620,12 +648,14 @@ void CLiveRoomSdk::OnMemberJoined(const SMember& member) {
     }
 }
 
-void CLiveRoomSdk::OnMemberUpdated(const SMember& before, const SMember& now) {
+void CLiveRoomSdk::OnMemberUpdated(const SMember& before, const SMember& updated) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_room) {
         return;
     }
-    KesRtcNet::SMember known = m_members.count(now.userName) ? m_members[now.userName] : before;
+    KesRtcNet::SMember known =
+        m_members.count(updated.userName) ? m_members[updated.userName] : _OwnTracksLocked(before, &before);
+    const SMember now = _OwnTracksLocked(updated, &before);
     m_members[now.userName] = now;
     _UpdateSubscriptionsLocked();
     if (m_everUp) {

@@ -143,6 +143,7 @@ private:
     void _UpdateTracksLocked();
     void _PublishStateLocked();
     void _UpdateSubscriptionsLocked();
+    KesRtcNet::SMember _OwnTracksLocked(const KesRtcNet::SMember& member, const KesRtcNet::SMember* before);
     void _OnLocalFrame(const KesRtcNet::SDecodedFrame& frame);
     void _OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame);
     void _Send(const std::string& track, const std::string& frame);

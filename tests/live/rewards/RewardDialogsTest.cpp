@@ -11,6 +11,7 @@
 #include "CExcitationAnimationDlg.h"
 #include "CExcitationAnimationList.h"
 #include "CExcitationDlg.h"
+#include "CIniHelper.h"
 #include "CTeacherExcitationIni.h"
 #include "ClassRewardsFixture.h"
 #include "KesClock.h"
@@ -387,4 +388,21 @@ TEST_F(RewardDialogsTest, AnimationDialogShowsOwnNameOnStudentSideAndClosesAfter
         ASSERT_TRUE(late.found);
         EXPECT_EQ(late.playing, c.playing);
     }
+}
+
+// The list file is the user's to edit: a count already at the top of an int
+// stays there on the next award instead of wrapping.
+TEST_F(RewardDialogsTest, AnAwardOnACountAtTheTopKeepsTheTop) {
+    Start(1);
+    CTeacherExcitationIni* ini = CTeacherExcitationIni::GetInstance();
+    ini->InitForLesson(L"LESSON-TOP");
+    ASSERT_TRUE(CIniHelper::WriteString(ini->GetIniPath(), L"nCount", L"2147483647", L"1001"));
+    ASSERT_TRUE(CIniHelper::WriteString(ini->GetIniPath(), L"7", L"2147483646", L"1001"));
+    ini->Increment(L"nCount", L"1001");
+    ini->Increment(L"7", L"1001");
+    ini->Increment(L"7", L"1001");
+    auto read = ReadIni(UnicodeToUtf8(ini->GetIniPath()));
+    EXPECT_EQ(read["1001"]["nCount"], "2147483647");
+    EXPECT_EQ(read["1001"]["7"], "2147483647");
+    EXPECT_EQ(ini->GetInt(L"nCount", L"1001"), 2147483647);
 }

@@ -327,6 +327,18 @@ TEST_F(SessionMsgTest, ReadingRulesRefuseMalformedAndForgedMessages) {
             EXPECT_EQ(nullptr, message.GetParam());
         }
     }
+
+    // An id longer than any id (the clients send 36-character GUIDs) is
+    // refused before the registry would keep it.
+    auto withId = [](const std::string& id) {
+        return "{\"opVersion\":1,\"msgID\":\"" + id + "\",\"opType1\":\"medal\",\"opParam1\":{}}";
+    };
+    CReceivedOpMsg message;
+    EXPECT_TRUE(m_logic->ReadOpMessage(withId(std::string(64, 'G')), 77, message));
+    EXPECT_FALSE(m_logic->ReadOpMessage(withId(std::string(65, 'H')), 77, message));
+    EXPECT_FALSE(m_logic->ReadOpMessage(withId(std::string(100 * 1024, 'I')), 77, message));
+    EXPECT_EQ(nullptr, message.GetParam());
+    EXPECT_FALSE(m_logic->CheckMsgHandled(std::string(65, 'H')));
 }
 
 }  // namespace

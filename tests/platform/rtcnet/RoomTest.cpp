@@ -8,6 +8,7 @@
 #include "CRoom.h"
 #include "CRtcNetBroker.h"
 #include "KesClock.h"
+#include "CCaptureSink.h"
 #include "RoomEventLog.h"
 
 using namespace KesRtcNet;
@@ -158,4 +159,61 @@ TEST_F(RoomTest, ABrokerRestartDropsEveryoneAndTheyComeBack) {
     EXPECT_TRUE(b.log.WaitFor("room again"));
     EXPECT_EQ(a.room.SendMessage("back"), 0);
     EXPECT_TRUE(b.log.WaitFor("message 1 back"));
+}
+
+// The broker keeps whatever a member publishes with the retain flag; only
+// presence records are meant to be kept, so nothing else reaches a member
+// who joins afterwards.
+TEST_F(RoomTest, ARetainedMessageIsNotHandledByALateJoiner) {
+    SParticipant a("1", "retained");
+    ASSERT_TRUE(a.room.Join("a"));
+    ASSERT_TRUE(a.log.WaitFor("room joined"));
+    const std::string sender = Account("1").UserName();
+    CClient& client = a.room.Client();
+    ASSERT_EQ(client.Publish(RoomTopic(a.room.Self(), "retained", 'm', sender), "ppt goPage 77", true), 0);
+
+    SParticipant b("2", "retained");
+    ASSERT_TRUE(b.room.Join("b"));
+    ASSERT_TRUE(b.log.WaitFor("room joined"));
+    EXPECT_EQ(a.room.SendMessage("live"), 0);
+    ASSERT_TRUE(b.log.WaitFor("message 1 live"));
+    for (const std::string& line : b.log.Lines()) {
+        EXPECT_EQ(line.find("goPage"), std::string::npos) << line;
+    }
+    // The member's own presence, kept the same way, still counts.
+    EXPECT_TRUE(b.log.Has("joined 1"));
+}
+
+// A member's oversized texts are refused on the way out, and one published
+// around the room's own checks is dropped by every receiver with one short
+// log line (or by the broker, above a frame); a normal text right after it
+// arrives.
+TEST_F(RoomTest, OversizedTextsAreRefusedWithOneShortLineAndTheNextArrives) {
+    SParticipant a("1", "sizes"), b("2", "sizes");
+    ASSERT_TRUE(a.room.Join("a"));
+    ASSERT_TRUE(b.room.Join("b"));
+    ASSERT_TRUE(b.log.WaitFor("room joined"));
+    ASSERT_TRUE(a.log.WaitFor("joined 2"));
+    Loglane::CCaptureSink logged;
+
+    EXPECT_EQ(a.room.SendMessage(std::string(kMaxTextBytes + 1, 'x')), kReasonTooLarge);
+    EXPECT_EQ(a.room.SendMessage(std::string(kMaxTextBytes, 'k')), 0);
+    ASSERT_TRUE(b.log.WaitFor("message 1 " + std::string(kMaxTextBytes, 'k')));
+
+    const std::string topic = RoomTopic(a.room.Self(), "sizes", 'm', Account("1").UserName());
+    EXPECT_EQ(a.room.Client().Publish(topic, std::string(1024 * 1024, 'm'), false), 0);
+    EXPECT_EQ(a.room.Client().Publish(topic, std::string(kMaxFrameBytes + 1, 'f'), false), kReasonTooLarge);
+    EXPECT_EQ(a.room.SendMessage("after"), 0);
+    ASSERT_TRUE(b.log.WaitFor("message 1 after"));
+    ASSERT_TRUE(a.log.WaitFor("message 1 after"));
+    for (const std::string& line : b.log.Lines()) {
+        EXPECT_EQ(line.find("mmmm"), std::string::npos);
+        EXPECT_EQ(line.find("ffff"), std::string::npos);
+    }
+    int dropped = 0;
+    for (const std::string& line : logged.Lines()) {
+        EXPECT_LT(line.size(), 256u) << line.substr(0, 256);
+        dropped += line.find("1048576 bytes of kind m were dropped") != std::string::npos;
+    }
+    EXPECT_EQ(dropped, 2) << "one line in each room";
 }

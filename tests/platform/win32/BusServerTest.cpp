@@ -248,3 +248,56 @@ TEST_F(BusServer, SenderHandlesAreBoundedAndDroppedWithTheirProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lookups from a process of their own: each on a fresh connection, as every
+// program asks; the answer is how many were answered.
+int LookupsFromAnotherProcess(int count) {
+    const std::string frame = FindFrame(L"BUS_SERVER_WINDOW");
+    const std::string path = KesWin32::BusFolder() + "/" + std::to_string(getpid()) + ".sock";
+    pid_t child = fork();
+    if (child < 0) {
+        return -1;
+    }
+    if (child == 0) {
+        int answered = 0;
+        for (int i = 0; i < count; ++i) {
+            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            memcpy(address.sun_path, path.c_str(), path.size() + 1);
+            char answer[64];
+            pollfd entry{fd, POLLIN, 0};
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                write(fd, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size()) &&
+                poll(&entry, 1, 3000) == 1 && read(fd, answer, sizeof(answer)) > 0) {
+                ++answered;
+            }
+            close(fd);
+        }
+        _exit(answered);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// One process holding idle connections by the score takes no more than its
+// share: lookups from another process are still answered.
+TEST_F(BusServer, OneProcessCannotHoldTheBusFromTheOthers) {
+    std::vector<int> idle;
+    for (int i = 0; i < 80; ++i) {
+        int fd = ConnectToOwnBus();
+        ASSERT_GE(fd, 0);
+        idle.push_back(fd);
+    }
+    EXPECT_EQ(LookupsFromAnotherProcess(6), 6);
+    for (int fd : idle) {
+        close(fd);
+    }
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,92 @@ TEST_F(WindowControl, ShownEnabledFocusedMinimisedAndClosedFromHere) {
     ASSERT_TRUE(PostMessageW(tool, WM_CLOSE, 0, 0));
     EXPECT_FALSE(peer.WaitLine("CLOSE").empty());
     EXPECT_FALSE(peer.WaitLine("BYE").empty());
+}
+
+// A place asked by another process may be anything: at the limits of an int
+// the window's edges stay ordered instead of wrapping (and the peer lives on).
+TEST_F(WindowControl, APlaceAtTheLimitsOfAnIntLeavesTheWindowSane) {
+    const int top = std::numeric_limits<int>::max();
+    const int bottom = std::numeric_limits<int>::min();
+    const struct {
+        int x, y, cx, cy;
+        const char* rect;
+    } cases[] = {
+        {top, top, top, top, "2147483647,2147483647,2147483647,2147483647"},
+        {bottom, bottom, top, top, "-2147483648,-2147483648,-1,-1"},
+        {top - 10, 0, top, 20, "2147483637,0,2147483647,20"},
+        {5, 6, 70, 80, "5,6,75,86"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(SetWindowPos(tool, nullptr, c.x, c.y, c.cx, c.cy, SWP_NOZORDER));
+        EXPECT_EQ(c.rect, Field(State(), "rect")) << c.x << "," << c.y;
+    }
+
+    // Points of a child placed at the limit inside a parent placed there.
+    WindowHandler handler;
+    HWND outer = CreateTestWindow(&handler, L"OUTER");
+    HWND inner = CreateTestWindow(&handler, L"INNER");
+    ASSERT_NE(nullptr, SetParent(inner, outer));
+    EXPECT_TRUE(SetWindowPos(outer, nullptr, top, bottom, top, top, SWP_NOZORDER));
+    EXPECT_TRUE(SetWindowPos(inner, nullptr, top, bottom, top, top, SWP_NOZORDER));
+    POINT point{top, bottom};
+    EXPECT_TRUE(ClientToScreen(inner, &point));
+    EXPECT_EQ(top, point.x);
+    EXPECT_EQ(bottom, point.y);
+    point = POINT{bottom, top};
+    EXPECT_TRUE(ScreenToClient(inner, &point));
+    EXPECT_EQ(bottom, point.x);
+    EXPECT_EQ(top, point.y);
+    RECT client{};
+    EXPECT_TRUE(GetClientRect(inner, &client));
+    EXPECT_GE(client.right, 0);
+    DestroyWindow(outer);
+}
+
+// Made each other's parent, two windows would send every walk up or down the
+// tree round for ever: the step that closes the loop is refused, as Windows
+// does, and the windows keep answering.
+TEST_F(WindowControl, AParentCycleIsRefusedAndLookupsAnswer) {
+    WindowHandler handler;
+    HWND a = CreateTestWindow(&handler, L"CYCLE_A");
+    HWND b = CreateTestWindow(&handler, L"CYCLE_B");
+    HWND c = CreateTestWindow(&handler, L"CYCLE_C");
+    ASSERT_EQ(GetDesktopWindow(), SetParent(b, a));
+    ASSERT_EQ(GetDesktopWindow(), SetParent(c, b));
+    EXPECT_EQ(nullptr, SetParent(a, c));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+    EXPECT_EQ(nullptr, SetParent(a, b));
+    EXPECT_EQ(nullptr, SetParent(a, a));
+    EXPECT_EQ(nullptr, GetParent(a));
+    // The same loop through the owner of a child-styled window.
+    SetWindowLongPtrW(a, GWL_STYLE, WS_CHILD | WS_VISIBLE);
+    EXPECT_EQ(0, SetWindowLongPtrW(a, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(c)));
+    EXPECT_EQ(nullptr, GetParent(a));
+
+    // Lookups still end, here and from another process through the bus.
+    for (HWND w : {a, b, c}) {
+        ShowWindow(w, SW_SHOW);
+    }
+    EXPECT_TRUE(IsWindowVisible(c));
+    POINT point{1, 1};
+    EXPECT_TRUE(ClientToScreen(c, &point));
+    int children = 0;
+    EnumChildWindows(
+        a,
+        [](HWND, LPARAM param) -> BOOL {
+            ++*reinterpret_cast<int*>(param);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    EXPECT_EQ(2, children);
+    // A window of another process still joins the tree under the deepest one.
+    ASSERT_EQ(GetDesktopWindow(), SetParent(tool, c));
+    EXPECT_EQ(c, GetParent(tool));
+    EXPECT_FALSE(State().empty());
+    EXPECT_EQ(c, SetParent(tool, nullptr));
+    DestroyWindow(a);
+    DestroyWindow(b);
+    DestroyWindow(c);
 }
 
 TEST_F(WindowControl, OwnersAcrossProcessesReadBackTheSameHandle) {

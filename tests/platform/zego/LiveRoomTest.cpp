@@ -24,7 +24,7 @@ class LiveRoomTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_broker = new KesRtcNet::CRtcNetBroker();
-        for (const char* user : {"7", "8"}) {
+        for (const char* user : {"6", "7", "8"}) {
             ASSERT_TRUE(AddZegoAccount(*s_broker, kApp, user, kSign, sizeof(kSign)));
         }
         ASSERT_TRUE(s_broker->Start());
@@ -185,3 +185,46 @@ TEST_F(LiveRoomTest, DefaultDeviceQueriesHonourTheirLengthAndAReloadReportsChang
 }
 
 }  // namespace
+
+// A member who advertises another's stream id (his user name sorting first)
+// takes nothing: the player keeps the member it plays, and the second
+// publisher is not reported for the id.
+TEST_F(LiveRoomTest, ASecondMemberAdvertisingATakenStreamIdChangesNothing) {
+    Start();
+    ASSERT_TRUE(LIVEROOM::LoginRoom("r3", 1, "room"));
+    ASSERT_TRUE(log.WaitFor("login 0 0"));
+    CZegoPeer teacher(kApp, "8", Password(), "r3");
+    teacher.Room().SetTrack("s8-large", "camera", true);
+    ASSERT_TRUE(teacher.Join());
+    ASSERT_TRUE(log.WaitFor("stream 2001 8 s8-large camera"));
+    teacher.StartSending("s8-large", KesRtcNet::VIDEO_KIND_CAMERA, 320, 180);
+    int tile = 0;
+    ASSERT_TRUE(LIVEROOM::StartPlayingStream("s8-large", &tile));
+    auto teachers = [](const KesRtcNet::SRenderRecord& record) {
+        return record.frames >= 8 && record.sourceId == 8 && record.width == 320;
+    };
+    ASSERT_TRUE(KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, teachers));
+
+    CZegoPeer rogue(kApp, "6", Password(), "r3");
+    rogue.Room().SetTrack("s8-large", "camera", true);
+    rogue.Room().SetTrack("s6-small", "camera", true);
+    ASSERT_TRUE(rogue.Join());
+    rogue.StartSending("s8-large", KesRtcNet::VIDEO_KIND_CAMERA, 160, 90);
+    // The rogue's record came in whole: its own stream is reported, the
+    // taken one is not.
+    ASSERT_TRUE(log.WaitFor("stream 2001 6 s6-small camera"));
+    EXPECT_EQ(log.Count("stream 2001 6 s8-large"), 0);
+    rogue.Room().SetAttribute("video", "");  // and again on a later record
+    KesRtcNet::CRenderSinks::Instance().Clear(&tile);
+    EXPECT_TRUE(KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, teachers));
+    EXPECT_EQ(log.Count("stream 2001 6 s8-large"), 0);
+
+    // Once the teacher no longer publishes it, the id is free again: the
+    // next member to list it has it.
+    teacher.StopSending();
+    teacher.Room().SetTrack("s8-large", "", false);
+    ASSERT_TRUE(log.WaitFor("stream 2002 8 s8-large camera"));
+    rogue.Room().SetAttribute("video", "on");
+    EXPECT_TRUE(log.WaitFor("stream 2001 6 s8-large camera"));
+    rogue.StopSending();
+}

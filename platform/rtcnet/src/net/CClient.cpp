@@ -273,6 +273,12 @@ void CClient::_OnPublish(mosquitto*, void* self, int mid, int reason, const mqtt
 
 void CClient::_OnMessage(mosquitto*, void* self, const mosquitto_message* message, const mqtt5__property*) {
     CClient* client = static_cast<CClient*>(self);
+    if (message->payloadlen < 0 || static_cast<size_t>(message->payloadlen) > kMaxFrameBytes) {
+        // The broker takes in nothing larger; not copied, not handed on.
+        Loglane::ErrorLog("rtcnet: %s: a message of %d bytes was dropped", client->m_config.userName.c_str(),
+                          message->payloadlen);
+        return;
+    }
     std::string topic = message->topic;
     std::string payload(static_cast<const char*>(message->payload), static_cast<size_t>(message->payloadlen));
     if (topic == client->m_controlTopic) {

@@ -102,14 +102,25 @@ void CRoom::SetTrack(const std::string& track, const std::string& extra, bool pu
 }
 
 int CRoom::SendMessage(const std::string& text) {
+    if (text.size() > kMaxTextBytes) {
+        Loglane::ErrorLog("rtcnet: room %s: a message of %zu bytes was refused", m_room.c_str(), text.size());
+        return kReasonTooLarge;
+    }
     return m_client->Publish(RoomTopic(m_self, m_room, 'm', m_userName), text, false);
 }
 
 bool CRoom::SendTrackData(const std::string& track, const void* data, size_t size) {
+    if (size > kMaxFrameBytes) {
+        Loglane::ErrorLog("rtcnet: room %s: a frame of %zu bytes was refused", m_room.c_str(), size);
+        return false;
+    }
     return m_client->PublishFrame(RoomTopic(m_self, m_room, 'v', m_userName, track), data, size);
 }
 
 bool CRoom::SendAudioLevel(const std::string& payload) {
+    if (payload.size() > kMaxTextBytes) {
+        return false;
+    }
     return m_client->PublishFrame(RoomTopic(m_self, m_room, 'a', m_userName), payload.data(), payload.size());
 }
 
@@ -165,10 +176,23 @@ void CRoom::OnInterrupted() {
     }
 }
 
-void CRoom::OnMessage(const std::string& topic, const std::string& payload, bool) {
+void CRoom::OnMessage(const std::string& topic, const std::string& payload, bool retained) {
     std::vector<std::string> levels = SplitTopic(topic);
     // kes / <service>.<app> / r.<room> / <kind> / <sender> [/ <track>]
     if (levels.size() < 5 || levels[1] != m_self.ServiceLevel() || levels[3].size() != 1) {
+        return;
+    }
+    const size_t bound = levels[3] == "v" ? kMaxFrameBytes : kMaxTextBytes;
+    if (payload.size() > bound) {
+        Loglane::ErrorLog("rtcnet: room %s: %zu bytes of kind %s were dropped (more than %zu)",
+                          m_room.c_str(), payload.size(), levels[3].c_str(), bound);
+        return;
+    }
+    if (retained && levels[3] != "p") {
+        // Only presence is kept by the broker on purpose: anything else kept
+        // there would be handled again as new by every later joiner.
+        Loglane::ErrorLog("rtcnet: room %s: a retained message of kind %s was dropped", m_room.c_str(),
+                          levels[3].c_str());
         return;
     }
     const std::string& sender = levels[4];

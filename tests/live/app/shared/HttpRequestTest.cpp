@@ -6,6 +6,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <regex>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "CTempFolder.h"
 #include "CLoopbackHttpServer.h"
 #include "EventLog.h"
+#include "KesClock.h"
 #include "TestFiles.h"
 
 using kestest::CLoopbackHttpServer;
@@ -125,6 +130,23 @@ protected:
             });
         };
         s.Get("/endless", endless);
+        // Headers and one byte, then nothing until the suite ends (or 30 s,
+        // so that a client without a stall bound fails the test instead of
+        // holding it).
+        auto trickle = [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider(
+                "application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+                    if (offset == 0) {
+                        return sink.write("t", 1);
+                    }
+                    std::unique_lock<std::mutex> lock(s_trickleLock);
+                    s_trickleEnd.wait_for(lock, std::chrono::seconds(30), [] { return s_trickleReleased; });
+                    sink.done();
+                    return true;
+                });
+        };
+        s.Get("/trickle", trickle);
+        s.Post("/trickle", trickle);
         s.Post("/endless", endless);
         // A body of the given size, with its length announced.
         s.Get(R"(/sized/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
@@ -157,6 +179,11 @@ protected:
     }
 
     static void TearDownTestSuite() {
+        {
+            std::lock_guard<std::mutex> guard(s_trickleLock);
+            s_trickleReleased = true;
+        }
+        s_trickleEnd.notify_all();
         delete s_server;
         delete s_tls;
         s_server = nullptr;
@@ -170,6 +197,9 @@ protected:
     static constexpr size_t kEndlessBytes = 256u * 1024u * 1024u;
     static constexpr int kLoopLimit = 1000;
     static std::atomic<int> s_loopHits;
+    static std::mutex s_trickleLock;
+    static std::condition_variable s_trickleEnd;
+    static bool s_trickleReleased;
     static CLoopbackHttpServer* s_server;
     static CLoopbackHttpServer* s_tls;
     CLoopbackHttpServer& m_server = *s_server;
@@ -178,6 +208,9 @@ protected:
 };
 
 std::atomic<int> HttpRequestTest::s_loopHits{0};
+std::mutex HttpRequestTest::s_trickleLock;
+std::condition_variable HttpRequestTest::s_trickleEnd;
+bool HttpRequestTest::s_trickleReleased = false;
 CLoopbackHttpServer* HttpRequestTest::s_server = nullptr;
 CLoopbackHttpServer* HttpRequestTest::s_tls = nullptr;
 
@@ -380,6 +413,67 @@ TEST_F(HttpRequestTest, CancellableDownloadStopsWhenTheFlagIsSet) {
                                     "If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT", &status, &cancel),
         0);
     EXPECT_EQ(status, 304);
+}
+
+// A peer that sends its headers and then nothing fails the transfer after the
+// stall bound (30 s of clock time, one second here), whatever its kind.
+TEST_F(HttpRequestTest, StalledTransfersFailAfterTheStallBound) {
+    KesClock::SetScale(30);
+    const auto start = std::chrono::steady_clock::now();
+    std::string response = "untouched";
+    EXPECT_FALSE(CurlGet(m_server.Url("/trickle"), response, ""));
+    EXPECT_EQ(response, "untouched");
+    EXPECT_FALSE(CurlPost(m_server.Url("/trickle"), "a=1", response, ""));
+    EXPECT_EQ(CurlDownloadFile(m_server.Url("/trickle"), m_folder.WFile("t1"), nullptr, nullptr),
+              CURLE_OPERATION_TIMEDOUT);
+    std::atomic<bool> cancel{false};
+    long status = -1;
+    EXPECT_EQ(
+        CurlDownloadFileCancellable(m_server.Url("/trickle"), m_folder.WFile("t2"), "", &status, &cancel),
+        CURLE_OPERATION_TIMEDOUT);
+    KesClock::SetScale(1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
+
+    // A text request can also be stopped from outside while it waits, well
+    // before the stall bound (30 s again now).
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_FALSE(CurlGet(m_server.Url("/trickle"), response, "", [] { return true; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(15));
+}
+
+// A download into a file stops at its caller's bound, announced or not, and
+// leaves no file; a body at the bound is whole.
+TEST_F(HttpRequestTest, DownloadsStopAtTheirBoundAndLeaveNoFile) {
+    const struct {
+        const char* name;
+        std::string path;
+        int64_t bound;
+        int result;
+    } cases[] = {
+        {"endless picture", "/endless", kHttpMaxPictureBytes, CURLE_FILESIZE_EXCEEDED},
+        {"announced over the bound", "/sized/1001", 1000, CURLE_FILESIZE_EXCEEDED},
+        {"chunked over the bound", "/chunked", 4096, CURLE_FILESIZE_EXCEEDED},
+        {"at the bound", "/sized/1000", 1000, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        for (int way = 0; way < 3; ++way) {
+            std::wstring file = m_folder.WFile("bound" + std::to_string(n++));
+            long status = -1;
+            std::atomic<bool> cancel{false};
+            int result = way == 0   ? CurlDownloadFile(m_server.Url(c.path), file, nullptr, nullptr, c.bound)
+                         : way == 1 ? CurlDownloadFileWithHeader(m_server.Url(c.path), file, "X-A: 1", status,
+                                                                 nullptr, nullptr, c.bound)
+                                    : CurlDownloadFileCancellable(m_server.Url(c.path), file, "", &status,
+                                                                  &cancel, c.bound);
+            EXPECT_EQ(result, c.result) << c.name << " " << way;
+            if (c.result == 0) {
+                EXPECT_EQ(ReadAll(file).size(), static_cast<size_t>(c.bound)) << c.name << " " << way;
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(file)) << c.name << " " << way;
+            }
+        }
+    }
 }
 
 TEST(FormatTransferSpeed, UnitsSwitchStrictlyAboveEachPower) {

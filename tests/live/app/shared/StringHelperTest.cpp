@@ -199,3 +199,23 @@ TEST(StringHelperTest, CompareVersionTable) {
 }
 
 }  // namespace
+
+TEST(StringHelperTest, LogExcerptBoundsOutsideTextAndNotesItsLength) {
+    const struct {
+        std::string text;
+        size_t max;
+        std::string expected;
+    } cases[] = {
+        {"", 4, ""},
+        {"abcd", 4, "abcd"},
+        {"abcde", 4, "abcd...(5 bytes)"},
+        // Never inside a character: "é" is two bytes, "中" three.
+        {"abc\xC3\xA9xyz", 4, "abc...(8 bytes)"},
+        {"a\xE4\xB8\xADxyz", 3, "a...(7 bytes)"},
+        {std::string(1024 * 1024, 'm'), kLogTextBytes,
+         std::string(kLogTextBytes, 'm') + "...(1048576 bytes)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LogExcerpt(c.text, c.max), c.expected) << c.text.substr(0, 16);
+    }
+}

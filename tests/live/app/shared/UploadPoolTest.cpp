@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -13,6 +16,7 @@
 #include "CTempFolder.h"
 #include "CLoopbackHttpServer.h"
 #include "EventLog.h"
+#include "KesClock.h"
 #include "TestFiles.h"
 #include "TransferTestServer.h"
 
@@ -321,6 +325,47 @@ TEST_F(UploadPoolTest, EndlessAnswersAndRedirectsFailAndShutdownEnds) {
     std::vector<int> statuses = m_recorder.Statuses("/endless?again");
     ASSERT_FALSE(statuses.empty());
     EXPECT_EQ(statuses.back(), 0);
+}
+
+// A peer that keeps a request going with a byte now and then (fast enough
+// for the stall bound) holds the client's close only for a bounded while.
+TEST_F(UploadPoolTest, ShutdownEndsInBoundedTimeWhileAPeerTrickles) {
+    std::mutex lock;
+    std::condition_variable released;
+    bool done = false;
+    kestest::Counter hits;
+    kestest::CLoopbackHttpServer peer;
+    peer.Raw().Get("/drip", [&](const httplib::Request&, httplib::Response& res) {
+        hits.Add();
+        res.set_chunked_content_provider("text/plain", [&](size_t offset, httplib::DataSink& sink) {
+            // A byte every 100 ms for up to a minute.
+            std::unique_lock<std::mutex> guard(lock);
+            if (offset > 600 ||
+                released.wait_for(guard, std::chrono::milliseconds(100), [&] { return done; })) {
+                sink.done();
+                return true;
+            }
+            return sink.write("d", 1);
+        });
+    });
+    peer.Start();
+
+    KesClock::SetScale(10);  // the five seconds of grace at shut-down: half a second
+    std::unique_ptr<CLogicUploader> uploader(new CLogicUploader());
+    uploader->Upload(peer.Host().c_str(), &m_recorder, 80, "/drip", "", "", 0, 0, 0, 8, 0, 0, 0, 0);
+    ASSERT_TRUE(hits.WaitFor(1, kBound));
+    const auto start = std::chrono::steady_clock::now();
+    uploader.reset();
+    const auto took = std::chrono::steady_clock::now() - start;
+    KesClock::SetScale(1);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+    }
+    released.notify_all();
+    EXPECT_LT(took, std::chrono::seconds(20));
+    EXPECT_EQ(NSNET::CUpLoader::GetInstance(), nullptr);
+    EXPECT_EQ(m_recorder.Statuses("/drip"), (std::vector<int>{1, 0}));
 }
 
 TEST_F(UploadPoolTest, ANotifyMayQueueTheNextRequest) {
