@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CefWnd.h"
+#include "ClientAppEx.h"
 #include "CRect.h"
 #include "MessageHandler.h"
 #include "Loglane.h"
@@ -55,6 +56,7 @@ void Browser::CloseBrowser() {
 
 void Browser::LoadUrl(const wchar_t* url) {
     if (url == nullptr || m_browser == nullptr) return;
+    m_loadedOrigin = ClientAppEx::OriginOf(CefString(std::wstring(url)).ToString());
     if (CefRefPtr<CefFrame> frame = m_browser->GetMainFrame()) frame->LoadURL(std::wstring(url));
 }
 
@@ -140,6 +142,17 @@ bool Browser::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcess
         }
     }
     if (route == nullptr) return false;
+    // The page functions belong to the page the client loaded: once the main
+    // frame shows another origin (a page it was sent to, a window a page
+    // opened there), its calls reach no owner.
+    std::string shown = browser != nullptr && browser->GetMainFrame() != nullptr
+                             ? ClientAppEx::OriginOf(browser->GetMainFrame()->GetURL().ToString())
+                             : std::string();
+    if (!m_loadedOrigin.empty() && shown != m_loadedOrigin) {
+        Loglane::ErrorLog("Browser::OnProcessMessageReceived refused %s from %s: not the loaded page's origin",
+                          name.c_str(), shown.c_str());
+        return true;
+    }
     // The windowed owner is gone once the browser is closed; an off-screen
     // owner is the off-screen host window when it takes page calls.
     MessageHandler* owner = m_host;
@@ -171,12 +184,23 @@ bool Browser::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcess
     return false;
 }
 
-bool Browser::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>, const CefString& target_url,
+bool Browser::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& target_url,
                             const CefString&, WindowOpenDisposition target_disposition, bool, const CefPopupFeatures&,
                             CefWindowInfo&, CefRefPtr<CefClient>&, CefBrowserSettings&, bool*) {
     if (target_disposition < WOD_NEW_FOREGROUND_TAB || target_disposition > WOD_NEW_WINDOW) return false;
     // New tabs and windows open in this browser; no pop-up window is made.
     std::string url = target_url.ToString();
+    // Only the page itself may replace the page: a frame of another origin
+    // (a widget the page shows) asking for a window gets nothing.
+    std::string pageOrigin = browser != nullptr && browser->GetMainFrame() != nullptr
+                                 ? ClientAppEx::OriginOf(browser->GetMainFrame()->GetURL().ToString())
+                                 : std::string();
+    std::string frameOrigin = frame != nullptr ? ClientAppEx::OriginOf(frame->GetURL().ToString()) : std::string();
+    if (frame == nullptr || (!frame->IsMain() && (frameOrigin.empty() || frameOrigin != pageOrigin))) {
+        Loglane::ErrorLog("Browser::OnBeforePopup refused a window asked by a frame of %s",
+                          frameOrigin.empty() ? "no known origin" : frameOrigin.c_str());
+        return true;
+    }
     if (!_IsWebUrl(url)) {
         Loglane::ErrorLog("Browser::OnBeforePopup refused a non-http(s) address: %s", url.c_str());
         return true;

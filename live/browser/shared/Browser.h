@@ -162,6 +162,10 @@ private:
     bool m_mouseOutside = true;
     MessageHandler* m_messageHandler = nullptr;
     bool m_offScreen = false;
+    // The origin of the address the client itself last loaded: only a main
+    // frame of it speaks for the client's page (not whatever the page was
+    // navigated to afterwards).
+    std::string m_loadedOrigin;
     std::wstring m_downloadFolder;
     CefRefPtr<CefDownloadItem> m_downloadItem;
     CefRefPtr<CefDownloadItemCallback> m_downloadCallback;

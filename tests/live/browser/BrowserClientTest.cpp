@@ -117,3 +117,59 @@ TEST(BrowserClient, MainFrameLoadsTitlesNewWindowsAndTheEndOfThePageProcess) {
     host.DestroyWindow();
     EXPECT_TRUE(ShutdownLeavesNothing());
 }
+
+// A widget of another origin framed by the page can neither open a window
+// over the page nor, by sending the page elsewhere, call the page functions:
+// they speak only for the origin the client itself loaded.
+TEST(BrowserClient, AFrameOfAnotherOriginNeitherReplacesThePageNorCallsItsFunctions) {
+    CPageServer server;
+    const std::string taken = server.Url("/taken", "localhost");
+    server.Page("/slides", "<html><head><title>slides</title></head><body><iframe src='" +
+                               server.Url("/widget", "localhost") + "'></iframe></body></html>");
+    server.Page("/widget", "<html><body><script>window.open('" + taken + "');</script></body></html>");
+    server.Page("/taken", R"(<html><head><title>taken</title></head><body><script>
+        if (typeof UserExit === "function") { UserExit(); }
+        if (typeof JsCallNativeFun === "function") { JsCallNativeFun("taken"); }
+        </script></body></html>)");
+    server.Page("/own", R"(<html><head><title>own</title></head><body><script>
+        JsCallNativeFun("own");</script></body></html>)");
+
+    CTestHost processHost(1033, 1920, 1080, false);
+    ASSERT_TRUE(InitCef());
+    CProbeLoop loop;
+    SOUI::SApplication app(nullptr, nullptr, L"SOUIHOST");
+    CRecordingHost host;
+    ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 640, 480), nullptr);
+    std::vector<std::wstring> calls;
+    host.GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::SlotFunctor([&](SOUI::EventArgs* e) {
+        auto* evt = static_cast<KESTRIN::EventWebViewNotify*>(e);
+        calls.push_back(std::wstring(evt->name.c_str()) + L":" + evt->data.c_str());
+        return true;
+    }));
+    CefRefPtr<KESTRIN::Browser> browser = new KESTRIN::Browser();
+    browser->SetHost(&host);
+    ASSERT_TRUE(browser->CreateBrowser());
+    browser->Resize(640, 480);
+    Loglane::CCaptureSink log;
+
+    browser->LoadUrl(_Wide(server.Url("/slides")).c_str());
+    ASSERT_TRUE(loop.RunUntil(
+        [&] { return log.Contains("Browser::OnBeforePopup refused a window asked by a frame of http://localhost:"); },
+        30000));
+    EXPECT_EQ(browser->GetBrowser()->GetMainFrame()->GetURL().ToString(), server.Url("/slides"));
+
+    // Sent elsewhere by script, the page there calls nothing of the client.
+    browser->ExecuteJavaScript(_Wide("location.href = '" + taken + "'").c_str(), L"", 0);
+    const std::string refused = "Browser::OnProcessMessageReceived refused JsCallNativeFun from http://localhost:";
+    ASSERT_TRUE(loop.RunUntil([&] { return log.Contains(refused); }, 30000));
+    EXPECT_TRUE(log.Contains("Browser::OnProcessMessageReceived refused UserExit"));
+
+    // A page the client loads itself is heard again.
+    browser->LoadUrl(_Wide(server.Url("/own")).c_str());
+    ASSERT_TRUE(loop.RunUntil([&] { return !calls.empty(); }, 30000));
+    EXPECT_EQ(calls, (std::vector<std::wstring>{L"JsCallNativeFun:own"}));
+
+    browser->CloseBrowser();
+    host.DestroyWindow();
+    EXPECT_TRUE(ShutdownLeavesNothing());
+}

@@ -32,7 +32,9 @@ public:
             res.set_content(html, "text/html");
         });
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::string Url(const std::string& path, const std::string& host = "127.0.0.1") const {
+        return "http://" + host + ":" + std::to_string(m_port) + path;
+    }
 
 private:
     httplib::Server m_server;
@@ -51,10 +53,11 @@ public:
     CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
     CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
 
-    bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>, const CefString& target_url,
+    bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& target_url,
                        const CefString&, WindowOpenDisposition disposition, bool, const CefPopupFeatures&,
                        CefWindowInfo&, CefRefPtr<CefClient>&, CefBrowserSettings&, bool*) override {
         popups.emplace_back(target_url.ToString(), disposition);
+        askers.emplace_back(frame != nullptr && frame->IsMain(), frame != nullptr ? frame->GetURL().ToString() : "-");
         browser->GetMainFrame()->LoadURL(target_url);
         return true;
     }
@@ -77,6 +80,7 @@ public:
     void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int status) override { loadEnds.push_back(status); }
 
     std::vector<std::pair<std::string, int>> popups;
+    std::vector<std::pair<bool, std::string>> askers;  // is main, address of the frame that asked
     std::vector<std::string> browsed, resources;
     std::vector<int> terminated, loadEnds;
     std::string title;
@@ -99,6 +103,10 @@ TEST(CefHandlers, NewWindowsNavigationsResourcesAndTheEndOfThePageProcess) {
     pages.Page("/opened", "<html><head><title>opened</title></head></html>");
     pages.Page("/blocked", "<html><head><title>blocked</title></head></html>");
     pages.Page("/after", "<html><head><title>after</title></head></html>");
+    pages.Page("/framed",
+               "<html><body><iframe src='" + pages.Url("/widget", "localhost") + "'></iframe></body></html>");
+    pages.Page("/widget", "<html><body><script>window.open('" + pages.Url("/opened", "localhost") +
+                              "')</script></body></html>");
 
     CefMainArgs args;
     CefSettings settings;
@@ -129,6 +137,13 @@ TEST(CefHandlers, NewWindowsNavigationsResourcesAndTheEndOfThePageProcess) {
     ASSERT_EQ(client->popups.size(), 2u);
     EXPECT_EQ(client->popups[1], std::make_pair(pages.Url("/opened"), static_cast<int>(WOD_NEW_POPUP)));
     EXPECT_EQ(client->created, 1);  // no second browser
+    EXPECT_EQ(client->askers[0], std::make_pair(true, pages.Url("/start")));
+    EXPECT_EQ(client->askers[1], std::make_pair(true, pages.Url("/blank")));
+    // A frame of another origin asking is named as that frame, not the page.
+    browser->GetMainFrame()->LoadURL(pages.Url("/framed"));
+    ASSERT_TRUE(RunLoopUntil([&] { return client->popups.size() == 3; }, 20000));
+    EXPECT_FALSE(client->askers[2].first);
+    EXPECT_EQ(client->askers[2].second.rfind(pages.Url("/", "localhost"), 0), 0u) << client->askers[2].second;
 
     // A navigation the handler cancels leaves the page as it was.
     browser->GetMainFrame()->LoadURL(pages.Url("/blocked"));

@@ -1,6 +1,7 @@
 #include "CBrowserImpl.h"
 
 #include <map>
+#include <string>
 
 #include "../engine/CEngine.h"
 #include "CDownload.h"
@@ -116,6 +117,37 @@ CefRefPtr<CefProcessMessage> _MessageFrom(WebKitUserMessage* message) {
     }
     return out;
 }
+// The frame of a page that asked for a new window, when it is not the main
+// frame: the engine names it only by the address it sent as the request's
+// referrer (empty when it sent none), so it is a frame of that address that
+// can be told apart from the main frame, not one to run script in.
+class CRequestingFrame : public CefFrame {
+public:
+    CRequestingFrame(CefRefPtr<CefBrowser> browser, std::string url) : m_browser(browser), m_url(std::move(url)) {}
+    bool IsValid() override { return true; }
+    bool IsMain() override { return false; }
+    int64_t GetIdentifier() override { return 0; }
+    CefString GetURL() override { return CefString(m_url); }
+    CefRefPtr<CefBrowser> GetBrowser() override { return m_browser; }
+    void ExecuteJavaScript(const CefString&, const CefString&, int) override {}
+    void LoadURL(const CefString&) override {}
+
+private:
+    CefRefPtr<CefBrowser> m_browser;
+    std::string m_url;
+    IMPLEMENT_REFCOUNTING(CRequestingFrame);
+};
+
+// "scheme://host[:port]" of an address, lower case; "" when it has none.
+std::string _Origin(const std::string& url) {
+    size_t colon = url.find("://");
+    if (colon == std::string::npos || colon == 0) return std::string();
+    size_t end = url.find_first_of("/?#", colon + 3);
+    std::string origin = url.substr(0, end);
+    for (char& c : origin) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return origin.size() > colon + 3 ? origin : std::string();
+}
+
 }  // namespace
 
 bool CMainFrame::IsValid() {
@@ -462,9 +494,20 @@ GtkWidget* CBrowserImpl::_OnCreate(WebKitWebView*, WebKitNavigationAction* actio
     CefBrowserSettings settings;
     bool noJavascriptAccess = false;
     CefPopupFeatures features;
+    // The frame that asked: the engine sends its address as the referrer (an
+    // origin alone across origins, nothing when the page asked for none).
+    // The main frame only when that is the main frame's own origin.
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
+    const char* referrer = headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+    std::string from = referrer != nullptr ? referrer : "";
+    std::string main = browser->m_mainFrame->GetURL().ToString();
+    CefRefPtr<CefFrame> requester = browser->m_mainFrame.get();
+    if (from.empty() || _Origin(from).empty() || _Origin(from) != _Origin(main)) {
+        requester = new CRequestingFrame(browser, from);
+    }
     CefRefPtr<CefLifeSpanHandler> life = client->GetLifeSpanHandler();
     if (life != nullptr &&
-        life->OnBeforePopup(browser, browser->m_mainFrame.get(), request->GetURL(), CefString(), disposition,
+        life->OnBeforePopup(browser, requester, request->GetURL(), CefString(), disposition,
                             webkit_navigation_action_is_user_gesture(action) != FALSE, features, info, client,
                             settings, &noJavascriptAccess)) {
         return nullptr;
