@@ -452,6 +452,10 @@ void CNimEngine::_OnMessage(uint64_t generation, const std::string& topic, const
         Loglane::ErrorLog("nim: a team message from no account of the application was dropped");
         return;
     }
+    if (payload.size() > KesRtcNet::kMaxTextBytes) {
+        Loglane::ErrorLog("nim: a team message of %zu bytes was dropped", payload.size());
+        return;
+    }
     Json wire = Parse(payload);
     if (!cJSON_IsObject(wire.get()) || !cJSON_IsString(cJSON_GetObjectItemCaseSensitive(wire.get(), "msg_body"))) {
         Loglane::ErrorLog("nim: a team message that is not one was dropped (%zu bytes)", payload.size());
@@ -511,11 +515,16 @@ void CNimEngine::SendTeamMessage(const std::string& message) {
             client = m_client;
         }
         code = kNoConnection;
-        if (client) {
+        std::string text = Print(wire);
+        if (text.size() > KesRtcNet::kMaxTextBytes) {
+            // The service takes no message this large.
+            Loglane::ErrorLog("nim: a team message of %zu bytes was refused", text.size());
+            code = kBadArgument;
+        } else if (client) {
             SAccount self;
             SAccount::FromUserName(client->Config().userName, self);
             int reason = client->Publish(
-                KesRtcNet::RoomTopic(self, kTeamPrefix + team, 'm', client->Config().userName), Print(wire), false);
+                KesRtcNet::RoomTopic(self, kTeamPrefix + team, 'm', client->Config().userName), text, false);
             code = reason >= 0 && reason < 128 ? kOk : (reason < 0 ? kTimeout : kForbidden);
         }
     }
