@@ -144,7 +144,8 @@ void CUILogic::OnReceiveMsg(const char* text, uint32_t senderUid) {
         return;
     }
     if (!cJSON_IsObject(msg.GetParam())) {
-        Loglane::ErrorLog("CUILogic::OnReceiveMsg %s without an object of parameters", msg.GetOpType1().c_str());
+        Loglane::ErrorLog("CUILogic::OnReceiveMsg %s without an object of parameters",
+                          LogExcerpt(msg.GetOpType1(), 64).c_str());
         return;
     }
     DealMsg(msg.GetOpType1().c_str(), msg.GetParam());
