@@ -450,9 +450,10 @@ void CSignalMsgMgr::onMessageChannelReceive(int type, std::shared_ptr<KESTRIN::S
         Loglane::InfoLog("CSignalMsgMgr::onMessageChannelReceive(signal=[%d])", type);
         return;
     }
-    Loglane::InfoLog("CSignalMsgMgr::onMessageChannelReceive(signal=[%d];account=[%s];uid=[%u];channelId=[%s];msg=[%s])",
-                     type, LogExcerpt(record->account).c_str(), record->uid, LogExcerpt(record->channelId).c_str(),
-                     LogExcerpt(record->msg).c_str());
+    Loglane::InfoLog(
+        "CSignalMsgMgr::onMessageChannelReceive(signal=[%d];account=[%s];uid=[%u];channelId=[%s];msg=[%s])",
+        type, LogExcerpt(record->account).c_str(), record->uid, LogExcerpt(record->channelId).c_str(),
+        LogExcerpt(record->msg).c_str());
     uint32_t own = m_currentUid.load();
     if (record->uid == own) {
         Loglane::InfoLog("do not deal myself msg : CSignalMsgMgr::onMessageChannelReceive(signal=[%d];m_currentUid=[%u])",

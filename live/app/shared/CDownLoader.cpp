@@ -1,5 +1,7 @@
 #include "CDownLoader.h"
 
+#include <curl/curl.h>
+
 #include "HttpRequest.h"
 #include "KesWideText.h"
 #include "Loglane.h"
@@ -134,7 +136,9 @@ int CDownLoader::Transfer(int index, DownloadTask* task, bool& cancelled) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         worker.currentUrl.clear();
-        cancelled = code != 0 && worker.cancel;
+        // A body past its bound would only be fetched again to the same end:
+        // like a cancelled download, it is not tried again.
+        cancelled = code != 0 && (worker.cancel || code == CURLE_FILESIZE_EXCEEDED);
     }
     return result;
 }

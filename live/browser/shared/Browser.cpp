@@ -146,11 +146,12 @@ bool Browser::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcess
     // frame shows another origin (a page it was sent to, a window a page
     // opened there), its calls reach no owner.
     std::string shown = browser != nullptr && browser->GetMainFrame() != nullptr
-                             ? ClientAppEx::OriginOf(browser->GetMainFrame()->GetURL().ToString())
-                             : std::string();
+                            ? ClientAppEx::OriginOf(browser->GetMainFrame()->GetURL().ToString())
+                            : std::string();
     if (!m_loadedOrigin.empty() && shown != m_loadedOrigin) {
-        Loglane::ErrorLog("Browser::OnProcessMessageReceived refused %s from %s: not the loaded page's origin",
-                          name.c_str(), shown.c_str());
+        Loglane::ErrorLog(
+            "Browser::OnProcessMessageReceived refused %s from %s: not the loaded page's origin",
+            name.c_str(), shown.c_str());
         return true;
     }
     // The windowed owner is gone once the browser is closed; an off-screen
@@ -184,8 +185,9 @@ bool Browser::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcess
     return false;
 }
 
-bool Browser::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& target_url,
-                            const CefString&, WindowOpenDisposition target_disposition, bool, const CefPopupFeatures&,
+bool Browser::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                            const CefString& target_url, const CefString&,
+                            WindowOpenDisposition target_disposition, bool, const CefPopupFeatures&,
                             CefWindowInfo&, CefRefPtr<CefClient>&, CefBrowserSettings&, bool*) {
     if (target_disposition < WOD_NEW_FOREGROUND_TAB || target_disposition > WOD_NEW_WINDOW) return false;
     // New tabs and windows open in this browser; no pop-up window is made.
@@ -195,7 +197,8 @@ bool Browser::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> f
     std::string pageOrigin = browser != nullptr && browser->GetMainFrame() != nullptr
                                  ? ClientAppEx::OriginOf(browser->GetMainFrame()->GetURL().ToString())
                                  : std::string();
-    std::string frameOrigin = frame != nullptr ? ClientAppEx::OriginOf(frame->GetURL().ToString()) : std::string();
+    std::string frameOrigin =
+        frame != nullptr ? ClientAppEx::OriginOf(frame->GetURL().ToString()) : std::string();
     if (frame == nullptr || (!frame->IsMain() && (frameOrigin.empty() || frameOrigin != pageOrigin))) {
         Loglane::ErrorLog("Browser::OnBeforePopup refused a window asked by a frame of %s",
                           frameOrigin.empty() ? "no known origin" : frameOrigin.c_str());

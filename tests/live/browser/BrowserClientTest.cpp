@@ -141,11 +141,12 @@ TEST(BrowserClient, AFrameOfAnotherOriginNeitherReplacesThePageNorCallsItsFuncti
     CRecordingHost host;
     ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 640, 480), nullptr);
     std::vector<std::wstring> calls;
-    host.GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::SlotFunctor([&](SOUI::EventArgs* e) {
-        auto* evt = static_cast<KESTRIN::EventWebViewNotify*>(e);
-        calls.push_back(std::wstring(evt->name.c_str()) + L":" + evt->data.c_str());
-        return true;
-    }));
+    host.GetEventSet()->subscribeEvent(
+        KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::SlotFunctor([&](SOUI::EventArgs* e) {
+            auto* evt = static_cast<KESTRIN::EventWebViewNotify*>(e);
+            calls.push_back(std::wstring(evt->name.c_str()) + L":" + evt->data.c_str());
+            return true;
+        }));
     CefRefPtr<KESTRIN::Browser> browser = new KESTRIN::Browser();
     browser->SetHost(&host);
     ASSERT_TRUE(browser->CreateBrowser());
@@ -154,13 +155,17 @@ TEST(BrowserClient, AFrameOfAnotherOriginNeitherReplacesThePageNorCallsItsFuncti
 
     browser->LoadUrl(_Wide(server.Url("/slides")).c_str());
     ASSERT_TRUE(loop.RunUntil(
-        [&] { return log.Contains("Browser::OnBeforePopup refused a window asked by a frame of http://localhost:"); },
+        [&] {
+            return log.Contains(
+                "Browser::OnBeforePopup refused a window asked by a frame of http://localhost:");
+        },
         30000));
     EXPECT_EQ(browser->GetBrowser()->GetMainFrame()->GetURL().ToString(), server.Url("/slides"));
 
     // Sent elsewhere by script, the page there calls nothing of the client.
     browser->ExecuteJavaScript(_Wide("location.href = '" + taken + "'").c_str(), L"", 0);
-    const std::string refused = "Browser::OnProcessMessageReceived refused JsCallNativeFun from http://localhost:";
+    const std::string refused =
+        "Browser::OnProcessMessageReceived refused JsCallNativeFun from http://localhost:";
     ASSERT_TRUE(loop.RunUntil([&] { return log.Contains(refused); }, 30000));
     EXPECT_TRUE(log.Contains("Browser::OnProcessMessageReceived refused UserExit"));
 

@@ -57,7 +57,8 @@ public:
                        const CefString&, WindowOpenDisposition disposition, bool, const CefPopupFeatures&,
                        CefWindowInfo&, CefRefPtr<CefClient>&, CefBrowserSettings&, bool*) override {
         popups.emplace_back(target_url.ToString(), disposition);
-        askers.emplace_back(frame != nullptr && frame->IsMain(), frame != nullptr ? frame->GetURL().ToString() : "-");
+        askers.emplace_back(frame != nullptr && frame->IsMain(),
+                            frame != nullptr ? frame->GetURL().ToString() : "-");
         browser->GetMainFrame()->LoadURL(target_url);
         return true;
     }

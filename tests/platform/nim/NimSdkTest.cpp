@@ -149,10 +149,11 @@ TEST_F(NimTest, TeamMessagesCarryTheSenderTheBrokerVouchesFor) {
     // A text far above any message is refused on the way out and dropped on
     // the way in; the next one comes.
     nim::Talk::SendMsg(nim::Talk::CreateTextMessage("77", nim::kNIMSessionTypeTeam, nim::Tool::GetUuid(),
-                                                     std::string(kMaxTextBytes, 'x'), nim::MessageSetting()));
+                                                    std::string(kMaxTextBytes, 'x'), nim::MessageSetting()));
     EXPECT_TRUE(log.WaitFor("ack 414"));
-    ASSERT_LT(peer.Publish(topic, "{\"msg_body\":\"" + std::string(1024 * 1024, 'y') + "\",\"feature\":0}", false),
-              128);
+    ASSERT_LT(
+        peer.Publish(topic, "{\"msg_body\":\"" + std::string(1024 * 1024, 'y') + "\",\"feature\":0}", false),
+        128);
     ASSERT_LT(peer.Publish(topic, "{\"msg_body\":\"after\",\"feature\":0}", false), 128);
     EXPECT_TRUE(log.WaitFor("team 77 1002 0 after"));
     for (const std::string& line : log.Lines()) {

@@ -123,7 +123,8 @@ CefRefPtr<CefProcessMessage> _MessageFrom(WebKitUserMessage* message) {
 // can be told apart from the main frame, not one to run script in.
 class CRequestingFrame : public CefFrame {
 public:
-    CRequestingFrame(CefRefPtr<CefBrowser> browser, std::string url) : m_browser(browser), m_url(std::move(url)) {}
+    CRequestingFrame(CefRefPtr<CefBrowser> browser, std::string url)
+        : m_browser(browser), m_url(std::move(url)) {}
     bool IsValid() override { return true; }
     bool IsMain() override { return false; }
     int64_t GetIdentifier() override { return 0; }
@@ -141,10 +142,12 @@ private:
 // "scheme://host[:port]" of an address, lower case; "" when it has none.
 std::string _Origin(const std::string& url) {
     size_t colon = url.find("://");
-    if (colon == std::string::npos || colon == 0) return std::string();
+    if (colon == std::string::npos || colon == 0)
+        return std::string();
     size_t end = url.find_first_of("/?#", colon + 3);
     std::string origin = url.substr(0, end);
-    for (char& c : origin) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    for (char& c : origin)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return origin.size() > colon + 3 ? origin : std::string();
 }
 
@@ -497,7 +500,8 @@ GtkWidget* CBrowserImpl::_OnCreate(WebKitWebView*, WebKitNavigationAction* actio
     // The frame that asked: the engine sends its address as the referrer (an
     // origin alone across origins, nothing when the page asked for none).
     // The main frame only when that is the main frame's own origin.
-    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
+    SoupMessageHeaders* headers =
+        webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
     const char* referrer = headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
     std::string from = referrer != nullptr ? referrer : "";
     std::string main = browser->m_mainFrame->GetURL().ToString();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <functional>
 #include <thread>
 #include <vector>
@@ -280,3 +282,36 @@ TEST_F(DownloadPoolTest, ANotifyMayQueueTheNextDownload) {
 }
 
 }  // namespace
+
+namespace {
+
+// A receiver that bounds its own downloads, as the picture cache does.
+class BoundedRecorder : public Recorder {
+public:
+    int64_t MaxDownloadBytes() const override { return 8; }
+};
+
+}  // namespace
+
+// The pool asks each receiver how large its downloads may grow: one past
+// that bound fails (it is not a transfer that another try would mend) and
+// leaves no file, while one within it and the pool's other receivers are
+// not touched by it.
+TEST_F(DownloadPoolTest, AReceiversOwnBoundStopsItsDownloadsAndLeavesNoFile) {
+    BoundedRecorder bounded;
+    CLogicDownloader downloader;
+    const std::wstring longer = m_server.WUrl("/file/longer"), shorter = m_server.WUrl("/file/abc");
+    const std::wstring longerFile = m_folder.WFile("longer"), shorterFile = m_folder.WFile("short"),
+                       otherFile = m_folder.WFile("other");
+    downloader.Download(longer.c_str(), longerFile.c_str(), &bounded, 0, 0, 8, 3);
+    ASSERT_TRUE(bounded.WaitFinal(longer));
+    EXPECT_EQ(bounded.Statuses(longer), (std::vector<int>{1, 4}));
+    EXPECT_EQ(m_server.Hits("/file/longer"), 1);
+    EXPECT_FALSE(std::filesystem::exists(longerFile));
+    downloader.Download(shorter.c_str(), shorterFile.c_str(), &bounded, 0, 0, 8, 0);
+    ASSERT_TRUE(bounded.WaitFinal(shorter));
+    EXPECT_EQ(ReadAll(shorterFile), "body:abc");
+    downloader.Download(longer.c_str(), otherFile.c_str(), &m_recorder, 0, 0, 8, 0);
+    ASSERT_TRUE(m_recorder.WaitFinal(longer));
+    EXPECT_EQ(ReadAll(otherFile), "body:longer");
+}
