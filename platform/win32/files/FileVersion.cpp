@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "KesWideText.h"
@@ -29,14 +28,23 @@ bool ReadNote(LPCWSTR fileName, VS_FIXEDFILEINFO& info) {
         return false;
     }
     std::string path = KesWin32::WideToUtf8(KesWin32::MapFileName(fileName));
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The program is large: one read and one search over its bytes.
+    std::streamoff length = file.tellg();
+    std::string bytes(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    file.seekg(0);
+    if (length > 0 && !file.read(&bytes[0], length)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
     const std::string marker = Marker();
-    size_t at = bytes.find(marker);
+    const void* found = memmem(bytes.data(), bytes.size(), marker.data(), marker.size());
+    size_t at = found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - bytes.data())
+                                 : std::string::npos;
     if (at != std::string::npos) {
         size_t start = at + marker.size();
         size_t end = bytes.find('\0', start);
