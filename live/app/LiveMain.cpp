@@ -27,32 +27,6 @@
 
 namespace {
 
-typedef void (*PFN_FaultDumpInitialize)();
-
-// The program's folder from the module path of the process, or empty when
-// the path does not fit the 260-character buffer (it is never overrun).
-std::wstring ProgramFolder() {
-    wchar_t path[MAX_PATH] = {0};
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return std::wstring();
-    }
-    std::wstring full(path, length);
-    size_t cut = full.find_last_of(L"\\/");
-    return cut == std::wstring::npos ? std::wstring() : full.substr(0, cut + 1);
-}
-
-bool IsCredentialKey(const std::wstring& key) {
-    std::wstring lower = key;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](wchar_t c) { return towlower(c); });
-    for (const wchar_t* word : {L"secret", L"token", L"password", L"passwd", L"pwd"}) {
-        if (lower.find(word) != std::wstring::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Ends a lesson process whose start-up cannot go on: the composition root's
 // worker threads are stopped first, then the process ends with the code.
 [[noreturn]] void StopStartup(int exitCode) {
@@ -75,80 +49,8 @@ public:
 
 }  // namespace
 
-void InitCrashReport() {
-    std::wstring folder = ProgramFolder();
-    if (folder.empty()) {
-        return;
-    }
-    std::wstring library = folder + L"\\FaultDump.dll";
-    HMODULE module = LoadLibraryW(library.c_str());
-    if (module == nullptr) {
-        return;
-    }
-    PFN_FaultDumpInitialize initialize =
-        reinterpret_cast<PFN_FaultDumpInitialize>(GetProcAddress(module, "Initialize"));
-    if (initialize != nullptr) {
-        initialize();
-    }
-    // The crash reporter stays loaded for the life of the process.
-}
-
 bool HasLessonStartFlag(const wchar_t* cmdLine) {
     return cmdLine != nullptr && wcsstr(cmdLine, L"mainstartup") != nullptr;
-}
-
-bool HasCefProcessType(const wchar_t* cmdLine) {
-    if (cmdLine == nullptr) {
-        return false;
-    }
-    const wchar_t* switchText = L"--type=";
-    for (const wchar_t* found = wcsstr(cmdLine, switchText); found != nullptr;
-         found = wcsstr(found + 1, switchText)) {
-        if (found == cmdLine || iswspace(found[-1]) || found[-1] == L'"') {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::wstring MaskCommandLineForLog(const std::wstring& cmdLine) {
-    std::wstring out;
-    size_t pos = 0;
-    while (pos <= cmdLine.size()) {
-        size_t end = cmdLine.find(L',', pos);
-        if (end == std::wstring::npos) {
-            end = cmdLine.size();
-        }
-        std::wstring piece = cmdLine.substr(pos, end - pos);
-        // Every "=" of the piece is a pair, whatever stands in front of it (a
-        // program path, a browser switch such as "--type=renderer"). Its key
-        // is the word right before it: blanks before "=" are skipped, and the
-        // word ends at a blank or at the "=" of the pair before. The value
-        // runs to the end of the piece, so everything from the first
-        // credential on is hidden.
-        for (size_t eq = piece.find(L'='); eq != std::wstring::npos; eq = piece.find(L'=', eq + 1)) {
-            if (eq + 1 >= piece.size()) {
-                break;
-            }
-            size_t keyEnd = eq > 0 ? piece.find_last_not_of(L" \t", eq - 1) : std::wstring::npos;
-            if (keyEnd == std::wstring::npos) {
-                continue;
-            }
-            size_t keyStart = piece.find_last_of(L" \t=", keyEnd);
-            keyStart = keyStart == std::wstring::npos ? 0 : keyStart + 1;
-            if (IsCredentialKey(piece.substr(keyStart, keyEnd + 1 - keyStart))) {
-                piece = piece.substr(0, eq + 1) + L"***";
-                break;
-            }
-        }
-        out += piece;
-        if (end == cmdLine.size()) {
-            break;
-        }
-        out += L',';
-        pos = end + 1;
-    }
-    return out;
 }
 
 int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR lpCmdLine, int /*nShowCmd*/) {
@@ -189,17 +91,17 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR lpC
     // the rewards model post to the live window carry heap records: only this
     // process may send them, so that no other process can have a pointer of
     // its choosing freed here.
-    KesRegisterInProcessMessages(1210, 1216);       // rewards notices
-    KesRegisterInProcessMessages(1219, 1219);       // ZEGO events
-    KesRegisterInProcessMessages(1032, 1032);       // class settings text
-    KesRegisterInProcessMessages(1537, 1570);       // Agora media events
+    KesRegisterInProcessMessages(1210, 1216);  // rewards notices
+    KesRegisterInProcessMessages(1219, 1219);  // ZEGO events
+    KesRegisterInProcessMessages(1032, 1032);  // class settings text
+    KesRegisterInProcessMessages(1537, 1570);  // Agora media events
     InitEnvConfig(SControlCenter::GetInstance()->GetDataCenter()->GetOnlineFlag());
     OleInitialize(nullptr);
 
     SOUI::SComMgr comMgr(L"imgdecoder-png");
     // The render and decoder libraries are found relative to the program's
     // folder.
-    std::wstring folder = ProgramFolder();
+    std::wstring folder = GetProgramFolder();
     if (folder.empty() || !SetCurrentDirectoryW(folder.c_str())) {
         Loglane::ErrorLog("main: cannot make the program's folder the current folder (error %u)",
                           static_cast<unsigned>(GetLastError()));

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "StartupSwitches.h"
+
 // Exit codes of a lesson process. The normal end is 1, whatever the loop
 // returned; the others mean that start-up could not go on.
 enum {
@@ -24,19 +26,5 @@ enum {
 // sub-process; otherwise never returns.
 int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nShowCmd);
 
-// Loads "FaultDump.dll" from the program's folder and calls its export
-// "Initialize"; a missing library or export is ignored.
-void InitCrashReport();
-
 // "mainstartup" anywhere in the line.
 bool HasLessonStartFlag(const wchar_t* cmdLine);
-
-// The browser's "--type=<kind>" switch as a word of the line: at its start
-// or after a blank. A value of the session line never holds it, because the
-// writer percent-encodes "=" in values.
-bool HasCefProcessType(const wchar_t* cmdLine);
-
-// The command line as it may be logged: the values of credential keys
-// ("appSecret", "refreshToken", "refreshSecret", and every key that names a
-// token, a secret or a password) are replaced by "***".
-std::wstring MaskCommandLineForLog(const std::wstring& cmdLine);

@@ -170,6 +170,7 @@ enum class EControlOp : uint32_t {
     SetPos = 3,     // x, y, cx, cy, flags -> success
     Enable = 4,     // x: enable -> whether it was disabled
     Focus = 5,      // -> ref: the focus it had before
+    Foreground = 6,  // -> success: that process makes the window its foreground window
 };
 
 struct ControlRequest {

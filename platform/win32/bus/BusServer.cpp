@@ -479,6 +479,9 @@ void CProcessBus::_ServeControl(int fd, DWORD peerPid, const std::vector<uint8_t
         case EControlOp::Focus:
             Identify(SetFocus(window), &answer.ref.pid, &answer.ref.window);
             break;
+        case EControlOp::Foreground:
+            answer.ok = SetForegroundWindow(window) != FALSE;
+            break;
         default:
             Loglane::ErrorLog("CProcessBus: unknown control %u of process %u refused", request.op, peerPid);
             answer.ok = false;

@@ -149,7 +149,10 @@ std::wstring MapFileName(const std::wstring& windowsName);
 std::wstring UnmapFileName(const std::wstring& platformName);
 
 // Tests only: an entry put in front of the table (both directions); an empty
-// platformName removes it again.
+// platformName removes it again. A process started with KES_WIN32_FILE_NAMES
+// ("Kestrin.exe=Kestrin_t1,...") begins with those entries. While a Windows
+// name has such an entry, the file of its usual name maps back to no
+// Windows name of the table ("KestrinLive" -> "KestrinLive.elsewhere").
 void SetFileNameForTests(const std::wstring& windowsName, const std::wstring& platformName);
 
 // The running program's file path as this platform names it (UTF-8); ""

@@ -30,6 +30,8 @@ typedef HMONITOR__* HMONITOR;
 #define SPI_GETSCREENSAVEACTIVE 0x0010u
 #define SPI_SETSCREENSAVEACTIVE 0x0011u
 #define SPI_GETWORKAREA 0x0030u
+#define SPI_GETDRAGFULLWINDOWS 0x0026u
+#define SPI_SETDRAGFULLWINDOWS 0x0025u
 #define SPIF_UPDATEINIFILE 0x0001u
 #define SPIF_SENDCHANGE 0x0002u
 #define SPIF_SENDWININICHANGE SPIF_SENDCHANGE
@@ -110,7 +112,11 @@ BOOL GetVersionExW(LPOSVERSIONINFOW info);
 // SPI_GETWORKAREA: pv is a RECT. SPI_GETSCREENSAVEACTIVE: pv is a BOOL.
 // SPI_SETSCREENSAVEACTIVE: param is the new value (TRUE or FALSE), pv is
 // unused; it changes the machine fact (winIni is accepted: there is no user
-// profile and nobody to tell here). Other actions: ERROR_INVALID_PARAMETER.
+// profile and nobody to tell here). SPI_GETDRAGFULLWINDOWS: pv is a BOOL;
+// SPI_SETDRAGFULLWINDOWS: param is the new value. The drag setting belongs
+// to this process here (on by default), so programs that switch it off for
+// their own windows never change another's. Other actions:
+// ERROR_INVALID_PARAMETER.
 BOOL SystemParametersInfoW(UINT action, UINT param, PVOID pv, UINT winIni);
 
 #ifdef __cplusplus

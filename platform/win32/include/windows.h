@@ -31,3 +31,6 @@
 #include "Power.h"
 #include "PropertyStore.h"
 #include "CodePage.h"
+#include "CommandLine.h"
+#include "SystemProbes.h"
+#include "FileVersion.h"

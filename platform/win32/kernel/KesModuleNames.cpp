@@ -4,6 +4,7 @@
 
 #include "KesWideText.h"
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -52,8 +53,37 @@ struct TestNameTable {
     std::map<std::wstring, std::wstring> names;
 };
 
+// KES_WIN32_FILE_NAMES ("Kestrin.exe=Kestrin_t1,obs32.exe=obs32_t1"): the
+// same entries for a whole process tree, so that programs a test starts
+// find and end only the test's own stand-ins, never a real program of the
+// same Windows name that runs beside the test.
+void ReadEnvironmentNames(std::map<std::wstring, std::wstring>& names) {
+    const char* text = getenv("KES_WIN32_FILE_NAMES");
+    if (text == nullptr) {
+        return;
+    }
+    std::wstring list = Utf8ToWide(text);
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find(L',', start);
+        if (end == std::wstring::npos) {
+            end = list.size();
+        }
+        std::wstring entry = list.substr(start, end - start);
+        size_t eq = entry.find(L'=');
+        if (eq != std::wstring::npos && eq > 0 && eq + 1 < entry.size()) {
+            names[ToLowerAscii(entry.substr(0, eq))] = entry.substr(eq + 1);
+        }
+        start = end + 1;
+    }
+}
+
 TestNameTable& TestNames() {
-    static TestNameTable* names = new TestNameTable();
+    static TestNameTable* names = [] {
+        TestNameTable* table = new TestNameTable();
+        ReadEnvironmentNames(table->names);
+        return table;
+    }();
     return *names;
 }
 
@@ -124,6 +154,12 @@ std::wstring UnmapFileName(const std::wstring& platformName) {
     }
     for (const NameEntry& entry : kNames) {
         if (platformName == entry.platformName) {
+            std::wstring moved;
+            if (TestEntry(entry.windowsName, &moved)) {
+                // A test gave this Windows name to a file of its own: the
+                // program of the usual file name has none here.
+                return platformName + L".elsewhere";
+            }
             return entry.windowsName;
         }
     }

@@ -1,5 +1,7 @@
 #include "MachineFacts.h"
 
+#include <atomic>
+
 #include <windows.h>
 #include <cjson/cJSON.h>
 
@@ -175,8 +177,8 @@ std::vector<Device> ReadDeviceList(const cJSON* list, const char* kind) {
         const cJSON* file = cJSON_GetObjectItemCaseSensitive(item, "file");
         const cJSON* busy = cJSON_GetObjectItemCaseSensitive(item, "busy");
         if (!cJSON_IsString(id) || (name != nullptr && !cJSON_IsString(name)) ||
-            (file != nullptr && !cJSON_IsString(file)) || (isDefault != nullptr && !cJSON_IsBool(isDefault)) ||
-            (busy != nullptr && !cJSON_IsBool(busy))) {
+            (file != nullptr && !cJSON_IsString(file)) ||
+            (isDefault != nullptr && !cJSON_IsBool(isDefault)) || (busy != nullptr && !cJSON_IsBool(busy))) {
             Loglane::ErrorLog("MachineFacts: a malformed %s entry was skipped", kind);
             continue;
         }
@@ -299,6 +301,9 @@ BOOL GetVersionExW(LPOSVERSIONINFOW info) {
     return TRUE;
 }
 
+// The process's own drag-full-windows setting.
+static std::atomic<bool> g_dragFullWindows{true};
+
 BOOL SystemParametersInfoW(UINT action, UINT param, PVOID pv, UINT /*winIni*/) {
     switch (action) {
         case SPI_GETWORKAREA:
@@ -312,6 +317,15 @@ BOOL SystemParametersInfoW(UINT action, UINT param, PVOID pv, UINT /*winIni*/) {
                 break;
             }
             *static_cast<BOOL*>(pv) = MachineFacts::Get().screenSaverActive;
+            return TRUE;
+        case SPI_GETDRAGFULLWINDOWS:
+            if (pv == nullptr) {
+                break;
+            }
+            *static_cast<BOOL*>(pv) = g_dragFullWindows.load() ? TRUE : FALSE;
+            return TRUE;
+        case SPI_SETDRAGFULLWINDOWS:
+            g_dragFullWindows = param != 0;
             return TRUE;
         case SPI_SETSCREENSAVEACTIVE: {
             std::lock_guard<std::mutex> guard(g_lock);

@@ -308,6 +308,14 @@ std::atomic<HWND> g_focus{nullptr};
 }  // namespace
 
 BOOL SetForegroundWindow(HWND window) {
+    if (IsRemote(window)) {
+        // Another process's window: that process brings it to the front.
+        KesWin32::RemoteControl control;
+        control.op = static_cast<uint32_t>(KesWin32::BusMessages::EControlOp::Foreground);
+        LONG_PTR ignored = 0;
+        HWND ignoredRef = nullptr;
+        return ControlRemote(window, control, &ignored, &ignoredRef) ? TRUE : FALSE;
+    }
     if (!IsWindow(window)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;

@@ -1,0 +1,29 @@
+#include "RegisterUIClasses.h"
+
+#include "CefWnd.h"
+#include "SGifPlayer.h"
+#include "SPluginWrapWnd.h"
+#include "SSkinAPNG.h"
+#include "SSkinGif.h"
+#include "SWebLoadingWnd.h"
+#include "TplSObjectFactory.h"
+
+namespace {
+
+template <class T>
+BOOL Register(SOUI::SApplication* app) {
+    return app != nullptr ? app->RegisterFactory(SOUI::TplSObjectFactory<T>(), FALSE) : FALSE;
+}
+
+}  // namespace
+
+BOOL RegisterUIClasses(SOUI::SApplication* app) {
+    BOOL ret = FALSE;
+    ret = Register<SOUI::SGifPlayer>(app);
+    ret = Register<SOUI::SSkinGif>(app);
+    ret = Register<SOUI::SSkinAPNG>(app);
+    ret = Register<KESTRIN::CefWnd>(app);
+    ret = Register<KESTRIN::SWebLoadingWnd>(app);
+    ret = Register<KESTRIN::SPluginWrapWnd>(app);
+    return ret;
+}

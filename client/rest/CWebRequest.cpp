@@ -1,0 +1,5 @@
+#include "CWebRequest.h"
+
+CWebRequest::CWebRequest() = default;
+
+CWebRequest::~CWebRequest() = default;
