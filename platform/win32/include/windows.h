@@ -31,3 +31,6 @@
 #include "Power.h"
 #include "PropertyStore.h"
 #include "CodePage.h"
+#include "OleAuto.h"
+#include "ObjIdl.h"
+#include "ShellApi.h"
