@@ -236,6 +236,10 @@ void CPluginInstallDlg::OnBtnClose() {
             return;
         }
     }
+    _Close();
+}
+
+void CPluginInstallDlg::_Close() {
     m_bClosing = true;
     if (m_nTimer.load() == 0) {
         JoinInstallThreads();

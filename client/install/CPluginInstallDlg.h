@@ -56,6 +56,8 @@ public:
     void OnTimer(UINT_PTR timerId);
     void OnDestroy();
     void OnBtnClose();
+    // OnBtnClose after the user's OK, without the question.
+    void OnBtnCloseConfirmedForTesting() { _Close(); }
 
     EVENT_MAP_BEGIN()
     EVENT_NAME_COMMAND(L"btn_close", OnBtnClose)
@@ -98,6 +100,7 @@ public:
 
 private:
     void _InstallRun(KESTRIN::CInstallHelper* helper);
+    void _Close();
     void _StartTimer();
     void _StopTimer();
 
