@@ -119,6 +119,15 @@ public:
     // sets it; its plug-in manager offers to install the needed ones).
     int GetNeeded() const { return m_nNeeded.load(); }
     void SetNeeded(int needed) { m_nNeeded = needed; }
+    // The file that the tool is to open when it starts.
+    std::wstring GetLaunchArgument() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_strLaunchArgument;
+    }
+    void SetLaunchArgument(const std::wstring& argument) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_strLaunchArgument = argument;
+    }
     int SetInstallFlag(int flag) { return m_nInstallFlag.exchange(flag); }
 
     CPluginLocalItem GetLocalItem();
@@ -155,6 +164,7 @@ protected:
     std::wstring m_strExeName;
     std::wstring m_strInstallFolder;  // under m_lock
     std::wstring m_strInstallCmdLine;
+    std::wstring m_strLaunchArgument;  // under m_lock
 
     std::mutex m_lock;  // the strings, records, host info, snapshot and rectangle
 
