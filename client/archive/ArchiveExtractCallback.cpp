@@ -348,12 +348,6 @@ HRESULT ArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStream** o
         WriteConsoleText(L"创建目录失败:" + folder + L"\n");
         return kCreateFolderResult;
     }
-    // The folders may have been made just now: look again before writing.
-    hr = _CheckItemPath();
-    if (hr != S_OK) {
-        m_absPath.clear();
-        return hr;
-    }
 
     IStream* fileStream = nullptr;
     hr = SHCreateStreamOnFileEx(m_absPath.c_str(), STGM_CREATE | STGM_WRITE, FILE_ATTRIBUTE_NORMAL, TRUE,

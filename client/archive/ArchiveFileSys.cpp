@@ -194,7 +194,6 @@ void WriteConsoleText(const std::wstring& text) {
     std::string bytes = KesWin32::WideToUtf8(text);
     std::lock_guard<std::mutex> guard(lock);
     fwrite(bytes.data(), 1, bytes.size(), stdout);
-    fflush(stdout);
 }
 
 }  // namespace intl

@@ -431,6 +431,7 @@ HRESULT CArchiveHandler::Extract(const UInt32* indices, UInt32 numItems, Int32 t
             extractCallback->QueryInterface(IID_ICompressProgressInfo, reinterpret_cast<void**>(&ratio)))) {
         ratio = nullptr;
     }
+    m_block.resize(kBlockSize);
     PasswordContext password;
     password.callback = extractCallback;
     ReadContext context;
@@ -522,12 +523,9 @@ HRESULT CArchiveHandler::_ExtractItem(archive* reader, const Item& item, UInt32 
                 return hr;
             }
         }
-        std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kBlockSize]);
-        if (!block) {
-            hr = E_OUTOFMEMORY;
-        }
+        unsigned char* block = m_block.data();
         while (hr == S_OK) {
-            la_ssize_t got = archive_read_data(reader, block.get(), kBlockSize);
+            la_ssize_t got = archive_read_data(reader, block, kBlockSize);
             if (got < 0) {
                 opResult = ClassifyDataError(reader, item.encrypted);
                 break;
@@ -536,7 +534,7 @@ HRESULT CArchiveHandler::_ExtractItem(archive* reader, const Item& item, UInt32 
                 break;
             }
             if (out != nullptr) {
-                hr = WriteAll(out, block.get(), static_cast<size_t>(got));
+                hr = WriteAll(out, block, static_cast<size_t>(got));
                 if (hr != S_OK) {
                     break;
                 }

@@ -69,6 +69,7 @@ private:
     const Format m_format;
     IInStream* m_stream = nullptr;
     std::vector<Item> m_items;
+    std::vector<unsigned char> m_block;  // the data buffer of Extract
     // The password of the running extraction (see the source).
     struct PasswordContext* m_password = nullptr;
 };

@@ -117,6 +117,11 @@ double ExtractWithExtractor(const fs::path& package, const fs::path& out) {
 }
 
 double ExtractWithLibarchive(const fs::path& package, const fs::path& out) {
+    // The secure flags refuse absolute paths: the entries land relative to
+    // the output folder, made the working folder for the run.
+    fs::create_directories(out);
+    fs::path previous = fs::current_path();
+    fs::current_path(out);
     auto start = std::chrono::steady_clock::now();
     archive* reader = archive_read_new();
     archive_read_support_format_7zip(reader);
@@ -126,12 +131,14 @@ double ExtractWithLibarchive(const fs::path& package, const fs::path& out) {
         writer, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                     ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
     bool ok = archive_read_open_filename(reader, package.c_str(), 256 * 1024) == ARCHIVE_OK;
+    if (!ok) {
+        printf("libarchive: %s\n", archive_error_string(reader));
+    }
     archive_entry* entry = nullptr;
     std::vector<char> block(256 * 1024);
     while (ok && archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
-        std::string path = (out / archive_entry_pathname(entry)).string();
-        archive_entry_set_pathname(entry, path.c_str());
-        if (archive_write_header(writer, entry) != ARCHIVE_OK) {
+        if (archive_write_header(writer, entry) < ARCHIVE_WARN) {
+            printf("libarchive: %s\n", archive_error_string(writer));
             ok = false;
             break;
         }
@@ -139,11 +146,15 @@ double ExtractWithLibarchive(const fs::path& package, const fs::path& out) {
         while ((got = archive_read_data(reader, block.data(), block.size())) > 0) {
             archive_write_data(writer, block.data(), static_cast<size_t>(got));
         }
-        ok = got == 0 && archive_write_finish_entry(writer) == ARCHIVE_OK;
+        ok = got == 0 && archive_write_finish_entry(writer) >= ARCHIVE_WARN;
+        if (!ok) {
+            printf("libarchive: %s / %s\n", archive_error_string(reader), archive_error_string(writer));
+        }
     }
     archive_write_free(writer);
     archive_read_free(reader);
     double seconds = Seconds(start);
+    fs::current_path(previous);
     if (!ok) {
         printf("libarchive failed\n");
         return -1;
