@@ -10,6 +10,7 @@
 #include "CTempFolder.h"
 #include "InstallTestSupport.h"
 #include "PluginInstallState.h"
+#include "SPluginItemWnd.h"
 #include "TestFiles.h"
 
 namespace {
@@ -184,6 +185,47 @@ TEST(InstallManagerTest, RowData) {
     EXPECT_TRUE(helper.OnFileBegin(L"/d/", L"a"));
     helper.Cancel();
     EXPECT_FALSE(helper.OnFileEnd(L"/d/a", 1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InstallRowTest, RowShowsItsDataAndHoverSurvivesTheRefresh) {
+    kestest::CTempFolder folder("kes-install-row");
+    CPluginManagerEx manager;
+    CTestPlugin plugin(5501, 1, folder / "t");
+    fs::create_directories(folder / "t");
+    kestest::WriteAll(folder / "t" / "tool.exe", "x");
+    manager.UpdatePluginInfo(
+        Offer(5501, 2, "http://x/", L"m", L"3.0"));  // installed, a newer version offered
+    KESTRIN::CInstallHelper helper(&plugin, &manager);
+
+    KESTRIN::SPluginItemWnd row;
+    row.OnCreate(nullptr);
+    SOUI::SWindow* button = row.FindChildByName(L"btn_install");
+    ASSERT_NE(nullptr, button);
+    row.SetItemData(&helper);
+    row.Refresh();
+    EXPECT_EQ(SOUI::SStringW(L"plginstall haveNewVersion"), button->GetWindowText());
+    EXPECT_TRUE(row.FindChildByName(L"imgInstalled")->IsVisible());
+    EXPECT_FALSE(row.FindChildByName(L"dwnprogress")->IsVisible());
+    EXPECT_FALSE(row.FindChildByName(L"warmingWnd")->IsVisible());
+
+    row.OnInstallHover(nullptr);
+    EXPECT_EQ(SOUI::SStringW(L"plginstall install update"), button->GetWindowText());
+    row.Refresh();  // the list's timer: the hover text stays
+    EXPECT_EQ(SOUI::SStringW(L"plginstall install update"), button->GetWindowText());
+    row.OnInstallLeave(nullptr);
+    EXPECT_EQ(SOUI::SStringW(L"plginstall haveNewVersion"), button->GetWindowText());
+
+    helper.SetDownloadProgress(1, 10, 1000, L"1K");
+    helper.OnInstallState(&helper, PLUGIN_INSTALL_FAILED, L"");
+    helper.SetDownloadProgress(1, 10, 1000, L"1K");
+    row.Refresh();
+    EXPECT_TRUE(row.FindChildByName(L"dwnprogress")->IsVisible());
+    EXPECT_TRUE(row.FindChildByName(L"warmingWnd")->IsVisible());
+    EXPECT_EQ(SOUI::SStringW(L"plginstall failed"), row.FindChildByName(L"textWarm")->GetWindowText());
 }
 
 }  // namespace
