@@ -16,7 +16,9 @@
 #include "PluginHeader.h"
 #include "PluginInstallState.h"
 #include "SApplication.h"
+#include "SListView.h"
 #include "SMessageBox.h"
+#include "SPluginItemWnd.h"
 #include "SevenZipExtractor.h"
 
 namespace {
@@ -56,6 +58,29 @@ CPluginInstallDlg::CPluginInstallDlg(CPluginManagerEx* manager)
     }
 }
 
+int CPluginInstallDlg::CRowAdapter::getCount() {
+    return static_cast<int>(m_pDialog->GetHelpers().size());
+}
+
+void CPluginInstallDlg::CRowAdapter::getView(int position, SOUI::SWindow* pItem, pugi::xml_node xmlTemplate) {
+    if (pItem == nullptr) {
+        return;
+    }
+    if (pItem->GetChildrenCount() == 0) {
+        pItem->CreateChildren(xmlTemplate);
+    }
+    std::vector<IInstallHelper*> helpers = m_pDialog->GetHelpers();
+    if (position < 0 || position >= static_cast<int>(helpers.size())) {
+        return;
+    }
+    auto* row = pItem->FindChildByName2<KESTRIN::SPluginItemWnd>(L"loadingWnd");
+    auto* data = dynamic_cast<KESTRIN::CPluginItemData*>(helpers[position]);
+    if (row != nullptr && data != nullptr) {
+        row->SetItemData(data);
+        row->Refresh();
+    }
+}
+
 CPluginInstallDlg::~CPluginInstallDlg() {
     // The registration goes with the dialog: a later install request must
     // not reach a queue that is gone.
@@ -64,11 +89,16 @@ CPluginInstallDlg::~CPluginInstallDlg() {
     }
     CancelAll();
     JoinInstallThreads();
-    std::lock_guard<std::mutex> guard(m_helpersLock);
-    for (IInstallHelper* helper : m_helpers) {
-        delete helper;
+    {
+        std::lock_guard<std::mutex> guard(m_helpersLock);
+        for (IInstallHelper* helper : m_helpers) {
+            delete helper;
+        }
+        m_helpers.clear();
     }
-    m_helpers.clear();
+    if (m_pAdapter != nullptr) {
+        m_pAdapter->Release();
+    }
 }
 
 void CPluginInstallDlg::SetPluginList(const std::set<int>* codes) {
@@ -122,7 +152,11 @@ void CPluginInstallDlg::LoadHelpers() {
 
 BOOL CPluginInstallDlg::OnInitDialog(HWND /*hFocus*/, LPARAM /*lParam*/) {
     LoadHelpers();
-    if (SOUI::SWindow* list = FindChildByName(L"lsviewDownLoad")) {
+    if (auto* list = FindChildByName2<SOUI::SListView>(L"lsviewDownLoad")) {
+        if (m_pAdapter == nullptr) {
+            m_pAdapter = new CRowAdapter(this);
+        }
+        list->SetAdapter(m_pAdapter);
         list->SetFocus();
     }
     return 0;
@@ -224,6 +258,9 @@ void CPluginInstallDlg::OnTimer(UINT_PTR timerId) {
         CancelAll();
     } else if (CountHelpers(false) > 0) {
         StartNextWaiting();
+    }
+    if (m_pAdapter != nullptr) {
+        m_pAdapter->notifyDataSetChanged();
     }
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "IPluginInstaller.h"
+#include "SAdapterBase.h"
 #include "SHostDialog.h"
 
 class CPluginManagerEx;
@@ -99,6 +100,19 @@ public:
                            bool closeHandles, const wchar_t* workingFolder);
 
 private:
+    // Feeds "lsviewDownLoad": one row per helper, its "loadingWnd" showing
+    // the helper's item data. A reference-counted object of its own, so the
+    // list's references never reach the dialog.
+    class CRowAdapter : public SOUI::SAdapterBase {
+    public:
+        explicit CRowAdapter(CPluginInstallDlg* dialog) : m_pDialog(dialog) {}
+        int getCount() override;
+        void getView(int position, SOUI::SWindow* pItem, pugi::xml_node xmlTemplate) override;
+
+    private:
+        CPluginInstallDlg* m_pDialog;
+    };
+
     void _InstallRun(KESTRIN::CInstallHelper* helper);
     void _Close();
     void _StartTimer();
@@ -122,4 +136,6 @@ private:
 
     std::mutex m_threadsLock;
     std::list<std::thread> m_threads;
+
+    CRowAdapter* m_pAdapter = nullptr;
 };
