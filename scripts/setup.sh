@@ -26,8 +26,9 @@ PACKAGES=(
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
     libsamplerate0-dev libsoxr-dev
-    # reference tools used by tests to make and check fixtures
-    sox libsox-fmt-all sndfile-programs
+    # reference tools used by tests to make and check fixtures (archives:
+    # Python's zipfile and lzma, p7zip's 7z for 7z and encrypted zips)
+    sox libsox-fmt-all sndfile-programs python3 p7zip-full
     # the APNG benchmark's comparator (libavformat/libavcodec)
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
     # APNG fixtures and the decoder's oracle

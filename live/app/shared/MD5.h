@@ -26,6 +26,13 @@ public:
     // The digest as 16 bytes, in the order of the hexadecimal text.
     void GetDigest(unsigned char out[16]) const;
 
+    // The digest of a file, read only (a read-only file has a digest too):
+    // its text, and when asked the state words A and B (first) and C and D
+    // (second), each pair high word first. False, with an empty text and
+    // zero halves, when the file cannot be read.
+    static bool GetFileMD5(const std::wstring& path, std::wstring& text, uint64_t* first = nullptr,
+                           uint64_t* second = nullptr);
+
 private:
     void Transform(const unsigned char block[64]);
     static void Decode(uint32_t* output, const unsigned char* input, size_t length);

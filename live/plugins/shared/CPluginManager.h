@@ -30,6 +30,10 @@ public:
 
     const CPluginLocalInfo& GetLocalInfo() const { return m_localInfo; }
 
+protected:
+    // The installed list, for the main client's manager that rewrites it.
+    CPluginLocalInfo& _LocalInfo() { return m_localInfo; }
+
 private:
     CPluginLocalInfo m_localInfo;
 };

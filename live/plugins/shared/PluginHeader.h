@@ -115,6 +115,19 @@ public:
     // The server record's name when it has one, else the installed name.
     std::wstring GetDisplayName();
     int GetInstallFlag() const { return m_nInstallFlag.load(); }
+    // Whether the user needs the tool soon (the main client's login answer
+    // sets it; its plug-in manager offers to install the needed ones).
+    int GetNeeded() const { return m_nNeeded.load(); }
+    void SetNeeded(int needed) { m_nNeeded = needed; }
+    // The file that the tool is to open when it starts.
+    std::wstring GetLaunchArgument() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_strLaunchArgument;
+    }
+    void SetLaunchArgument(const std::wstring& argument) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_strLaunchArgument = argument;
+    }
     int SetInstallFlag(int flag) { return m_nInstallFlag.exchange(flag); }
 
     CPluginLocalItem GetLocalItem();
@@ -151,6 +164,7 @@ protected:
     std::wstring m_strExeName;
     std::wstring m_strInstallFolder;  // under m_lock
     std::wstring m_strInstallCmdLine;
+    std::wstring m_strLaunchArgument;  // under m_lock
 
     std::mutex m_lock;  // the strings, records, host info, snapshot and rectangle
 
@@ -187,6 +201,7 @@ private:
     std::atomic<int> m_nAttachMode;
     std::atomic<int> m_nState{PLUGIN_STATE_IDLE};
     std::atomic<int> m_nInstallFlag{0};
+    std::atomic<int> m_nNeeded{0};
     std::atomic<int> m_nLaunched{0};
     std::atomic<int> m_nRestart{0};
     RECT m_rcPlugin = {0, 0, 0, 0};

@@ -94,3 +94,37 @@ namespace KesWin32 {
 FILETIME UnixTimeToFileTime(int64_t seconds, int64_t nanoseconds);
 }  // namespace KesWin32
 #endif
+
+// ---- file handles, times and attributes ------------------------------------------
+
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define FILE_SHARE_READ 0x00000001u
+#define FILE_SHARE_WRITE 0x00000002u
+#define FILE_SHARE_DELETE 0x00000004u
+#define CREATE_NEW 1u
+#define CREATE_ALWAYS 2u
+#define OPEN_EXISTING 3u
+#define OPEN_ALWAYS 4u
+#define TRUNCATE_EXISTING 5u
+
+// A handle on a file (closed by CloseHandle). Sharing is not enforced here.
+// A folder cannot be opened (ERROR_ACCESS_DENIED). INVALID_HANDLE_VALUE on
+// failure, with the last error.
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                   DWORD disposition, DWORD flags, HANDLE templateFile);
+// The access and last-write times of the file are set (a null time is left
+// as it is); there is no creation time to set on this platform, so a given
+// one is accepted and has no effect.
+BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess,
+                 const FILETIME* lastWrite);
+// FILE_ATTRIBUTE_READONLY clears the owner's write bit, its absence sets it
+// again; the other attributes have no equivalent here and are accepted.
+BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes);
+// MoveFileExW with MOVEFILE_COPY_ALLOWED: never replaces; a folder moves
+// within its file system.
+BOOL MoveFileW(LPCWSTR existingFile, LPCWSTR newFile);
+// This platform has no short names: the path's long form is the path itself
+// when it exists. Length without NUL, the size needed when the buffer is too
+// small, 0 (ERROR_FILE_NOT_FOUND) when nothing is there.
+DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD bufferLength);

@@ -165,3 +165,24 @@ void RegisterBuiltinExport(const std::wstring& library, const std::string& procN
 
 }  // namespace KesWin32
 #endif
+
+// ---- system messages and debugger output -------------------------------------------
+
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100u
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200u
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400u
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
+#define ERROR_MR_MID_NOT_FOUND 317L
+
+typedef HANDLE HLOCAL;
+
+// FORMAT_MESSAGE_FROM_SYSTEM only: the system's text for a Windows error
+// code or an HRESULT, ending in "\r\n" as on Windows. With
+// FORMAT_MESSAGE_ALLOCATE_BUFFER `buffer` is really an LPWSTR* that receives
+// a buffer to free with LocalFree. Characters written without the NUL; 0
+// (ERROR_MR_MID_NOT_FOUND) for a code without text.
+DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer,
+                     DWORD size, void* arguments);
+HLOCAL LocalFree(HLOCAL memory);
+// To the log, as OutputDebugStringA.
+void OutputDebugStringW(LPCWSTR text);

@@ -11,6 +11,8 @@
 #pragma once
 
 #include "KesWinDef.h"
+#include "FileApi.h"
+#include "OleAuto.h"
 
 #ifndef STDMETHODCALLTYPE
 #define STDMETHODCALLTYPE
@@ -46,11 +48,26 @@ inline bool IsEqualPropertyKey(REFPROPERTYKEY a, REFPROPERTYKEY b) {
 typedef unsigned short VARTYPE;
 enum VARENUM {
     VT_EMPTY = 0,
+    VT_I2 = 2,
+    VT_I4 = 3,
+    VT_BSTR = 8,
+    VT_BOOL = 11,
+    VT_I1 = 16,
+    VT_UI1 = 17,
+    VT_UI2 = 18,
+    VT_UI4 = 19,
+    VT_I8 = 20,
+    VT_UI8 = 21,
     VT_LPWSTR = 31,
+    VT_FILETIME = 64,
 };
 
-// A property value: empty, or a wide text that the value owns (freed by
-// PropVariantClear).
+typedef short VARIANT_BOOL;
+#define VARIANT_TRUE static_cast<VARIANT_BOOL>(-1)
+#define VARIANT_FALSE static_cast<VARIANT_BOOL>(0)
+
+// A property value: empty, a number, a flag, a file time, or a wide text
+// that the value owns (VT_LPWSTR and VT_BSTR, freed by PropVariantClear).
 typedef struct tagPROPVARIANT {
     VARTYPE vt;
     WORD wReserved1;
@@ -58,7 +75,17 @@ typedef struct tagPROPVARIANT {
     WORD wReserved3;
     union {
         LPWSTR pwszVal;
+        BSTR bstrVal;
         ULONGLONG uhVal;  // keeps the union at its Windows size
+        LONGLONG hVal;
+        ULONG ulVal;
+        LONG lVal;
+        USHORT uiVal;
+        SHORT iVal;
+        BYTE bVal;
+        CHAR cVal;
+        VARIANT_BOOL boolVal;
+        FILETIME filetime;
     };
 } PROPVARIANT;
 typedef const PROPVARIANT& REFPROPVARIANT;

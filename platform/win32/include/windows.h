@@ -34,3 +34,6 @@
 #include "CommandLine.h"
 #include "SystemProbes.h"
 #include "FileVersion.h"
+#include "OleAuto.h"
+#include "ObjIdl.h"
+#include "ShellApi.h"

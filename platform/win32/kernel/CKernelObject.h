@@ -1,5 +1,5 @@
 // A kernel object of the process behind a handle: an event, a thread, a
-// process, a mutex or a process snapshot. Its state is guarded by the handle
+// process, a mutex, a process snapshot or an open file. Its state is guarded by the handle
 // table's lock and watched through its condition. Processes, mutexes and
 // snapshots are subclasses that carry their own data; their kind keeps the
 // calls meant for another kind (SetEvent on a process handle, a wait on a
@@ -14,7 +14,7 @@ namespace KesWin32 {
 
 class CKernelObject {
 public:
-    enum class Kind { Event, Thread, Process, Mutex, Snapshot };
+    enum class Kind { Event, Thread, Process, Mutex, Snapshot, File };
 
     explicit CKernelObject(Kind kind) : kind(kind) {}
     virtual ~CKernelObject() = default;

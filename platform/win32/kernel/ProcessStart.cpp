@@ -56,12 +56,33 @@ std::string ProgramFolder() {
     return path.empty() ? path : path.substr(0, path.rfind('/'));
 }
 
+// A program that was downloaded under its Windows name ("setup.exe") comes
+// without execute permission; on Windows it would run as it is, so it gets
+// the permission for its owner first. True when it is now a program file.
+bool MarkDownloadedProgram(const std::string& path) {
+    if (path.size() <= 4 || path.find('/') == std::string::npos) {
+        return false;
+    }
+    std::string extension = path.substr(path.size() - 4);
+    for (char& c : extension) {
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    }
+    struct stat info {};
+    if (extension != ".exe" || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    return chmod(path.c_str(), (info.st_mode & 07777) | S_IXUSR) == 0 && IsExecutableFile(path);
+}
+
 // A program path given with a folder (or as an application name): as it
 // stands, else under its platform file name. "" with the error set when
 // neither is a program file.
 std::string ResolveGivenProgram(const std::wstring& given) {
     std::string exact = KesWin32::WideToUtf8(given);
     if (IsExecutableFile(exact)) {
+        return exact;
+    }
+    if (MarkDownloadedProgram(exact)) {
         return exact;
     }
     std::string mapped = KesWin32::WideToUtf8(KesWin32::MapFileName(given));
@@ -295,4 +316,3 @@ void GetStartupInfoW(LPSTARTUPINFOW startupInfo) {
         startupInfo->wShowWindow = static_cast<WORD>(strtoul(show, nullptr, 10));
     }
 }
-

@@ -172,6 +172,8 @@ HRESULT PropVariantClear(PROPVARIANT* value) {
     }
     if (value->vt == VT_LPWSTR) {
         free(value->pwszVal);
+    } else if (value->vt == VT_BSTR) {
+        SysFreeString(value->bstrVal);
     }
     PropVariantInit(value);
     return S_OK;

@@ -1,0 +1,434 @@
+#include "ArchiveExtractCallback.h"
+
+#include <new>
+
+#include "ArchiveFileSys.h"
+#include "OutStreamWrapper.h"
+
+namespace SevenZip {
+namespace intl {
+
+namespace {
+
+const wchar_t kEmptyFileAlias[] = L"[Content]";
+const HRESULT kFileExistsResult = 80;
+const HRESULT kCreateFolderResult = 1631;
+
+HRESULT LastErrorResult() {
+    DWORD error = GetLastError();
+    return HRESULT_FROM_WIN32(error != 0 ? error : ERROR_ACCESS_DENIED);
+}
+
+}  // namespace
+
+ArchiveExtractCallback::ArchiveExtractCallback(IInArchive* archiveHandler, const std::wstring& directory,
+                                               int overwriteMode, ProgressCallback* callback)
+    : m_archiveHandler(archiveHandler),
+      m_directory(directory),
+      m_overwriteMode(overwriteMode),
+      m_callback(callback) {
+    if (m_archiveHandler != nullptr) {
+        m_archiveHandler->AddRef();
+    }
+    if (m_directory.empty() || (m_directory.back() != L'\\' && m_directory.back() != L'/')) {
+        m_directory += L"/";
+    }
+}
+
+ArchiveExtractCallback::~ArchiveExtractCallback() {
+    if (m_archiveHandler != nullptr) {
+        m_archiveHandler->Release();
+    }
+}
+
+HRESULT ArchiveExtractCallback::QueryInterface(REFIID iid, void** ppvObject) {
+    if (ppvObject == nullptr) {
+        return E_POINTER;
+    }
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IProgress) ||
+        IsEqualIID(iid, IID_IArchiveExtractCallback)) {
+        *ppvObject = static_cast<IArchiveExtractCallback*>(this);
+    } else if (IsEqualIID(iid, IID_ICryptoGetTextPassword)) {
+        *ppvObject = static_cast<ICryptoGetTextPassword*>(this);
+    } else if (IsEqualIID(iid, IID_ICompressProgressInfo)) {
+        *ppvObject = static_cast<ICompressProgressInfo*>(this);
+    } else {
+        *ppvObject = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+ULONG ArchiveExtractCallback::AddRef() {
+    return ++m_refCount;
+}
+
+ULONG ArchiveExtractCallback::Release() {
+    ULONG left = --m_refCount;
+    if (left == 0) {
+        delete this;
+    }
+    return left;
+}
+
+void ArchiveExtractCallback::SetPassword(const ArchivePassword& password) {
+    m_hasPassword = password.hasPassword;
+    m_password = password.password;
+}
+
+HRESULT ArchiveExtractCallback::SetTotal(UInt64 size) {
+    m_total = size;
+    if (m_callback != nullptr) {
+        m_callback->OnStartWithTotal(m_absPath, size);
+    }
+    return S_OK;
+}
+
+HRESULT ArchiveExtractCallback::SetCompleted(const UInt64* /*completeValue*/) {
+    return S_OK;
+}
+
+HRESULT ArchiveExtractCallback::PrepareOperation(Int32 /*askExtractMode*/) {
+    return S_OK;
+}
+
+HRESULT ArchiveExtractCallback::SetRatioInfo(const UInt64* inSize, const UInt64* outSize) {
+    if (m_callback != nullptr) {
+        m_callback->OnRatioInfo(inSize != nullptr ? *inSize : 0, outSize != nullptr ? *outSize : 0);
+    }
+    return S_OK;
+}
+
+HRESULT ArchiveExtractCallback::CryptoGetTextPassword(BSTR* password) {
+    if (password == nullptr) {
+        return E_POINTER;
+    }
+    *password = nullptr;
+    if (m_hasPassword == 0) {
+        WriteConsoleText(L"Password is not defined");
+        return E_ABORT;
+    }
+    *password = SysAllocString(m_password.c_str());
+    return *password != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT ArchiveExtractCallback::_GetPropertyFilePath(UInt32 index) {
+    PROPVARIANT prop;
+    PropVariantInit(&prop);
+    HRESULT hr = m_archiveHandler->GetProperty(index, kpidPath, &prop);
+    if (hr != S_OK) {
+        PropVariantClear(&prop);
+        return FAILED(hr) ? hr : E_FAIL;
+    }
+    if (prop.vt == VT_EMPTY) {
+        m_relPath = kEmptyFileAlias;
+    } else if (prop.vt == VT_BSTR) {
+        m_relPath = prop.bstrVal != nullptr ? std::wstring(prop.bstrVal, SysStringLen(prop.bstrVal)) : L"";
+    } else {
+        PropVariantClear(&prop);
+        return E_FAIL;
+    }
+    PropVariantClear(&prop);
+    return S_OK;
+}
+
+HRESULT ArchiveExtractCallback::_GetPropertyAttributes(UInt32 index) {
+    PROPVARIANT prop;
+    PropVariantInit(&prop);
+    HRESULT hr = m_archiveHandler->GetProperty(index, kpidAttrib, &prop);
+    if (hr != S_OK) {
+        PropVariantClear(&prop);
+        return FAILED(hr) ? hr : E_FAIL;
+    }
+    HRESULT result = S_OK;
+    if (prop.vt == VT_EMPTY) {
+        m_hasAttrib = false;
+        m_attrib = 0;
+    } else if (prop.vt == VT_UI4) {
+        m_hasAttrib = true;
+        m_attrib = prop.ulVal;
+    } else {
+        result = E_FAIL;
+    }
+    PropVariantClear(&prop);
+    return result;
+}
+
+HRESULT ArchiveExtractCallback::_GetPropertyIsDir(UInt32 index) {
+    PROPVARIANT prop;
+    PropVariantInit(&prop);
+    HRESULT hr = m_archiveHandler->GetProperty(index, kpidIsDir, &prop);
+    if (hr != S_OK) {
+        PropVariantClear(&prop);
+        return FAILED(hr) ? hr : E_FAIL;
+    }
+    HRESULT result = S_OK;
+    if (prop.vt == VT_EMPTY) {
+        m_isDir = false;
+    } else if (prop.vt == VT_BOOL) {
+        m_isDir = prop.boolVal != VARIANT_FALSE;
+    } else {
+        result = E_FAIL;
+    }
+    PropVariantClear(&prop);
+    return result;
+}
+
+HRESULT ArchiveExtractCallback::_GetPropertyTime(UInt32 index, PROPID propID, bool& hasTime, FILETIME& time) {
+    PROPVARIANT prop;
+    PropVariantInit(&prop);
+    HRESULT hr = m_archiveHandler->GetProperty(index, propID, &prop);
+    if (hr != S_OK) {
+        PropVariantClear(&prop);
+        return FAILED(hr) ? hr : E_FAIL;
+    }
+    HRESULT result = S_OK;
+    if (prop.vt == VT_EMPTY) {
+        hasTime = false;
+    } else if (prop.vt == VT_FILETIME) {
+        hasTime = true;
+        time = prop.filetime;
+    } else {
+        result = E_FAIL;
+    }
+    PropVariantClear(&prop);
+    return result;
+}
+
+HRESULT ArchiveExtractCallback::_GetPropertyModifiedTime(UInt32 index) {
+    return _GetPropertyTime(index, kpidMTime, m_hasModifiedTime, m_modifiedTime);
+}
+
+HRESULT ArchiveExtractCallback::_GetPropertyCreatedTime(UInt32 index) {
+    return _GetPropertyTime(index, kpidCTime, m_hasCreatedTime, m_createdTime);
+}
+
+HRESULT ArchiveExtractCallback::_GetPropertyAccessedTime(UInt32 index) {
+    return _GetPropertyTime(index, kpidATime, m_hasAccessedTime, m_accessedTime);
+}
+
+HRESULT ArchiveExtractCallback::_GetPropertySize(UInt32 index) {
+    PROPVARIANT prop;
+    PropVariantInit(&prop);
+    HRESULT hr = m_archiveHandler->GetProperty(index, kpidSize, &prop);
+    if (hr != S_OK) {
+        PropVariantClear(&prop);
+        return FAILED(hr) ? hr : E_FAIL;
+    }
+    HRESULT result = S_OK;
+    m_hasNewFileSize = true;
+    switch (prop.vt) {
+        case VT_EMPTY:
+            m_hasNewFileSize = false;
+            m_newFileSize = 0;
+            break;
+        case VT_UI1:
+            m_newFileSize = prop.bVal;
+            break;
+        case VT_UI2:
+            m_newFileSize = prop.uiVal;
+            break;
+        case VT_UI4:
+            m_newFileSize = prop.ulVal;
+            break;
+        case VT_UI8:
+            m_newFileSize = prop.uhVal;
+            break;
+        default:
+            m_hasNewFileSize = false;
+            result = E_FAIL;
+            break;
+    }
+    PropVariantClear(&prop);
+    return result;
+}
+
+HRESULT ArchiveExtractCallback::_CheckItemPath() {
+    if (!IsSafeItemPath(m_relPath) || !IsStrictlyInside(m_directory, m_absPath)) {
+        WriteConsoleText(L"路径不安全:" + m_relPath + L"\n");
+        return HRESULT_FROM_WIN32(ERROR_BAD_PATHNAME);
+    }
+    return S_OK;
+}
+
+HRESULT ArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStream** outStream,
+                                          Int32 askExtractMode) {
+    if (outStream == nullptr) {
+        return E_POINTER;
+    }
+    *outStream = nullptr;
+    m_skipped = true;
+    m_created = false;
+
+    HRESULT hr = _GetPropertyFilePath(index);
+    if (hr != S_OK) {
+        WriteConsoleText(L"获取数据失败\n");
+        return hr;
+    }
+    if (askExtractMode != NArchive::NExtract::NAskMode::kExtract) {
+        // Only tested or skipped: its result is reported as having no file.
+        m_absPath.clear();
+        m_skipped = false;
+        return S_OK;
+    }
+    if ((hr = _GetPropertyAttributes(index)) != S_OK || (hr = _GetPropertyIsDir(index)) != S_OK ||
+        (hr = _GetPropertyModifiedTime(index)) != S_OK || (hr = _GetPropertyCreatedTime(index)) != S_OK ||
+        (hr = _GetPropertyAccessedTime(index)) != S_OK || (hr = _GetPropertySize(index)) != S_OK) {
+        WriteConsoleText(L"获取数据失败\n");
+        return hr;
+    }
+
+    if (!m_isDir && m_relPath.empty()) {
+        // A file without a name writes nothing.
+        if (m_callback != nullptr && !m_callback->OnFileBegin(m_directory, m_relPath)) {
+            return E_FAIL;
+        }
+        return S_OK;
+    }
+    m_absPath = JoinPath(m_directory, ToPlatformSeparators(m_relPath));
+    hr = _CheckItemPath();
+    if (hr != S_OK) {
+        m_absPath.clear();
+        return hr;
+    }
+    m_skipped = false;
+
+    if (m_isDir) {
+        WriteConsoleText(L"DirBegin:" + m_absPath + L"\n");
+        CreateFolders(m_absPath);
+        return S_OK;
+    }
+    if (m_callback != nullptr && !m_callback->OnFileBegin(m_directory, m_relPath)) {
+        return E_FAIL;
+    }
+    WriteConsoleText(L"FileBegin:" + m_absPath + L"\n");
+
+    if (m_overwriteMode == 5) {
+        std::wstring backup;
+        if (PathExists(m_absPath)) {
+            backup = MakeUniqueName(m_absPath);
+            if (!RenameFileRetry(m_absPath, backup)) {
+                return LastErrorResult();
+            }
+        }
+        m_backups.emplace_back(m_absPath, backup);
+    } else if (PathExists(m_absPath)) {
+        switch (m_overwriteMode) {
+            case 2:
+                m_skipped = true;
+                return S_OK;
+            case 3:
+                m_absPath = MakeUniqueName(m_absPath);
+                break;
+            case 4: {
+                std::wstring newName = MakeUniqueName(m_absPath);
+                if (!RenameFile(m_absPath, newName)) {
+                    HRESULT error = LastErrorResult();
+                    WriteConsoleText(L"重命名文件失败:" + m_absPath + L"-" + newName + L"\n");
+                    return error;
+                }
+                break;
+            }
+            case 1:
+                if (!RemovePath(m_absPath)) {
+                    HRESULT error = LastErrorResult();
+                    WriteConsoleText(L"移除路径失败:" + m_absPath + L"\n");
+                    return error;
+                }
+                break;
+            default:
+                WriteConsoleText(L"文件已存在:" + m_absPath + L"\n");
+                return kFileExistsResult;
+        }
+    }
+
+    std::wstring folder = GetParentFolder(m_absPath);
+    if (!CreateFolders(folder)) {
+        WriteConsoleText(L"创建目录失败:" + folder + L"\n");
+        return kCreateFolderResult;
+    }
+
+    IStream* fileStream = nullptr;
+    hr = SHCreateStreamOnFileEx(m_absPath.c_str(), STGM_CREATE | STGM_WRITE, FILE_ATTRIBUTE_NORMAL, TRUE,
+                                nullptr, &fileStream);
+    if (FAILED(hr)) {
+        WriteConsoleText(L"创建文件失败:" + m_absPath + L"\n");
+        m_absPath.clear();
+        return hr;
+    }
+    m_created = true;
+    auto* wrapper = new (std::nothrow) OutStreamWrapper(fileStream);
+    fileStream->Release();
+    if (wrapper == nullptr) {
+        WriteConsoleText(L"内存不足\n");
+        return E_OUTOFMEMORY;
+    }
+    wrapper->AddRef();
+    *outStream = wrapper;
+    return S_OK;
+}
+
+void ArchiveExtractCallback::_RollBack() {
+    for (const auto& backup : m_backups) {
+        if (m_callback != nullptr) {
+            m_callback->OnRollBack(backup);
+        }
+        if (!backup.second.empty()) {
+            RenameFile(backup.second, backup.first);
+        } else {
+            RemovePath(backup.first);
+        }
+    }
+    m_backups.clear();
+}
+
+HRESULT ArchiveExtractCallback::SetOperationResult(Int32 operationResult) {
+    if (m_overwriteMode == 5 && operationResult != NArchive::NExtract::NOperationResult::kOK) {
+        _RollBack();
+        return E_FAIL;
+    }
+    if (m_skipped) {
+        return S_OK;
+    }
+    if (m_absPath.empty()) {
+        WriteConsoleText(L"AllDone\n");
+        if (m_callback != nullptr) {
+            m_callback->OnDone(m_directory);
+        }
+        return S_OK;
+    }
+    if (operationResult != NArchive::NExtract::NOperationResult::kOK) {
+        // A damaged item is no good file: its partial output goes.
+        if (m_created) {
+            RemovePath(m_absPath);
+        }
+        WriteConsoleText(L"FileFailed:" + m_absPath + L"\n");
+        return E_FAIL;
+    }
+
+    if (m_hasCreatedTime || m_hasAccessedTime || m_hasModifiedTime) {
+        HANDLE file = CreateFileW(m_absPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            SetFileTime(file, m_hasCreatedTime ? &m_createdTime : nullptr,
+                        m_hasAccessedTime ? &m_accessedTime : nullptr,
+                        m_hasModifiedTime ? &m_modifiedTime : nullptr);
+            CloseHandle(file);
+        }
+    }
+    if (m_hasAttrib) {
+        SetFileAttributesW(m_absPath.c_str(), m_attrib);
+    }
+    WriteConsoleText(L"FileDone:" + m_absPath + L"\n");
+    if (m_callback != nullptr) {
+        if (!m_callback->OnFileEnd(m_absPath, m_newFileSize)) {
+            return E_FAIL;
+        }
+        m_callback->OnFileDone(m_absPath, m_newFileSize);
+    }
+    return S_OK;
+}
+
+}  // namespace intl
+}  // namespace SevenZip

@@ -1,0 +1,136 @@
+#include "SevenZipExtractor.h"
+
+#include <windows.h>
+
+#include "ArchiveExtractCallback.h"
+#include "ArchiveOpenCallback.h"
+#include "InStreamWrapper.h"
+#include "SevenZipEngine.h"
+
+namespace SevenZip {
+
+namespace {
+
+const int kCannotOpen = 110;  // ERROR_OPEN_FAILED
+
+}  // namespace
+
+SevenZipExtractor::SevenZipExtractor() : m_overwriteMode(1) {}
+
+SevenZipExtractor::~SevenZipExtractor() = default;
+
+void SevenZipExtractor::_SetMessage(long code) {
+    LPWSTR text = nullptr;
+    DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    m_message = length > 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
+    LocalFree(text);
+}
+
+int SevenZipExtractor::ExtractArchive(const std::wstring& directory, ProgressCallback* callback,
+                                      ArchivePassword* password) {
+    DetectCompressionFormat();
+    IStream* archiveStream = nullptr;
+    if (FAILED(SHCreateStreamOnFileEx(m_archivePath.c_str(), STGM_READ, FILE_ATTRIBUTE_NORMAL, FALSE, nullptr,
+                                      &archiveStream))) {
+        _SetMessage(kCannotOpen);
+        return kCannotOpen;
+    }
+    int result = _ExtractArchive(archiveStream, directory, callback, password);
+    archiveStream->Release();
+    return result;
+}
+
+int SevenZipExtractor::_ExtractArchive(IStream* archiveStream, const std::wstring& directory,
+                                       ProgressCallback* callback, ArchivePassword* password) {
+    IInArchive* archive = nullptr;
+    HRESULT hr = CreateObject(GetCompressionFormatClassId(m_compressionFormat), &IID_IInArchive,
+                              reinterpret_cast<void**>(&archive));
+    if (FAILED(hr)) {
+        _SetMessage(hr);
+        return hr;
+    }
+    auto* inFile = new intl::InStreamWrapper(archiveStream);
+    inFile->AddRef();
+    auto* openCallback = new intl::ArchiveOpenCallback();
+    openCallback->AddRef();
+    if (password != nullptr) {
+        openCallback->PasswordIsDefined = password->hasPassword;
+        openCallback->Password = password->password;
+    }
+
+    hr = archive->Open(inFile, nullptr, openCallback);
+    if (hr != S_OK) {
+        _SetMessage(hr);
+        archive->Release();
+        inFile->Release();
+        openCallback->Release();
+        return hr;
+    }
+
+    if (callback != nullptr) {
+        UInt32 count = 0;
+        archive->GetNumberOfItems(&count);
+        if (callback->OnFileCount(count)) {
+            std::vector<std::wstring> names;
+            std::vector<unsigned long long> sizes;
+            names.reserve(count);
+            sizes.reserve(count);
+            for (UInt32 i = 0; i < count; ++i) {
+                PROPVARIANT prop;
+                PropVariantInit(&prop);
+                if (archive->GetProperty(i, kpidSize, &prop) != S_OK) {
+                    PropVariantClear(&prop);
+                    archive->Close();
+                    archive->Release();
+                    inFile->Release();
+                    openCallback->Release();
+                    return E_FAIL;
+                }
+                sizes.push_back(prop.vt == VT_UI8 ? prop.uhVal : prop.vt == VT_UI4 ? prop.ulVal : 0);
+                PropVariantClear(&prop);
+                if (archive->GetProperty(i, kpidPath, &prop) != S_OK) {
+                    PropVariantClear(&prop);
+                    archive->Close();
+                    archive->Release();
+                    inFile->Release();
+                    openCallback->Release();
+                    return E_FAIL;
+                }
+                names.push_back(prop.vt == VT_BSTR && prop.bstrVal != nullptr
+                                    ? std::wstring(prop.bstrVal, SysStringLen(prop.bstrVal))
+                                    : std::wstring());
+                PropVariantClear(&prop);
+            }
+            if (!callback->OnFileNames(names, sizes)) {
+                archive->Close();
+                archive->Release();
+                inFile->Release();
+                openCallback->Release();
+                return 0;
+            }
+        }
+    }
+
+    auto* extractCallback = new intl::ArchiveExtractCallback(archive, directory, m_overwriteMode, callback);
+    extractCallback->AddRef();
+    if (password != nullptr) {
+        extractCallback->SetPassword(*password);
+    }
+    hr = archive->Extract(nullptr, static_cast<UInt32>(-1), 0, extractCallback);
+    if (hr != S_OK) {
+        _SetMessage(hr);
+    }
+    if (callback != nullptr) {
+        callback->OnDone(m_archivePath);
+    }
+    archive->Close();
+    extractCallback->Release();
+    archive->Release();
+    inFile->Release();
+    openCallback->Release();
+    return hr;
+}
+
+}  // namespace SevenZip

@@ -1,0 +1,371 @@
+// The engine's handlers over archives made at test time: each opens only its
+// own format, reports item properties as PROPVARIANTs, and extracts through
+// a callback that may stop it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ArchiveFixtures.h"
+#include "CTempFolder.h"
+#include "SevenZipEngine.h"
+#include "TestFiles.h"
+
+namespace {
+
+using kestest::ArchiveEntry;
+
+// A read-only stream over bytes in memory.
+class CMemoryInStream : public IInStream {
+public:
+    explicit CMemoryInStream(std::string bytes) : m_bytes(std::move(bytes)) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IInStream) ||
+            IsEqualIID(iid, IID_ISequentialInStream)) {
+            *object = static_cast<IInStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        ULONG left = --m_refs;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE Read(void* data, UInt32 size, UInt32* processed) override {
+        size_t n = std::min<size_t>(size, m_bytes.size() - std::min(m_position, m_bytes.size()));
+        memcpy(data, m_bytes.data() + m_position, n);
+        m_position += n;
+        *processed = static_cast<UInt32>(n);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Seek(Int64 offset, UInt32 origin, UInt64* newPosition) override {
+        Int64 base = origin == 0   ? 0
+                     : origin == 1 ? static_cast<Int64>(m_position)
+                                   : static_cast<Int64>(m_bytes.size());
+        if (base + offset < 0) {
+            return E_INVALIDARG;
+        }
+        m_position = static_cast<size_t>(base + offset);
+        if (newPosition != nullptr) {
+            *newPosition = m_position;
+        }
+        return S_OK;
+    }
+
+private:
+    ~CMemoryInStream() override = default;
+    std::atomic<ULONG> m_refs{1};
+    std::string m_bytes;
+    size_t m_position = 0;
+};
+
+// Collects what one item's stream receives.
+class CMemoryOutStream : public ISequentialOutStream {
+public:
+    explicit CMemoryOutStream(std::string* sink) : m_sink(sink) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        ULONG left = --m_refs;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE Write(const void* data, UInt32 size, UInt32* processed) override {
+        m_sink->append(static_cast<const char*>(data), size);
+        *processed = size;
+        return S_OK;
+    }
+
+private:
+    ~CMemoryOutStream() override = default;
+    std::atomic<ULONG> m_refs{1};
+    std::string* m_sink;
+};
+
+// Records the engine's calls; answers GetStream of `failAt` with E_ABORT
+// and the password question with `password` (or E_ABORT when none).
+class CRecordingCallback : public IArchiveExtractCallback,
+                           public ICryptoGetTextPassword,
+                           public ICompressProgressInfo {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (IsEqualIID(iid, IID_ICryptoGetTextPassword)) {
+            *object = static_cast<ICryptoGetTextPassword*>(this);
+        } else if (IsEqualIID(iid, IID_ICompressProgressInfo)) {
+            *object = static_cast<ICompressProgressInfo*>(this);
+        } else if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IArchiveExtractCallback)) {
+            *object = static_cast<IArchiveExtractCallback*>(this);
+        } else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }  // lives on the test's stack
+    HRESULT STDMETHODCALLTYPE SetTotal(UInt64 value) override {
+        total = value;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetCompleted(const UInt64* value) override {
+        completed = *value;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetStream(UInt32 index, ISequentialOutStream** out, Int32 askMode) override {
+        calls.push_back("stream " + std::to_string(index) + " " + std::to_string(askMode));
+        if (static_cast<int>(index) == failAt) {
+            return E_ABORT;
+        }
+        current = index;
+        *out = new CMemoryOutStream(&data[index]);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE PrepareOperation(Int32 askMode) override {
+        calls.push_back("prepare " + std::to_string(askMode));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetOperationResult(Int32 result) override {
+        calls.push_back("result " + std::to_string(result));
+        results[current] = result;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CryptoGetTextPassword(BSTR* text) override {
+        ++passwordQuestions;
+        if (password.empty()) {
+            return E_ABORT;
+        }
+        *text = SysAllocString(password.c_str());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetRatioInfo(const UInt64* in, const UInt64* out) override {
+        ratioIn = *in;
+        ratioOut = *out;
+        return S_OK;
+    }
+
+    std::atomic<ULONG> refs{1};
+    int failAt = -1;
+    std::wstring password;
+    int passwordQuestions = 0;
+    UInt32 current = 0;
+    UInt64 total = 0, completed = 0, ratioIn = 0, ratioOut = 0;
+    std::vector<std::string> calls;
+    std::map<UInt32, std::string> data;
+    std::map<UInt32, Int32> results;
+};
+
+struct Handler {
+    IInArchive* archive = nullptr;
+    explicit Handler(const GUID& classId) {
+        EXPECT_EQ(S_OK, CreateObject(&classId, &IID_IInArchive, reinterpret_cast<void**>(&archive)));
+    }
+    ~Handler() {
+        if (archive != nullptr) {
+            archive->Release();
+        }
+    }
+    HRESULT Open(const std::string& bytes) {
+        IInStream* stream = new CMemoryInStream(bytes);
+        HRESULT hr = archive->Open(stream, nullptr, nullptr);
+        stream->Release();
+        return hr;
+    }
+};
+
+std::wstring PathOf(IInArchive* archive, UInt32 index) {
+    PROPVARIANT prop;
+    PropVariantInit(&prop);
+    EXPECT_EQ(S_OK, archive->GetProperty(index, kpidPath, &prop));
+    std::wstring path =
+        prop.vt == VT_BSTR ? std::wstring(prop.bstrVal, SysStringLen(prop.bstrVal)) : L"<empty>";
+    PropVariantClear(&prop);
+    return path;
+}
+
+class SevenZipEngineTest : public ::testing::Test {
+protected:
+    kestest::CTempFolder folder{"kes-sevenzip"};
+};
+
+TEST_F(SevenZipEngineTest, EachHandlerOpensOnlyItsOwnFormat) {
+    ASSERT_TRUE(kestest::MakeZip(folder / "a.zip", {{"a.txt", "alpha"}}));
+    std::filesystem::create_directories(folder / "src");
+    kestest::WriteAll(folder / "src" / "a.txt", "alpha");
+    ASSERT_TRUE(kestest::Make7z(folder / "a.7z", folder / "src"));
+    ASSERT_TRUE(kestest::MakeLzma(folder / "a.lzma", "alpha"));
+    kestest::WriteAll(folder / "plain.txt", "just some text, no archive at all");
+
+    struct Case {
+        const char* file;
+        const GUID* handler;
+        HRESULT expected;
+    } cases[] = {
+        {"a.zip", &CLSID_CFormatZip, S_OK},         {"a.zip", &CLSID_CFormat7z, S_FALSE},
+        {"a.zip", &CLSID_CFormatCab, S_FALSE},      {"a.zip", &CLSID_CFormatLzma, S_FALSE},
+        {"a.zip", &CLSID_CFormatLzma86, S_FALSE},   {"a.7z", &CLSID_CFormat7z, S_OK},
+        {"a.7z", &CLSID_CFormatZip, S_FALSE},       {"a.lzma", &CLSID_CFormatLzma, S_OK},
+        {"a.lzma", &CLSID_CFormatLzma86, S_FALSE},  {"a.lzma", &CLSID_CFormatZip, S_FALSE},
+        {"plain.txt", &CLSID_CFormatLzma, S_FALSE}, {"plain.txt", &CLSID_CFormat7z, S_FALSE},
+        {"plain.txt", &CLSID_CFormatZip, S_FALSE},
+    };
+    for (const Case& c : cases) {
+        Handler handler(*c.handler);
+        EXPECT_EQ(c.expected, handler.Open(kestest::ReadAll(folder / c.file))) << c.file;
+    }
+
+    // The lzma stream has one item without a name, and its content.
+    Handler lzma(CLSID_CFormatLzma);
+    ASSERT_EQ(S_OK, lzma.Open(kestest::ReadAll(folder / "a.lzma")));
+    EXPECT_EQ(L"<empty>", PathOf(lzma.archive, 0));
+    CRecordingCallback callback;
+    EXPECT_EQ(S_OK, lzma.archive->Extract(nullptr, 0xFFFFFFFFu, 0, &callback));
+    EXPECT_EQ("alpha", callback.data[0]);
+
+    void* none = nullptr;
+    GUID unknown = CLSID_CFormatZip;
+    unknown.Data1 ^= 1;
+    EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, CreateObject(&unknown, &IID_IInArchive, &none));
+}
+
+TEST_F(SevenZipEngineTest, PropertiesComeAsTheirVariantTypes) {
+    ArchiveEntry readOnly{"bin/tool.exe", "MZ-tool"};
+    readOnly.mode = 0444;
+    readOnly.mtime = 1600000000;
+    ArchiveEntry link{"bin/current", "tool.exe"};
+    link.kind = "link";
+    ArchiveEntry dir{"share", ""};
+    dir.kind = "dir";
+    ASSERT_TRUE(kestest::MakeZip(folder / "p.zip", {dir, readOnly, link}));
+    Handler handler(CLSID_CFormatZip);
+    ASSERT_EQ(S_OK, handler.Open(kestest::ReadAll(folder / "p.zip")));
+    UInt32 count = 0;
+    ASSERT_EQ(S_OK, handler.archive->GetNumberOfItems(&count));
+    ASSERT_EQ(3u, count);
+    EXPECT_EQ(L"share", PathOf(handler.archive, 0));
+    EXPECT_EQ(L"bin/tool.exe", PathOf(handler.archive, 1));
+
+    PROPVARIANT prop;
+    PropVariantInit(&prop);
+    ASSERT_EQ(S_OK, handler.archive->GetProperty(0, kpidIsDir, &prop));
+    EXPECT_EQ(VT_BOOL, prop.vt);
+    EXPECT_EQ(VARIANT_TRUE, prop.boolVal);
+    ASSERT_EQ(S_OK, handler.archive->GetProperty(1, kpidSize, &prop));
+    EXPECT_EQ(VT_UI8, prop.vt);
+    EXPECT_EQ(7u, prop.uhVal);
+    ASSERT_EQ(S_OK, handler.archive->GetProperty(1, kpidAttrib, &prop));
+    EXPECT_EQ(VT_UI4, prop.vt);
+    EXPECT_EQ(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, prop.ulVal);
+    ASSERT_EQ(S_OK, handler.archive->GetProperty(1, kpidMTime, &prop));
+    EXPECT_EQ(VT_FILETIME, prop.vt);
+    FILETIME expected = KesWin32::UnixTimeToFileTime(1600000000, 0);
+    EXPECT_EQ(expected.dwLowDateTime, prop.filetime.dwLowDateTime);
+    EXPECT_EQ(expected.dwHighDateTime, prop.filetime.dwHighDateTime);
+    ASSERT_EQ(S_OK, handler.archive->GetProperty(1, kpidCTime, &prop));
+    EXPECT_EQ(VT_EMPTY, prop.vt);
+    // A link is a file holding its target.
+    ASSERT_EQ(S_OK, handler.archive->GetProperty(2, kpidIsDir, &prop));
+    EXPECT_EQ(VARIANT_FALSE, prop.boolVal);
+    ASSERT_EQ(S_OK, handler.archive->GetProperty(2, kpidSize, &prop));
+    EXPECT_EQ(8u, prop.uhVal);
+    EXPECT_EQ(E_INVALIDARG, handler.archive->GetProperty(3, kpidPath, &prop));
+
+    CRecordingCallback callback;
+    ASSERT_EQ(S_OK, handler.archive->Extract(nullptr, 0xFFFFFFFFu, 0, &callback));
+    EXPECT_EQ("tool.exe", callback.data[2]);
+    EXPECT_EQ("MZ-tool", callback.data[1]);
+    EXPECT_EQ(15u, callback.total);
+}
+
+TEST_F(SevenZipEngineTest, ExtractReportsEachItemAndStopsOnANonZeroAnswer) {
+    ASSERT_TRUE(kestest::MakeZip(
+        folder / "ok.zip", {{"a.txt", "alpha"}, {"b.txt", std::string(300000, 'b')}, {"c.txt", "gamma"}}));
+    ASSERT_TRUE(kestest::DamageZipMember(folder / "ok.zip", folder / "bad.zip", "b.txt"));
+
+    {
+        Handler handler(CLSID_CFormatZip);
+        ASSERT_EQ(S_OK, handler.Open(kestest::ReadAll(folder / "ok.zip")));
+        CRecordingCallback callback;
+        ASSERT_EQ(S_OK, handler.archive->Extract(nullptr, 0xFFFFFFFFu, 0, &callback));
+        std::vector<std::string> expected = {"stream 0 0", "prepare 0", "result 0",
+                                             "stream 1 0", "prepare 0", "result 0",
+                                             "stream 2 0", "prepare 0", "result 0"};
+        EXPECT_EQ(expected, callback.calls);
+        EXPECT_EQ(std::string(300000, 'b'), callback.data[1]);
+        EXPECT_EQ(300010u, callback.total);
+        EXPECT_EQ(300010u, callback.completed);
+        EXPECT_EQ(300010u, callback.ratioOut);
+        EXPECT_GT(callback.ratioIn, 0u);
+    }
+    {
+        // The damaged member is reported as a CRC error; the others are fine.
+        Handler handler(CLSID_CFormatZip);
+        ASSERT_EQ(S_OK, handler.Open(kestest::ReadAll(folder / "bad.zip")));
+        CRecordingCallback callback;
+        EXPECT_EQ(S_OK, handler.archive->Extract(nullptr, 0xFFFFFFFFu, 0, &callback));
+        EXPECT_EQ(NArchive::NExtract::NOperationResult::kOK, callback.results[0]);
+        EXPECT_EQ(NArchive::NExtract::NOperationResult::kCRCError, callback.results[1]);
+    }
+    {
+        // A refused stream ends the run with that answer.
+        Handler handler(CLSID_CFormatZip);
+        ASSERT_EQ(S_OK, handler.Open(kestest::ReadAll(folder / "ok.zip")));
+        CRecordingCallback callback;
+        callback.failAt = 1;
+        EXPECT_EQ(E_ABORT, handler.archive->Extract(nullptr, 0xFFFFFFFFu, 0, &callback));
+        EXPECT_EQ((std::vector<std::string>{"stream 0 0", "prepare 0", "result 0", "stream 1 0"}),
+                  callback.calls);
+    }
+    // A truncated archive does not open.
+    std::string bytes = kestest::ReadAll(folder / "ok.zip");
+    Handler handler(CLSID_CFormatZip);
+    EXPECT_EQ(S_FALSE, handler.Open(bytes.substr(0, bytes.size() / 2)));
+}
+
+TEST_F(SevenZipEngineTest, EncryptedItemsAskForThePassword) {
+    std::filesystem::create_directories(folder / "src");
+    kestest::WriteAll(folder / "src" / "secret.txt", "the secret text");
+    ASSERT_TRUE(kestest::Make7z(folder / "e.zip", folder / "src", "zip", "letmein"));
+
+    {
+        Handler handler(CLSID_CFormatZip);
+        ASSERT_EQ(S_OK, handler.Open(kestest::ReadAll(folder / "e.zip")));
+        CRecordingCallback callback;
+        callback.password = L"letmein";
+        EXPECT_EQ(S_OK, handler.archive->Extract(nullptr, 0xFFFFFFFFu, 0, &callback));
+        EXPECT_EQ("the secret text", callback.data[0]);
+        EXPECT_EQ(1, callback.passwordQuestions);
+    }
+    {
+        // No password: the question's answer ends the run.
+        Handler handler(CLSID_CFormatZip);
+        ASSERT_EQ(S_OK, handler.Open(kestest::ReadAll(folder / "e.zip")));
+        CRecordingCallback callback;
+        EXPECT_EQ(E_ABORT, handler.archive->Extract(nullptr, 0xFFFFFFFFu, 0, &callback));
+        EXPECT_EQ("", callback.data[0]);
+    }
+    {
+        Handler handler(CLSID_CFormatZip);
+        ASSERT_EQ(S_OK, handler.Open(kestest::ReadAll(folder / "e.zip")));
+        CRecordingCallback callback;
+        callback.password = L"wrong";
+        EXPECT_EQ(S_OK, handler.archive->Extract(nullptr, 0xFFFFFFFFu, 0, &callback));
+        EXPECT_NE(NArchive::NExtract::NOperationResult::kOK, callback.results[0]);
+    }
+}
+
+}  // namespace
