@@ -24,7 +24,9 @@ namespace KesRtcNet {
 class IClientEvents {
 public:
     virtual ~IClientEvents() = default;
-    // The broker accepted the connection; `again` after a loss.
+    // The broker accepted the connection and confirmed the subscriptions
+    // kept by the client, so whatever is published from now on arrives;
+    // `again` after a loss.
     virtual void OnConnected(bool again) { (void)again; }
     // CONNACK with a reason of 128 or more: the account or its credential
     // is wrong. The client does not try again.
@@ -70,6 +72,8 @@ public:
     // network thread.
     void Close();
 
+    // Connected: publishing works. Ready (reported by OnConnected and
+    // waited for by WaitConnected): the subscriptions are confirmed too.
     bool IsConnected() const;
     bool IsKicked() const;
     bool WaitConnected(uint64_t clockMs) const;
@@ -97,6 +101,11 @@ private:
     static void _OnConnect(mosquitto*, void* self, int rc, int flags, const mqtt5__property*);
     static void _OnDisconnect(mosquitto*, void* self, int rc, const mqtt5__property*);
     static void _OnPublish(mosquitto*, void* self, int mid, int reason, const mqtt5__property*);
+    static void _OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted,
+                             const mqtt5__property*);
+    // Sends a SUBSCRIBE and keeps its mid among those the ready state waits
+    // for. Network thread, inside the connect callback.
+    void _SubscribeBeforeReady(const std::string& filter);
     static void _OnMessage(mosquitto*, void* self, const mosquitto_message* message, const mqtt5__property*);
     void _Run();
     void _Shutdown();
@@ -116,7 +125,13 @@ private:
     mutable std::condition_variable m_changed;
     bool m_stop = false;
     bool m_connected = false;
+    // Reported connected once: a later report is `again`.
     bool m_everConnected = false;
+    // Reported as connected: the SUBACKs of this connection's subscriptions
+    // came back. A channel that reports itself joined before that loses what
+    // is sent to it right after.
+    bool m_ready = false;
+    std::set<int> m_pendingSubscriptions;
     bool m_refused = false;
     uint64_t m_holdUntil = 0;
     std::set<std::string> m_filters;

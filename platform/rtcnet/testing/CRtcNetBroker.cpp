@@ -106,6 +106,17 @@ CRtcNetBroker::~CRtcNetBroker() {
     }
 }
 
+bool CRtcNetBroker::LogContains(const std::string& text) const {
+    std::ifstream log(m_folder + "/mosquitto.log");
+    std::string line;
+    while (std::getline(log, line)) {
+        if (line.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string CRtcNetBroker::Address() const {
     return "127.0.0.1:" + std::to_string(m_port);
 }
@@ -145,7 +156,7 @@ bool CRtcNetBroker::_WriteFiles() {
          << "acl_file " << m_folder << "/acl\n"
          << "persistence false\n"
          << "log_dest file " << m_folder << "/mosquitto.log\n"
-         << "log_type error\nlog_type warning\nlog_type notice\n"
+         << "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n"
          << "max_queued_messages 1000\n"
          << "max_inflight_messages 0\n"
          // As the services do: nothing larger than a frame is taken in.

@@ -45,6 +45,9 @@ public:
     int Port() const { return m_port; }
     pid_t Pid() const { return m_pid; }
     const std::string& Folder() const { return m_folder; }
+    // True when the broker logged a line holding `text` (connections and
+    // take-overs of a client id are logged).
+    bool LogContains(const std::string& text) const;
     // The admin account's connection (for tests that publish as it).
     CClient* Admin() { return m_admin.get(); }
 

@@ -218,3 +218,14 @@ TEST_F(NimTest, ACutConnectionReportsTheAutomaticReloginUntilItIsBack) {
     EXPECT_TRUE(log.WaitFor("relogin 415 0 retrying"));
     EXPECT_TRUE(log.WaitFor("relogin 200 3"));
 }
+
+// The SDK library holds a broker client of its own beside the test's (the
+// fixture's admin account): the two start their counters and clocks
+// together, yet must never name their connections alike, or each takes the
+// other's connection at every reconnect and messages go missing.
+TEST_F(NimTest, TheLoginTakesNoOtherConnectionOfTheProcess) {
+    Login("1001", "t1001");
+    ASSERT_TRUE(log.WaitFor("login 200 3"));
+    EXPECT_FALSE(s_broker->LogContains("already connected, closing old connection"));
+    EXPECT_FALSE(log.Has("disconnect"));
+}

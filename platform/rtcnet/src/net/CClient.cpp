@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "KesClock.h"
 #include "Loglane.h"
@@ -29,10 +31,20 @@ void InitLibrary() {
     std::call_once(once, [] { mosquitto_lib_init(); });
 }
 
+// Unique per connection across processes and across the copies of this
+// library in one process (an SDK library links its own): the broker closes
+// the older of two connections with one id, and two clients that share one
+// take it from each other at every reconnect. Counter and clock alone are
+// the same in two copies started together.
 std::string NewClientId() {
     static std::atomic<unsigned> counter{0};
-    return "kes-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" +
-           std::to_string(KesClock::NowMs());
+    static const uint64_t copy = [] {
+        std::random_device device;
+        return (static_cast<uint64_t>(device()) << 32) ^ device();
+    }();
+    char nonce[17];
+    snprintf(nonce, sizeof(nonce), "%016llx", static_cast<unsigned long long>(copy));
+    return "kes-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" + nonce;
 }
 
 uint64_t WallMicroseconds() {
@@ -87,6 +99,7 @@ bool CClient::Open() {
     mosquitto_connect_v5_callback_set(m_mosq, &CClient::_OnConnect);
     mosquitto_disconnect_v5_callback_set(m_mosq, &CClient::_OnDisconnect);
     mosquitto_publish_v5_callback_set(m_mosq, &CClient::_OnPublish);
+    mosquitto_subscribe_v5_callback_set(m_mosq, &CClient::_OnSubscribe);
     mosquitto_message_v5_callback_set(m_mosq, &CClient::_OnMessage);
     m_stop = false;
     m_thread = std::thread(&CClient::_Run, this);
@@ -118,9 +131,9 @@ bool CClient::IsKicked() const {
 
 bool CClient::WaitConnected(uint64_t clockMs) const {
     std::unique_lock<std::mutex> guard(m_lock);
-    return m_changed.wait_for(guard, KesClock::ToReal(clockMs),
-                              [this] { return m_connected || m_refused || m_kicked; }) &&
-           m_connected;
+    return m_changed.wait_for(guard, KesClock::ToReal(clockMs), [this] {
+        return m_ready || m_refused || m_kicked;
+    }) && m_ready;
 }
 
 int CClient::Publish(const std::string& topic, const std::string& payload, bool retain) {
@@ -226,24 +239,58 @@ void CClient::_OnConnect(mosquitto*, void* self, int rc, int, const mqtt5__prope
         }
         return;
     }
-    bool again;
     std::set<std::string> filters;
     {
         std::lock_guard<std::mutex> guard(client->m_lock);
-        again = client->m_everConnected;
-        client->m_everConnected = true;
         client->m_connected = true;
+        client->m_ready = false;
+        client->m_pendingSubscriptions.clear();
         filters = client->m_filters;
     }
-    mosquitto_subscribe_v5(client->m_mosq, nullptr, client->m_controlTopic.c_str(), 1, 0, nullptr);
+    // The SUBSCRIBEs only leave when this callback returns, and the broker
+    // confirms them later still: the connection is reported (and counts as
+    // joined upstream) once every SUBACK is back, in _OnSubscribe.
+    client->_SubscribeBeforeReady(client->m_controlTopic);
     if (!client->m_markerTopic.empty()) {
         // Subscribed before publishing: the retained marker of a newer
         // login, if any, arrives whatever this publish overwrites.
-        mosquitto_subscribe_v5(client->m_mosq, nullptr, client->m_markerTopic.c_str(), 1, 0, nullptr);
+        client->_SubscribeBeforeReady(client->m_markerTopic);
         client->PublishAsync(client->m_markerTopic, client->_LoginMarker(), true);
     }
     for (const std::string& filter : filters) {
-        mosquitto_subscribe_v5(client->m_mosq, nullptr, filter.c_str(), 1, 0, nullptr);
+        client->_SubscribeBeforeReady(filter);
+    }
+}
+
+void CClient::_SubscribeBeforeReady(const std::string& filter) {
+    int mid = 0;
+    if (mosquitto_subscribe_v5(m_mosq, &mid, filter.c_str(), 1, 0, nullptr) != MOSQ_ERR_SUCCESS) {
+        Loglane::ErrorLog("rtcnet: %s: could not subscribe to %s", m_config.userName.c_str(), filter.c_str());
+        return;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_pendingSubscriptions.insert(mid);
+}
+
+void CClient::_OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted,
+                           const mqtt5__property*) {
+    CClient* client = static_cast<CClient*>(self);
+    for (int i = 0; i < count; ++i) {
+        if (granted[i] >= 128) {
+            Loglane::ErrorLog("rtcnet: %s: a subscription was refused (%d)",
+                              client->m_config.userName.c_str(), granted[i]);
+        }
+    }
+    bool again;
+    {
+        std::lock_guard<std::mutex> guard(client->m_lock);
+        if (client->m_pendingSubscriptions.erase(mid) == 0 || !client->m_pendingSubscriptions.empty() ||
+            client->m_ready || !client->m_connected) {
+            return;
+        }
+        client->m_ready = true;
+        again = client->m_everConnected;
+        client->m_everConnected = true;
     }
     client->m_changed.notify_all();
     if (client->m_events != nullptr) {
@@ -417,9 +464,12 @@ void CClient::_Run() {
             bool wasConnected;
             {
                 std::lock_guard<std::mutex> guard(m_lock);
-                // A kicked connection left on purpose: no interruption.
-                wasConnected = m_connected && !m_kicked;
+                // A kicked connection left on purpose: no interruption. One
+                // that was never reported connected was not interrupted.
+                wasConnected = m_ready && !m_kicked;
                 m_connected = false;
+                m_ready = false;
+                m_pendingSubscriptions.clear();
             }
             m_changed.notify_all();
             if (wasConnected) {
@@ -437,6 +487,7 @@ void CClient::_Run() {
     }
     std::lock_guard<std::mutex> guard(m_lock);
     m_connected = false;
+    m_ready = false;
 }
 
 }  // namespace KesRtcNet

@@ -1,0 +1,145 @@
+// A connection reported connected (a login, a room joined) receives what is
+// sent to it from then on: the subscriptions it keeps are confirmed by the
+// broker before the report, however slow the machine.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CClient.h"
+#include "CEventLines.h"
+#include "CRoom.h"
+#include "CRtcNetBroker.h"
+#include "RoomEventLog.h"
+#include "RtcNetNames.h"
+
+using namespace KesRtcNet;
+
+namespace {
+
+constexpr int kRounds = 50;
+
+SAccount Account(const std::string& uid) {
+    return SAccount{kServiceAgoraSignal, "app", uid};
+}
+
+std::string Filter() {
+    return "kes/" + Account("1").ServiceLevel() + "/+/m/+";
+}
+
+std::string PeerMessageTopic(const std::string& from, const std::string& to) {
+    return PeerTopic(Account(to), to, 'm', Account(from).UserName());
+}
+
+class ReadyTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_broker = new CRtcNetBroker();
+        for (const char* uid : {"1", "2"}) {
+            s_broker->AddAccount(Account(uid).UserName(), std::string("token-") + uid);
+        }
+        ASSERT_TRUE(s_broker->Start());
+    }
+    static void TearDownTestSuite() {
+        delete s_broker;
+        s_broker = nullptr;
+    }
+    static CRtcNetBroker* s_broker;
+};
+
+CRtcNetBroker* ReadyTest::s_broker = nullptr;
+
+class CLines : public IClientEvents, public kestest::CEventLines {
+public:
+    void OnConnected(bool again) override { Add(again ? "again" : "connected"); }
+    void OnMessage(const std::string&, const std::string& payload, bool) override {
+        Add("message " + payload);
+    }
+};
+
+// Sends from inside the connected report: nothing of the receiver's own can
+// still be on its way to the broker then.
+class CSendOnConnected : public CLines {
+public:
+    explicit CSendOnConnected(CClient* sender) : m_sender(sender) {}
+    void OnConnected(bool again) override {
+        result = m_sender->Publish(PeerMessageTopic("1", "2"), "at once", false);
+        CLines::OnConnected(again);
+    }
+    int result = -1;
+
+private:
+    CClient* m_sender;
+};
+
+SClientConfig Config(const std::string& uid, bool loginMarker) {
+    SClientConfig config;
+    config.userName = Account(uid).UserName();
+    config.password = "token-" + uid;
+    config.loginMarker = loginMarker;
+    return config;
+}
+
+}  // namespace
+
+TEST_F(ReadyTest, ATextSentTheMomentTheReceiverIsReportedConnectedArrives) {
+    CLines senderLines;
+    CClient sender(Config("1", false), &senderLines);
+    ASSERT_TRUE(sender.Open());
+    ASSERT_TRUE(sender.WaitConnected(10000));
+
+    for (bool loginMarker : {false, true}) {
+        CSendOnConnected receiverLines(&sender);
+        CClient receiver(Config("2", loginMarker), &receiverLines);
+        receiver.Subscribe(Filter());
+        ASSERT_TRUE(receiver.Open());
+        ASSERT_TRUE(receiverLines.WaitFor("connected", 1, 10));
+        EXPECT_EQ(receiverLines.result, 0);
+        EXPECT_TRUE(receiverLines.WaitFor("message at once", 1, 10)) << "login marker " << loginMarker;
+        receiver.Close();
+    }
+    sender.Close();
+}
+
+TEST_F(ReadyTest, TwoPeersConnectingAndSendingAtOnceExchangeEveryText) {
+    for (int round = 0; round < kRounds; ++round) {
+        CLines oneLines;
+        CLines twoLines;
+        CClient one(Config("1", true), &oneLines);
+        CClient two(Config("2", true), &twoLines);
+        one.Subscribe(Filter());
+        two.Subscribe(Filter());
+        ASSERT_TRUE(one.Open());
+        ASSERT_TRUE(two.Open());
+        ASSERT_TRUE(one.WaitConnected(10000));
+        ASSERT_TRUE(two.WaitConnected(10000));
+        std::string text = "round " + std::to_string(round);
+        EXPECT_EQ(one.Publish(PeerMessageTopic("1", "2"), "from one " + text, false), 0);
+        EXPECT_EQ(two.Publish(PeerMessageTopic("2", "1"), "from two " + text, false), 0);
+        ASSERT_TRUE(twoLines.WaitFor("message from one " + text, 1, 10)) << text;
+        ASSERT_TRUE(oneLines.WaitFor("message from two " + text, 1, 10)) << text;
+        one.Close();
+        two.Close();
+    }
+}
+
+TEST_F(ReadyTest, TwoMembersJoiningARoomAndSendingAtOnceExchangeEveryText) {
+    for (int round = 0; round < kRounds; ++round) {
+        std::string name = "room-" + std::to_string(round);
+        CRoomEventLog oneLog;
+        CRoomEventLog twoLog;
+        CRoom one(Account("1"), "token-1", name, &oneLog);
+        CRoom two(Account("2"), "token-2", name, &twoLog);
+        ASSERT_TRUE(one.Join("one"));
+        ASSERT_TRUE(two.Join("two"));
+        ASSERT_TRUE(oneLog.WaitFor("room joined", 1, 10));
+        ASSERT_TRUE(twoLog.WaitFor("room joined", 1, 10));
+        EXPECT_EQ(one.SendMessage("hello"), 0);
+        EXPECT_EQ(two.SendMessage("hi"), 0);
+        ASSERT_TRUE(twoLog.WaitFor("message 1 hello", 1, 10)) << name;
+        ASSERT_TRUE(oneLog.WaitFor("message 2 hi", 1, 10)) << name;
+        one.Leave();
+        two.Leave();
+    }
+}
