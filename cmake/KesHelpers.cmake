@@ -44,12 +44,14 @@ function(kes_declarations name dir)
     endif()
 endfunction()
 
-# kes_gtest(<name> SOURCES ... [TESTS <library>] [LIBS ...])
+# kes_gtest(<name> SOURCES ... [TESTS <library>] [LIBS ...] [RESOURCE_LOCK <lock>]
+#           [THREADED] [TIMING] [TIMING_TESTS <pattern> ...])
 #   A GoogleTest executable; its tests are listed for ctest when ctest runs.
 #   TESTS names the one library the executable tests: it is linked, and its
 #   private folders are visible to the tests as well as its face.
+#   The other options are those of kes_gtest_discover.
 function(kes_gtest name)
-    cmake_parse_arguments(ARG "" "TESTS;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED;TIMING" "TESTS;RESOURCE_LOCK" "SOURCES;LIBS;TIMING_TESTS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_TESTS)
         target_link_libraries(${name} PRIVATE ${ARG_TESTS})
@@ -59,17 +61,75 @@ function(kes_gtest name)
     target_compile_definitions(${name} PRIVATE
         KES_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         KES_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    # Each test gets a private cross-process window bus, so tests running in
-    # parallel never find each other's windows. The label is the executable's
-    # name, so that a build of some executables only (the ThreadSanitizer
-    # run) can run just their tests: ctest -L.
-    # RESOURCE_LOCK makes the executable's tests run one at a time (other
-    # suites still run beside them), for tests that meet per-user state such
-    # as processes looked up by name.
-    set(lock)
+    set(options)
+    foreach(flag THREADED TIMING)
+        if(ARG_${flag})
+            list(APPEND options ${flag})
+        endif()
+    endforeach()
     if(ARG_RESOURCE_LOCK)
-        set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+        list(APPEND options RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300 ENVIRONMENT KES_WIN32_BUS_PRIVATE=1 LABELS ${name} ${lock})
+    if(ARG_TIMING_TESTS)
+        list(APPEND options TIMING_TESTS ${ARG_TIMING_TESTS})
+    endif()
+    kes_gtest_discover(${name} ${options})
+endfunction()
+
+# kes_gtest_discover(<name> [RESOURCE_LOCK <lock>] [THREADED] [TIMING]
+#                    [TIMING_TESTS <pattern> ...])
+#   Lists the tests of the GoogleTest executable <name> for ctest when ctest
+#   runs. Each test gets a private cross-process window bus, so tests running
+#   in parallel never find each other's windows.
+#   Labels: every test carries the executable's name, so that one suite runs
+#   alone (ctest -L <name>, scripts/test.sh <name>).
+#   THREADED adds "tsan": the executable tests threaded code, and the
+#   ThreadSanitizer run (scripts/test_tsan.sh) builds it and runs its tests.
+#   TIMING adds "timing" to all of its tests, TIMING_TESTS only to the tests
+#   matching the GoogleTest patterns given (Suite.Test, "*" allowed). Those
+#   tests measure a real delay against a bound, which a loaded machine can
+#   exceed; they are the only tests the scripts run again when they fail.
+#   RESOURCE_LOCK makes the executable's tests run one at a time (other
+#   suites still run beside them), for tests that meet per-user state such
+#   as processes looked up by name.
+function(kes_gtest_discover name)
+    cmake_parse_arguments(ARG "THREADED;TIMING" "RESOURCE_LOCK" "TIMING_TESTS" ${ARGN})
+    set(labels ${name})
+    if(ARG_THREADED)
+        list(APPEND labels tsan)
+        set_property(GLOBAL APPEND PROPERTY KES_TSAN_TARGETS ${name})
+    endif()
+    set(timing_labels ${labels} timing)
+    if(ARG_TIMING)
+        set(labels ${timing_labels})
+    endif()
+    set(properties TIMEOUT 300 ENVIRONMENT KES_WIN32_BUS_PRIVATE=1)
+    if(ARG_RESOURCE_LOCK)
+        list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
+    set(common DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    # The listing passes each test's properties on as single words, so the
+    # list of labels is set by a script of our own, which ctest reads after
+    # the listing's, from the names the listing left in its variable.
+    set(label_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+    if(ARG_TIMING_TESTS AND NOT ARG_TIMING)
+        # Two listings of the one executable: the timing tests, and the rest.
+        string(REPLACE ";" ":" patterns "${ARG_TIMING_TESTS}")
+        gtest_discover_tests(${name} ${common} TEST_FILTER "${patterns}" TEST_LIST ${name}_TIMING_TESTS)
+        gtest_discover_tests(${name} ${common} TEST_FILTER "-${patterns}" TEST_LIST ${name}_OTHER_TESTS)
+        _kes_label_script(timing_script ${name}_TIMING_TESTS "${timing_labels}")
+        _kes_label_script(other_script ${name}_OTHER_TESTS "${labels}")
+        file(WRITE "${label_file}" "${timing_script}${other_script}")
+    else()
+        gtest_discover_tests(${name} ${common} TEST_LIST ${name}_TESTS)
+        _kes_label_script(script ${name}_TESTS "${labels}")
+        file(WRITE "${label_file}" "${script}")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_file}")
+endfunction()
+
+function(_kes_label_script out list labels)
+    set(${out}
+        "if(DEFINED ${list})\n  set_tests_properties(\${${list}} PROPERTIES LABELS \"${labels}\")\nendif()\n"
+        PARENT_SCOPE)
 endfunction()

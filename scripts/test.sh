@@ -25,13 +25,14 @@ run_ctest() {
         (cd "$BUILD" && ctest --output-on-failure "$@")
     fi
 }
-# The whole lesson (three clients, their browsers, the broker and the
-# service) runs alone after the rest, three times in a row.
+# Every test passes the first time, except those labelled "timing" (they
+# hold a real delay to a bound a busy machine can exceed): they run after
+# the rest, and one that fails is run again, up to three times. The whole
+# lesson (three clients, their browsers, the broker and the service) runs
+# alone after the rest, three times in a row.
 status=0
-# A test that fails is run once more before it counts as failed: a few
-# tests bound by time still fail now and then on a busy machine; one that
-# fails twice fails the run.
-run_ctest -j "$JOBS" -LE '^lesson_run_tests$' --repeat until-pass:2 "$@" || status=1
+run_ctest -j "$JOBS" -LE '^(lesson_run_tests|timing)$' "$@" || status=1
+run_ctest -j "$JOBS" -L '^timing$' -LE '^lesson_run_tests$' --repeat until-pass:3 || status=1
 run_ctest -j 1 -L '^lesson_run_tests$' --repeat until-fail:3 || status=1
 if [ "$status" -ne 0 ]; then
     exit 1
