@@ -78,10 +78,7 @@ DWORD FormatMessageW(DWORD flags, LPCVOID /*source*/, DWORD messageId, DWORD /*l
     return static_cast<DWORD>(text.size());
 }
 
-HLOCAL LocalFree(HLOCAL memory) {
-    free(memory);
-    return nullptr;
-}
+// LocalFree lives with CommandLineToArgvW (CommandLine.cpp): one definition for both.
 
 void OutputDebugStringW(LPCWSTR text) {
     OutputDebugStringA(KesWin32::WideToUtf8(text != nullptr ? text : L"").c_str());
