@@ -270,7 +270,7 @@ int LookupsFromAnotherProcess(int count) {
             char answer[64];
             pollfd entry{fd, POLLIN, 0};
             if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                write(fd, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size()) &&
+                send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size()) &&
                 poll(&entry, 1, 3000) == 1 && read(fd, answer, sizeof(answer)) > 0) {
                 ++answered;
             }

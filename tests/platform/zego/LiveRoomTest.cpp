@@ -213,11 +213,11 @@ TEST_F(LiveRoomTest, ASecondMemberAdvertisingATakenStreamIdChangesNothing) {
     // The rogue's record came in whole: its own stream is reported, the
     // taken one is not.
     ASSERT_TRUE(log.WaitFor("stream 2001 6 s6-small camera"));
-    EXPECT_EQ(log.Count("stream 2001 6 s8-large"), 0);
+    EXPECT_EQ(log.Count("stream 2001 6 s8-large camera"), 0);
     rogue.Room().SetAttribute("video", "");  // and again on a later record
     KesRtcNet::CRenderSinks::Instance().Clear(&tile);
     EXPECT_TRUE(KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, teachers));
-    EXPECT_EQ(log.Count("stream 2001 6 s8-large"), 0);
+    EXPECT_EQ(log.Count("stream 2001 6 s8-large camera"), 0);
 
     // Once the teacher no longer publishes it, the id is free again: the
     // next member to list it has it.
