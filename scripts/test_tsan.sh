@@ -20,7 +20,8 @@ JOBS="$(nproc)"
 # threads; the lesson session's sender and expiry threads; the rewards model's
 # observers, request tasks and picture cache over the pools; the session
 # entering a lesson through the lesson service, with signalling and the media
-# join over the run's broker. (The live window's
+# join over the run's broker; the main client's session data and its
+# client-facts worker. (The live window's
 # tests stay out: they load real pages, and the browser engine's own
 # libraries, built without the sanitizer, make it report their threads.)
 TARGETS=(
@@ -48,6 +49,7 @@ TARGETS=(
     live_ui_video_tests
     live_rewards_class_tests
     lesson_service_tests
+    client_app_tests
 )
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKES_TSAN=ON -DKES_BUILD_BENCH=OFF

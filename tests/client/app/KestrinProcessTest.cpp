@@ -162,7 +162,9 @@ protected:
 
     class CRun {
     public:
-        bool Start(const fs::path& program, const std::vector<std::string>& args, const fs::path& folder) {
+        // lang: the user's language (LANG); "C.UTF-8" reads as 1033, "zh_CN.UTF-8" as 2052.
+        bool Start(const fs::path& program, const std::vector<std::string>& args, const fs::path& folder,
+                   const std::string& lang = "C.UTF-8") {
             std::vector<std::string> env = {
                 "KES_LOG_STDERR=1",
                 "KES_LOG_DIR=" + (folder / "logs").string(),
@@ -170,7 +172,7 @@ protected:
                 "TMPDIR=" + (folder / "tmp").string(),
                 "KES_REGISTRY_FILE=" + (folder / "registry.json").string(),
                 "KES_RES_DIR=" + std::string(KES_SOURCE_DIR) + "/res",
-                "LANG=C.UTF-8",
+                "LANG=" + lang,
                 "KES_HEADLESS=1",
                 "KES_CLOCK_SCALE=20",
                 "KES_WIN32_FILE_NAMES=" + NameMap(),
@@ -310,10 +312,13 @@ TEST_F(KestrinProcessTest, RestartStartsBesideARunningOneAndRendererLeaves) {
     ASSERT_TRUE(first.Start(Program(), {}, m_folder.Path()));
     ASSERT_TRUE(first.WaitFor("CLoginDlg::OnInitDialog")) << first.AllText();
     CRun restarted;
-    ASSERT_TRUE(restarted.Start(Program(), {"restart"}, m_folder.Path()));
+    ASSERT_TRUE(restarted.Start(Program(), {"restart"}, m_folder.Path(), "zh_CN.UTF-8"));
     ASSERT_TRUE(restarted.WaitFor("Kestrin Restart!")) << restarted.AllText();
     ASSERT_TRUE(restarted.WaitFor("CLoginDlg::OnInitDialog")) << restarted.AllText();
     EXPECT_TRUE(Alive(first.Pid()));
+    // The translation is for every language but Chinese.
+    EXPECT_NE(first.AllText().find("translation lang_cn installed"), std::string::npos);
+    EXPECT_EQ(restarted.AllText().find("translation lang_cn"), std::string::npos);
 
     CRun renderer;
     ASSERT_TRUE(renderer.Start(Program(), {"--type=renderer"}, m_folder.Path()));
