@@ -255,6 +255,11 @@ TEST_F(KestrinProcessTest, SecondStartRaisesTheFirstAndClosingEndsIt) {
     ASSERT_TRUE(first.WaitFor("CLoginDlg::OnInitDialog")) << first.AllText();
     HWND login = FindLogin();
     ASSERT_NE(login, nullptr);
+    // Messages that carry this program's addresses come from no other
+    // process; the live client's close report does.
+    EXPECT_FALSE(PostMessageW(login, 1062, 1, 2));
+    EXPECT_FALSE(PostMessageW(login, 1030, 0, 3));
+    EXPECT_TRUE(PostMessageW(login, 1088, 0, 0));
     ShowWindow(login, SW_MINIMIZE);
     ASSERT_TRUE(IsIconic(login));
 
