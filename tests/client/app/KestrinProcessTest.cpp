@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "CChildProcess.h"
+#include "ClientProcess.h"
 #include "CTempFolder.h"
 #include "KesWideText.h"
 #include "PrivateBus.h"
@@ -333,4 +334,33 @@ TEST_F(KestrinProcessTest, RestartStartsBesideARunningOneAndRendererLeaves) {
     for (CRun* run : {&first, &restarted}) {
         kill(run->Pid(), SIGTERM);
     }
+}
+
+TEST_F(KestrinProcessTest, ClientProcessesOfThisClientOnly) {
+    // One live client and one homework client started by this client, one
+    // live client of the same name that it did not start.
+    std::wstring live = KesWin32::Utf8ToWide(StandIn("KestrinLive.exe"));
+    std::wstring tarvo = KesWin32::Utf8ToWide(StandIn("TarvoLive.exe"));
+    std::vector<pid_t> ours;
+    for (const std::wstring& program : {live, tarvo}) {
+        std::wstring line = L"\"" + program + L"\" --ready \"" + KesWin32::Utf8ToWide(m_fifo) + L"\"";
+        PROCESS_INFORMATION info{};
+        ASSERT_TRUE(StartProcess(line.c_str(), &info, false, true, nullptr));
+        EXPECT_EQ(info.hProcess, nullptr);  // closed as asked
+        pid_t pid = ReadReady();
+        ASSERT_EQ(pid, static_cast<pid_t>(info.dwProcessId));
+        m_standIns.push_back(pid);
+        ours.push_back(pid);
+    }
+    std::vector<pid_t> other = StartChain({"KestrinLive.exe"});
+    EXPECT_FALSE(StartProcess(L"", nullptr, true, true, nullptr));
+
+    EXPECT_TRUE(FindClientProcess(false));
+    EXPECT_TRUE(Alive(ours[0]));
+    EXPECT_TRUE(FindClientProcess(true));
+    EXPECT_TRUE(Gone(ours[0]));
+    EXPECT_TRUE(Gone(ours[1]));
+    EXPECT_TRUE(Alive(other[0]));
+    // Only the one it did not start is left: none of this client's runs.
+    EXPECT_FALSE(FindClientProcess(false));
 }
