@@ -23,6 +23,7 @@
 #include "SMessageBox.h"
 #include "SMsgLoopFactory.h"
 #include "SRicheditMenuDef.h"
+#include "STranslator.h"
 #include "StartupSwitches.h"
 #include "SystemHelper.h"
 
@@ -79,17 +80,22 @@ void RegisterInProcessMessages() {
     }
 }
 
-void InstallTranslation(SOUI::SApplication* app) {
-    if (CUILanguage::GetInstance()->GetLangId() == 2052) {
+// Every language but Chinese gets the "lang_cn" table.
+void InstallTranslation(SOUI::SApplication* app, SOUI::ITranslatorMgr* translator) {
+    if (translator == nullptr || CUILanguage::GetInstance()->GetLangId() == 2052) {
         return;
     }
-    pugi::xml_document translation;
-    if (!app->LoadXmlDocument(translation, L"lang_cn", L"translator") || !translation.child("language")) {
+    pugi::xml_document table;
+    SOUI::SAutoRefPtr<SOUI::ITranslator> language;
+    if (!app->LoadXmlDocument(table, L"lang_cn", L"translator") ||
+        !translator->CreateTranslator(reinterpret_cast<SOUI::ITranslator**>(&language)) || !language ||
+        !language->Load(table.child("language"))) {
         Loglane::ErrorLog("main: the translation \"lang_cn\" cannot be read");
         return;
     }
+    translator->InstallTranslator(language);
     Loglane::InfoLog("main: translation %s installed",
-                     translation.child("language").attribute("name").value());
+                     KesWin32::WideToUtf8(language->Name().c_str()).c_str());
 }
 
 int RunWindowLoop(SOUI::SApplication* app) {
@@ -102,7 +108,7 @@ int RunWindowLoop(SOUI::SApplication* app) {
             loginDlg.Create(nullptr, 0, 0, 0, 0);
             loginDlg.SendMessage(WM_INITDIALOG, 0, 0);
             loginDlg.CenterWindow();
-            loginDlg.ShowWindow(SW_SHOWNORMAL);
+            loginDlg.AnimateHostWindow(200, AW_CENTER);
             loopResult = app->Run(loginDlg.m_hWnd);
             loginResult = loginDlg.GetLoginResult();
             if (loginDlg.IsWindow()) {
@@ -207,6 +213,8 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*l
         SOUI::SAutoRefPtr<SOUI::IImgDecoderFactory> imgDecoderFactory;
         comMgr.CreateRender_Skia(reinterpret_cast<SOUI::IObjRef**>(&renderFactory));
         comMgr.CreateImgDecoder(reinterpret_cast<SOUI::IObjRef**>(&imgDecoderFactory));
+        SOUI::SAutoRefPtr<SOUI::ITranslatorMgr> translator;
+        comMgr.CreateTranslator(reinterpret_cast<SOUI::IObjRef**>(&translator));
         if (renderFactory && imgDecoderFactory) {
             renderFactory->SetImgDecoderFactory(imgDecoderFactory);
         }
@@ -235,7 +243,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*l
                 theApp->GetResProviderMgr()->AddResProvider(resProvider, L"uidef:xml_init");
             }
         }
-        InstallTranslation(theApp);
+        InstallTranslation(theApp, translator);
         pugi::xml_document boxDoc;
         if (theApp->LoadXmlDocument(boxDoc, L"XML_MESSAGEBOX", L"LAYOUT")) {
             SOUI::SetMsgTemplate(boxDoc.child("SOUI"));

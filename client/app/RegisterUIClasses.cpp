@@ -2,6 +2,7 @@
 
 #include "CefWnd.h"
 #include "SGifPlayer.h"
+#include "SImageMaskWnd.h"
 #include "SPluginWrapWnd.h"
 #include "SSkinAPNG.h"
 #include "SSkinGif.h"
@@ -19,6 +20,7 @@ BOOL Register(SOUI::SApplication* app) {
 
 BOOL RegisterUIClasses(SOUI::SApplication* app) {
     BOOL ret = FALSE;
+    ret = Register<SOUI::SImageMaskWnd>(app);
     ret = Register<SOUI::SGifPlayer>(app);
     ret = Register<SOUI::SSkinGif>(app);
     ret = Register<SOUI::SSkinAPNG>(app);

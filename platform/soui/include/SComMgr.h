@@ -14,6 +14,8 @@ public:
     // Each gives the caller one reference; FALSE without an out pointer.
     BOOL CreateRender_Skia(IObjRef** ppObj);
     BOOL CreateImgDecoder(IObjRef** ppObj);
+    // The translator manager ("translator.dll").
+    BOOL CreateTranslator(IObjRef** ppObj);
     const SStringW& GetImgDecoderName() const { return m_strImgDecoder; }
 
 private:

@@ -29,6 +29,9 @@ public:
     HWND GetHostHwnd() override { return m_hWnd; }
     BOOL IsWindow() const { return m_hWnd && ::IsWindow(m_hWnd); }
     BOOL ShowWindow(int nCmdShow);
+    // Shows or hides the host with the system's window animation (which has
+    // no time of its own here, see AnimateWindow).
+    BOOL AnimateHostWindow(DWORD dwTime, DWORD dwFlags);
     // The native window's rectangle (screen coordinates) and client area.
     BOOL GetWindowRect(LPRECT prc) const;
     BOOL GetClientRect(LPRECT prc) const;

@@ -1,5 +1,7 @@
 #include "SComMgr.h"
 
+#include "STranslator.h"
+
 namespace SOUI {
 
 SComMgr::SComMgr(const wchar_t* pszImgDecoder) : m_strImgDecoder(pszImgDecoder) {}
@@ -17,6 +19,14 @@ BOOL SComMgr::CreateImgDecoder(IObjRef** ppObj) {
         return FALSE;
     }
     *ppObj = new SHeadlessImgDecoderFactory();
+    return TRUE;
+}
+
+BOOL SComMgr::CreateTranslator(IObjRef** ppObj) {
+    if (!ppObj) {
+        return FALSE;
+    }
+    *ppObj = new STranslatorMgr();
     return TRUE;
 }
 

@@ -89,6 +89,10 @@ BOOL SHostWnd::ShowWindow(int nCmdShow) {
     return IsWindow() ? ::ShowWindow(m_hWnd, nCmdShow) : FALSE;
 }
 
+BOOL SHostWnd::AnimateHostWindow(DWORD dwTime, DWORD dwFlags) {
+    return IsWindow() ? ::AnimateWindow(m_hWnd, dwTime, dwFlags) : FALSE;
+}
+
 BOOL SHostWnd::GetWindowRect(LPRECT prc) const {
     return (prc && IsWindow()) ? ::GetWindowRect(m_hWnd, prc) : FALSE;
 }

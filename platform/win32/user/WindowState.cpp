@@ -309,12 +309,17 @@ std::atomic<HWND> g_focus{nullptr};
 
 BOOL SetForegroundWindow(HWND window) {
     if (IsRemote(window)) {
-        // Another process's window: that process brings it to the front.
+        // Another process's window: that process brings it to the front,
+        // and this one sees it there too.
         KesWin32::RemoteControl control;
         control.op = static_cast<uint32_t>(KesWin32::BusMessages::EControlOp::Foreground);
         LONG_PTR ignored = 0;
         HWND ignoredRef = nullptr;
-        return ControlRemote(window, control, &ignored, &ignoredRef) ? TRUE : FALSE;
+        if (!ControlRemote(window, control, &ignored, &ignoredRef)) {
+            return FALSE;
+        }
+        g_foreground = window;
+        return TRUE;
     }
     if (!IsWindow(window)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);

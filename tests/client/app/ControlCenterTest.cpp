@@ -10,6 +10,11 @@
 #include "CUILogic.h"
 #include "CWebRequest.h"
 #include "KestrinMain.h"
+#include "RegisterUIClasses.h"
+#include "SImageMaskWnd.h"
+#include "SComMgr.h"
+#include "SObjectInfo.h"
+#include "STranslator.h"
 #include "SystemProbes.h"
 
 TEST(ControlCenter, LifeAndClientFacts) {
@@ -122,4 +127,58 @@ TEST(ControlCenter, RestartIsAWholeArgument) {
     for (const Case& c : cases) {
         EXPECT_EQ(HasRestartSwitch(c.line), c.restart) << c.line;
     }
+}
+
+TEST(ControlCenter, UiClassesUnderTheirNames) {
+    using namespace SOUI;
+    SApplication app(nullptr, nullptr, L"SOUIHOST");
+    RegisterUIClasses(&app);
+    const struct {
+        const wchar_t* name;
+        int type;
+    } rows[] = {
+        {L"imagemask", Window},
+        {L"gifplayer", Window},
+        {L"gif", Skin},
+        {L"apng", Skin},
+        {L"hostwnd", Window},
+        {L"webLoadingWnd", Window},
+        {L"pluginWrapWnd", Window},
+    };
+    for (const auto& row : rows) {
+        SObjectInfo info(row.name, row.type);
+        ASSERT_TRUE(app.HasFactory(info));
+        SObject* object = app.CreateObject(info);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->GetObjectType(), row.type);
+        delete object;
+    }
+    SWindow* mask = app.CreateWindowByName(L"imagemask");
+    ASSERT_NE(sobj_cast<SImageMaskWnd>(mask), nullptr);
+    mask->SetAttribute(L"mask", L"skin_round");
+    EXPECT_EQ(sobj_cast<SImageMaskWnd>(mask)->GetMaskName(), L"skin_round");
+    delete mask;
+}
+
+TEST(ControlCenter, TranslationTableOfTheResources) {
+    using namespace SOUI;
+    pugi::xml_document table;
+    ASSERT_TRUE(table.load_file((std::string(KES_SOURCE_DIR) + "/res/lang_cn.xml").c_str()));
+    SComMgr loader;
+    SAutoRefPtr<ITranslatorMgr> translator;
+    ASSERT_TRUE(loader.CreateTranslator(reinterpret_cast<IObjRef**>(&translator)));
+    SAutoRefPtr<ITranslator> language;
+    ASSERT_TRUE(translator->CreateTranslator(reinterpret_cast<ITranslator**>(&language)));
+    EXPECT_FALSE(language->Load(table.child("resource")));
+    ASSERT_TRUE(language->Load(table.child("language")));
+    EXPECT_EQ(language->Name(), L"lang_cn");
+    ASSERT_TRUE(translator->InstallTranslator(language));
+    ASSERT_TRUE(translator->InstallTranslator(language));  // the same name replaces
+    EXPECT_EQ(translator->GetTranslatorCount(), 1);
+    EXPECT_EQ(translator->Tr(L"\u767b\u5f55", L"KESTRINLOGIN"), L"Log in");    // a message of no context
+    EXPECT_EQ(translator->Tr(L"\u5bc6\u7801", L"KESTRINLOGIN"), L"Password");  // of its own context
+    EXPECT_EQ(translator->Tr(L"\u5bc6\u7801", L"KESTRIN_MAIN"), L"\u5bc6\u7801");
+    EXPECT_EQ(translator->Tr(L"unknown", L""), L"unknown");
+    EXPECT_TRUE(translator->UninstallTranslator(L"lang_cn"));
+    EXPECT_EQ(translator->Tr(L"\u767b\u5f55", L""), L"\u767b\u5f55");
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "CChildProcess.h"
+#include "ClientProcess.h"
 #include "CTempFolder.h"
 #include "KesWideText.h"
 #include "PrivateBus.h"
@@ -162,7 +163,9 @@ protected:
 
     class CRun {
     public:
-        bool Start(const fs::path& program, const std::vector<std::string>& args, const fs::path& folder) {
+        // lang: the user's language (LANG); "C.UTF-8" reads as 1033, "zh_CN.UTF-8" as 2052.
+        bool Start(const fs::path& program, const std::vector<std::string>& args, const fs::path& folder,
+                   const std::string& lang = "C.UTF-8") {
             std::vector<std::string> env = {
                 "KES_LOG_STDERR=1",
                 "KES_LOG_DIR=" + (folder / "logs").string(),
@@ -170,7 +173,7 @@ protected:
                 "TMPDIR=" + (folder / "tmp").string(),
                 "KES_REGISTRY_FILE=" + (folder / "registry.json").string(),
                 "KES_RES_DIR=" + std::string(KES_SOURCE_DIR) + "/res",
-                "LANG=C.UTF-8",
+                "LANG=" + lang,
                 "KES_HEADLESS=1",
                 "KES_CLOCK_SCALE=20",
                 "KES_WIN32_FILE_NAMES=" + NameMap(),
@@ -253,6 +256,11 @@ TEST_F(KestrinProcessTest, SecondStartRaisesTheFirstAndClosingEndsIt) {
     ASSERT_TRUE(first.WaitFor("CLoginDlg::OnInitDialog")) << first.AllText();
     HWND login = FindLogin();
     ASSERT_NE(login, nullptr);
+    // Messages that carry this program's addresses come from no other
+    // process; the live client's close report does.
+    EXPECT_FALSE(PostMessageW(login, 1062, 1, 2));
+    EXPECT_FALSE(PostMessageW(login, 1030, 0, 3));
+    EXPECT_TRUE(PostMessageW(login, 1088, 0, 0));
     ShowWindow(login, SW_MINIMIZE);
     ASSERT_TRUE(IsIconic(login));
 
@@ -310,10 +318,13 @@ TEST_F(KestrinProcessTest, RestartStartsBesideARunningOneAndRendererLeaves) {
     ASSERT_TRUE(first.Start(Program(), {}, m_folder.Path()));
     ASSERT_TRUE(first.WaitFor("CLoginDlg::OnInitDialog")) << first.AllText();
     CRun restarted;
-    ASSERT_TRUE(restarted.Start(Program(), {"restart"}, m_folder.Path()));
+    ASSERT_TRUE(restarted.Start(Program(), {"restart"}, m_folder.Path(), "zh_CN.UTF-8"));
     ASSERT_TRUE(restarted.WaitFor("Kestrin Restart!")) << restarted.AllText();
     ASSERT_TRUE(restarted.WaitFor("CLoginDlg::OnInitDialog")) << restarted.AllText();
     EXPECT_TRUE(Alive(first.Pid()));
+    // The translation is for every language but Chinese.
+    EXPECT_NE(first.AllText().find("translation lang_cn installed"), std::string::npos);
+    EXPECT_EQ(restarted.AllText().find("translation lang_cn"), std::string::npos);
 
     CRun renderer;
     ASSERT_TRUE(renderer.Start(Program(), {"--type=renderer"}, m_folder.Path()));
@@ -323,4 +334,33 @@ TEST_F(KestrinProcessTest, RestartStartsBesideARunningOneAndRendererLeaves) {
     for (CRun* run : {&first, &restarted}) {
         kill(run->Pid(), SIGTERM);
     }
+}
+
+TEST_F(KestrinProcessTest, ClientProcessesOfThisClientOnly) {
+    // One live client and one homework client started by this client, one
+    // live client of the same name that it did not start.
+    std::wstring live = KesWin32::Utf8ToWide(StandIn("KestrinLive.exe"));
+    std::wstring tarvo = KesWin32::Utf8ToWide(StandIn("TarvoLive.exe"));
+    std::vector<pid_t> ours;
+    for (const std::wstring& program : {live, tarvo}) {
+        std::wstring line = L"\"" + program + L"\" --ready \"" + KesWin32::Utf8ToWide(m_fifo) + L"\"";
+        PROCESS_INFORMATION info{};
+        ASSERT_TRUE(StartProcess(line.c_str(), &info, false, true, nullptr));
+        EXPECT_EQ(info.hProcess, nullptr);  // closed as asked
+        pid_t pid = ReadReady();
+        ASSERT_EQ(pid, static_cast<pid_t>(info.dwProcessId));
+        m_standIns.push_back(pid);
+        ours.push_back(pid);
+    }
+    std::vector<pid_t> other = StartChain({"KestrinLive.exe"});
+    EXPECT_FALSE(StartProcess(L"", nullptr, true, true, nullptr));
+
+    EXPECT_TRUE(FindClientProcess(false));
+    EXPECT_TRUE(Alive(ours[0]));
+    EXPECT_TRUE(FindClientProcess(true));
+    EXPECT_TRUE(Gone(ours[0]));
+    EXPECT_TRUE(Gone(ours[1]));
+    EXPECT_TRUE(Alive(other[0]));
+    // Only the one it did not start is left: none of this client's runs.
+    EXPECT_FALSE(FindClientProcess(false));
 }
