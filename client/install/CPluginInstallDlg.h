@@ -57,8 +57,6 @@ public:
     void OnTimer(UINT_PTR timerId);
     void OnDestroy();
     void OnBtnClose();
-    // OnBtnClose after the user's OK, without the question.
-    void OnBtnCloseConfirmedForTesting() { _Close(); }
 
     EVENT_MAP_BEGIN()
     EVENT_NAME_COMMAND(L"btn_close", OnBtnClose)

@@ -19,6 +19,7 @@
 #include "MD5.h"
 #include "PluginInstallState.h"
 #include "Registry.h"
+#include "SMessageBoxScript.h"
 #include "TestFiles.h"
 
 namespace {
@@ -261,7 +262,7 @@ TEST_F(InstallRunTest, AFourthInstallWaitsForTheTimer) {
     EXPECT_FALSE(dialog.IsTimerRunning());
 }
 
-TEST_F(InstallRunTest, ClosingCancelsTheRunsAndEndsAfterTheLastThread) {
+TEST_F(InstallRunTest, ClosingAsksCancelsTheRunsAndEndsAfterTheLastThread) {
     const int code = 4501;
     CTestPlugin plugin(code, 1, folder / "closing");
     manager.UpdatePluginInfo(Offer(code, 2, server.Url("/slow/tool.zip"), zipMd5));
@@ -269,15 +270,33 @@ TEST_F(InstallRunTest, ClosingCancelsTheRunsAndEndsAfterTheLastThread) {
     dialog.LoadHelpers();
     dialog.GetHelpers().at(0)->StartInstall();
     ASSERT_TRUE(server.WaitSlowStarted(1));
-    // The user confirmed: the next ticks cancel and then end the dialog.
-    dialog.OnBtnCloseConfirmedForTesting();
-    EXPECT_EQ(0, dialog.GetEndCode());
+
+    std::vector<std::wstring> asked;
+    int answer = IDCANCEL;
+    SOUI::SetMessageBoxScript([&](HWND, const SOUI::SStringW& text, const SOUI::SStringW& caption, UINT) {
+        asked.push_back(std::wstring(text.c_str()) + L"|" + caption.c_str());
+        return answer;
+    });
+    dialog.OnBtnClose();  // the user says Cancel: nothing happens
     dialog.OnTimer(1001);
+    EXPECT_EQ(1, dialog.CountHelpers(true));
+    answer = IDOK;
+    dialog.OnBtnClose();
+    SOUI::SetMessageBoxScript(nullptr);
+    EXPECT_EQ((std::vector<std::wstring>{L"plginstall tip cancel|Tip", L"plginstall tip cancel|Tip"}), asked);
+    EXPECT_EQ(0, dialog.GetEndCode());
+    dialog.OnTimer(1001);  // cancels the run
     server.Release();
     dialog.JoinInstallThreads();
-    dialog.OnTimer(1001);
+    EXPECT_EQ(0, dialog.GetEndCode());
+    dialog.OnTimer(1001);  // nothing left: the dialog ends
     EXPECT_EQ(IDCANCEL, dialog.GetEndCode());
     EXPECT_EQ((std::vector<int>{0, 5, 1, 7, 4}), manager.States(code));
+
+    // With nothing running, closing ends at once without a question.
+    CPluginInstallDlg idle(&manager);
+    idle.OnBtnClose();
+    EXPECT_EQ(IDCANCEL, idle.GetEndCode());
 }
 
 TEST_F(InstallRunTest, AnInstallerProgramInstallsItsTool) {
