@@ -61,24 +61,24 @@ inline std::string JsonText(const std::string& text) {
 }
 
 inline bool MakeZip(const std::filesystem::path& out, const std::vector<ArchiveEntry>& entries) {
-    std::string spec = "[";
+    std::string list = "[";
     for (size_t i = 0; i < entries.size(); ++i) {
         const ArchiveEntry& e = entries[i];
-        spec += (i == 0 ? "" : ",");
-        spec += "{\"name\":" + JsonText(e.name) + ",\"data\":" + JsonText(e.data) +
+        list += (i == 0 ? "" : ",");
+        list += "{\"name\":" + JsonText(e.name) + ",\"data\":" + JsonText(e.data) +
                 ",\"kind\":" + JsonText(e.kind) + ",\"mtime\":" + std::to_string(e.mtime) +
                 ",\"mode\":" + std::to_string(e.mode) + ",\"store\":" + (e.store ? "true" : "false") + "}";
     }
-    spec += "]";
+    list += "]";
     // Through a file: one argument may hold no more than 128 KiB.
-    std::filesystem::path specFile = out.string() + ".json";
+    std::filesystem::path listFile = out.string() + ".json";
     {
-        std::ofstream file(specFile, std::ios::binary | std::ios::trunc);
-        file << spec;
+        std::ofstream file(listFile, std::ios::binary | std::ios::trunc);
+        file << list;
     }
     bool made =
-        RunArchiveTool("/usr/bin/python3", {ArchiveFixtureScript(), "zip", out.string(), specFile.string()});
-    std::filesystem::remove(specFile);
+        RunArchiveTool("/usr/bin/python3", {ArchiveFixtureScript(), "zip", out.string(), listFile.string()});
+    std::filesystem::remove(listFile);
     return made;
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Archives for the tests of the archive code, made at test time.
 
-  archive_fixture.py zip OUT SPEC      a zip from the file SPEC, a JSON list of entries:
+  archive_fixture.py zip OUT LIST      a zip from the file LIST, a JSON list of entries:
       {"name": "a/b.txt", "data": "text", "kind": "file" | "dir" | "link",
        "mtime": 1500000000, "mode": 420, "store": true}
       a "link" entry holds its target in "data" and is marked a symbolic link
@@ -23,8 +23,8 @@ import time
 import zipfile
 
 
-def make_zip(out, spec):
-    entries = json.loads(spec)
+def make_zip(out, listing):
+    entries = json.loads(listing)
     with zipfile.ZipFile(out, "w") as archive:
         for entry in entries:
             name = entry["name"]

@@ -47,15 +47,15 @@ DWORD ErrorOfErrno(int error) {
 }
 
 timespec ToTimespec(const FILETIME* time) {
-    timespec spec{};
+    timespec converted{};
     if (time == nullptr) {
-        spec.tv_nsec = UTIME_OMIT;
-        return spec;
+        converted.tv_nsec = UTIME_OMIT;
+        return converted;
     }
     uint64_t ticks = (static_cast<uint64_t>(time->dwHighDateTime) << 32) | time->dwLowDateTime;
-    spec.tv_sec = static_cast<time_t>(static_cast<int64_t>(ticks / 10000000u) - kEpochDifferenceSeconds);
-    spec.tv_nsec = static_cast<long>((ticks % 10000000u) * 100u);
-    return spec;
+    converted.tv_sec = static_cast<time_t>(static_cast<int64_t>(ticks / 10000000u) - kEpochDifferenceSeconds);
+    converted.tv_nsec = static_cast<long>((ticks % 10000000u) * 100u);
+    return converted;
 }
 
 }  // namespace
