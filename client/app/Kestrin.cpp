@@ -2,6 +2,8 @@
 // Windows hands it over (GetCommandLineW).
 #include <clocale>
 
+#include "CCompilerPluginHelper.h"
+#include "CDevCppPluginHelper.h"
 #include "FileVersion.h"
 #include "KestrinMain.h"
 
@@ -12,5 +14,9 @@ KES_VERSION_NOTE(KES_KESTRIN_VERSION);
 
 int main(int /*argc*/, char** /*argv*/) {
     setlocale(LC_ALL, "");
+    // The client's own tool helpers exist before start-up, so the manager finds
+    // them in the helper registry from the first look-up on.
+    CCompilerPluginHelper::GetInstance();
+    CDevCppPluginHelper::GetInstance();
     return wWinMain(nullptr, nullptr, GetCommandLineW(), 1 /* SW_SHOWNORMAL */);
 }

@@ -3,6 +3,7 @@
 #include "CefWnd.h"
 #include "SGifPlayer.h"
 #include "SImageMaskWnd.h"
+#include "SPluginItemWnd.h"
 #include "SPluginWrapWnd.h"
 #include "SSkinAPNG.h"
 #include "SSkinGif.h"
@@ -26,6 +27,7 @@ BOOL RegisterUIClasses(SOUI::SApplication* app) {
     ret = Register<SOUI::SSkinAPNG>(app);
     ret = Register<KESTRIN::CefWnd>(app);
     ret = Register<KESTRIN::SWebLoadingWnd>(app);
+    ret = Register<KESTRIN::SPluginItemWnd>(app);
     ret = Register<KESTRIN::SPluginWrapWnd>(app);
     return ret;
 }

@@ -6,10 +6,7 @@
 #include "CWebRequestUtil.h"
 #include "Loglane.h"
 
-#if __has_include("CPluginManagerEx.h")
 #include "CPluginManagerEx.h"
-#define KES_HAS_PLUGIN_MANAGER_EX 1
-#endif
 
 namespace {
 
@@ -97,25 +94,19 @@ void SControlCenter::Exit() {
     if (m_pUploader != nullptr) {
         m_pUploader->CancelAll();
     }
-#ifdef KES_HAS_PLUGIN_MANAGER_EX
     if (m_pPluginManager != nullptr) {
         m_pPluginManager->CloseAllPlugins();
     }
-#endif
 }
 
 void SControlCenter::_CreatePluginManager() {
-#ifdef KES_HAS_PLUGIN_MANAGER_EX
     if (m_pPluginManager == nullptr) {
         m_pPluginManager = new CPluginManagerEx();
         m_pPluginManager->LoadPlugins();
     }
-#endif
 }
 
 void SControlCenter::_DeletePluginManager() {
-#ifdef KES_HAS_PLUGIN_MANAGER_EX
     delete m_pPluginManager;
-#endif
     m_pPluginManager = nullptr;
 }
