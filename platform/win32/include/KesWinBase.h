@@ -150,7 +150,7 @@ std::wstring UnmapFileName(const std::wstring& platformName);
 
 // Tests only: an entry put in front of the table (both directions); an empty
 // platformName removes it again.
-void SetFileNameForTests(const std::wstring& windowsName, const std::wstring& platformName);
+void SetFileNameForTesting(const std::wstring& windowsName, const std::wstring& platformName);
 
 // The running program's file path as this platform names it (UTF-8); ""
 // when it cannot be read. GetModuleFileNameW(NULL, ...) gives its wide form.
