@@ -40,13 +40,13 @@ mapfile -t FILES < <(cxx_files)
 
 # format
 if git rev-parse --verify --quiet "$BASE^{commit}" >/dev/null 2>&1; then
-    # Changed lines of tracked files...
-    diff_out="$(git clang-format --quiet --diff --extensions cpp,h,hpp,cc "$BASE" -- 2>&1)"
-    if [ -n "$diff_out" ] && ! echo "$diff_out" | grep -q '^no modified files to format$'; then
-        echo "$diff_out" | grep '^+++ ' | sed -E 's|^\+\+\+ b/||' | while read -r f; do
+    # Changed lines of tracked files (a file moved as it was has none)...
+    diff_out="$(git diff -M -U0 --no-color "$BASE" -- '*.cpp' '*.h' '*.hpp' '*.cc' | clang-format-diff -p1 2>&1)"
+    if [ -n "$diff_out" ]; then
+        echo "$diff_out" | grep '^+++ ' | sed -E 's|^\+\+\+ ||; s|\t.*$||' | sort -u | while read -r f; do
             echo "$f:1: format: changed lines differ from clang-format's"
         done
-        report "format: run 'git clang-format $BASE' on the changed files"
+        report "format: run 'git diff -U0 $BASE | clang-format-diff -p1 -i' on the changed files"
     fi
     # ...and new files whole.
     mapfile -t NEW < <(git ls-files --others --exclude-standard -- '*.cpp' '*.h' '*.hpp' '*.cc')

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Usage: scripts/test.sh [SUITE...] [-- CTEST_ARGS...]
-# Without suites: checks the project's rules (scripts/check.sh), sets up,
+# Without suites: sets up, checks the project's rules (scripts/check.sh),
 # builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
 # test; runs the Release whole-lesson step (scripts/test_release.sh) when
 # there is one; then builds the threaded suites with ThreadSanitizer in a
@@ -59,10 +59,9 @@ configure() {
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKES_SANITIZE=ON -DKES_BUILD_BENCH=OFF >/dev/null
 }
 
-step "rules (scripts/check.sh)" bash "$ROOT/scripts/check.sh"
-
 status=0
 if [ "${#SUITES[@]}" -gt 0 ]; then
+    step "rules (scripts/check.sh)" bash "$ROOT/scripts/check.sh"
     step "configure" configure
     # The suites that are executables are built; the others (script tests
     # such as check_rules) need nothing built.
@@ -85,7 +84,10 @@ if [ "${#SUITES[@]}" -gt 0 ]; then
     exit "$status"
 fi
 
+# The set-up installs what the rule check needs too; the check comes before
+# any build.
 step "setup (scripts/setup.sh)" bash "$ROOT/scripts/setup.sh"
+step "rules (scripts/check.sh)" bash "$ROOT/scripts/check.sh"
 step "configure" configure
 step "build (ASan)" cmake --build "$BUILD" -j "$JOBS"
 
