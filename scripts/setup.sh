@@ -23,6 +23,9 @@ PACKAGES=(
     libwebkit2gtk-4.1-dev xvfb xauth
     # the media and signalling stand-ins meet through a local MQTT broker
     mosquitto libmosquitto-dev
+    # the rule check (scripts/check.sh) and the benchmarks' figures
+    # (scripts/bench_figures.py)
+    git clang-format python3
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
     libsamplerate0-dev libsoxr-dev

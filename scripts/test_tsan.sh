@@ -6,7 +6,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${KES_TSAN_BUILD:-$ROOT/build/tsan}"
-JOBS="$(nproc)"
+JOBS="${KES_TSAN_JOBS:-$(nproc)}"
 
 # The threaded suites are the test executables declared THREADED
 # (kes_gtest ... THREADED): their tests carry the label "tsan", and the

@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
     setenv("HOME", root.c_str(), 1);
     setenv("TMPDIR", root.c_str(), 1);
     setenv("KES_REGISTRY_FILE", (root + "/registry.json").c_str(), 1);
-    CAppSettings::ResetForTest();
+    CAppSettings::ResetForTesting();
     InitEnvConfig(false);
 
     std::vector<std::string> texts = MakeTexts(count);

@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
         std::vector<CAgoraUser*> none;
         grid->SendBinderEvent(4, reinterpret_cast<intptr_t>(&none), nullptr);
         // The tear-down's 30 s wait for the media engine is not measured.
-        KesClock::SetScale(100000);
+        KesClock::SetScaleForTesting(100000);
         live.DestroyWindow();
     }
     std::printf("burst of %d media events     live window ms   bare window ms   ratio\n", kBurst);

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     server.Start();
     setenv("KES_ApiScheme", "http", 1);
     setenv("KES_ApiHostTest", ("127.0.0.1:" + std::to_string(server.Port())).c_str(), 1);
-    CAppSettings::ResetForTest();
+    CAppSettings::ResetForTesting();
     InitEnvConfig(false);
     curl_global_init(CURL_GLOBAL_DEFAULT);
 

@@ -160,7 +160,7 @@ int main() {
     setenv("KES_REGISTRY_FILE", (root + "/registry.json").c_str(), 1);
     setenv("KES_ApiScheme", "http", 1);
     setenv("KES_ApiHostTest", "127.0.0.1:1", 1);
-    CAppSettings::ResetForTest();
+    CAppSettings::ResetForTesting();
     InitEnvConfig(false);
 
     const int sizes[] = {1000, 10000, 100000};

@@ -199,7 +199,7 @@ std::string PeerArg(const SignalInfo& entry) {
 class CLogWait {
 public:
     explicit CLogWait(std::string text) : m_text(std::move(text)) {
-        m_id = Loglane::AddSink([this](Loglane::Level, const std::string& line) {
+        m_id = Loglane::AddSinkForTesting([this](Loglane::Level, const std::string& line) {
             if (line.find(m_text) != std::string::npos) {
                 std::lock_guard<std::mutex> guard(m_lock);
                 m_seen = true;
@@ -207,7 +207,7 @@ public:
             }
         });
     }
-    ~CLogWait() { Loglane::RemoveSink(m_id); }
+    ~CLogWait() { Loglane::RemoveSinkForTesting(m_id); }
     bool Wait(int seconds) {
         std::unique_lock<std::mutex> guard(m_lock);
         return m_changed.wait_for(guard, std::chrono::seconds(seconds), [this] { return m_seen; });

@@ -24,7 +24,7 @@ CExcitationDataManager* CExcitationDataManager::GetInstance() {
     return g_instance;
 }
 
-void CExcitationDataManager::DestroyForTest() {
+void CExcitationDataManager::DestroyForTesting() {
     // Forgotten first: a task released with the registry unregisters
     // through GetInstance.
     CExcitationDataManager* model = g_instance;

@@ -25,7 +25,7 @@ public:
     static CExcitationDataManager* Create();
     static CExcitationDataManager* GetInstance();
     // Tests: forgets the process's model.
-    static void DestroyForTest();
+    static void DestroyForTesting();
 
     // Creates and registers the standing observers not registered yet; on a
     // fresh model they get the ids 0 to 5.

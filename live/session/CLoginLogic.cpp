@@ -433,7 +433,7 @@ void CLoginLogic::ExitSignal() {
     }
 }
 
-void CLoginLogic::SetMsgSink(std::function<void(const std::string&)> sink) {
+void CLoginLogic::SetMsgSinkForTesting(std::function<void(const std::string&)> sink) {
     std::lock_guard<std::mutex> guard(m_queueLock);
     m_sink = std::move(sink);
 }

@@ -186,8 +186,6 @@ public:
     void UpdateRecordButton();
     void UpdateShareAppButton();
 
-    // ==== pages, display types and binder events (CLiveDlgPages.cpp): add
-    // declarations of this area here, in this block.
     // Binder events 8 and 9 of the grid: a user's tile controls, a tile
     // (uid 0: every tile).
     void RefreshTileControls(int uid);
@@ -203,10 +201,7 @@ public:
     SOUI::SHostWnd* GetPracticeWnd() const { return m_practiceWnd.get(); }
     CCommonTipGuideDlg* GetTipGuide() const { return m_tipGuide.get(); }
     bool HasPropsTable() const { return m_propsTable != nullptr; }
-    // ==== end of pages block
 
-    // ==== page notices, camera, recording, sharing and log upload
-    // (CLiveDlgNotify.cpp): add declarations of this area here.
     // 1064 and 1206: the text a page sent (a heap wide string), freed here
     // on every path.
     LRESULT OnWebErrorMsg(UINT message, WPARAM wParam, LPARAM lParam);
@@ -233,7 +228,6 @@ public:
     CObsStateTip* GetRecorderNotice() const { return m_recorderNotice.get(); }
     CEasyTips* GetRecordStartedNote() const { return m_recordStartedNote.get(); }
     KESTRIN::CPluginTabPage* GetCameraPage() const { return m_cameraPage; }
-    // ==== end of notices block
 
     // ---- buttons of the title bar
     void OnBtnClose() { PostMessage(WM_CLOSE); }
@@ -243,21 +237,17 @@ public:
     EVENT_NAME_COMMAND(L"btn_close", OnBtnClose)
     EVENT_NAME_COMMAND(L"btn_min", OnBtnMin)
     EVENT_NAME_COMMAND(L"btn_practice", OnBtnPractice)
-    // ==== notices block: its buttons here
     EVENT_NAME_COMMAND(L"btn_recording", OnRecording)
     EVENT_NAME_COMMAND(L"btn_shareApp", OnBtnShareApp)
     EVENT_NAME_COMMAND(L"btn_logupload", OnBtnLogUpload)
-    // ==== end of notices block
     EVENT_MAP_END()
 
     BEGIN_MSG_MAP_EX(CLiveDlg)
     MSG_WM_INITDIALOG(OnInitDialog)
     MSG_WM_DESTROY(OnDestroy)
     MESSAGE_HANDLER_EX(WM_SIZE, OnSizeMessage)
-    // ==== notices block: WM_COPYDATA and WM_TIMER here
     MESSAGE_HANDLER_EX(WM_COPYDATA, OnCopyData)
     MESSAGE_HANDLER_EX(WM_TIMER, OnTimer)
-    // ==== end of notices block
     MESSAGE_HANDLER_EX(WM_WINDOWPOSCHANGING, OnWindowPosChanging)
     MESSAGE_HANDLER_EX(WM_SYSCOMMAND, OnSysCommand)
     MESSAGE_HANDLER_EX(1033 /* WM_LIVE_CLASS_INFO_ERROR */, OnClassInfoError)
@@ -282,11 +272,9 @@ public:
         lResult = OnBinderMessage(uMsg, wParam, lParam);
         return TRUE;
     }
-    // ==== notices block: 1200 to 1202 here
     MESSAGE_HANDLER_EX(WM_LIVE_LOG_STATE_ON, OnLogStateOn)
     MESSAGE_HANDLER_EX(WM_LIVE_LOG_STATE_OFF, OnLogStateOff)
     MESSAGE_HANDLER_EX(WM_LIVE_LOG_UPLOADED, OnLogUploaded)
-    // ==== end of notices block
     MESSAGE_HANDLER_EX(WM_LIVE_CLASS_INFO_RESULT, OnClassInfoResult)
     MSG_WM_CLOSE(OnClose)
     MESSAGE_HANDLER_EX(WM_POWERBROADCAST, OnPowerBroadcast)
@@ -358,7 +346,6 @@ private:
     std::shared_ptr<CUpdateTaskExecutor> m_giftQueue;
     std::shared_ptr<CPropsTableDlg> m_propsTable;
 
-    // ==== members of the pages block
     // The tip panel, found on first need.
     KESTRIN::SLiveViewTipWnd* _TipPanel();
     // The control window's handle; null while it does not exist.
@@ -368,11 +355,8 @@ private:
     // Runs function(arg) in a page, arg passed as JSON written anew; a text
     // that is not one JSON value runs nothing.
     void _RunPageScript(int id, const char* function, const wchar_t* arg);
-    // ==== end of pages block
 
-    // ==== members of the notices block
     // The title-bar buttons, found by name until the window keeps them.
     SOUI::SWindow* _RecordButton();
     SOUI::SWindow* _ShareButton();
-    // ==== end of notices block
 };

@@ -160,7 +160,7 @@ protected:
             SControlCenter::Destroy();
         }
         m_handled.reset();
-        CExcitationDataManager::DestroyForTest();
+        CExcitationDataManager::DestroyForTesting();
         m_broker.reset();
         unsetenv("KES_RTCNET_ADDRESS");
     }
@@ -168,7 +168,7 @@ protected:
     void Enter(const std::string& role, HWND window) {
         setenv("KES_ApiScheme", "http", 1);
         setenv("KES_ApiHostTest", m_run.Address().c_str(), 1);
-        CAppSettings::ResetForTest();
+        CAppSettings::ResetForTesting();
         InitEnvConfig(false);
         std::string line = m_run.Session(role);
         ASSERT_FALSE(line.empty());

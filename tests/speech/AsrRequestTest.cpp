@@ -36,7 +36,7 @@ protected:
         m_wav = m_dir.Write("b.wav", WavBytes());
         m_asr.SetCallBack(&m_recorder);
     }
-    void TearDown() override { KesClock::SetScale(1); }
+    void TearDown() override { KesClock::SetScaleForTesting(1); }
 
     void Answer(int status, const std::string& body) {
         m_server.On(kAsrPath, [status, body](const Request&, httplib::Response& res) {
@@ -191,7 +191,7 @@ TEST_F(AsrRequestTest, StalledServerFailsAfterTheTimeOut) {
         res.set_content("{\"result\":\"late\"}", "application/json");
     });
     Configure();
-    KesClock::SetScale(200);  // the 30 s time-out lasts 150 ms
+    KesClock::SetScaleForTesting(200);  // the 30 s time-out lasts 150 ms
     Loglane::CCaptureSink log;
     auto start = std::chrono::steady_clock::now();
     m_asr.Recognize(WavPath().c_str());

@@ -178,13 +178,13 @@ private:
 class CLogWaiter {
 public:
     CLogWaiter() {
-        m_id = Loglane::AddSink([this](Loglane::Level, const std::string& line) {
+        m_id = Loglane::AddSinkForTesting([this](Loglane::Level, const std::string& line) {
             std::lock_guard<std::mutex> guard(m_lock);
             m_lines.push_back(line);
             m_cond.notify_all();
         });
     }
-    ~CLogWaiter() { Loglane::RemoveSink(m_id); }
+    ~CLogWaiter() { Loglane::RemoveSinkForTesting(m_id); }
     bool WaitFor(const std::string& text, size_t count = 1) {
         std::unique_lock<std::mutex> guard(m_lock);
         return m_cond.wait_for(guard, kWaitBound, [&] { return CountUnlocked(text) >= count; });

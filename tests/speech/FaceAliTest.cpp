@@ -242,7 +242,7 @@ protected:
         m_ali.SetCallBack(&m_recorder);
         Configure(m_server.BaseUrl() + kFacePath);
     }
-    void TearDown() override { KesClock::SetScale(1); }
+    void TearDown() override { KesClock::SetScaleForTesting(1); }
 
     void Configure(const std::string& url) {
         m_ali.SetConfigData(AliConfig(url, kFacePath, kRfc9110Ms).c_str());
@@ -366,7 +366,7 @@ TEST_F(FaceAliRequestTest, UnreachableOrStalledServiceFailsAfterTheTimeOut) {
         m_server.Stall();
         res.set_content("{\"errno\":0,\"face_num\":1}", "application/json");
     });
-    KesClock::SetScale(200);
+    KesClock::SetScaleForTesting(200);
     auto start = std::chrono::steady_clock::now();
     Detect();
     m_server.Release();

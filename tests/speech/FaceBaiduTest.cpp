@@ -73,7 +73,7 @@ protected:
     }
     void TearDown() override {
         CCloudSettings::Reset();
-        KesClock::SetScale(1);
+        KesClock::SetScaleForTesting(1);
     }
     void Answer(const std::string& reply) {
         m_server.On(kDetectPath, [reply](const Request& request, httplib::Response& res) {
@@ -180,7 +180,7 @@ TEST_F(FaceBaiduTest, StalledServiceEndsAfterTheTimeOut) {
         m_server.Stall();
         res.set_content(kTwoFaces, "application/json");
     });
-    KesClock::SetScale(200);
+    KesClock::SetScaleForTesting(200);
     auto start = std::chrono::steady_clock::now();
     auto results = Detect();
     m_server.Release();

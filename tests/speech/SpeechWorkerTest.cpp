@@ -35,13 +35,13 @@ const auto kBound = std::chrono::seconds(20);
 class LogWaiter {
 public:
     LogWaiter() {
-        m_id = Loglane::AddSink([this](Loglane::Level, const std::string& line) {
+        m_id = Loglane::AddSinkForTesting([this](Loglane::Level, const std::string& line) {
             std::lock_guard<std::mutex> guard(m_lock);
             m_lines.push_back(line);
             m_changed.notify_all();
         });
     }
-    ~LogWaiter() { Loglane::RemoveSink(m_id); }
+    ~LogWaiter() { Loglane::RemoveSinkForTesting(m_id); }
     bool WaitFor(const std::string& text) {
         std::unique_lock<std::mutex> guard(m_lock);
         return m_changed.wait_for(guard, kBound, [&] {
@@ -365,7 +365,7 @@ private:
 
 class SpeechWorkerTest : public ::testing::Test {
 protected:
-    void TearDown() override { KesClock::SetScale(1); }
+    void TearDown() override { KesClock::SetScaleForTesting(1); }
 
     // A 0.2 s 48000 Hz stereo recording made by sox.
     std::string Recording(const std::string& name) {
@@ -522,7 +522,7 @@ TEST_F(SpeechWorkerTest, WaitsUntilTheRecorderReleasesTheFile) {
     std::vector<uint8_t> bytes = ReadBytes(finished);
     std::string source = m_dir.File("a.wav");
     std::string target = m_dir.File("b.wav");
-    KesClock::SetScale(10);
+    KesClock::SetScaleForTesting(10);
     LogWaiter log;
     CTestSpeechWorker worker(m_r);
     worker.Start();
@@ -543,7 +543,7 @@ TEST_F(SpeechWorkerTest, WaitsUntilTheRecorderReleasesTheFile) {
 TEST_F(SpeechWorkerTest, GivesUpOnAFileThatStaysLocked) {
     std::string source = m_dir.File("a.wav");
     // 30 s of clock time pass in 30 ms.
-    KesClock::SetScale(1000);
+    KesClock::SetScaleForTesting(1000);
     LogWaiter log;
     CTestSpeechWorker worker(m_r);
     worker.Start();

@@ -14,7 +14,7 @@ namespace kestest {
 class CLineWaiter {
 public:
     explicit CLineWaiter(std::string text) : m_text(std::move(text)) {
-        m_id = Loglane::AddSink([this](Loglane::Level, const std::string& line) {
+        m_id = Loglane::AddSinkForTesting([this](Loglane::Level, const std::string& line) {
             if (line.find(m_text) != std::string::npos) {
                 std::lock_guard<std::mutex> lock(m_lock);
                 ++m_count;
@@ -22,7 +22,7 @@ public:
             }
         });
     }
-    ~CLineWaiter() { Loglane::RemoveSink(m_id); }
+    ~CLineWaiter() { Loglane::RemoveSinkForTesting(m_id); }
     CLineWaiter(const CLineWaiter&) = delete;
     CLineWaiter& operator=(const CLineWaiter&) = delete;
 

@@ -81,7 +81,7 @@ std::string CAppSettings::GetText(const char* name) {
     return value;
 }
 
-void CAppSettings::ResetForTest() {
+void CAppSettings::ResetForTesting() {
     std::lock_guard<std::mutex> guard(g_lock);
     Cache().clear();
 }

@@ -15,5 +15,5 @@ public:
 
     // Tests: forget the values read so far, so the next read sees the
     // environment again.
-    static void ResetForTest();
+    static void ResetForTesting();
 };

@@ -322,7 +322,7 @@ bool IsWebglCompatible() {
     return g_webglCompatible;
 }
 
-void ResetSystemHelperCaches() {
+void ResetSystemHelperCachesForTesting() {
     g_workAreaSmall = -1;
     g_vistaVersion.filled = false;
     g_win8Version.filled = false;

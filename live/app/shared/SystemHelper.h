@@ -72,4 +72,4 @@ void SetWebglCompatible(bool compatible);
 bool IsWebglCompatible();
 
 // Tests: forget the cached version and work-area answers.
-void ResetSystemHelperCaches();
+void ResetSystemHelperCachesForTesting();

@@ -132,7 +132,7 @@ public:
     void StartMsgThreads();
     // Where the sender hands each text; the signal manager unless replaced
     // (the tests and the benchmark watch the sends here).
-    void SetMsgSink(std::function<void(const std::string&)> sink);
+    void SetMsgSinkForTesting(std::function<void(const std::string&)> sink);
     // True when the id was seen within its lifetime (the caller drops the
     // message); otherwise records it and returns false.
     bool CheckMsgHandled(const std::string& msgId);

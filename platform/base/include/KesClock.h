@@ -24,7 +24,7 @@ std::chrono::steady_clock::duration ToReal(uint64_t ms);
 
 // Tests: one clock millisecond lasts 1/factor real milliseconds from now on.
 // The clock stays continuous across a change. A factor of 0 counts as 1.
-void SetScale(uint32_t factor);
-uint32_t GetScale();
+void SetScaleForTesting(uint32_t factor);
+uint32_t GetScaleForTesting();
 
 }  // namespace KesClock

@@ -72,7 +72,7 @@ void SleepMs(uint64_t ms) {
     std::this_thread::sleep_for(ToReal(ms));
 }
 
-void SetScale(uint32_t factor) {
+void SetScaleForTesting(uint32_t factor) {
     if (factor == 0) {
         factor = 1;
     }
@@ -83,7 +83,7 @@ void SetScale(uint32_t factor) {
     s.scale.store(factor);
 }
 
-uint32_t GetScale() {
+uint32_t GetScaleForTesting() {
     return State().scale.load();
 }
 

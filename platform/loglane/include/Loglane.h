@@ -26,7 +26,7 @@ void Close();
 // Tests: a sink that sees every line's text (without the time, thread and
 // level prefix, and without a trailing newline) while it is installed.
 using Sink = std::function<void(Level, const std::string&)>;
-int AddSink(Sink sink);
-void RemoveSink(int id);
+int AddSinkForTesting(Sink sink);
+void RemoveSinkForTesting(int id);
 
 }  // namespace Loglane

@@ -200,7 +200,7 @@ void Close() {
     }
 }
 
-int AddSink(Sink sink) {
+int AddSinkForTesting(Sink sink) {
     LogState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     int id = s.nextSinkId++;
@@ -208,7 +208,7 @@ int AddSink(Sink sink) {
     return id;
 }
 
-void RemoveSink(int id) {
+void RemoveSinkForTesting(int id) {
     LogState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     s.sinks.erase(id);

@@ -5,14 +5,14 @@
 namespace Loglane {
 
 CCaptureSink::CCaptureSink() {
-    m_id = AddSink([this](Level, const std::string& text) {
+    m_id = AddSinkForTesting([this](Level, const std::string& text) {
         std::lock_guard<std::mutex> guard(m_lock);
         m_lines.push_back(text);
     });
 }
 
 CCaptureSink::~CCaptureSink() {
-    RemoveSink(m_id);
+    RemoveSinkForTesting(m_id);
 }
 
 std::vector<std::string> CCaptureSink::Lines() const {

@@ -61,7 +61,7 @@ public:
     const uint8_t* GetFrame(int index);
 
     // Tests: the frames that failed so far.
-    int GetFailedFrameCount() const { return m_failedFrames; }
+    int GetFailedFrameCountForTesting() const { return m_failedFrames; }
 
 private:
     bool _Parse(std::string* animationError);

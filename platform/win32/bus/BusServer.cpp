@@ -226,7 +226,7 @@ void CProcessBus::_Stop() {
     }
 }
 
-bool CProcessBus::WaitWorkersJoined(uint64_t realMs) {
+bool CProcessBus::WaitWorkersJoinedForTesting(uint64_t realMs) {
     std::unique_lock<std::mutex> guard(m_workersLock);
     return m_workersChanged.wait_for(guard, std::chrono::milliseconds(realMs), [this] { return m_workers.empty(); });
 }

@@ -190,7 +190,7 @@ void CProcessBus::EnsureListening() {
     std::atexit(&CProcessBus::_StopAtExit);
 }
 
-size_t CProcessBus::ProxyCount() {
+size_t CProcessBus::ProxyCountForTesting() {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_targets.size();
 }

@@ -127,10 +127,10 @@ public:
     HWND Resolve(DWORD pid, uint64_t handle);
 
     // Tests: how many handles of other processes' windows are remembered.
-    size_t ProxyCount();
+    size_t ProxyCountForTesting();
     // Tests: waits up to `realMs` for every connection's worker to have
     // ended and been joined; true when none is left.
-    bool WaitWorkersJoined(uint64_t realMs);
+    bool WaitWorkersJoinedForTesting(uint64_t realMs);
 
     // Whether a message may cross to another process with these parameters:
     // messages from WM_USER up carry plain integers; of the system's messages

@@ -153,7 +153,7 @@ std::wstring UnmapFileName(const std::wstring& platformName);
 // ("Kestrin.exe=Kestrin_t1,...") begins with those entries. While a Windows
 // name has such an entry, the file of its usual name maps back to no
 // Windows name of the table ("KestrinLive" -> "KestrinLive.elsewhere").
-void SetFileNameForTests(const std::wstring& windowsName, const std::wstring& platformName);
+void SetFileNameForTesting(const std::wstring& windowsName, const std::wstring& platformName);
 
 // The running program's file path as this platform names it (UTF-8); ""
 // when it cannot be read. GetModuleFileNameW(NULL, ...) gives its wide form.

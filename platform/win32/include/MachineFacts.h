@@ -154,8 +154,8 @@ struct Facts {
 Facts Defaults();
 Facts Get();
 // Tests: replace the facts (the exports follow the has* flags).
-void Set(const Facts& facts);
-void Reset();
+void SetForTesting(const Facts& facts);
+void ResetForTesting();
 
 // The machine's cameras, microphones and speakers. "file" (cameras): a JPEG
 // that the camera sends as it is; "busy": the camera cannot be started.

@@ -170,7 +170,7 @@ std::wstring UnmapFileName(const std::wstring& platformName) {
     return platformName;
 }
 
-void SetFileNameForTests(const std::wstring& windowsName, const std::wstring& platformName) {
+void SetFileNameForTesting(const std::wstring& windowsName, const std::wstring& platformName) {
     TestNameTable& table = TestNames();
     std::lock_guard<std::mutex> guard(table.lock);
     if (platformName.empty()) {

@@ -147,7 +147,7 @@ Facts Get() {
     return Current();
 }
 
-void Set(const Facts& facts) {
+void SetForTesting(const Facts& facts) {
     {
         std::lock_guard<std::mutex> guard(g_lock);
         Current() = facts;
@@ -155,8 +155,13 @@ void Set(const Facts& facts) {
     RegisterExports(facts);
 }
 
-void Reset() {
-    Set(Defaults());
+void ResetForTesting() {
+    const Facts defaults = Defaults();
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        Current() = defaults;
+    }
+    RegisterExports(defaults);
 }
 
 namespace {

@@ -20,11 +20,11 @@ std::string BusFolder() {
 }
 
 size_t BusProxyCount() {
-    return CProcessBus::Instance().ProxyCount();
+    return CProcessBus::Instance().ProxyCountForTesting();
 }
 
 bool WaitBusWorkersJoined(DWORD realMs) {
-    return CProcessBus::Instance().WaitWorkersJoined(realMs);
+    return CProcessBus::Instance().WaitWorkersJoinedForTesting(realMs);
 }
 
 }  // namespace KesWin32

@@ -20,8 +20,8 @@ using LineWaiter = kestest::CLineWaiter;
 
 class AbstractTimerTest : public testing::Test {
 protected:
-    void SetUp() override { KesClock::SetScale(10); }
-    void TearDown() override { KesClock::SetScale(1); }
+    void SetUp() override { KesClock::SetScaleForTesting(10); }
+    void TearDown() override { KesClock::SetScaleForTesting(1); }
 };
 
 TEST_F(AbstractTimerTest, PlayBellTimerPlaysTheResourceBellOnItsThread) {

@@ -162,7 +162,7 @@ protected:
     void TearDown() override {
         pages.ClosePlugins();
         host.DestroyWindow();
-        KesClock::SetScale(1);
+        KesClock::SetScaleForTesting(1);
         unsetenv("KES_TOOL_CODEBLOCKS_KESTRIN");
         kestest::EndStartedProcesses();
     }
@@ -384,7 +384,7 @@ TEST_F(PluginPages, APopupToolIsPlacedInScreenCoordinatesAndOneClosedWhileHidden
     EXPECT_TRUE(machine.WaitLine("start codeblocks_kestrin", 300).empty());
 
     // Hidden, a tool that ends is not started again.
-    KesClock::SetScale(10);  // the watch interval of a second lasts 100 ms
+    KesClock::SetScaleForTesting(10);  // the watch interval of a second lasts 100 ms
     pages.ShowItem(9);
     PostMessageW(tool, plugintest::WM_TOOL_CRASH, 0, 0);
     EXPECT_TRUE(machine.WaitLine("start codeblocks_kestrin", 500).empty());

@@ -61,7 +61,7 @@ protected:
              {"KES_TOOL_CODEBLOCKS_KESTRIN", "KES_TOOL_CODE", "KES_TOOL_WPS", "KES_TOOL_RIRIZ"}) {
             unsetenv(variable);
         }
-        KesClock::SetScale(1);
+        KesClock::SetScaleForTesting(1);
         DestroyWindow(host);
         kestest::EndStartedProcesses();
     }
@@ -176,7 +176,7 @@ TEST_F(ToolHelpers, AShownToolThatEndsIsRestartedWithinOneIntervalAHiddenOneIsNo
     EXPECT_LE(events[1].atMs - crashedAt, 1000u + 500u);  // one interval, and a round's work
     EXPECT_FALSE(machine.WaitLine("start code").empty());
 
-    KesClock::SetScale(10);  // the watch interval of a second lasts 100 ms
+    KesClock::SetScaleForTesting(10);  // the watch interval of a second lasts 100 ms
     helper.ShowPlugin(0);
     PostMessageW(helper.GetPluginWnd(), plugintest::WM_TOOL_CRASH, 0, 0);
     // Three intervals go by without a restart.

@@ -174,7 +174,7 @@ private:
         // The tools' Windows names are the fixture programs' file names; a
         // developer's own "code" is not one of them.
         for (const char* role : {"codeblocks_kestrin", "code", "wps", "wpscenter", "rIriz"}) {
-            KesWin32::SetFileNameForTests(Wide(role) + L".exe", L"kes_tool_" + Wide(role));
+            KesWin32::SetFileNameForTesting(Wide(role) + L".exe", L"kes_tool_" + Wide(role));
         }
         Install(std::filesystem::path(Narrow(CAppPaths::GetInstance().GetCodeBlocksDir())), "codeblocks_kestrin");
         Install(VsCodeFolder(), "code");

@@ -37,14 +37,14 @@ protected:
         KesMmTimerTesting::Hold(false);
         // A fast clock, slow enough that a loaded machine's delays stay small
         // against the animations' times.
-        KesClock::SetScale(2);
+        KesClock::SetScaleForTesting(2);
         start = KesClock::NowMs();
         // A short animation: 3 frames of 30 ms, one pass 90 ms.
         shortPic = Put("short.png", SolidFrames({{3, 100}, {3, 100}, {3, 100}}));
     }
     void TearDown() override {
         RewardsUiFixture::TearDown();
-        KesClock::SetScale(1);
+        KesClock::SetScaleForTesting(1);
     }
     // Runs the UI loop until a quit; fails after boundMs of clock time.
     void RunLoop(uint64_t boundMs = 20000) {
@@ -267,8 +267,8 @@ TEST_F(AnimationPlayersTest, SmallWorkAreaTakesTheSmallBlocksLayout) {
         SCOPED_TRACE(height);
         MachineFacts::Facts facts = MachineFacts::Get();
         facts.workArea = {0, 0, 1280, height};
-        MachineFacts::Set(facts);
-        ResetSystemHelperCaches();
+        MachineFacts::SetForTesting(facts);
+        ResetSystemHelperCachesForTesting();
         MakeRoot(L"<blocksAnimationWnd name='blocks' pos='0,0,-0,-0'/>");
         auto* main = root->FindChildByName(L"animatePlayer");
         ASSERT_NE(main, nullptr);
@@ -277,6 +277,6 @@ TEST_F(AnimationPlayersTest, SmallWorkAreaTakesTheSmallBlocksLayout) {
         delete root;
         root = nullptr;
     }
-    MachineFacts::Reset();
-    ResetSystemHelperCaches();
+    MachineFacts::ResetForTesting();
+    ResetSystemHelperCachesForTesting();
 }

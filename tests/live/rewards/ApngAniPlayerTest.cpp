@@ -179,7 +179,7 @@ TEST_F(ApngAniPlayerTest, ManyPlayersOnTheRealTimerSurviveRandomDestruction) {
     KesMmTimerTesting::Hold(false);
     // Every frame event goes to all players' slots: a faster clock than this
     // floods a sanitized build's UI thread.
-    KesClock::SetScale(2);
+    KesClock::SetScaleForTesting(2);
     const std::wstring file = Put("fast.png", SolidFrames({{2, 100}, {3, 100}, {2, 100}}));
     std::wstring xml;
     for (int i = 0; i < 40; ++i) {
@@ -242,6 +242,6 @@ TEST_F(ApngAniPlayerTest, ManyPlayersOnTheRealTimerSurviveRandomDestruction) {
     EXPECT_TRUE(state.ok) << "calls " << state.calls;
     delete root;
     root = nullptr;
-    KesClock::SetScale(1);
+    KesClock::SetScaleForTesting(1);
     EXPECT_EQ(KesMmTimerTesting::GetEventCount(), 0);
 }

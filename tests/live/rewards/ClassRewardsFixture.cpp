@@ -160,7 +160,7 @@ void ClassRewardsFixture::Start(int identity) {
     setenv("KES_ApiScheme", "http", 1);
     std::string host = "127.0.0.1:" + std::to_string(m_service->Port());
     setenv("KES_ApiHostTest", host.c_str(), 1);
-    CAppSettings::ResetForTest();
+    CAppSettings::ResetForTesting();
     InitEnvConfig(false);
     m_window.reset(new rewardstest::CRewardsWindow());
     std::wstring line = L"startType=mainstartup,identity=" + std::to_wstring(identity) + L",fileVersion=1.0.0.1,";
@@ -197,16 +197,16 @@ void ClassRewardsFixture::Start(int identity) {
 }
 
 void ClassRewardsFixture::TearDown() {
-    KesClock::SetScale(1);
+    KesClock::SetScaleForTesting(1);
     m_steps.reset();
     SControlCenter::Destroy();
-    CExcitationDataManager::DestroyForTest();
+    CExcitationDataManager::DestroyForTesting();
     delete m_app;
     m_app = nullptr;
     m_window.reset();
     m_files.reset();
     m_service.reset();
-    CAppSettings::ResetForTest();
+    CAppSettings::ResetForTesting();
 }
 
 void ClassRewardsFixture::AddUser(int uid, const std::wstring& name, int role, int state) {
@@ -247,7 +247,7 @@ void ClassRewardsFixture::AttachSender() {
     m_sent = std::make_shared<CSent>();
     std::shared_ptr<CSent> sent = m_sent;
     CLoginLogic* login = SControlCenter::GetInstance()->GetLoginLogic();
-    login->SetMsgSink([sent](const std::string& text) { sent->Add(text); });
+    login->SetMsgSinkForTesting([sent](const std::string& text) { sent->Add(text); });
     login->StartMsgThreads();
 }
 

@@ -44,6 +44,6 @@ TEST(CExcitationDataManager, BuiltinObserversAreRegisteredOnceAndClearedAfterThe
     model->ClearItemsDataObservers();
     EXPECT_EQ(model->GetItemsDataObserverCount(), 0u);
     EXPECT_EQ(model->GetBuiltinObserverId(5), -1);
-    CExcitationDataManager::DestroyForTest();
+    CExcitationDataManager::DestroyForTesting();
     EXPECT_EQ(CExcitationDataManager::GetInstance(), nullptr);
 }

@@ -275,7 +275,7 @@ TEST_F(PropsShopTest, PicturesArriveAndFailedOnesAreNotAskedAgainUntilTheDataCha
             },
             [&] {
                 picture = true;
-                KesClock::SetScale(100);
+                KesClock::SetScaleForTesting(100);
                 hitsAfterFailures = m_files->Hits("missing6.png");
                 // Ten seconds without a data change: the failed picture is
                 // not asked again.
@@ -288,7 +288,11 @@ TEST_F(PropsShopTest, PicturesArriveAndFailedOnesAreNotAskedAgainUntilTheDataCha
     EXPECT_EQ(dlg.DoModal(m_window->Window()), 0);
     EXPECT_TRUE(picture);
     EXPECT_GE(hitsAfterFailures, 1);
-    EXPECT_LE(hitsAfterFailures, 4 * 4);  // a few refreshes, each with the pool's tries
+    // The failed picture is asked again at each refresh that finds it no
+    // longer pending, each time with the pool's four tries. How many of the
+    // shop's refreshes (its opening, the three answers, the other gift's two
+    // pictures) come after a failure depends on the order of the answers.
+    EXPECT_LE(hitsAfterFailures, 6 * 4);
     EXPECT_EQ(hitsLater, hitsAfterFailures);
     EXPECT_EQ(m_files->Hits("g5.png"), 1);
 }

@@ -104,7 +104,7 @@ protected:
     // 10 without thumbnail) and the list file of the lesson.
     void StartTeacher(const std::vector<classtest::Student>& students) {
         Start(1);
-        KesClock::SetScale(50);
+        KesClock::SetScaleForTesting(50);
         AttachSender();
         AddUser(kTeacherUid, L"Teacher", 1, 2);
         for (const classtest::Student& s : students) {
@@ -355,7 +355,7 @@ TEST_F(RewardDialogsTest, ClassOfOneAndClassOfSixAndSendWithoutTile) {
 
 TEST_F(RewardDialogsTest, AnimationDialogShowsOwnNameOnStudentSideAndClosesAfterThreeSeconds) {
     Start(0);
-    KesClock::SetScale(10);
+    KesClock::SetScaleForTesting(10);
     AddUser(kTeacherOfStudent, L"Teacher", 1, 2);
     AddUser(kOwnUid, L"Ann", 0, 2);
     WriteFolderFile("a.apng", Picture("apng"));

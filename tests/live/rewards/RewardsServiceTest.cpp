@@ -105,7 +105,7 @@ class CSentMessages {
 public:
     static std::shared_ptr<CSentMessages> Attach() {
         auto sent = std::make_shared<CSentMessages>();
-        Login()->SetMsgSink([sent](const std::string& text) { sent->Add(text); });
+        Login()->SetMsgSinkForTesting([sent](const std::string& text) { sent->Add(text); });
         Login()->StartMsgThreads();
         return sent;
     }
@@ -267,7 +267,7 @@ TEST_F(RewardsFixture, NoMedalShowsTheDefaultPictureAndRefreshesItOnlyWhenChange
 TEST_F(RewardsFixture, DefaultMedalSettingMustBeAnHttpAddress) {
     for (const char* bad : {"ftp://host/x.png", "file:///etc/passwd", "https:///x.png", "default_medal.png"}) {
         setenv("KES_DefaultMedalUrlTest", bad, 1);
-        CAppSettings::ResetForTest();
+        CAppSettings::ResetForTesting();
         EXPECT_EQ(CRequestDefaultMedalFileDonwload::GetDefaultMedalUrl(), "") << bad;
         auto task = std::make_shared<CRequestDefaultMedal>(-1, kOwnUid);
         task->Start();
@@ -420,9 +420,9 @@ TEST_F(RewardsFixture, ClassSettingsArmTheScoreReportInMinutes) {
 
     // With the clock sped up the report comes after its two minutes.
     struct ScaleGuard {
-        ~ScaleGuard() { KesClock::SetScale(1); }
+        ~ScaleGuard() { KesClock::SetScaleForTesting(1); }
     } scaleGuard;
-    KesClock::SetScale(200);
+    KesClock::SetScaleForTesting(200);
     uint64_t armed = KesClock::NowMs();
     util.OnStudentOwnerClassConf(3, "host", "/path", twoMinutes, 0);
     kestest::CLineWaiter reported("CReportEncourageTimer::DoAction");

@@ -12,7 +12,7 @@ class DeviceLogicTest : public testing::Test {
 protected:
     void SetUp() override { m_startState = KesWin32::GetExecutionState(); }
     void TearDown() override {
-        MachineFacts::Reset();
+        MachineFacts::ResetForTesting();
         SetThreadExecutionState(m_startState);
     }
 
@@ -32,7 +32,7 @@ TEST_F(DeviceLogicTest, LessonKeepsTheMachineAwakeAndShutDownRestoresTheScreenSa
         SCOPED_TRACE(before);
         MachineFacts::Facts facts = MachineFacts::Defaults();
         facts.screenSaverActive = before;
-        MachineFacts::Set(facts);
+        MachineFacts::SetForTesting(facts);
 
         CDeviceLogic logic;
         logic.Init();

@@ -109,7 +109,7 @@ protected:
         holder->CreateEngine(2);
         ZEGO::LIVEROOM::UnInitSDK();
         unsetenv("KES_MACHINE_FACTS");
-        KesClock::SetScale(1);
+        KesClock::SetScaleForTesting(1);
     }
     // The lesson's media as the session starts it, events to `window`.
     void StartLesson(const std::string& room, HWND window) {
@@ -503,7 +503,7 @@ TEST_F(ZegoTest, DefaultDevicesComeFromTheSystemWithComAndTheConfigurationWithou
     // The selected microphone goes away: the default one is selected on the
     // SDK's thread once the facts are read again.
     CSdkLog log;
-    KesClock::SetScale(20);
+    KesClock::SetScaleForTesting(20);
     std::ofstream(facts) << R"({"microphones":[{"id":"mic-2","name":"B","default":true}],
         "speakers":[{"id":"spk-1","name":"S","default":true},{"id":"spk-2","name":"T"}],
         "cameras":[{"id":"cam-1","name":"C"},{"id":"cam-2","name":"D"}]})";

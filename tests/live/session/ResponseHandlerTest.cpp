@@ -229,7 +229,7 @@ TEST_F(ResponseHandlerTest, RewardsAnswersFillTheModelAndNotify) {
     };
     for (const RewardCase& c : cases) {
         // A fresh model for each case.
-        CExcitationDataManager::DestroyForTest();
+        CExcitationDataManager::DestroyForTesting();
         m_model = CExcitationDataManager::Create();
         m_model->RegisterItemsDataObserver(m_observer);
         m_observer->Clear();

@@ -70,7 +70,7 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
 class RoleActionsFixture : public RoleFixture {
 protected:
     void CaptureTexts() {
-        m_session->SetMsgSink([this](const std::string& text) {
+        m_session->SetMsgSinkForTesting([this](const std::string& text) {
             cJSON* root = cJSON_Parse(text.c_str());
             const char* word = cJSON_GetStringValue(cJSON_GetObjectItem(root, "opType1"));
             const char* sub =

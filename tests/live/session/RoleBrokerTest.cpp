@@ -142,7 +142,7 @@ protected:
         holder->CreateEngine(0);
         holder->InitEngine();
         // The texts go out through the channels, not to the test.
-        m_session->SetMsgSink(nullptr);
+        m_session->SetMsgSinkForTesting(nullptr);
         m_handler = std::make_shared<CRoleSignalHandler>(m_role);
         m_session->SetSignalMsgEventHandler(m_handler);
         ASSERT_NE(nullptr, m_session->GetSignalMsgMgr());

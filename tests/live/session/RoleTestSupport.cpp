@@ -157,14 +157,14 @@ CStandInProgram::CStandInProgram(const std::wstring& windowsName, const std::str
     std::filesystem::create_directories(dir, error);
     m_ready = std::filesystem::copy_file(source, m_file, std::filesystem::copy_options::overwrite_existing, error);
     std::filesystem::permissions(m_file, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
-    KesWin32::SetFileNameForTests(windowsName, own);
+    KesWin32::SetFileNameForTesting(windowsName, own);
     m_otherName = L"kes-other-" + windowsName;
-    KesWin32::SetFileNameForTests(m_otherName, usual);
+    KesWin32::SetFileNameForTesting(m_otherName, usual);
 }
 
 CStandInProgram::~CStandInProgram() {
-    KesWin32::SetFileNameForTests(m_otherName, L"");
-    KesWin32::SetFileNameForTests(m_windowsName, L"");
+    KesWin32::SetFileNameForTesting(m_otherName, L"");
+    KesWin32::SetFileNameForTesting(m_windowsName, L"");
     std::error_code error;
     std::filesystem::remove(m_file, error);
 }
@@ -243,12 +243,12 @@ void RoleFixture::SetUpTestSuite() {
     // No request of these tests leaves the machine.
     setenv("KES_ApiScheme", "http", 1);
     setenv("KES_ApiHostTest", "127.0.0.1:1", 1);
-    CAppSettings::ResetForTest();
+    CAppSettings::ResetForTesting();
     InitEnvConfig(false);
 }
 
 void RoleFixture::SetUpLesson(int identity) {
-    KesClock::SetScale(20);
+    KesClock::SetScaleForTesting(20);
     std::wstring line = L"startType=mainstartup,identity=" + std::to_wstring(identity) + L",fileVersion=1.0.0.1,";
     SControlCenter* center = SControlCenter::Create(line.c_str());
     m_data = center->GetDataCenter();
@@ -256,7 +256,7 @@ void RoleFixture::SetUpLesson(int identity) {
     m_role = center->GetUILogic();
     m_data->SetUid(100);
     m_data->SetTeacherUid(identity == 1 ? 100 : 1);
-    m_session->SetMsgSink([this](const std::string& text) {
+    m_session->SetMsgSinkForTesting([this](const std::string& text) {
         cJSON* root = cJSON_Parse(text.c_str());
         const char* word = cJSON_GetStringValue(cJSON_GetObjectItem(root, "opType1"));
         const char* sub =
@@ -279,7 +279,7 @@ void RoleFixture::TearDown() {
     }
     SControlCenter::Destroy();
     m_wnd.reset();
-    KesClock::SetScale(1);
+    KesClock::SetScaleForTesting(1);
 }
 
 void RoleFixture::AddUser(int uid, int role, int state) {

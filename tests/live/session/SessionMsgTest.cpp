@@ -74,17 +74,17 @@ std::string TypeOf(const std::string& text) {
 class SessionMsgTest : public resttest::RestFixture {
 protected:
     void SetUp() override {
-        KesClock::SetScale(1);
+        KesClock::SetScaleForTesting(1);
         RestFixture::SetUp();
         m_data = SControlCenter::GetInstance()->GetDataCenter();
         m_data->SetUid(1234);
         m_data->SetTeacherUid(1234);
         m_logic = SControlCenter::GetInstance()->GetLoginLogic();
-        m_logic->SetMsgSink([this](const std::string& text) { m_sent.Add(text); });
+        m_logic->SetMsgSinkForTesting([this](const std::string& text) { m_sent.Add(text); });
     }
     void TearDown() override {
         RestFixture::TearDown();
-        KesClock::SetScale(1);
+        KesClock::SetScaleForTesting(1);
     }
     void AddUser(int uid, int state) {
         CAgoraUser* user = new CAgoraUser(uid, L"user", 0);
@@ -99,7 +99,7 @@ protected:
 };
 
 TEST_F(SessionMsgTest, BurstGoesOutInOrderSpacedByAtLeast100ClockMs) {
-    KesClock::SetScale(20);
+    KesClock::SetScaleForTesting(20);
     m_logic->StartMsgThreads();
     for (int i = 0; i < 5; ++i) {
         m_logic->SendPPT("goPage", std::to_string(i).c_str());
@@ -118,7 +118,7 @@ TEST_F(SessionMsgTest, BurstGoesOutInOrderSpacedByAtLeast100ClockMs) {
 TEST_F(SessionMsgTest, LeaveDropsQueuedMessagesAndJoinsThreadsAtOnce) {
     // The first send holds the sender until the session is leaving, so that
     // the rest are still queued then.
-    m_logic->SetMsgSink([this](const std::string& text) {
+    m_logic->SetMsgSinkForTesting([this](const std::string& text) {
         m_sent.Add(text);
         while (!m_logic->IsLeaving()) {
             std::this_thread::yield();
@@ -142,7 +142,7 @@ TEST_F(SessionMsgTest, LeaveDropsQueuedMessagesAndJoinsThreadsAtOnce) {
 }
 
 TEST_F(SessionMsgTest, HandledIdsLiveTenMinutesFromFirstArrival) {
-    KesClock::SetScale(100);
+    KesClock::SetScaleForTesting(100);
     m_logic->StartMsgThreads();
     // The first sweep runs right after the threads start.
     EXPECT_GE(m_logic->WaitForSweeps(1, 600000), 1u);
@@ -160,7 +160,7 @@ TEST_F(SessionMsgTest, HandledIdsLiveTenMinutesFromFirstArrival) {
 }
 
 TEST_F(SessionMsgTest, CameraEnvelopeIsExact) {
-    KesClock::SetScale(100);
+    KesClock::SetScaleForTesting(100);
     m_logic->StartMsgThreads();
     m_logic->SendCamera(true, 1234);
     ASSERT_TRUE(m_sent.Wait(1));
@@ -173,7 +173,7 @@ TEST_F(SessionMsgTest, CameraEnvelopeIsExact) {
 }
 
 TEST_F(SessionMsgTest, EverySendOperationWritesItsMembersInOrder) {
-    KesClock::SetScale(200);
+    KesClock::SetScaleForTesting(200);
     AddUser(1234, 2);  // the sender itself
     AddUser(-2147483647 - 1, 2);
     AddUser(0, 2);

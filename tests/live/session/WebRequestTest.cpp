@@ -255,14 +255,14 @@ TEST_F(WebRequestTest, AnUnrefreshedSessionSendsEmptyCredentialsAndNoRecordEndsI
     {
         CRawCapture raw;
         setenv("KES_ApiHostTest", ("127.0.0.1:" + std::to_string(raw.Port())).c_str(), 1);
-        CAppSettings::ResetForTest();
+        CAppSettings::ResetForTesting();
         InitEnvConfig(false);
         m_web->Request_StudentConf(0, m_data);
         std::string bytes = raw.Bytes();
         EXPECT_NE(bytes.find("\r\ntoken:\r\nsecret:\r\nos:1\r\nversion:1.0.0.1\r\n"), std::string::npos) << bytes;
         ASSERT_TRUE(WaitHandled(1));
         setenv("KES_ApiHostTest", ("127.0.0.1:" + std::to_string(m_service->Port())).c_str(), 1);
-        CAppSettings::ResetForTest();
+        CAppSettings::ResetForTesting();
         InitEnvConfig(false);
     }
     m_web->Request_StudentConf(0, m_data);
@@ -390,7 +390,7 @@ TEST_F(WebRequestTest, TheAddressComesFromTheSchemeSettingAndTheApiHost) {
     EXPECT_EQ(CWebRequest::GetApiUrl(), "http://127.0.0.1:" + std::to_string(m_service->Port()));
     EXPECT_EQ(CWebRequest::GetApiPort(), 80);
     unsetenv("KES_ApiScheme");
-    CAppSettings::ResetForTest();
+    CAppSettings::ResetForTesting();
     EXPECT_EQ(CWebRequest::GetApiUrl().substr(0, 8), "https://");
     EXPECT_EQ(CWebRequest::GetApiPort(), 443);
 }

@@ -183,7 +183,7 @@ TEST_F(TopBarTest, HidesAfter49TicksOutsideCountingOnlyTicksOutsideAndSlidesBack
 }
 
 TEST_F(TopBarTest, BarHidesOnItsOwnTimerOnTheTestClock) {
-    KesClock::SetScale(50);
+    KesClock::SetScaleForTesting(50);
     WindowHandler handler = [](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return std::nullopt; };
     HWND live = CreateTestWindow(&handler, L"live");
     SetWindowPos(live, nullptr, 0, 0, 1280, 720, SWP_NOZORDER);
@@ -201,7 +201,7 @@ TEST_F(TopBarTest, BarHidesOnItsOwnTimerOnTheTestClock) {
         EXPECT_EQ(-1, bar.GetHideCounter());
         EXPECT_FALSE(IsWindowVisible(bar.m_hWnd));
     }
-    KesClock::SetScale(1);
+    KesClock::SetScaleForTesting(1);
     DestroyWindow(live);
 }
 

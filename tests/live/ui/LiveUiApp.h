@@ -44,7 +44,7 @@ inline SOUI::SApplication* NewLiveUiApp(bool liveClasses = true) {
 // window bus, which other processes ask during the tests). The caller puts
 // the scale back once the application is gone.
 inline void DestroyLiveWindow(std::unique_ptr<CLiveDlg>& live) {
-    KesClock::SetScale(10000);
+    KesClock::SetScaleForTesting(10000);
     if (live) {
         if (live->IsWindow()) {
             live->DestroyWindow();

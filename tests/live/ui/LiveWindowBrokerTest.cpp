@@ -77,7 +77,7 @@ protected:
         http.Start();
         setenv("KES_ApiScheme", "http", 1);
         setenv("KES_ApiHostTest", ("127.0.0.1:" + std::to_string(http.Port())).c_str(), 1);
-        CAppSettings::ResetForTest();
+        CAppSettings::ResetForTesting();
         InitEnvConfig(false);
 
         app = NewLiveUiApp();
@@ -116,10 +116,10 @@ protected:
         DestroyLiveWindow(live);
         SOUI::SetMessageBoxScript(nullptr);
         SControlCenter::Destroy();
-        CExcitationDataManager::DestroyForTest();
+        CExcitationDataManager::DestroyForTesting();
         CWindowEnumerator::GetInstance()->SetTargetWindow(nullptr);
         delete app;
-        KesClock::SetScale(1);
+        KesClock::SetScaleForTesting(1);
         kestest::EndStartedProcesses();
     }
 

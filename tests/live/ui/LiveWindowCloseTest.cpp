@@ -47,7 +47,7 @@ class LiveWindowCloseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The waits of closing (320 ms, 220 ms and 30 s) run in a moment.
-        KesClock::SetScale(10000);
+        KesClock::SetScaleForTesting(10000);
     }
     void Start(const wchar_t* cmdLine) {
         app = NewLiveUiApp();
@@ -76,7 +76,7 @@ protected:
         SOUI::SetMessageBoxScript(nullptr);
         SControlCenter::Destroy();
         delete app;
-        KesClock::SetScale(1);
+        KesClock::SetScaleForTesting(1);
     }
     static std::wstring Resolve(const wchar_t* name) { return SOUI::SApplication::ResolveText(name).c_str(); }
     // The first captured line that holds the text, -1 for none.

@@ -172,7 +172,7 @@ protected:
         http.Start();
         setenv("KES_ApiScheme", "http", 1);
         setenv("KES_ApiHostTest", ("127.0.0.1:" + std::to_string(http.Port())).c_str(), 1);
-        CAppSettings::ResetForTest();
+        CAppSettings::ResetForTesting();
         InitEnvConfig(false);
 
         app = NewLiveUiApp();
@@ -191,7 +191,7 @@ protected:
             return answer;
         });
         CLoginLogic* session = center->GetLoginLogic();
-        session->SetMsgSink([this](const std::string& text) { sent.Add(text); });
+        session->SetMsgSinkForTesting([this](const std::string& text) { sent.Add(text); });
         session->StartMsgThreads();
         live = std::make_unique<CLiveDlg>();
         ASSERT_NE(nullptr, live->Create(nullptr, 0, 0, 1280, 720));
@@ -204,12 +204,12 @@ protected:
         DestroyLiveWindow(live);
         SOUI::SetMessageBoxScript(nullptr);
         SControlCenter::Destroy();
-        CExcitationDataManager::DestroyForTest();
+        CExcitationDataManager::DestroyForTesting();
         CWindowEnumerator::GetInstance()->SetTargetWindow(nullptr);
         delete app;
-        KesClock::SetScale(1);
-        KesWin32::SetFileNameForTests(L"obs32.exe", L"");
-        KesWin32::SetFileNameForTests(L"obs32-elsewhere.exe", L"");
+        KesClock::SetScaleForTesting(1);
+        KesWin32::SetFileNameForTesting(L"obs32.exe", L"");
+        KesWin32::SetFileNameForTesting(L"obs32-elsewhere.exe", L"");
         if (!recorderCopy.empty()) std::filesystem::remove(recorderCopy);
     }
 
@@ -217,8 +217,8 @@ protected:
     // own, and recorders that other tests run ("obs32") are not taken for it.
     void UseOwnRecorder() {
         std::string name = "obs32-notify-" + std::to_string(getpid());
-        KesWin32::SetFileNameForTests(L"obs32.exe", std::wstring(name.begin(), name.end()));
-        KesWin32::SetFileNameForTests(L"obs32-elsewhere.exe", L"obs32");
+        KesWin32::SetFileNameForTesting(L"obs32.exe", std::wstring(name.begin(), name.end()));
+        KesWin32::SetFileNameForTesting(L"obs32-elsewhere.exe", L"obs32");
         std::filesystem::path folder = std::filesystem::path(KesWin32::GetProgramPath()).parent_path() / "Record/bin/32bit";
         std::filesystem::create_directories(folder);
         recorderCopy = folder / name;
@@ -357,7 +357,7 @@ TEST_F(LiveWindowNotifyTest, RecorderReportsSetTheStateTheNoticeAndTheButtonAndO
 TEST_F(LiveWindowNotifyTest, RecorderWatchWarnsEveryThreeSecondsOfClockTimeWhileNoRecorderRuns) {
     Start(L"identity=1,");
     UseOwnRecorder();
-    KesClock::SetScale(100);
+    KesClock::SetScaleForTesting(100);
     // As the window does for the teacher.
     ::SetTimer(live->m_hWnd, 1000, 3000, nullptr);
     CRecordHelper* recorder = center->GetRecordHelper();

@@ -196,7 +196,7 @@ protected:
         SOUI::SetMessageBoxScript(nullptr);
         SControlCenter::Destroy();
         delete app;
-        KesClock::SetScale(1);
+        KesClock::SetScaleForTesting(1);
     }
     bool RunUntil(const std::function<bool()>& done, int timeoutMs = kLoadMs) {
         return KesCefTesting::RunLoopUntil(done, timeoutMs);

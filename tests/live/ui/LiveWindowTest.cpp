@@ -51,7 +51,7 @@ protected:
         SOUI::SetMessageBoxScript(nullptr);
         SControlCenter::Destroy();
         delete app;
-        KesClock::SetScale(1);
+        KesClock::SetScaleForTesting(1);
     }
 
     std::wstring StatusText() {

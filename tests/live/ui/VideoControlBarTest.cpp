@@ -202,9 +202,9 @@ class VideoSmallBarTest : public videotest::VideoUiFixture {};
 TEST_F(VideoSmallBarTest, AWorkAreaOf799PixelsGivesTheSmallLayoutAndSkins) {
     MachineFacts::Facts facts = MachineFacts::Get();
     facts.workArea = RECT{0, 0, 1280, 799};
-    MachineFacts::Set(facts);
+    MachineFacts::SetForTesting(facts);
     if (IsWorkAreaSmall() == 0) {
-        MachineFacts::Reset();
+        MachineFacts::ResetForTesting();
         GTEST_SKIP() << "the work area was read before in this process";
     }
     MakeGrids();
@@ -218,7 +218,7 @@ TEST_F(VideoSmallBarTest, AWorkAreaOf799PixelsGivesTheSmallLayoutAndSkins) {
     EXPECT_EQ(bar->FindChildByName(L"btn_microphone")->GetAttribute(L"skin"), L"skin_btn_microphone_open_small");
     EXPECT_EQ(bar->FindChildByName(L"btn_share_open")->GetAttribute(L"pos"), L"{-3dp,{0dp");
     EXPECT_EQ(bar->FindChildByName(L"btn_show")->GetAttribute(L"pos"), L"{-6dp,{-0dp");
-    MachineFacts::Reset();
+    MachineFacts::ResetForTesting();
 }
 
 TEST_F(VideoControlBarTest, TheMedalBadgeLoadsTheUsersPictureFile) {
@@ -239,7 +239,7 @@ TEST_F(VideoControlBarTest, TheMedalBadgeLoadsTheUsersPictureFile) {
     EXPECT_FALSE(medal->IsVisible());
     EXPECT_EQ(Btn(bar, L"nameBackWnd")->GetAttribute(L"pos"), L"5dp,5dp");
     medal->StopPlayAni(true);
-    CExcitationDataManager::DestroyForTest();
+    CExcitationDataManager::DestroyForTesting();
 }
 
 TEST_F(VideoControlBarTest, MedalAnimationsQueueWhileABlocksAnimationPlaysAtOnce) {

@@ -23,7 +23,7 @@ void AgoraTest::TearDownTestSuite() {
 }
 
 void AgoraTest::TearDown() {
-    KesClock::SetScale(1);
+    KesClock::SetScaleForTesting(1);
     unsetenv("KES_MACHINE_FACTS");
     if (!m_factsPath.empty()) {
         remove(m_factsPath.c_str());

@@ -62,7 +62,7 @@ TEST_F(AgoraTest, NoBrokerAddressIsNotReady) {
 }
 
 TEST_F(AgoraTest, ACutIsADropForTheOtherAndALossForTheCutOneUntilItIsBack) {
-    KesClock::SetScale(20);
+    KesClock::SetScaleForTesting(20);
     SPeer a, b;
     ASSERT_TRUE(a.Join(1, "cut"));
     ASSERT_TRUE(b.Join(2, "cut"));
@@ -84,7 +84,7 @@ TEST_F(AgoraTest, ACutIsADropForTheOtherAndALossForTheCutOneUntilItIsBack) {
 }
 
 TEST_F(AgoraTest, ABrokerDyingMidLessonIsALossAndTheLessonGoesOnWhenItIsBack) {
-    KesClock::SetScale(20);
+    KesClock::SetScaleForTesting(20);
     SPeer a, b;
     ASSERT_TRUE(a.Join(1, "restart"));
     ASSERT_TRUE(b.Join(2, "restart"));

@@ -45,7 +45,7 @@ TEST_F(AgoraTest, DevicesComeFromTheFactsFileAndOnlyKnownOnesCanBeChosen) {
 }
 
 TEST_F(AgoraTest, ChangesOfTheFactsFileAreReportedOnTheSdkThread) {
-    KesClock::SetScale(10);
+    KesClock::SetScaleForTesting(10);
     std::string path = WriteFacts(R"({"cameras":[{"id":"cam-a"}],"speakers":[{"id":"spk-1"}]})");
     SPeer a;
     std::ofstream(path, std::ios::trunc) << R"({"cameras":[{"id":"cam-a"},{"id":"cam-b"}],"microphones":[{"id":"mic-9"}]})";

@@ -84,7 +84,7 @@ protected:
     void TearDown() override {
         m_api->logout();
         m_api->setCallback(nullptr);
-        KesClock::SetScale(1);
+        KesClock::SetScaleForTesting(1);
     }
     void Login(const std::string& account, const std::string& token, int retrySeconds = 30, int retries = 5) {
         m_api->login(kApp, strlen(kApp), account.c_str(), account.size(), token.c_str(), token.size(), 0, "", 0,
@@ -171,7 +171,7 @@ TEST_F(AgoraSigTest, ASecondLoginElsewhereLogsThisOneOutWith103) {
 }
 
 TEST_F(AgoraSigTest, ACutConnectionReconnectsAndTheChannelCarriesOn) {
-    KesClock::SetScale(10);
+    KesClock::SetScaleForTesting(10);
     Login("1001", "t1001");
     ASSERT_TRUE(m_log.WaitFor("login 1001"));
     m_api->joinChannel("lesson-2", 8);
@@ -190,7 +190,7 @@ TEST_F(AgoraSigTest, ACutConnectionReconnectsAndTheChannelCarriesOn) {
 }
 
 TEST_F(AgoraSigTest, ABrokerAwayPastTheRetriesLogsOutAndLoginsComeAtTheRetryPace) {
-    KesClock::SetScale(200);
+    KesClock::SetScaleForTesting(200);
     Login("1001", "t1001", 30, 5);
     ASSERT_TRUE(m_log.WaitFor("login 1001"));
     // 5 x 30 s of clock time after the loss the SDK gives up.
@@ -207,7 +207,7 @@ TEST_F(AgoraSigTest, ABrokerAwayPastTheRetriesLogsOutAndLoginsComeAtTheRetryPace
     EXPECT_GE(KesClock::NowMs() - start, 150000u);
 
     // The fixture's own wait for the broker is on the clock too.
-    KesClock::SetScale(1);
+    KesClock::SetScaleForTesting(1);
     ASSERT_TRUE(s_broker->Start());
     Login("1001", "t1001", 30, 5);
     EXPECT_TRUE(m_log.WaitFor("login 1001", 2));

@@ -81,7 +81,7 @@ protected:
         delete s_broker;
         s_broker = nullptr;
     }
-    void TearDown() override { KesClock::SetScale(1); }
+    void TearDown() override { KesClock::SetScaleForTesting(1); }
 
     static CRtcNetBroker* s_broker;
 };
@@ -95,7 +95,7 @@ constexpr uint64_t kStaysAwayMs = 8000;
 }  // namespace
 
 TEST_F(LoginMarkerTest, TheNewerLoginStaysAndTheOlderIsKickedOnceAndStaysAway) {
-    KesClock::SetScale(20);
+    KesClock::SetScaleForTesting(20);
     SLogin older;
     ASSERT_TRUE(older.client.Open());
     ASSERT_TRUE(older.client.WaitConnected(200000));
@@ -122,7 +122,7 @@ TEST_F(LoginMarkerTest, TheNewerLoginStaysAndTheOlderIsKickedOnceAndStaysAway) {
 }
 
 TEST_F(LoginMarkerTest, AnOlderLoginComingBackAfterANetworkFailureIsKickedNotTheNewer) {
-    KesClock::SetScale(20);
+    KesClock::SetScaleForTesting(20);
     // A connection without markers is never kicked and kicks nobody.
     CClientEventLog plainLog;
     CClient plain(SClientConfig{kAccount.UserName(), "token", "", "", true, "", false}, &plainLog);

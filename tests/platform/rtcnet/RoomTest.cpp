@@ -28,7 +28,7 @@ protected:
         delete s_broker;
         s_broker = nullptr;
     }
-    void TearDown() override { KesClock::SetScale(1); }
+    void TearDown() override { KesClock::SetScaleForTesting(1); }
 
     static SAccount Account(const std::string& uid) { return SAccount{kServiceAgoraRtc, "app/1", uid}; }
 
@@ -130,7 +130,7 @@ TEST_F(RoomTest, APublishUnderAnotherAccountIsRefusedAndNeverReachesTheRoom) {
 }
 
 TEST_F(RoomTest, ACutDropsTheMemberForEveryoneAndItComesBackAfterTheHold) {
-    KesClock::SetScale(10);
+    KesClock::SetScaleForTesting(10);
     SParticipant a("1", "cut"), b("2", "cut");
     ASSERT_TRUE(a.room.Join("a"));
     ASSERT_TRUE(b.room.Join("b"));

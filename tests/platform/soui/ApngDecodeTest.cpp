@@ -186,7 +186,7 @@ TEST(ApngDecode, EveryFixtureEqualsFfmpegFrameByFrame) {
             ASSERT_NE(got, nullptr);
             EXPECT_EQ(CountDiffs(got, oracle[size_t(k)].data(), px), 0u) << "frame " << k;
         }
-        EXPECT_EQ(dec.GetFailedFrameCount(), 0);
+        EXPECT_EQ(dec.GetFailedFrameCountForTesting(), 0);
     }
     // The fixtures cover every dispose op with both blends, and the colour types.
     for (int d = 0; d < 3; ++d) {
@@ -395,7 +395,7 @@ TEST(ApngDecode, AFrameThatFailsLaterKeepsTheLastPicture) {
     const uint8_t* f1 = dec.GetFrame(1);
     ASSERT_NE(f1, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(f1, f1 + f0.size()), f0);
-    EXPECT_EQ(dec.GetFailedFrameCount(), 1);
+    EXPECT_EQ(dec.GetFailedFrameCountForTesting(), 1);
     auto want2 = Pixels(8, 6, 2, 4, 8, 0);
     const uint8_t* f2 = dec.GetFrame(2);
     EXPECT_EQ(std::vector<uint8_t>(f2, f2 + want2.size()), want2);

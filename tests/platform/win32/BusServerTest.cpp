@@ -69,7 +69,7 @@ protected:
         ASSERT_NE(m_window.Window(), nullptr);
         ASSERT_FALSE(KesWin32::BusFolder().empty());
     }
-    void TearDown() override { KesClock::SetScale(1); }
+    void TearDown() override { KesClock::SetScaleForTesting(1); }
 
     CWindowThread m_window{[](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return std::nullopt; },
                            L"BUS_SERVER_WINDOW"};
@@ -94,7 +94,7 @@ TEST_F(BusServer, AnIdleClientHoldsNoOtherLookup) {
 
 TEST_F(BusServer, AClientSendingAByteAtATimeIsCutAtTheRequestDeadline) {
     // Five seconds of clock time for a whole request, a quarter second here.
-    KesClock::SetScale(20);
+    KesClock::SetScaleForTesting(20);
     int slow = ConnectToOwnBus();
     ASSERT_GE(slow, 0);
     // A header announcing a body of a thousand bytes, then the body a byte

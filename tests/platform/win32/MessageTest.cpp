@@ -395,8 +395,8 @@ TEST(Win32Messages, TimersFireOnTheOwnerThread) {
 }
 
 struct SClockScale {
-    explicit SClockScale(uint32_t factor) { KesClock::SetScale(factor); }
-    ~SClockScale() { KesClock::SetScale(1); }
+    explicit SClockScale(uint32_t factor) { KesClock::SetScaleForTesting(factor); }
+    ~SClockScale() { KesClock::SetScaleForTesting(1); }
 };
 
 TEST(Win32Messages, ThirtySecondsOfClockTimeRunInWellUnderASecond) {

@@ -173,7 +173,7 @@ TEST(MmTimer, KillFromInsideItsOwnCallbackReturnsAtOnce) {
 }
 
 TEST(MmTimer, RealTicksOnASpedUpClock) {
-    KesClock::SetScale(20);
+    KesClock::SetScaleForTesting(20);
     Recorder rec;
     UINT id = timeSetEvent(10, 1, RecordTick, reinterpret_cast<DWORD_PTR>(&rec), TIME_PERIODIC);
     {
@@ -181,6 +181,6 @@ TEST(MmTimer, RealTicksOnASpedUpClock) {
         EXPECT_TRUE(rec.cv.wait_for(l, std::chrono::seconds(20), [&] { return rec.ticks.size() >= 20; }));
     }
     EXPECT_EQ(timeKillEvent(id), MMRESULT(TIMERR_NOERROR));
-    KesClock::SetScale(1);
+    KesClock::SetScaleForTesting(1);
     EXPECT_FALSE(KesMmTimerTesting::IsThreadAlive());
 }

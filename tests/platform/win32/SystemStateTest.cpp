@@ -120,7 +120,7 @@ TEST(Win32Power, ContinuousRequirementsStayUntilReplaced) {
 }
 
 TEST(Win32Power, ScreenSaverSwitchIsASettableMachineFact) {
-    MachineFacts::Reset();
+    MachineFacts::ResetForTesting();
     BOOL active = FALSE;
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0));
     EXPECT_EQ(active, TRUE);
@@ -132,7 +132,7 @@ TEST(Win32Power, ScreenSaverSwitchIsASettableMachineFact) {
 
     MachineFacts::Facts facts = MachineFacts::Defaults();
     facts.screenSaverActive = FALSE;
-    MachineFacts::Set(facts);
+    MachineFacts::SetForTesting(facts);
     ASSERT_TRUE(SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, 7, nullptr, 0));  // any non-zero is on
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0));
     EXPECT_EQ(active, TRUE);
@@ -141,5 +141,5 @@ TEST(Win32Power, ScreenSaverSwitchIsASettableMachineFact) {
     EXPECT_FALSE(SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, nullptr, 0));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     EXPECT_FALSE(SystemParametersInfoW(0x1234u, 0, &active, 0));
-    MachineFacts::Reset();
+    MachineFacts::ResetForTesting();
 }

@@ -36,7 +36,7 @@ protected:
     void TearDown() override {
         LIVEROOM::UnInitSDK();
         unsetenv("KES_MACHINE_FACTS");
-        KesClock::SetScale(1);
+        KesClock::SetScaleForTesting(1);
     }
     // Init, user 7, the callbacks; waits for the init's answer.
     void Start() {
@@ -139,7 +139,7 @@ TEST_F(LiveRoomTest, CameraIsPublishedAtItsEncodeSizeAndPlayedStreamsRenderWithT
     peer.Room().SetAttribute("audio", "");
     EXPECT_TRUE(log.WaitFor("mic s8-small 0"));
     // Quality every 3 s for the own stream and the played one.
-    KesClock::SetScale(10);
+    KesClock::SetScaleForTesting(10);
     EXPECT_TRUE(log.WaitFor("publishQuality s7-small"));
     EXPECT_TRUE(log.WaitFor("playQuality s8-small data") || log.WaitFor("playQuality s8-small none"));
 }
@@ -170,7 +170,7 @@ TEST_F(LiveRoomTest, DefaultDeviceQueriesHonourTheirLengthAndAReloadReportsChang
     EXPECT_FALSE(LIVEROOM::SetAudioDevice(AV::AudioDevice_Input, "mic-9"));
     EXPECT_TRUE(LIVEROOM::SetAudioDevice(AV::AudioDevice_Input, "mic-1"));
 
-    KesClock::SetScale(20);
+    KesClock::SetScaleForTesting(20);
     std::ofstream(facts) << R"({"microphones":[{"id":"mic-2","name":"B","default":true}],
         "speakers":[{"id":"spk-1","name":"S"}],"cameras":[{"id":"cam-1","name":"C"},{"id":"cam-2","name":"D"}]})";
     EXPECT_TRUE(log.WaitFor("audioDevice 0 mic-1 1"));

@@ -113,8 +113,8 @@ private:
 
 class AbstractTimerTest : public testing::Test {
 protected:
-    void SetUp() override { KesClock::SetScale(10); }
-    void TearDown() override { KesClock::SetScale(1); }
+    void SetUp() override { KesClock::SetScaleForTesting(10); }
+    void TearDown() override { KesClock::SetScaleForTesting(1); }
 };
 
 TEST_F(AbstractTimerTest, FiresOnceOnItsThreadWithinIntervalPlusOnePoll) {
@@ -208,7 +208,7 @@ TEST_F(AbstractTimerTest, WhileRunningSetIntervalAndStartDoNothing) {
 // An action longer than Stop's 5000 ms wait: Stop gives up, the timer stays
 // running, and destroying the timer still waits for its thread.
 TEST_F(AbstractTimerTest, LongActionOutlivesStopWaitButNotTheTimer) {
-    KesClock::SetScale(100);
+    KesClock::SetScaleForTesting(100);
     auto timer = std::make_unique<CountingTimer>();
     timer->SetGate(false);
     timer->SetInterval(0);
@@ -232,7 +232,7 @@ TEST_F(AbstractTimerTest, LongActionOutlivesStopWaitButNotTheTimer) {
 // Destroyed while its action runs past Stop's 5000 ms wait: the subclass's
 // members must stay until the action that reads them has ended.
 TEST_F(AbstractTimerTest, SubclassMembersOutliveAnActionLongerThanTheStopWait) {
-    KesClock::SetScale(100);
+    KesClock::SetScaleForTesting(100);
     Gate gate;
     auto timer = std::make_unique<MemberReadingTimer>(gate);
     timer->SetInterval(0);

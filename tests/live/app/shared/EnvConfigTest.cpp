@@ -54,14 +54,14 @@ TEST(EnvConfigTest, OnlineAndTestValuesAndOverwrite) {
     // Hosts and identifiers are deployment settings.
     setenv("KES_ApiHostTest", "127.0.0.1:8080", 1);
     setenv("KES_RtcAppIdTest", "00000000000000000000000000000001", 1);
-    CAppSettings::ResetForTest();
+    CAppSettings::ResetForTesting();
     InitEnvConfig(false);
     EXPECT_EQ(g_EnvConfig.strApiHost, "127.0.0.1:8080");
     EXPECT_EQ(g_EnvConfig.strApiBaseUrl, "https://127.0.0.1:8080/api");
     EXPECT_EQ(g_EnvConfig.strRtcAppId, "00000000000000000000000000000001");
     unsetenv("KES_ApiHostTest");
     unsetenv("KES_RtcAppIdTest");
-    CAppSettings::ResetForTest();
+    CAppSettings::ResetForTesting();
 }
 
 namespace {
@@ -78,15 +78,15 @@ protected:
         // reader sees no end of file between writers.
         m_fd = open(m_fifo.c_str(), O_RDWR | O_NONBLOCK);
         ASSERT_GE(m_fd, 0);
-        MachineFacts::Reset();
-        ResetSystemHelperCaches();
+        MachineFacts::ResetForTesting();
+        ResetSystemHelperCachesForTesting();
     }
     void TearDown() override {
         close(m_fd);
         KesWin32::SetUrlOpener("");
         unsetenv("KES_REGISTRY_FILE");
-        MachineFacts::Reset();
-        ResetSystemHelperCaches();
+        MachineFacts::ResetForTesting();
+        ResetSystemHelperCachesForTesting();
     }
 
     std::string MakeOpener(int exitCode) {
@@ -185,8 +185,8 @@ TEST_F(DefaultBrowserTest, WindowsXpStartsTheRegisteredBrowserDirectly) {
     MachineFacts::Facts facts = MachineFacts::Defaults();
     facts.osMajor = 5;
     facts.osMinor = 1;
-    MachineFacts::Set(facts);
-    ResetSystemHelperCaches();
+    MachineFacts::SetForTesting(facts);
+    ResetSystemHelperCachesForTesting();
     CDefaultBrowser browser;
     KesWin32::SetUrlOpener(MakeOpener(0));  // must not be used on XP
 

@@ -217,13 +217,13 @@ TEST(LocalDataTest, PathHandlingOfSaveAndReload) {
 TEST(LocalDataTest, KeyIsASettingWithTheBuiltInDefault) {
     EXPECT_EQ(CLocalData::GetDataKey(), kFileKey);
     setenv("KES_LocalDataKey", "0123456789abcdef", 1);
-    CAppSettings::ResetForTest();
+    CAppSettings::ResetForTesting();
     EXPECT_EQ(CLocalData::GetDataKey(), "0123456789abcdef");
     setenv("KES_LocalDataKey", "short", 1);
-    CAppSettings::ResetForTest();
+    CAppSettings::ResetForTesting();
     EXPECT_EQ(CLocalData::GetDataKey(), kFileKey);
     unsetenv("KES_LocalDataKey");
-    CAppSettings::ResetForTest();
+    CAppSettings::ResetForTesting();
 }
 
 // A pipe or device in place of a data file must not hang start-up at the

@@ -95,7 +95,7 @@ protected:
 
     void TearDown() override {
         SetMessageBoxScript(nullptr);
-        KesWin32::SetFileNameForTests(L"LogCarrier.exe", L"");
+        KesWin32::SetFileNameForTesting(L"LogCarrier.exe", L"");
         kestest::EndStartedProcesses();
         delete m_app;
     }
@@ -234,7 +234,7 @@ TEST_F(LogUploadDialogTest, FailureShowsTheFailedResultAndClosingWhileUploadingA
 }
 
 TEST_F(LogUploadDialogTest, WithoutAnUploaderTheDialogWaitsAndAZeroTotalEndsIt) {
-    KesWin32::SetFileNameForTests(L"LogCarrier.exe", L"LogCarrier-not-there");
+    KesWin32::SetFileNameForTesting(L"LogCarrier.exe", L"LogCarrier-not-there");
     CLogUpLoadLauncher::GetInstance()->SetNotifyMode(0);  // a student's client: no notice
     CLogUpLoadDlg dlg;
     INT_PTR result = RunDialog(dlg, [&] {

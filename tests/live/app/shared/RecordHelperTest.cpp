@@ -47,7 +47,7 @@ protected:
     RecordHelperTest() : m_observer(L"KES_OBSERVER_" + std::to_wstring(GetCurrentProcessId())) {}
     void TearDown() override {
         kestest::EndStartedProcesses();
-        KesWin32::SetFileNameForTests(L"obs32.exe", L"");
+        KesWin32::SetFileNameForTesting(L"obs32.exe", L"");
     }
 
     // Starts the stand-in recorder through the helper and waits for its window.
@@ -142,7 +142,7 @@ TEST_F(RecordHelperTest, WithoutARecorderWindowNothingIsSentAndTheStateStays) {
     EXPECT_EQ(0u, m_observer.Pending());
 
     // The program file is missing: logged, state unchanged.
-    KesWin32::SetFileNameForTests(L"obs32.exe", L"obs32-not-there");
+    KesWin32::SetFileNameForTesting(L"obs32.exe", L"obs32-not-there");
     helper.CallObsProcess(L" --startrecording --savepath \"x\"");
     EXPECT_TRUE(log.Contains("CRecordHelper::CallObsProcess error: obs file not exist"));
     EXPECT_EQ(CRecordHelper::RECORD_FAILED, helper.GetRecordState());

@@ -18,16 +18,16 @@ namespace {
 class SystemHelperTest : public testing::Test {
 protected:
     void SetUp() override {
-        MachineFacts::Reset();
-        ResetSystemHelperCaches();
+        MachineFacts::ResetForTesting();
+        ResetSystemHelperCachesForTesting();
     }
     void TearDown() override {
-        MachineFacts::Reset();
-        ResetSystemHelperCaches();
+        MachineFacts::ResetForTesting();
+        ResetSystemHelperCachesForTesting();
     }
     static void Apply(const MachineFacts::Facts& facts) {
-        MachineFacts::Set(facts);
-        ResetSystemHelperCaches();
+        MachineFacts::SetForTesting(facts);
+        ResetSystemHelperCachesForTesting();
     }
 };
 
@@ -282,7 +282,7 @@ TEST_F(SystemHelperTest, WorkAreaIsMeasuredOnceAndWebglSwitch) {
     // Cached for the process: a later change is not seen.
     MachineFacts::Facts facts = MachineFacts::Defaults();
     facts.workArea = {0, 0, 1920, 600};
-    MachineFacts::Set(facts);
+    MachineFacts::SetForTesting(facts);
     EXPECT_EQ(IsWorkAreaSmall(), 0);
 
     EXPECT_FALSE(IsWebglCompatible());

@@ -85,7 +85,7 @@ protected:
         m_ui.Run([this] { m_manager->OpenCallBackWnd(); });
     }
     void TearDown() override {
-        KesClock::SetScale(1);
+        KesClock::SetScaleForTesting(1);
         m_ui.Run([this] { m_manager->Exit(); });
         m_manager.reset();
         SControlCenter::Destroy();
@@ -191,7 +191,7 @@ TEST_F(SignalFacadeTest, ABrokerAwayTenClockMinutesReconnectsAtTheSdksPace) {
     Start(1001, Entries(1001, {SIGNAL_TYPE_AGORA}));
     ASSERT_TRUE(m_handler->lines.WaitFor("ready"));
     kestest::CLineWaiter attempts("agora_sig: login attempt");
-    KesClock::SetScale(200);
+    KesClock::SetScaleForTesting(200);
     uint64_t down = KesClock::NowMs();
     s_broker->Stop();
     ASSERT_TRUE(m_handler->lines.WaitFor("reconnecting"));
@@ -201,7 +201,7 @@ TEST_F(SignalFacadeTest, ABrokerAwayTenClockMinutesReconnectsAtTheSdksPace) {
     uint64_t away = KesClock::NowMs() - down;
     EXPECT_GE(away, 570000u);
     EXPECT_LE(attempts.Count(), static_cast<int>(away / 30000) + 1);
-    KesClock::SetScale(1);
+    KesClock::SetScaleForTesting(1);
     ASSERT_TRUE(s_broker->Start());
     EXPECT_TRUE(m_handler->lines.WaitFor("ready", 2));
     std::vector<std::string> lines = m_handler->lines.Lines();

@@ -110,7 +110,7 @@ void RewardsFixture::SetUp() {
     std::string host = "127.0.0.1:" + std::to_string(m_service->Port());
     setenv("KES_ApiHostTest", host.c_str(), 1);
     setenv("KES_DefaultMedalUrlTest", m_pictures->Url("/pic/default_medal.png").c_str(), 1);
-    CAppSettings::ResetForTest();
+    CAppSettings::ResetForTesting();
     InitEnvConfig(false);
     m_window.reset(new CRewardsWindow());
     SControlCenter* center = SControlCenter::Create(L"startType=mainstartup,identity=0,fileVersion=1.0.0.1,");
@@ -127,12 +127,12 @@ void RewardsFixture::SetUp() {
 
 void RewardsFixture::TearDown() {
     SControlCenter::Destroy();
-    CExcitationDataManager::DestroyForTest();
+    CExcitationDataManager::DestroyForTesting();
     m_window.reset();
     m_pictures.reset();
     m_service.reset();
     unsetenv("KES_DefaultMedalUrlTest");
-    CAppSettings::ResetForTest();
+    CAppSettings::ResetForTesting();
 }
 
 }  // namespace rewardstest

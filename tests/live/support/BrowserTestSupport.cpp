@@ -136,7 +136,7 @@ CTestHost::CTestHost(int languageId, int screenWidth, int screenHeight, bool web
     facts.screenHeight = screenHeight;
     facts.screenDpi = 96;
     facts.monitorDpi = 96;
-    MachineFacts::Set(facts);
+    MachineFacts::SetForTesting(facts);
     SetWebglCompatible(webgl);
     KESTRIN::SetBrowserProcessHost(this);
 }
@@ -144,7 +144,7 @@ CTestHost::CTestHost(int languageId, int screenWidth, int screenHeight, bool web
 CTestHost::~CTestHost() {
     KESTRIN::SetBrowserProcessHost(nullptr);
     SetWebglCompatible(false);
-    MachineFacts::Reset();
+    MachineFacts::ResetForTesting();
 }
 
 bool CTestHost::IsLogicalScreenLargerThan(int64_t pixels) {

@@ -234,7 +234,7 @@ void RestFixture::SetUp() {
     setenv("KES_ApiScheme", "http", 1);
     std::string host = "127.0.0.1:" + std::to_string(m_service->Port());
     setenv("KES_ApiHostTest", host.c_str(), 1);
-    CAppSettings::ResetForTest();
+    CAppSettings::ResetForTesting();
     InitEnvConfig(false);
     m_window.reset(new CLiveMessageWindow());
     SControlCenter* center = SControlCenter::Create(L"startType=mainstartup,identity=1,fileVersion=1.0.0.1,");
@@ -248,7 +248,7 @@ void RestFixture::SetUp() {
 void RestFixture::TearDown() {
     SControlCenter::Destroy();
     m_handled.reset();
-    CExcitationDataManager::DestroyForTest();
+    CExcitationDataManager::DestroyForTesting();
     m_window.reset();
     m_service.reset();
 }

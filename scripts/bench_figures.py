@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Reads the benchmarks' logs (scripts/bench.sh) and prints one line per
+figure: benchmark, figure, value, target, MET or MISSED. A figure printed
+several times (one per run or size) counts with its worst value. Figures
+without a target are shown as such. Exits 1 when a figure missed."""
+import re
+import sys
+
+NUM = r"([-+]?[0-9]+(?:\.[0-9]+)?)"
+
+# benchmark, figure, pattern (group 1 is the value), comparison, target
+# (None: no target set, the figure is shown only).
+FIGURES = [
+    ("apng_bench", "skin / libav time a frame (worst file)", r"^\S+\.png\s+\d+\s+\S+\s+\S+\s+" + NUM, None, None),
+    ("browser_bench", "call median stack / raw", r"ratio stack/raw: call median " + NUM, None, None),
+    ("classroom_msg_bench", "session median us", r"^session .*median " + NUM + " us", "<=", 20),
+    ("face_bench", "fps ours / libjpeg-turbo", r"^ratio\s+" + NUM, ">=", 0.8),
+    ("grid_bench", "worst ratio grid / floor", r"worst ratio " + NUM, "<=", 2),
+    ("lesson_bench", "launch to all joined s (N = 8)", r"launch to all joined: " + NUM + r" s  \(target", "<=", 3),
+    ("lesson_bench", "page turn overhead p50 ms", r"overhead above the pacing: p50 " + NUM + " ms", "<=", 10),
+    ("lesson_bench", "largest KestrinLive MiB", r"largest KestrinLive: " + NUM + " MiB", "<=", 300),
+    ("live_events_bench", "live window ms a burst", r"live window " + NUM + " ms per burst", "<", 20),
+    ("media_bench", "frames fps ratio", r"fps ratio " + NUM, ">=", 0.8),
+    ("media_bench", "frames p50 difference ms", r"p50 difference " + NUM + " ms", "<=", 2),
+    ("media_bench", "events throughput ratio", r"throughput ratio " + NUM, ">=", 0.5),
+    ("media_bench", "events posted p99 ms", r"posted p99 " + NUM + " ms", "<", 1),
+    ("plugin_bench", "ratio helper / floor", r"ratio helper / floor: " + NUM, "<=", 1.5),
+    ("plugin_bench", "helper round ms", r"CheckPluginWnd, no window yet:\s+" + NUM + " ms", "<", 5),
+    ("rest_bench", "requests client / libcurl", r"requests client/libcurl " + NUM, ">=", 0.9),
+    ("rest_bench", "encoding curl / ours", r"encoding curl/ours " + NUM, ">=", 1),
+    ("role_bench", "rate at 100000 msg/s", r"rate at 100000: " + NUM + " msg/s", ">=", 10000),
+    ("role_bench", "growth 100000 vs 1000", r"growth 100000 vs 1000: " + NUM, "<=", 1.5),
+    ("signal_bench", "stand-in / raw median (worst channel)", r"^\S+\s+[0-9.]+\s+[0-9.]+\s+[0-9.]+\s+[0-9.]+\s+" + NUM + r"\s*$", None, None),
+    ("speech_bench", "ResampleS16 / SRC_LINEAR", r"ResampleS16 / SRC_LINEAR = " + NUM, None, None),
+    ("speech_bench", "ResampleS16 / soxr quick", r"ResampleS16 / soxr quick = " + NUM, None, None),
+    ("transfer_bench", "download pool / libcurl", r"ratios pool/libcurl: download " + NUM, None, None),
+    ("transfer_bench", "upload pool / libcurl", r"ratios pool/libcurl: download \S+ upload " + NUM, None, None),
+]
+
+OPS = {
+    "<=": (lambda v, t: v <= t, max),
+    "<": (lambda v, t: v < t, max),
+    ">=": (lambda v, t: v >= t, min),
+    ">": (lambda v, t: v > t, min),
+}
+
+
+def main():
+    logs, benches = sys.argv[1], sys.argv[2:]
+    missed = False
+    for bench, figure, pattern, op, target in FIGURES:
+        if bench not in benches:
+            continue
+        try:
+            with open(f"{logs}/{bench}.log", encoding="utf-8", errors="replace") as f:
+                text = f.read()
+        except OSError:
+            text = ""
+        values = [float(m) for m in re.findall(pattern, text, re.MULTILINE)]
+        if op is None:
+            shown = ", ".join(f"{v:g}" for v in values) if values else "not reported"
+            print(f"{bench}: {figure} = {shown}  (no target set)")
+            continue
+        check, worst = OPS[op]
+        if not values:
+            print(f"{bench}: {figure} not reported  (target {op} {target:g})  MISSED")
+            missed = True
+            continue
+        value = worst(values)
+        met = check(value, target)
+        missed = missed or not met
+        print(f"{bench}: {figure} = {value:g}  (target {op} {target:g})  {'MET' if met else 'MISSED'}")
+    return 1 if missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
