@@ -165,11 +165,11 @@ struct ShowAnswer {
 
 // An operation on a window of the answering process.
 enum class EControlOp : uint32_t {
-    SetParent = 1,  // ref: the new parent -> ref: the previous one (0 for the desktop)
-    SetLong = 2,    // index, value (ref for GWLP_HWNDPARENT) -> the previous value (or ref)
-    SetPos = 3,     // x, y, cx, cy, flags -> success
-    Enable = 4,     // x: enable -> whether it was disabled
-    Focus = 5,      // -> ref: the focus it had before
+    SetParent = 1,   // ref: the new parent -> ref: the previous one (0 for the desktop)
+    SetLong = 2,     // index, value (ref for GWLP_HWNDPARENT) -> the previous value (or ref)
+    SetPos = 3,      // x, y, cx, cy, flags -> success
+    Enable = 4,      // x: enable -> whether it was disabled
+    Focus = 5,       // -> ref: the focus it had before
     Foreground = 6,  // -> success: that process makes the window its foreground window
 };
 

@@ -1,7 +1,7 @@
 // What the program measures of the machine: processor times, memory, the
 // processor's architecture and brand, the network adapters. Read from /proc,
 // /sys and the processor itself; tests can put in values of their own
-// (KesWin32::SetSystemProbesForTests) to reach the cases a machine does not
+// (KesWin32::SetSystemProbesForTesting) to reach the cases a machine does not
 // show.
 #pragma once
 
@@ -146,7 +146,7 @@ struct SystemProbeValues {
 };
 // Tests only: replaces the probes' values for this process; an empty record
 // reads the machine again.
-void SetSystemProbesForTests(const SystemProbeValues& values);
+void SetSystemProbesForTesting(const SystemProbeValues& values);
 
 }  // namespace KesWin32
 #endif

@@ -289,7 +289,7 @@ void CpuId(unsigned int leaf, unsigned int registers[4]) {
 #endif
 }
 
-void SetSystemProbesForTests(const SystemProbeValues& values) {
+void SetSystemProbesForTesting(const SystemProbeValues& values) {
     {
         std::lock_guard<std::mutex> guard(g_lock);
         Values() = values;

@@ -21,7 +21,7 @@ TEST(ControlCenter, LifeAndClientFacts) {
     KesWin32::SystemProbeValues probes;
     probes.adapters = std::vector<KesWin32::ProbeAdapter>{{"eth0", {0x00, 0x1A, 0x2B, 0x03, 0x04, 0x05}}};
     probes.nativeArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
-    KesWin32::SetSystemProbesForTests(probes);
+    KesWin32::SetSystemProbesForTesting(probes);
 
     SControlCenter::Destroy();  // nothing to destroy: no effect
     ASSERT_EQ(SControlCenter::GetInstance(), nullptr);
@@ -55,7 +55,7 @@ TEST(ControlCenter, LifeAndClientFacts) {
     EXPECT_TRUE(center->IsStopped());
     SControlCenter::Destroy();
     EXPECT_EQ(SControlCenter::GetInstance(), nullptr);
-    KesWin32::SetSystemProbesForTests(KesWin32::SystemProbeValues());
+    KesWin32::SetSystemProbesForTesting(KesWin32::SystemProbeValues());
 }
 
 TEST(ControlCenter, SessionDataHandsOutCopies) {

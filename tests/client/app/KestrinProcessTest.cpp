@@ -77,7 +77,7 @@ protected:
         setenv("KES_WIN32_FILE_NAMES", NameMap().c_str(), 1);
         for (const char* name : {"Kestrin.exe", "KestrinLive.exe", "obs32.exe", "TarvoLive.exe"}) {
             std::wstring windows = KesWin32::Utf8ToWide(name);
-            KesWin32::SetFileNameForTests(
+            KesWin32::SetFileNameForTesting(
                 windows, windows.substr(0, windows.size() - 4) + KesWin32::Utf8ToWide(Suffix()));
         }
         m_programDir = m_folder.Path() / "kestrin";
@@ -97,7 +97,7 @@ protected:
             kill(pid, SIGKILL);
         }
         for (const char* name : {"Kestrin.exe", "KestrinLive.exe", "obs32.exe", "TarvoLive.exe"}) {
-            KesWin32::SetFileNameForTests(KesWin32::Utf8ToWide(name), L"");
+            KesWin32::SetFileNameForTesting(KesWin32::Utf8ToWide(name), L"");
         }
         unsetenv("KES_WIN32_FILE_NAMES");
         close(m_reader);

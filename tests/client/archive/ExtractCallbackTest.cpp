@@ -75,9 +75,9 @@ TEST(ArchiveFileSysTest, UniqueNamesFollowTheClock) {
     // The name of this second is taken: the next one waits for the next
     // second of the clock (sped up here).
     kestest::WriteAll(fs::path(std::string(first.begin(), first.end())), "y");
-    KesClock::SetScale(1000);
+    KesClock::SetScaleForTesting(1000);
     std::wstring second = MakeUniqueName(kestest::WidePath(folder / "archive.tar.gz"));
-    KesClock::SetScale(1);
+    KesClock::SetScaleForTesting(1);
     EXPECT_NE(first, second);
     EXPECT_FALSE(PathExists(second));
 }

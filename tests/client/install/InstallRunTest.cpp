@@ -309,13 +309,13 @@ TEST_F(InstallRunTest, AnInstallerProgramInstallsItsTool) {
     kestest::WriteAll(folder / "setup.exe", installer);
     CTestPlugin plugin(code, 1, target);
     manager.UpdatePluginInfo(Offer(code, 1, server.Url("/pkg/setup.exe"), Md5Of(folder / "setup.exe")));
-    KesClock::SetScale(20);
+    KesClock::SetScaleForTesting(20);
     {
         CPluginInstallDlg dialog(&manager);
         dialog.LoadHelpers();
         RunInstall(dialog, code);
     }
-    KesClock::SetScale(1);
+    KesClock::SetScaleForTesting(1);
     EXPECT_EQ((std::vector<int>{0, 5, 6, 1, 7, 2}), manager.States(code));
     EXPECT_EQ("installed tool", kestest::ReadAll(target / "tool.exe"));
     EXPECT_EQ(0, plugin.GetInstallFlag());

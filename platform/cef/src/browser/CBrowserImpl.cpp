@@ -140,7 +140,7 @@ private:
 };
 
 // "scheme://host[:port]" of an address, lower case; "" when it has none.
-std::string _Origin(const std::string& url) {
+std::string OriginOfUrl(const std::string& url) {
     size_t colon = url.find("://");
     if (colon == std::string::npos || colon == 0)
         return std::string();
@@ -506,7 +506,7 @@ GtkWidget* CBrowserImpl::_OnCreate(WebKitWebView*, WebKitNavigationAction* actio
     std::string from = referrer != nullptr ? referrer : "";
     std::string main = browser->m_mainFrame->GetURL().ToString();
     CefRefPtr<CefFrame> requester = browser->m_mainFrame.get();
-    if (from.empty() || _Origin(from).empty() || _Origin(from) != _Origin(main)) {
+    if (from.empty() || OriginOfUrl(from).empty() || OriginOfUrl(from) != OriginOfUrl(main)) {
         requester = new CRequestingFrame(browser, from);
     }
     CefRefPtr<CefLifeSpanHandler> life = client->GetLifeSpanHandler();

@@ -13,9 +13,9 @@ namespace {
 class ProbeValues {
 public:
     explicit ProbeValues(const KesWin32::SystemProbeValues& values) {
-        KesWin32::SetSystemProbesForTests(values);
+        KesWin32::SetSystemProbesForTesting(values);
     }
-    ~ProbeValues() { KesWin32::SetSystemProbesForTests(KesWin32::SystemProbeValues()); }
+    ~ProbeValues() { KesWin32::SetSystemProbesForTesting(KesWin32::SystemProbeValues()); }
 };
 
 FILETIME Time(unsigned long long value) {

@@ -418,7 +418,7 @@ TEST_F(HttpRequestTest, CancellableDownloadStopsWhenTheFlagIsSet) {
 // A peer that sends its headers and then nothing fails the transfer after the
 // stall bound (30 s of clock time, one second here), whatever its kind.
 TEST_F(HttpRequestTest, StalledTransfersFailAfterTheStallBound) {
-    KesClock::SetScale(30);
+    KesClock::SetScaleForTesting(30);
     const auto start = std::chrono::steady_clock::now();
     std::string response = "untouched";
     EXPECT_FALSE(CurlGet(m_server.Url("/trickle"), response, ""));
@@ -431,7 +431,7 @@ TEST_F(HttpRequestTest, StalledTransfersFailAfterTheStallBound) {
     EXPECT_EQ(
         CurlDownloadFileCancellable(m_server.Url("/trickle"), m_folder.WFile("t2"), "", &status, &cancel),
         CURLE_OPERATION_TIMEDOUT);
-    KesClock::SetScale(1);
+    KesClock::SetScaleForTesting(1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
 
     // A text request can also be stopped from outside while it waits, well

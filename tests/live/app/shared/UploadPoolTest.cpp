@@ -350,14 +350,14 @@ TEST_F(UploadPoolTest, ShutdownEndsInBoundedTimeWhileAPeerTrickles) {
     });
     peer.Start();
 
-    KesClock::SetScale(10);  // the five seconds of grace at shut-down: half a second
+    KesClock::SetScaleForTesting(10);  // the five seconds of grace at shut-down: half a second
     std::unique_ptr<CLogicUploader> uploader(new CLogicUploader());
     uploader->Upload(peer.Host().c_str(), &m_recorder, 80, "/drip", "", "", 0, 0, 0, 8, 0, 0, 0, 0);
     ASSERT_TRUE(hits.WaitFor(1, kBound));
     const auto start = std::chrono::steady_clock::now();
     uploader.reset();
     const auto took = std::chrono::steady_clock::now() - start;
-    KesClock::SetScale(1);
+    KesClock::SetScaleForTesting(1);
     {
         std::lock_guard<std::mutex> guard(lock);
         done = true;
