@@ -5,24 +5,7 @@
 #include <set>
 
 #include "KesWideText.h"
-
-namespace {
-
-bool IsStartedByUs(DWORD id, const std::map<DWORD, DWORD>& parents, const std::set<DWORD>& started) {
-    for (int depth = 0; depth < 64 && id != 0; ++depth) {
-        if (started.count(id) != 0) {
-            return true;
-        }
-        auto it = parents.find(id);
-        if (it == parents.end() || it->second == id) {
-            return false;
-        }
-        id = it->second;
-    }
-    return false;
-}
-
-}  // namespace
+#include "ProcessHelper.h"
 
 bool SnapshotProcesses(std::vector<ClientProcessEntry>& processes) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -57,7 +40,7 @@ bool FindClientProcess(bool kill) {
                                  KesWin32::EqualNoCase(process.name, L"TarvoLive.exe"))) {
             continue;
         }
-        if (!IsStartedByUs(process.id, parents, started)) {
+        if (!IsInStartedTree(process.id, parents, started)) {
             continue;
         }
         found = true;

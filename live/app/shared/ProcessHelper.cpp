@@ -30,9 +30,9 @@ bool TakeSnapshot(std::vector<Process>& processes) {
     return true;
 }
 
-// Started by this client: one of its own children, or started by one of
-// them (a tool's launcher that starts the tool).
-bool IsOurs(DWORD id, const std::map<DWORD, DWORD>& parents, const std::set<DWORD>& started) {
+}  // namespace
+
+bool IsInStartedTree(DWORD id, const std::map<DWORD, DWORD>& parents, const std::set<DWORD>& started) {
     for (int depth = 0; depth < 64 && id != 0; ++depth) {
         if (started.count(id) != 0) {
             return true;
@@ -45,8 +45,6 @@ bool IsOurs(DWORD id, const std::map<DWORD, DWORD>& parents, const std::set<DWOR
     }
     return false;
 }
-
-}  // namespace
 
 int CountProcessesByName(const std::wstring& name) {
     std::vector<Process> processes;
@@ -81,7 +79,8 @@ bool CheckProcessByName(const std::wstring& name, bool endThem, EProcessEndScope
         if (!endThem) {
             continue;
         }
-        if (scope == EProcessEndScope::StartedByThisClient && !IsOurs(process.id, parents, started)) {
+        if (scope == EProcessEndScope::StartedByThisClient &&
+            !IsInStartedTree(process.id, parents, started)) {
             continue;
         }
         HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, process.id);

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <map>
+#include <set>
 #include <string>
 
 // Which processes CheckProcessByName may end.
@@ -19,6 +21,10 @@ enum class EProcessEndScope {
     // explicit stop switch, which exists to end the client's own programs.
     AnyOfThisUser,
 };
+
+// True when `id` is one of `started` or was started by one of them (a tool's
+// launcher that starts the tool), following `parents` (process -> parent).
+bool IsInStartedTree(DWORD id, const std::map<DWORD, DWORD>& parents, const std::set<DWORD>& started);
 
 // The number of processes with that name (this one included).
 int CountProcessesByName(const std::wstring& name);
