@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "CClient.h"
+#include "CefTestLoop.h"
 #include "CLessonRun.h"
 #include "RtcNetNames.h"
 
@@ -315,7 +316,9 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     // (bounded; what is still there then is a failure, and is killed).
     for (pid_t child : Children()) {
         std::string name = ReadProcFile("/proc/" + std::to_string(child) + "/comm");
-        if (child == run.Broker().Pid() || name.find("kes_lesson") == 0) {
+        // The broker, the service and this program's own display stay.
+        if (child == run.Broker().Pid() || name.find("kes_lesson") == 0 ||
+            child == KesCefTesting::OwnDisplayPid()) {
             continue;
         }
         int handle = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
@@ -334,3 +337,15 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
 }
 
 }  // namespace
+
+// The clients' browser needs a display: run by plain ctest without one, the
+// test program starts a private one first, as the browser test programs do.
+namespace {
+int _NoRenderProcess(int, char**) {
+    return 1;  // this program is never a render process
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    return KesCefTesting::TestMain(argc, argv, _NoRenderProcess);
+}
