@@ -174,7 +174,13 @@ bool CRecordHelper::CallObsStartRecord(const std::wstring& savePath) {
 
 void CRecordHelper::CallObsStopRecord() {
     Loglane::InfoLog("CRecordHelper::CallObsStopRecord");
-    SendCopyData(OBS_CMD_STOP, std::wstring());
+    // Every close stops recording; without a recorder there is nothing to
+    // stop, which is no error.
+    if (FindWindowW(nullptr, kRecorderTitle) == nullptr) {
+        Loglane::InfoLog("CRecordHelper::CallObsStopRecord: no recorder window");
+    } else {
+        SendCopyData(OBS_CMD_STOP, std::wstring());
+    }
     m_recordState = RECORD_STOPPED;
 }
 
