@@ -384,6 +384,10 @@ TEST_F(LessonRunTest, ZegoMediaAndBothNetEaseChannelsCarryTheLesson) {
         SCOPED_TRACE(client->Role());
         EXPECT_EQ(1, client->WaitExit(120));
         EXPECT_TRUE(client->WaitFor("main::leave", 1, 1));
+        // A lesson that goes as planned logs no error.
+        for (const std::string& line : client->Lines().Lines()) {
+            EXPECT_EQ(line.find(" ERROR "), std::string::npos) << line;
+        }
     }
 }
 
