@@ -6,9 +6,31 @@
 # Every log line on the terminal starts with its role. The teacher's
 # courseware page drives the lesson; Ctrl-C ends every process by its
 # process id, and a short summary per process follows.
-# Usage: scripts/run_lesson.sh [build folder]
+# Usage: scripts/run_lesson.sh [--rtc agora|zego] [--signal agora|nim-room|nim-team|all]
+#                              [build folder]
+# --rtc names the media SDK and --signal the signalling channels (a
+# comma-separated list is taken too) that the lesson service hands out;
+# Agora for both by default.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+SERVICE_OPTIONS=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --rtc | --signal)
+            if [ $# -lt 2 ]; then
+                echo "run_lesson: $1 needs a value" >&2
+                exit 2
+            fi
+            SERVICE_OPTIONS+=("$1" "$2")
+            shift 2
+            ;;
+        --*)
+            echo "run_lesson: unknown option $1" >&2
+            exit 2
+            ;;
+        *) break ;;
+    esac
+done
 BUILD="${1:-${KES_RUN_BUILD:-$ROOT/build/release}}"
 PROGRAM="$BUILD/live/app/KestrinLive"
 SERVICE="$BUILD/tests/support/lesson_service/kes_lesson_service"
@@ -145,7 +167,7 @@ trap 'echo "run: the courseware has ended; ending the lesson"; stop_clients' USR
 # The service first: it draws the run's credentials and writes the broker's
 # accounts and each participant's session line.
 start_with_address kes_lesson_service terminal "$SERVICE" \
-    --accounts "$RUN_DIR/accounts.txt" --sessions "$RUN_DIR/sessions.txt"
+    --accounts "$RUN_DIR/accounts.txt" --sessions "$RUN_DIR/sessions.txt" ${SERVICE_OPTIONS[@]+"${SERVICE_OPTIONS[@]}"}
 SERVICE_PID=$STARTED_PID
 SERVICE_ADDRESS=$STARTED_ADDRESS
 echo "run: lesson service at $SERVICE_ADDRESS"

@@ -182,13 +182,25 @@ void CResourcesCacheManager::_Complete(const std::wstring& url, bool notModified
     }
 }
 
-int CResourcesCacheManager::OnDownloadNotify(int status, const wchar_t* url, const wchar_t* /*filePath*/,
+int CResourcesCacheManager::OnDownloadNotify(int status, const wchar_t* url, const wchar_t* filePath,
                                              const char* /*data*/, int64_t /*dataLength*/, int /*percent*/,
                                              intptr_t /*user1*/, intptr_t /*user2*/) {
     if (url == nullptr) {
         return 0;
     }
     std::wstring key = url;
+    if (filePath != nullptr) {
+        // Records are known by their address, and one picture may be wanted
+        // for several gifts or ornaments one after another: the end of an
+        // earlier request's transfer, into that request's file, is not this
+        // record's (its file is elsewhere) and is left alone.
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        auto found = m_pending.find(key);
+        if (found != m_pending.end() && found->second->m_tempPath != filePath &&
+            found->second->m_finalPath != filePath) {
+            return 0;
+        }
+    }
     if (status == TRANSFER_NOT_MODIFIED) {
         _Complete(key, true, false);
         return 0;

@@ -46,7 +46,8 @@ void CLiveDlg::RegisterInProcessMessages() {
         {WM_LIVE_MESSAGE_BOX, WM_LIVE_MESSAGE_BOX},
         {WM_LIVE_WEB_ERROR, WM_LIVE_CLOSE_POPUP_WEB},
         {WM_LIVE_PPT_PAGE, WM_LIVE_PPT_PAGE},
-        {WM_LIVE_OPEN_BROWSER, WM_LIVE_OPEN_BROWSER},
+        {WM_LIVE_OPEN_BROWSER, WM_WEB_OPEN_BROWSER},
+        {WM_WEB_SAVE_HOMEWORK, WM_WEB_SAVE_HOMEWORK},
         {WM_LIVE_WEB_EXCITATION, WM_LIVE_WEB_EXCITATION},
         {WM_LIVE_BINDER_9, WM_LIVE_BINDER_9 + 3},
         {WM_LIVE_MEDIA_EVENT, WM_LIVE_MEDIA_EVENT},
@@ -59,10 +60,10 @@ void CLiveDlg::RegisterInProcessMessages() {
     // freed all the same (the media engine's range frees its own).
     static std::once_flag once;
     std::call_once(once, [] {
-        for (UINT message :
-             std::initializer_list<UINT>{WM_LIVE_CLASS_INFO_RESULT, WM_LIVE_CLASS_INFO_ERROR,
-                                         WM_LIVE_WEB_ERROR, WM_LIVE_CLOSE_POPUP_WEB, WM_LIVE_OPEN_BROWSER,
-                                         WM_LIVE_WEB_EXCITATION, WM_LIVE_MEDIA_EVENT}) {
+        for (UINT message : std::initializer_list<UINT>{
+                 WM_LIVE_CLASS_INFO_RESULT, WM_LIVE_CLASS_INFO_ERROR, WM_LIVE_WEB_ERROR,
+                 WM_LIVE_CLOSE_POPUP_WEB, WM_LIVE_OPEN_BROWSER, WM_WEB_OPEN_BROWSER, WM_WEB_SAVE_HOMEWORK,
+                 WM_LIVE_WEB_EXCITATION, WM_LIVE_MEDIA_EVENT}) {
             KesSetDiscardProc(message, message, &CLiveDlg::_DiscardRecord);
         }
         KesSetDiscardProc(WM_LIVE_BINDER_9, WM_LIVE_BINDER_9 + 3, &CLiveDlg::_DiscardRecord);
@@ -74,7 +75,11 @@ void CLiveDlg::_DiscardRecord(HWND /*window*/, UINT message, WPARAM wParam, LPAR
         case WM_LIVE_CLASS_INFO_RESULT:
         case WM_LIVE_CLASS_INFO_ERROR:
         case WM_LIVE_OPEN_BROWSER:
+        case WM_WEB_OPEN_BROWSER:
             delete[] reinterpret_cast<wchar_t*>(lParam);
+            break;
+        case WM_WEB_SAVE_HOMEWORK:
+            delete[] reinterpret_cast<wchar_t*>(wParam);
             break;
         case WM_LIVE_WEB_ERROR:
         case WM_LIVE_WEB_EXCITATION:
@@ -562,6 +567,11 @@ LRESULT CLiveDlg::OnOpenBrowser(UINT /*message*/, WPARAM /*wParam*/, LPARAM lPar
     return 0;
 }
 
+LRESULT CLiveDlg::OnUnusedPageText(UINT message, WPARAM wParam, LPARAM lParam) {
+    _DiscardRecord(m_hWnd, message, wParam, lParam);
+    return 0;
+}
+
 LRESULT CLiveDlg::OnWebExit(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
     _SetExitCode(2);
     PostMessage(WM_CLOSE);
@@ -720,6 +730,9 @@ void CLiveDlg::OnEIDJoinChannelSuccess(uint32_t uid) {
     if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
         logic->OnUserJoined(static_cast<int>(uid), true);
     }
+    // Every page opens its tools now, and a default page loads without
+    // waiting for its tab to be shown.
+    OpenPlugins();
     Invalidate();
 }
 

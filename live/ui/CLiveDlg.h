@@ -17,6 +17,10 @@
 #include "PopupWebWnd.h"
 using KESTRIN::WM_LIVE_OPEN_BROWSER;
 using KESTRIN::WM_LIVE_WEB_EXIT;
+// A page's "OpenBrowser" (1081) and "saveHomeworkResponse" (1247) copies come
+// here too; the live window has no use for them and only frees them.
+using KESTRIN::WM_WEB_OPEN_BROWSER;
+using KESTRIN::WM_WEB_SAVE_HOMEWORK;
 #include "ILiveWnd.h"
 #include "ISignalMsgEventHandler.h"
 #include "SHostWnd.h"
@@ -108,6 +112,7 @@ public:
     LRESULT OnPptPage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnOpenBrowser(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnWebExit(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnUnusedPageText(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnStartWorker(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnUserJoinedMsg(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnPowerBroadcast(UINT message, WPARAM wParam, LPARAM lParam);
@@ -264,6 +269,8 @@ public:
     MESSAGE_HANDLER_EX(WM_LIVE_PPT_PAGE, OnPptPage)
     MESSAGE_HANDLER_EX(WM_LIVE_OPEN_BROWSER, OnOpenBrowser)
     MESSAGE_HANDLER_EX(WM_LIVE_WEB_EXIT, OnWebExit)
+    MESSAGE_HANDLER_EX(WM_WEB_OPEN_BROWSER, OnUnusedPageText)
+    MESSAGE_HANDLER_EX(WM_WEB_SAVE_HOMEWORK, OnUnusedPageText)
     MESSAGE_HANDLER_EX(1094 /* WM_LIVE_START_WORKER */, OnStartWorker)
     MESSAGE_HANDLER_EX(1031 /* WM_LIVE_USER_JOINED */, OnUserJoinedMsg)
     MESSAGE_HANDLER_EX(WM_LIVE_BINDER_8, OnBinderMessage)

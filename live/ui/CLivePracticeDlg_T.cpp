@@ -6,6 +6,7 @@
 #include "SApplication.h"
 #include "SControlCenter.h"
 #include "SMessageBox.h"
+#include "SRichEdit.h"
 #include "STabCtrl.h"
 #include "StringHelper.h"
 
@@ -101,6 +102,10 @@ int CLivePracticeDlg_T::SwitchMode(bool edit, bool ask) {
         if (SOUI::SWindow* editBox = FindChildByName(L"txtEditContent")) {
             editBox->SetAttribute(L"maxBuf", L"2000");
             editBox->SetWindowText(m_viewContent != nullptr ? m_viewContent->GetWindowText().c_str() : L"");
+            // The whole text selected, with the caret at its start.
+            if (auto* richEdit = SOUI::sobj_cast<SOUI::SRichEdit>(editBox)) {
+                richEdit->SetSel(static_cast<long>(richEdit->GetWindowText().GetLength()), 0);
+            }
             editBox->SetFocus();
         }
     }

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "CClient.h"
+#include "CefTestLoop.h"
 #include "CLessonRun.h"
 #include "RtcNetNames.h"
 
@@ -315,7 +316,9 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     // (bounded; what is still there then is a failure, and is killed).
     for (pid_t child : Children()) {
         std::string name = ReadProcFile("/proc/" + std::to_string(child) + "/comm");
-        if (child == run.Broker().Pid() || name.find("kes_lesson") == 0) {
+        // The broker, the service and this program's own display stay.
+        if (child == run.Broker().Pid() || name.find("kes_lesson") == 0 ||
+            child == KesCefTesting::OwnDisplayPid()) {
             continue;
         }
         int handle = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
@@ -333,4 +336,71 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     }
 }
 
+// The same lesson on the other SDKs: ZEGO media and both NetEase IM channels
+// (the chat room and the team) in place of Agora's.
+TEST_F(LessonRunTest, ZegoMediaAndBothNetEaseChannelsCarryTheLesson) {
+    kestest::SLessonRunOptions options;
+    options.pageQuery = "delayMs=6000&stepMs=2500";
+    options.serviceArgs = {"--rtc", "zego", "--signal", "nim-room,nim-team"};
+    CLessonRun run(options);
+    ASSERT_TRUE(run.Start()) << run.Error();
+
+    Step("service and broker up");
+    CLessonClient* teacher = run.StartClient("teacher");
+    CLessonClient* student1 = run.StartClient("student1");
+    ASSERT_NE(nullptr, teacher);
+    ASSERT_NE(nullptr, student1);
+    ASSERT_TRUE(teacher->WaitFor("CLiveDlg::OnEIDJoinChannelSuccess(20001)")) << teacher->Lines().AllText();
+    ASSERT_TRUE(student1->WaitFor("CLiveDlg::OnEIDJoinChannelSuccess(20002)")) << student1->Lines().AllText();
+    ASSERT_TRUE(teacher->WaitFor("CLiveDlg::OnEIDUserJoined(20002)")) << teacher->Lines().AllText();
+    ASSERT_TRUE(student1->WaitFor("CLiveDlg::OnEIDUserJoined(20001)")) << student1->Lines().AllText();
+    for (CLessonClient* client : {teacher, student1}) {
+        for (const char* channel : {"signal=[1]", "signal=[2]"}) {
+            EXPECT_TRUE(client->WaitFor(std::string("CSignalMsgMgr::onSignalChannelJoined(") + channel))
+                << client->Role() << " " << channel << "\n"
+                << client->Lines().AllText();
+        }
+        EXPECT_EQ(0, client->Count("CSignalMsgMgr::onSignalChannelJoined(signal=[0]")) << client->Role();
+    }
+
+    Step("everybody in");
+    ASSERT_TRUE(run.WaitService("page teacher/courseware: courseware loaded", 1, 90));
+    for (int page : {2, 3, 4}) {
+        std::string control = "controlPage {\"page\":" + std::to_string(page) + "}";
+        ASSERT_TRUE(run.WaitService("page student1/slides: " + control, 1, 90)) << page;
+    }
+    ASSERT_TRUE(run.WaitService("page teacher/courseware: courseware ended", 1, 60));
+    ExpectHandledInOrderOnce(*student1, SentIds(*teacher));
+    for (int page : {2, 3, 4}) {
+        EXPECT_EQ(1, student1->Count("CLiveDlg::ControlPage({\"page\":" + std::to_string(page) + "})"))
+            << page;
+    }
+
+    Step("courseware ended, closing");
+    for (CLessonClient* client : {teacher, student1}) {
+        client->Signal(SIGTERM);
+    }
+    for (CLessonClient* client : {teacher, student1}) {
+        SCOPED_TRACE(client->Role());
+        EXPECT_EQ(1, client->WaitExit(120));
+        EXPECT_TRUE(client->WaitFor("main::leave", 1, 1));
+        // A lesson that goes as planned logs no error.
+        for (const std::string& line : client->Lines().Lines()) {
+            EXPECT_EQ(line.find(" ERROR "), std::string::npos) << line;
+        }
+    }
+}
+
 }  // namespace
+
+// The clients' browser needs a display: run by plain ctest without one, the
+// test program starts a private one first, as the browser test programs do.
+namespace {
+int _NoRenderProcess(int, char**) {
+    return 1;  // this program is never a render process
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    return KesCefTesting::TestMain(argc, argv, _NoRenderProcess);
+}

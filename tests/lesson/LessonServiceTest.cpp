@@ -448,3 +448,60 @@ TEST(LessonServiceStudentsTest, ListsEveryStudentOfALargerClass) {
 }
 
 }  // namespace
+
+namespace {
+
+// The other SDKs: ZEGO media and every signalling channel, each with the
+// broker accounts its answers call for; names the service does not take are
+// refused.
+TEST(LessonServiceSdksTest, ZegoMediaAndEverySignallingChannelComeWithTheirAccounts) {
+    CServiceRun run({"--rtc", "zego", "--signal", "all"}, 3);
+    ASSERT_TRUE(run.Ready());
+    std::string accounts = run.Accounts();
+    for (const char* service :
+         {"\nz.1001.20001:", "\ns.kes-sample-signal.20001:", "\nn.kes-sample-nim.20003:"}) {
+        EXPECT_NE(accounts.find(service), std::string::npos) << service;
+    }
+    EXPECT_EQ(accounts.find("\na."), std::string::npos);
+    EXPECT_EQ(std::count(accounts.begin(), accounts.end(), '\n'), 1 + 3 * 3);
+    // The ZEGO password is the app sign's 32 bytes in hex.
+    size_t zego = accounts.find("\nz.1001.20001:") + 14;
+    std::string password = accounts.substr(zego, accounts.find('\n', zego) - zego);
+    EXPECT_EQ(password.size(), 64u);
+
+    httplib::Client client("http://" + run.Address());
+    httplib::Result answer =
+        client.Post("/AG/getTokenV3", "uid=kes-teacher&lessonId=10001", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(answer);
+    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root(cJSON_Parse(answer->body.c_str()), &cJSON_Delete);
+    const cJSON* data = cJSON_GetObjectItem(root.get(), "data");
+    const cJSON* rtc = cJSON_GetObjectItem(data, "rtc");
+    ASSERT_NE(rtc, nullptr) << answer->body;
+    EXPECT_EQ(cJSON_GetObjectItem(rtc, "type")->valueint, 1);
+    EXPECT_EQ(cJSON_GetObjectItem(rtc, "appId")->valueint, 1001);
+    std::string sign = cJSON_GetStringValue(cJSON_GetObjectItem(rtc, "appSign"));
+    EXPECT_EQ(std::count(sign.begin(), sign.end(), ','), 31) << sign;
+    std::string signHex;
+    for (size_t at = 0; at < sign.size();
+         at = sign.find(',', at) == std::string::npos ? sign.size() : sign.find(',', at) + 1) {
+        signHex += sign.substr(at + 2, 2);
+    }
+    EXPECT_EQ(signHex, password);
+    EXPECT_EQ(std::string(cJSON_GetStringValue(cJSON_GetObjectItem(rtc, "largeStream"))),
+              "KESTRIN_LAGRE_STREAM_20001");
+    const cJSON* signals = cJSON_GetObjectItem(data, "signals");
+    std::vector<int> types;
+    const cJSON* signal = nullptr;
+    cJSON_ArrayForEach(signal, signals) {
+        types.push_back(cJSON_GetObjectItem(signal, "type")->valueint);
+    }
+    EXPECT_EQ(types, (std::vector<int>{0, 2, 1}));
+
+    for (std::vector<std::string> bad :
+         {std::vector<std::string>{"--rtc", "webrtc"}, {"--signal", "nim"}, {"--signal", "agora,"}}) {
+        kestest::ProcessResult refused = kestest::RunProgram(KES_LESSON_SERVICE, bad, {});
+        EXPECT_EQ(refused.exitCode, 2) << bad[1];
+    }
+}
+
+}  // namespace

@@ -158,24 +158,41 @@ void CRecordHelper::RestartWitnRecording(const std::wstring& arguments) {
 
 bool CRecordHelper::CallObsStartRecord(const std::wstring& savePath) {
     Loglane::InfoLog("CRecordHelper::CallObsStartRecord");
+    // Starting before the command goes: a recorder may report that it
+    // records while the command is still being handled, and that report
+    // must not be overwritten afterwards. A command that reached no recorder
+    // starts nothing: the state goes back to what it was, so the caller's
+    // fallback (a restart) decides what happens.
+    int before = m_recordState;
+    m_recordState = RECORD_STARTING;
     bool found = SendCopyData(OBS_CMD_START, MakeSafeFileName(savePath));
-    // A command that reached no recorder starts nothing: the state stays as
-    // it was, so the caller's fallback (a restart) decides what happens.
-    if (found) {
-        m_recordState = RECORD_STARTING;
+    if (!found) {
+        m_recordState = before;
     }
     return found;
 }
 
 void CRecordHelper::CallObsStopRecord() {
     Loglane::InfoLog("CRecordHelper::CallObsStopRecord");
-    SendCopyData(OBS_CMD_STOP, std::wstring());
+    // Every close stops recording; without a recorder there is nothing to
+    // stop, which is no error.
+    if (FindWindowW(nullptr, kRecorderTitle) == nullptr) {
+        Loglane::InfoLog("CRecordHelper::CallObsStopRecord: no recorder window");
+    } else {
+        SendCopyData(OBS_CMD_STOP, std::wstring());
+    }
     m_recordState = RECORD_STOPPED;
 }
 
 void CRecordHelper::CallObsExit() {
     Loglane::InfoLog("CRecordHelper::CallObsExit");
-    SendCopyData(OBS_CMD_EXIT, std::wstring());
+    // Every close ends the recorder; a lesson without one has nothing to end,
+    // which is no error.
+    if (FindWindowW(nullptr, kRecorderTitle) == nullptr) {
+        Loglane::InfoLog("CRecordHelper::CallObsExit: no recorder window");
+    } else {
+        SendCopyData(OBS_CMD_EXIT, std::wstring());
+    }
     m_recordState = RECORD_EXITING;
 }
 

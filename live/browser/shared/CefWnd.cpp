@@ -34,10 +34,10 @@ int CefWnd::OnCreateHost(LPCREATESTRUCTW lpCreateStruct) {
     int result = SOUI::SHostWnd::OnCreateHost(lpCreateStruct);
     GetRoot()->SetAttribute(L"colorBkgnd", L"#ffffffff");
     if (!m_browser->CreateBrowser()) {
-        // Without the browser layer the window stays, empty: the layouts
-        // that hold pages are still shown.
+        // A page window without its browser would load nothing, ever: its
+        // creation fails, and the owner goes on without that page.
         Loglane::ErrorLog("CefWnd: no browser for the page");
-        return result;
+        return -1;
     }
     if (!m_url.IsEmpty()) m_browser->LoadUrl(m_url.c_str());
     m_browser->SetMessageHandler(this);

@@ -5,6 +5,10 @@
 //   "%25" a percentage of the parent       "|-5" from the parent's centre
 //   "@80" (3rd/4th only) a width/height    "[4"  from the previous sibling's
 //   right/bottom edge                      "{4"  from its left/top edge
+//   "]4"  back from the next sibling's     "}4"  back from its right/bottom
+//   left/top edge                          edge
+// In the two-value form a "]" or "}" value places the window's right/bottom
+// edge, so that the window stands before that edge.
 // Numbers may carry a unit ("dp" scales with the window, "px" does not).
 #pragma once
 
@@ -15,7 +19,7 @@ namespace SOUI {
 
 class SwndPosition {
 public:
-    enum Kind { kPlain, kFromEnd, kPercent, kCenter, kSize, kPrevNear, kPrevFar };
+    enum Kind { kPlain, kFromEnd, kPercent, kCenter, kSize, kPrevNear, kPrevFar, kNextNear, kNextFar };
     struct Item {
         Kind kind = kPlain;
         SLayoutSize size;
@@ -26,17 +30,21 @@ public:
     bool IsEmpty() const { return m_count == 0; }
     int Count() const { return m_count; }
     const Item& GetItem(int i) const { return m_items[i]; }
+    // Some value measures from the next sibling, which is laid out first.
+    bool RefersToNext() const;
 
     // The rectangle in the parent's coordinates. prevSibling is null for the
     // first child (the parent's near edges stand in). With two values the
     // width and height come from `size` (negative: up to the parent's edge).
+    // nextSibling is null for the last child (the parent's far edges stand
+    // in).
     CRect Evaluate(const CRect& parent, const CRect* prevSibling, int scale, const SLayoutSize* width,
-                   const SLayoutSize* height) const;
+                   const SLayoutSize* height, const CRect* nextSibling = nullptr) const;
 
 private:
     static bool _ParseItem(const SStringW& text, bool allowSize, Item* out);
     static int _Coord(const Item& item, int nearEdge, int farEdge, const int* prevNear, const int* prevFar,
-                      int start, bool isEnd, int scale);
+                      const int* nextNear, const int* nextFar, int start, bool isEnd, int scale);
 
     Item m_items[4];
     int m_count = 0;

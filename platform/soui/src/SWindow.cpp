@@ -1,6 +1,7 @@
 #include "SWindow.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Loglane.h"
 #include "SApplication.h"
@@ -517,25 +518,41 @@ CSize SWindow::GetDesiredSize(LPCRECT pRcContainer) {
 void SWindow::UpdateChildrenPosition() {
     const int scale = GetScale();
     const CRect client = m_rcWindow;
+    auto place = [&](SWindow* child, const CRect* prev, const CRect* next) {
+        SLayoutSize w = child->m_width, h = child->m_height;
+        if (child->IsWrapContent()) {
+            // Content-sized: the desired size in pixels (at scale 100 a dp is a pixel).
+            CSize want = child->GetDesiredSize(&client);
+            if (child->m_bWrapWidth) {
+                w = SLayoutSize(static_cast<float>(want.cx), SLayoutSize::px);
+            }
+            if (child->m_bWrapHeight) {
+                h = SLayoutSize(static_cast<float>(want.cy), SLayoutSize::px);
+            }
+        }
+        child->OnRelayout(child->m_pos.Evaluate(client, prev, scale, &w, &h, next));
+    };
+    // In order, but for the children placed from their next sibling: those
+    // follow from the last one back, once the siblings after them stand.
     const CRect* prev = nullptr;
     for (SWindow* child : m_children) {
-        if (!child->m_bFloat) {
-            SLayoutSize w = child->m_width, h = child->m_height;
-            if (child->IsWrapContent()) {
-                // Content-sized: the desired size in pixels (at scale 100 a dp is a pixel).
-                CSize want = child->GetDesiredSize(&client);
-                if (child->m_bWrapWidth) {
-                    w = SLayoutSize(static_cast<float>(want.cx), SLayoutSize::px);
-                }
-                if (child->m_bWrapHeight) {
-                    h = SLayoutSize(static_cast<float>(want.cy), SLayoutSize::px);
-                }
-            }
-            CRect rc = child->m_pos.Evaluate(client, prev, scale, &w, &h);
-            child->OnRelayout(rc);
+        if (!child->m_bFloat && !child->m_pos.RefersToNext()) {
+            place(child, prev, nullptr);
+            child->UpdateChildrenPosition();
         }
-        child->UpdateChildrenPosition();
         prev = &child->m_rcWindow;
+    }
+    const CRect* next = nullptr;
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        SWindow* child = *it;
+        if (!child->m_bFloat && child->m_pos.RefersToNext()) {
+            auto before = std::next(it);
+            place(child, before != m_children.rend() ? &(*before)->m_rcWindow : nullptr, next);
+        }
+        if (child->m_bFloat || child->m_pos.RefersToNext()) {
+            child->UpdateChildrenPosition();
+        }
+        next = &child->m_rcWindow;
     }
 }
 

@@ -16,8 +16,8 @@ bool SwndPosition::_ParseItem(const SStringW& text, bool allowSize, Item* out) {
     static const struct {
         wchar_t mark;
         Kind kind;
-    } kMarks[] = {{L'-', kFromEnd}, {L'%', kPercent},  {L'|', kCenter},
-                  {L'@', kSize},    {L'[', kPrevNear}, {L'{', kPrevFar}};
+    } kMarks[] = {{L'-', kFromEnd},  {L'%', kPercent}, {L'|', kCenter},   {L'@', kSize},
+                  {L'[', kPrevNear}, {L'{', kPrevFar}, {L']', kNextNear}, {L'}', kNextFar}};
     for (const auto& m : kMarks) {
         if (t[0] == m.mark) {
             if (m.kind == kSize && !allowSize) {
@@ -31,7 +31,7 @@ bool SwndPosition::_ParseItem(const SStringW& text, bool allowSize, Item* out) {
     if (!item.size.parseString(rest)) {
         return false;
     }
-    if (item.kind == kFromEnd && item.size.fSize < 0) {
+    if ((item.kind == kFromEnd || item.kind == kNextNear || item.kind == kNextFar) && item.size.fSize < 0) {
         return false;  // "--5" is not a position
     }
     *out = item;
@@ -65,8 +65,17 @@ bool SwndPosition::Parse(const SStringW& text) {
     return true;
 }
 
+bool SwndPosition::RefersToNext() const {
+    for (int i = 0; i < m_count; ++i) {
+        if (m_items[i].kind == kNextNear || m_items[i].kind == kNextFar) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int SwndPosition::_Coord(const Item& item, int nearEdge, int farEdge, const int* prevNear, const int* prevFar,
-                         int start, bool isEnd, int scale) {
+                         const int* nextNear, const int* nextFar, int start, bool isEnd, int scale) {
     int px = item.size.toPixelSize(scale);
     switch (item.kind) {
         case kPlain:
@@ -85,12 +94,18 @@ int SwndPosition::_Coord(const Item& item, int nearEdge, int farEdge, const int*
         case kPrevFar:
             // Its other edge: left/top.
             return (prevNear ? *prevNear : nearEdge) + px;
+        case kNextNear:
+            // The next sibling's edge next to this window: its left/top.
+            return (nextNear ? *nextNear : farEdge) - px;
+        case kNextFar:
+            // Its other edge: right/bottom.
+            return (nextFar ? *nextFar : farEdge) - px;
     }
     return nearEdge;
 }
 
 CRect SwndPosition::Evaluate(const CRect& parent, const CRect* prev, int scale, const SLayoutSize* width,
-                             const SLayoutSize* height) const {
+                             const SLayoutSize* height, const CRect* next) const {
     if (m_count == 0) {
         return parent;
     }
@@ -98,15 +113,31 @@ CRect SwndPosition::Evaluate(const CRect& parent, const CRect* prev, int scale, 
     const int* pr = prev ? &prev->right : nullptr;
     const int* pt = prev ? &prev->top : nullptr;
     const int* pb = prev ? &prev->bottom : nullptr;
+    const int* nl = next ? &next->left : nullptr;
+    const int* nr = next ? &next->right : nullptr;
+    const int* nt = next ? &next->top : nullptr;
+    const int* nb = next ? &next->bottom : nullptr;
     CRect rc;
-    rc.left = _Coord(m_items[0], parent.left, parent.right, pl, pr, 0, false, scale);
-    rc.top = _Coord(m_items[1], parent.top, parent.bottom, pt, pb, 0, false, scale);
+    rc.left = _Coord(m_items[0], parent.left, parent.right, pl, pr, nl, nr, 0, false, scale);
+    rc.top = _Coord(m_items[1], parent.top, parent.bottom, pt, pb, nt, nb, 0, false, scale);
     if (m_count == 4) {
-        rc.right = _Coord(m_items[2], parent.left, parent.right, pl, pr, rc.left, true, scale);
-        rc.bottom = _Coord(m_items[3], parent.top, parent.bottom, pt, pb, rc.top, true, scale);
+        rc.right = _Coord(m_items[2], parent.left, parent.right, pl, pr, nl, nr, rc.left, true, scale);
+        rc.bottom = _Coord(m_items[3], parent.top, parent.bottom, pt, pb, nt, nb, rc.top, true, scale);
     } else {
         rc.right = (width && width->fSize >= 0) ? rc.left + width->toPixelSize(scale) : parent.right;
         rc.bottom = (height && height->fSize >= 0) ? rc.top + height->toPixelSize(scale) : parent.bottom;
+        // Measured back from the next sibling: the point is the far corner.
+        auto backwards = [](Kind kind) { return kind == kNextNear || kind == kNextFar; };
+        if (backwards(m_items[0].kind)) {
+            int cx = (width && width->fSize >= 0) ? width->toPixelSize(scale) : 0;
+            rc.right = rc.left;
+            rc.left = rc.right - cx;
+        }
+        if (backwards(m_items[1].kind)) {
+            int cy = (height && height->fSize >= 0) ? height->toPixelSize(scale) : 0;
+            rc.bottom = rc.top;
+            rc.top = rc.bottom - cy;
+        }
     }
     return rc;
 }

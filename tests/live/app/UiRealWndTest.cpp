@@ -86,18 +86,19 @@ TEST_F(UiRealWndTest, ARenderWindowPassedAsDataIsMovedButNotDestroyed) {
     popped.DestroyWindow();
 }
 
-TEST_F(UiRealWndTest, PageElementsMakeBrowserWindows) {
+// Without the browser engine (it is not started in these tests) a page
+// window cannot create its browser: its creation fails and the element is
+// left without a window, which its owner sees and goes on without. Pages
+// with a browser are made in the live window's page tests.
+TEST_F(UiRealWndTest, PageElementsWithoutABrowserMakeNoWindow) {
     for (const wchar_t* cls : {L"cefWebPage", L"popupbrowserex"}) {
+        Loglane::CCaptureSink log;
         SRealWnd* real = AddRealWnd(SStringW(L"wndclass=\"") + cls + L"\"");
         ASSERT_NE(real, nullptr);
-        auto* page = static_cast<KESTRIN::CefWnd*>(real->GetData());
-        ASSERT_NE(page, nullptr) << S_CW2A(cls);
-        HWND hPage = page->m_hWnd;
-        EXPECT_EQ(real->GetRealHwnd(), hPage);
-        EXPECT_EQ(GetParent(hPage), host.m_hWnd);
-        EXPECT_TRUE(IsWindowVisible(hPage));
+        EXPECT_EQ(real->GetData(), nullptr) << S_CW2A(cls);
+        EXPECT_EQ(real->GetRealHwnd(), nullptr) << S_CW2A(cls);
+        EXPECT_TRUE(log.Contains("CefWnd: no browser for the page")) << S_CW2A(cls);
         host.DestroyChild(real);
-        EXPECT_FALSE(IsWindow(hPage));
     }
 }
 

@@ -330,15 +330,24 @@ TEST_F(PluginPages, AnEmbeddedToolFollowsItsTabAndComesBackEmbeddedAfterACrash) 
     EXPECT_EQ(tool, reinterpret_cast<HWND>(GetWindowLongPtrW(control, GWLP_HWNDPARENT)));
 
     // A shown tool that crashes comes back, in a fresh tool host, running.
-    SOUI::SRealWnd* firstHost = page->GetToolHost();
+    // (The old host's address may well be the new one's: what shows a new
+    // host is a new tool window of a new process.)
+    DWORD firstPid = 0;
+    GetWindowThreadProcessId(tool, &firstPid);
+    ASSERT_NE(0u, firstPid);
     PostMessageW(tool, plugintest::WM_TOOL_CRASH, 0, 0);
     ASSERT_TRUE(RunUntil([&] { return page->notices.size() == 3; }));
     EXPECT_EQ((std::vector<std::string>{"0 embedded", "1 loading", "0 embedded"}), page->notices);
     EXPECT_TRUE(page->onUiThread);
-    EXPECT_NE(firstHost, page->GetToolHost());
+    ASSERT_NE(nullptr, page->GetToolHost());
     EXPECT_EQ(2, page->GetChildrenCount());  // the loading view and one tool host
     HWND again = page->GetHwnd();
     ASSERT_NE(tool, again);
+    EXPECT_EQ(again, page->GetToolHost()->GetRealHwnd());
+    DWORD againPid = 0;
+    GetWindowThreadProcessId(again, &againPid);
+    EXPECT_NE(0u, againPid);
+    EXPECT_NE(firstPid, againPid);
     state = machine.StateOf(again);
     EXPECT_EQ(self, Field(state, "parent")) << state;
     EXPECT_EQ("1", Field(state, "visible")) << state;

@@ -21,6 +21,7 @@
 #include "CReportEncourageTimer.h"
 #include "CRequestTasks.h"
 #include "CResourcesCacheManager.h"
+#include "TransferStatus.h"
 #include "CWebRequestUtil.h"
 #include "FileHelper.h"
 #include "KesClock.h"
@@ -391,6 +392,19 @@ TEST_F(RewardsFixture, PictureCacheNamesFailuresAndSharedDownloads) {
     size_t pending = cache.GetPendingCount();
     EXPECT_GE(pending, 1u);
     gone.reset();
+
+    // The same picture is wanted for an ornament next, while a transfer of
+    // the gift's request still ends: that end, into the gift's file, is not
+    // the ornament's and neither fails nor completes it.
+    std::string shared = m_pictures->Url("/stall/i.png");
+    auto ornament = std::make_shared<CRecordingCallback>();
+    kestest::CLineWaiter failedAgain("Image downloaded failed");
+    ASSERT_TRUE(cache.DownloadOrnament(12, shared, 7, ornament));
+    std::wstring giftTemp = cache.BuildFinalPath(CResourcesCacheManager::KIND_GIFT, 2, shared) + L".ktqpic";
+    std::wstring wideShared(shared.begin(), shared.end());
+    cache.OnDownloadNotify(TRANSFER_DONE, wideShared.c_str(), giftTemp.c_str(), nullptr, 0, 100, 0, 0);
+    EXPECT_EQ(failedAgain.Count(), 0);
+    EXPECT_TRUE(ornament->Results().empty());
     m_pictures->Release();
     ASSERT_TRUE(a->m_calls.WaitFor(1));
     ASSERT_TRUE(b->m_calls.WaitFor(1));
@@ -398,6 +412,10 @@ TEST_F(RewardsFixture, PictureCacheNamesFailuresAndSharedDownloads) {
     EXPECT_EQ(b->Results(), std::vector<bool>{true});
     std::wstring stalledPath;
     EXPECT_TRUE(cache.IsGiftCached(3, stalled, stalledPath));
+
+    ASSERT_TRUE(ornament->m_calls.WaitFor(1));
+    EXPECT_EQ(ornament->Results(), std::vector<bool>{true});
+    EXPECT_EQ(failedAgain.Count(), 0);
 }
 
 TEST_F(RewardsFixture, ClassSettingsArmTheScoreReportInMinutes) {

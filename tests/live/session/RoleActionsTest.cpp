@@ -76,8 +76,13 @@ protected:
             const char* sub =
                 cJSON_GetStringValue(cJSON_GetObjectItem(cJSON_GetObjectItem(root, "opParam1"), "opType2"));
             std::string entry = std::string(word != nullptr ? word : "?") + " " + (sub != nullptr ? sub : "-");
+            const char* state = cJSON_GetStringValue(
+                cJSON_GetObjectItem(cJSON_GetObjectItem(root, "opParam1"), "loginState"));
+            bool mark = entry == "userState -" && state != nullptr && std::string(state) == "mark";
             cJSON_Delete(root);
             std::lock_guard<std::mutex> guard(m_sentLock);
+            if (mark)
+                m_markAt.push_back(m_sent.size());
             m_sent.push_back(entry);
             m_texts.push_back(text);
             m_sentChanged.notify_all();
@@ -85,28 +90,29 @@ protected:
     }
     // Waits for `count` texts and for none after them: a marker follows.
     std::vector<std::string> SentExactly(size_t count) {
-        m_session->SendUserState("mark");
-        EXPECT_TRUE(WaitSent(count + 1));
-        std::vector<std::string> sent = SentWords();
-        EXPECT_EQ("userState -", sent.back());
-        sent.pop_back();
+        std::vector<std::string> sent = AllUntilMark();
+        EXPECT_EQ(count, sent.size());
         return sent;
     }
-    // Everything sent until a marker sent now comes back.
+    // Everything sent until a marker sent now comes back, that marker left
+    // out (earlier markers stay, as "userState -"). Markers are known by
+    // their text: the session may send a "userState" of its own meanwhile.
     std::vector<std::string> AllUntilMark() {
         size_t marks = 0;
-        for (const std::string& word : SentWords()) {
-            marks += word == "userState -" ? 1 : 0;
+        {
+            std::lock_guard<std::mutex> guard(m_sentLock);
+            marks = m_markAt.size();
         }
         m_session->SendUserState("mark");
         std::unique_lock<std::mutex> lock(m_sentLock);
-        EXPECT_TRUE(m_sentChanged.wait_for(lock, std::chrono::seconds(20), [&] {
-            return static_cast<size_t>(std::count(m_sent.begin(), m_sent.end(), "userState -")) > marks;
-        }));
+        EXPECT_TRUE(
+            m_sentChanged.wait_for(lock, std::chrono::seconds(20), [&] { return m_markAt.size() > marks; }));
         std::vector<std::string> sent = m_sent;
-        sent.pop_back();
+        if (m_markAt.size() > marks)
+            sent.erase(sent.begin() + static_cast<std::ptrdiff_t>(m_markAt[marks]));
         return sent;
     }
+    std::vector<size_t> m_markAt;  // where the fixture's markers are among the sent words
     std::vector<std::string> m_texts;
 };
 
@@ -517,7 +523,8 @@ TEST_F(TeacherActionsTest, DecliningToEndTheScreenShareKeepsItAndSendsNothing) {
     EXPECT_EQ(1, boxes);
     EXPECT_EQ(1, m_role->IsSharingScreen());
     EXPECT_EQ(0, m_role->IsSharingApp());
-    EXPECT_EQ((std::vector<std::string>{"shareTeacher open"}), SentExactly(1));
+    // Nothing since the first marker.
+    EXPECT_EQ((std::vector<std::string>{"shareTeacher open", "userState -"}), SentExactly(2));
 }
 
 TEST_F(TeacherActionsTest, AStudentLeavingAndReturningDuringAShareGetsItAgain) {

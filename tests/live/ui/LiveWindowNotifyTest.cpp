@@ -201,6 +201,12 @@ protected:
         live->GetStatusWnd()->SetBlocking(false);
     }
     void TearDown() override {
+        // A recorder a test started ends whatever its assertions said: left
+        // running it would hold the test until ctest's limit.
+        if (recorderStarted && center != nullptr)
+            center->GetRecordHelper()->CallObsExit();
+        unsetenv("KES_FIXTURE_OBSERVER");
+        unsetenv("KES_FAKE_RECORDER_STARTS_AT_ONCE");
         DestroyLiveWindow(live);
         SOUI::SetMessageBoxScript(nullptr);
         SControlCenter::Destroy();
@@ -253,6 +259,12 @@ protected:
         return live->GetRecorderNotice()->FindChildByName(L"obstext_top")->GetWindowText().c_str();
     }
     static std::wstring Resolve(const wchar_t* name) { return SOUI::SApplication::ResolveText(name).c_str(); }
+    std::string LogText() {
+        std::string text;
+        for (const std::string& line : log.Lines())
+            text += line + "\n";
+        return text;
+    }
     int CountLines(const std::string& text) {
         int count = 0;
         for (const std::string& line : log.Lines()) count += line.find(text) != std::string::npos;
@@ -273,15 +285,19 @@ protected:
     CSentTexts sent;
     std::vector<std::wstring> asked;
     int answer = IDOK;
+    bool recorderStarted = false;
     std::filesystem::path recorderCopy;
 };
 
 TEST_F(LiveWindowNotifyTest, RecorderReportsSetTheStateTheNoticeAndTheButtonAndOthersAreIgnored) {
     setenv("KES_FIXTURE_OBSERVER", "KestrinLive", 1);
+    // This recorder reports that it records before its start command returns.
+    setenv("KES_FAKE_RECORDER_STARTS_AT_ONCE", "1", 1);
     Start(L"identity=1,");
     UseOwnRecorder();
     CRecordHelper* recorder = center->GetRecordHelper();
     recorder->CallObsProcess(L" --startrecording --savepath \"Lesson\"");
+    recorderStarted = true;
     ASSERT_TRUE(PumpUntil([&] { return recorder->IsObsRunning() && FindWindowW(nullptr, L"OBSStudio_TeacherClient"); }));
     SOUI::SWindow* button = live->FindChildByName(L"btn_recording");
     SOUI::SWindow* animation = button->FindChildByName(L"aniRecording");
@@ -327,7 +343,9 @@ TEST_F(LiveWindowNotifyTest, RecorderReportsSetTheStateTheNoticeAndTheButtonAndO
     button->SetVisible(TRUE);
     ASSERT_TRUE(SOUI::SUiDriver::Click(live.get(), L"btn_recording"));
     EXPECT_TRUE(log.Contains("CLiveDlg::OnRecording:[3]"));
-    ASSERT_TRUE(PumpUntil([&] { return recorder->GetRecordState() == CRecordHelper::RECORD_RECORDING; }));
+    ASSERT_TRUE(PumpUntil([&] { return recorder->GetRecordState() == CRecordHelper::RECORD_RECORDING; }))
+        << recorder->GetRecordState() << "\n"
+        << LogText();
     // While recording it asks first; Cancel keeps recording, OK stops.
     answer = IDCANCEL;
     ASSERT_TRUE(SOUI::SUiDriver::Click(live.get(), L"btn_recording"));
@@ -350,8 +368,6 @@ TEST_F(LiveWindowNotifyTest, RecorderReportsSetTheStateTheNoticeAndTheButtonAndO
     // WM_COPYDATA always answers 1, also without a record.
     EXPECT_EQ(1, live->SendMessage(WM_COPYDATA, 0, 0));
     stranger.Command("quit");
-    recorder->CallObsExit();
-    unsetenv("KES_FIXTURE_OBSERVER");
 }
 
 TEST_F(LiveWindowNotifyTest, RecorderWatchWarnsEveryThreeSecondsOfClockTimeWhileNoRecorderRuns) {

@@ -8,7 +8,10 @@
 
 #include <httplib.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -92,6 +95,16 @@ public:
                             "text/html");
         });
     }
+    // A page of the test's own making.
+    void Html(const std::string& path, const std::string& html) {
+        m_server.Get(path, [this, path, html](const httplib::Request&, httplib::Response& res) {
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                ++m_loads[path];
+            }
+            res.set_content(html, "text/html");
+        });
+    }
     // What a page reported, but for the notices of being hidden, which come
     // and go with the tabs.
     std::vector<std::string> Reports(const std::string& page) {
@@ -153,6 +166,18 @@ const SOUI::SWindow* CRecordingGrid::recorded = nullptr;
 
 std::ostream& operator<<(std::ostream& out, const GridEvent& e) {
     return out << "{" << e.type << "," << e.arg << "," << e.blocks << "}";
+}
+
+// This process's resident size.
+long ResidentKb() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = fopen("/proc/self/statm", "r")) {
+        if (fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 CPluginPageInfo Description(int order, int showType, const std::wstring& name, const std::wstring& url) {
@@ -551,3 +576,81 @@ TEST_F(LiveWindowPages, TheTeacherGetsTheExerciseEditor) {
 }
 
 }  // namespace
+
+// The live window takes a page's "OpenBrowser" and "saveHomeworkResponse"
+// copies and frees them: a page calling them without end does not grow the
+// client (the sanitizer build's leak check sees any copy left behind).
+TEST_F(LiveWindowPages, APagesOpenBrowserAndHomeworkCopiesAreFreed) {
+    ASSERT_TRUE(InitCef());
+    const int kCalls = 200;
+    server.Html("/calls",
+                "<html><body><script>var text = new Array(1024 * 1024 + 1).join('x');"
+                "for (var i = 0; i < " +
+                    std::to_string(kCalls) +
+                    "; ++i) {"
+                    " OpenBrowser(text); saveHomeworkResponse(text); }"
+                    "NotifyError('calls done');</script></body></html>");
+    Start(L"identity=0,", {Description(1, 0, L"Calls", server.Url("/calls"))});
+    live->EnterClassView();
+    ASSERT_NE(nullptr, dynamic_cast<SLivePluginContainerWnd*>(live->FindPage(2)));
+    long before = ResidentKb();
+    live->OnBinderEvent(0, 2, nullptr);
+    // The page's calls come in order: its last one is logged after the
+    // others were posted, and the window takes its posts in order too.
+    ASSERT_TRUE(RunUntil([&] { return log.Contains("CLiveDlg::OnWebErrorMsg: not JSON, ignored"); }, 120000));
+    EXPECT_FALSE(log.Contains("CLiveDlg::OnOpenBrowser() not a web address, ignored"));
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's quarantine keeps what was freed; elsewhere the copies
+    // (4 MB each here) must not add up.
+    EXPECT_LT(ResidentKb() - before, 10 * 1024);
+#else
+    (void)before;
+#endif
+}
+
+// The media join opens every page's tools: the default plug-in page loads
+// while its tab has never been shown.
+TEST_F(LiveWindowPages, TheJoinLoadsTheDefaultPluginPageWithoutItsTab) {
+    ASSERT_TRUE(InitCef());
+    Start(L"identity=0,",
+          {Description(1, 0, L"First", server.Url("/p1")), Description(2, 0, L"Second", server.Url("/p2"))});
+    live->EnterClassView();
+    auto* container = dynamic_cast<SLivePluginContainerWnd*>(live->FindPage(2));
+    ASSERT_NE(nullptr, container);
+    EXPECT_FALSE(container->IsVisible());
+    EXPECT_EQ(0, server.Loads("/p1"));
+    live->SendMessage(WM_LIVE_MEDIA_EVENT, ZEGO_EVENT_LOGIN, 1001);
+    EXPECT_TRUE(log.Contains("CLiveDlg::OnEIDJoinChannelSuccess(1001)"));
+    EXPECT_TRUE(RunUntil([&] { return server.Loads("/p1") == 1; }));
+    EXPECT_FALSE(container->IsVisible());
+    EXPECT_EQ(0, server.Loads("/p2"));
+}
+
+// A page whose browser cannot be made (here: the engine was never started)
+// is left out; the live window shows the others and goes on.
+TEST_F(LiveWindowPages, PagesWhoseBrowserCannotBeMadeAreLeftOut) {
+    {
+        KESTRIN::CefWnd probe;
+        if (probe.Create(nullptr, WS_POPUP, 0, 0, 0, 10, 10) != nullptr) {
+            probe.DestroyWindow();
+            GTEST_SKIP() << "the engine was started by an earlier test of this process";
+        }
+    }
+    Start(L"identity=0,", {Description(1, 0, L"First", server.Url("/p1"))});
+    live->EnterClassView();
+    EXPECT_TRUE(log.Contains("CefWnd: no browser for the page"));
+    EXPECT_TRUE(log.Contains("no browser window for page"));
+    EXPECT_EQ(nullptr, WebPage(0));
+    EXPECT_EQ(nullptr, WebPage(1));
+    // The plug-in container stands, without its page.
+    EXPECT_EQ(1, live->FindChildByName(L"webcontainer")->GetChildrenCount());
+    auto* container = dynamic_cast<SLivePluginContainerWnd*>(live->FindPage(2));
+    ASSERT_NE(nullptr, container);
+    EXPECT_EQ(nullptr, container->FindPage(1));
+    // The display types and the join find no page and change nothing else.
+    for (int type : {1, 2, 0})
+        live->OnBinderEvent(0, type, nullptr);
+    live->SendMessage(WM_LIVE_MEDIA_EVENT, ZEGO_EVENT_LOGIN, 1001);
+    EXPECT_TRUE(log.Contains("CLiveDlg::OnEIDJoinChannelSuccess(1001)"));
+    EXPECT_TRUE(live->IsWindow());
+}

@@ -18,6 +18,7 @@
 #include "MachineFacts.h"
 #include "PrivateBus.h"
 #include "SListView.h"
+#include "SRichEdit.h"
 #include "TestFiles.h"
 #include "WindowThread.h"
 
@@ -204,6 +205,32 @@ TEST_F(PracticeTest, EditorSendsUpTo2000Utf8BytesAndNumbersFromTheLessonsId) {
 
     editor.Show(false, false);
     EXPECT_TRUE(Role()->IsActive());
+}
+
+TEST_F(PracticeTest, EditingSelectsTheWholeTextFromItsStartAndStopsAt2000Characters) {
+    CLivePracticeDlg_T editor;
+    Open(editor);
+    editor.Show(true, false);
+    editor.FindChildByName(L"txtViewContent")->SetWindowText(L"old exercise");
+    ASSERT_TRUE(SOUI::SUiDriver::Click(&editor, L"btn_editContent"));
+    auto* edit = SOUI::sobj_cast<SOUI::SRichEdit>(editor.FindChildByName(L"txtEditContent"));
+    ASSERT_NE(nullptr, edit);
+    EXPECT_EQ(L"old exercise", std::wstring(edit->GetWindowText().c_str()));
+    EXPECT_TRUE(edit->IsFocused());
+    long start = -1, end = -1;
+    edit->GetSel(start, end);
+    EXPECT_EQ(0, start);
+    EXPECT_EQ(12, end);
+    EXPECT_EQ(0, edit->GetCaret());
+    // Typing replaces the selected text; a paste past the limit is cut, and
+    // typing at the limit adds nothing.
+    ASSERT_TRUE(SOUI::SUiDriver::Type(&editor, L"txtEditContent", L"new"));
+    EXPECT_EQ(L"new", std::wstring(edit->GetWindowText().c_str()));
+    edit->Paste(std::wstring(2100, L'x').c_str());
+    EXPECT_EQ(2000, edit->GetWindowText().GetLength());
+    ASSERT_TRUE(SOUI::SUiDriver::Type(&editor, L"txtEditContent", L"y"));
+    EXPECT_EQ(2000, edit->GetWindowText().GetLength());
+    EXPECT_EQ(std::wstring::npos, std::wstring(edit->GetWindowText().c_str()).find(L'y'));
 }
 
 TEST_F(PracticeTest, LeavingTheEditorAsksOnlyForChangedText) {

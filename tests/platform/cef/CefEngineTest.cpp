@@ -122,6 +122,7 @@ CefRefPtr<CefBrowser> _Open(CefRefPtr<CRecorder> client, const std::string& url)
 TEST(CefEngine, PagesCallTheRenderProcessAndShutDownLeavesNothing) {
     CPageServer server;
     server.Page("/bridge", R"(<html><head><title>bridge</title></head><body><script>
+        window.onerror = function (message) { document.title = "error: " + message; };
         Echo("a", 5, 2.5, true, null);
         try { Throw(); } catch (e) { Echo("caught: " + e); }
         Echo("returned: " + Echo("back"));
@@ -141,7 +142,20 @@ TEST(CefEngine, PagesCallTheRenderProcessAndShutDownLeavesNothing) {
     CefRefPtr<CefBrowser> browser = _Open(client, server.Url("/bridge"));
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(client->created, 1);
-    ASSERT_TRUE(RunLoopUntil([&] { return client->HasTitle("done") && client->statuses.size() == 1; }, 30000));
+    // Bound by what the page reports, however slow the machine: its script
+    // ran to its end, or its load failed. The time limit only keeps a hung
+    // engine from holding the run.
+    ASSERT_TRUE(RunLoopUntil(
+        [&] {
+            bool scriptFailed = std::any_of(client->titles.begin(), client->titles.end(),
+                                            [](const std::string& t) { return t.rfind("error: ", 0) == 0; });
+            return (client->HasTitle("done") && !client->statuses.empty()) || scriptFailed ||
+                   !client->errors.empty() || (!client->statuses.empty() && client->statuses[0] != 200);
+        },
+        240000));
+    ASSERT_TRUE(client->errors.empty());
+    ASSERT_TRUE(client->HasTitle("done")) << client->titles.back();
+    ASSERT_EQ(client->statuses.size(), 1u);
     EXPECT_EQ(client->statuses[0], 200);
     // The engine's empty title at the start of a navigation is no page title.
     EXPECT_TRUE(client->HasTitle("done"));
@@ -171,12 +185,13 @@ TEST(CefEngine, PagesCallTheRenderProcessAndShutDownLeavesNothing) {
     EXPECT_TRUE(client->Find("Echo", 4)->GetArgumentList()->GetBool(1));
 
     browser->GetMainFrame()->ExecuteJavaScript("FromClient('hello')", server.Url("/bridge"), 0);
-    ASSERT_TRUE(RunLoopUntil([&] { return client->Find("Echo", 5) != nullptr; }, 10000));
+    ASSERT_TRUE(RunLoopUntil([&] { return client->Find("Echo", 5) != nullptr; }, 240000));
     EXPECT_EQ(client->Find("Echo", 5)->GetArgumentList()->GetString(0).ToString(), "client: hello");
 
     // A page that cannot load reports an error and no load end.
     browser->GetMainFrame()->LoadURL("http://127.0.0.1:" + std::to_string(_ClosedPort()) + "/");
-    ASSERT_TRUE(RunLoopUntil([&] { return !client->errors.empty(); }, 20000));
+    ASSERT_TRUE(RunLoopUntil([&] { return !client->errors.empty() || client->statuses.size() > 1; }, 240000));
+    ASSERT_FALSE(client->errors.empty());
     EXPECT_NE(client->errors[0], 0);
     EXPECT_NE(client->errors[0], ERR_ABORTED);
     EXPECT_EQ(client->statuses.size(), 1u);

@@ -42,6 +42,35 @@ TEST(SwndPositionTest, WithoutPreviousSiblingBracketsMeasureFromTheParent) {
     EXPECT_EQ(pos.Evaluate(CRect(10, 20, 110, 120), nullptr, 100, nullptr, nullptr), CRect(15, 25, 25, 35));
 }
 
+TEST(SwndPositionTest, ClosingBracketsMeasureBackFromTheNextSibling) {
+    const CRect parent(100, 50, 500, 350);
+    const CRect prev(120, 60, 200, 90);
+    const CRect next(300, 60, 380, 90);
+    const SLayoutSize width(80, SLayoutSize::px), height(20, SLayoutSize::px);
+    struct Case {
+        const wchar_t* pos;
+        const CRect* next;
+        CRect expected;
+    } cases[] = {
+        {L"]4,0,@10,@10", &next, CRect(296, 50, 306, 60)},
+        {L"[0,0,]4,-0", &next, CRect(200, 50, 296, 350)},
+        // Two values: the window stands before the next sibling's edge.
+        {L"]0dp,0dp", &next, CRect(220, 50, 300, 70)},
+        {L"}0,]0", &next, CRect(300, 40, 380, 60)},
+        // The last child measures back from the parent's far edge.
+        {L"]5,0", nullptr, CRect(415, 50, 495, 70)},
+    };
+    for (const Case& c : cases) {
+        SwndPosition pos;
+        ASSERT_TRUE(pos.Parse(c.pos)) << SOUI::S_CW2A(c.pos);
+        EXPECT_TRUE(pos.RefersToNext());
+        EXPECT_EQ(pos.Evaluate(parent, &prev, 100, &width, &height, c.next), c.expected)
+            << SOUI::S_CW2A(c.pos);
+    }
+    SwndPosition bad;
+    EXPECT_FALSE(bad.Parse(L"]-5,0"));
+}
+
 TEST(SwndPositionTest, RefusesMalformedTextsAndKeepsTheOldPosition) {
     for (const wchar_t* bad :
          {L"", L"1,2,3", L"1,2,3,4,5", L"a,0,0,0", L"@5,0,1,1", L"1,2,3px4,4", L"--5,0,0,0", L"5dpx,0,0,0"}) {

@@ -94,6 +94,64 @@ TEST_F(WindowTreeTest, TypingIntoAnEditChangesItsTextAndNotifies) {
     host.DestroyWindow();
 }
 
+TEST_F(WindowTreeTest, AnEditsLimitStopsTypingAndPastingAndTheSelectionIsReplaced) {
+    SHostWnd host(L"LAYOUT:XML_DLG");
+    ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 0, 0), nullptr);
+    auto* edit = sobj_cast<SRichEdit>(host.FindChildByName(L"edit_name"));
+    ASSERT_NE(edit, nullptr);
+    int changes = 0;
+    edit->subscribeEvent(EVT_RE_NOTIFY, [&](EventArgs*) {
+        ++changes;
+        return true;
+    });
+    EXPECT_TRUE(edit->SetAttribute(L"maxBuf", L"5"));
+    // The program's own text is not limited; the caret stands at its end.
+    edit->SetWindowText(L"abc");
+    EXPECT_EQ(edit->GetCaret(), 3);
+    EXPECT_TRUE(SUiDriver::Type(&host, L"edit_name", L"defg"));
+    EXPECT_EQ(edit->GetWindowText(), L"abcde");
+    EXPECT_EQ(edit->GetCaret(), 5);
+    // At the limit nothing more goes in, and nothing changed.
+    EXPECT_TRUE(SUiDriver::Type(&host, L"edit_name", L"x"));
+    edit->Paste(L"yz");
+    EXPECT_EQ(edit->GetWindowText(), L"abcde");
+    EXPECT_EQ(changes, 1);
+    // All selected with the caret at the start: a paste replaces it all,
+    // cut to the limit.
+    edit->SetSel(-1, 0);
+    long start = -1, end = -1;
+    edit->GetSel(start, end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 5);
+    EXPECT_EQ(edit->GetCaret(), 0);
+    edit->Paste(L"0123456789");
+    EXPECT_EQ(edit->GetWindowText(), L"01234");
+    EXPECT_EQ(changes, 2);
+    // A selection in the middle leaves room for as much as it held.
+    edit->SetSel(1, 3);
+    EXPECT_TRUE(SUiDriver::Type(&host, L"edit_name", L"abc"));
+    EXPECT_EQ(edit->GetWindowText(), L"0ab34");
+    // No limit: "0" lifts it.
+    EXPECT_TRUE(edit->SetAttribute(L"maxBuf", L"0"));
+    EXPECT_TRUE(SUiDriver::Type(&host, L"edit_name", L"more"));
+    EXPECT_EQ(edit->GetWindowText(), L"0abmore34");
+    host.DestroyWindow();
+}
+
+TEST_F(WindowTreeTest, AWindowPlacedBeforeItsNextSiblingFollowsIt) {
+    souitest::ScaleContainer scale(100);
+    SWindow root;
+    root.SetContainer(&scale);
+    root.Move(CRect(0, 0, 400, 50));
+    root.CreateChildren(
+        L"<window name=\"a\" pos=\"10,0,@50,-0\"/>"
+        L"<window name=\"b\" pos=\"]0dp,0dp\" width=\"80\" height=\"30\"/>"
+        L"<window name=\"c\" pos=\"-100,0,@40,-0\"/>");
+    EXPECT_EQ(root.FindChildByName(L"b")->GetWindowRect(), CRect(220, 0, 300, 30));
+    root.Move(CRect(0, 0, 600, 50));
+    EXPECT_EQ(root.FindChildByName(L"b")->GetWindowRect(), CRect(420, 0, 500, 30));
+}
+
 TEST_F(WindowTreeTest, ChildrenFromTextIncludesAndMovesBetweenParents) {
     souitest::ScaleContainer scale(100);
     SWindow root;

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -87,7 +89,30 @@ void CLessonClient::_StopReading() {
 }
 
 bool CLessonClient::WaitFor(const std::string& text, int count, int seconds) {
-    return m_lines.WaitForMatch([&](const std::string& line) { return Contains(line, text); }, count, seconds);
+    // A client whose browser did not start shows no page, ever: the wait
+    // fails at once, with that line.
+    static const char kNoBrowser[] = "the browser is not started";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (true) {
+        std::vector<std::string> lines = m_lines.Lines();
+        int matches = 0;
+        for (const std::string& line : lines) {
+            if (Contains(line, kNoBrowser) && text.find(kNoBrowser) == std::string::npos) {
+                fprintf(stderr, "%s: %s\n", m_role.c_str(), line.c_str());
+                return false;
+            }
+            matches += Contains(line, text) ? 1 : 0;
+        }
+        if (matches >= count) {
+            return true;
+        }
+        auto left =
+            std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        m_lines.WaitForMore(lines.size(), static_cast<int>(left.count()));
+    }
 }
 
 int CLessonClient::Count(const std::string& text) {

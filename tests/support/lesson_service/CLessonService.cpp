@@ -205,6 +205,51 @@ CLessonService::CLessonService(SLessonServiceOptions options, LogSink log)
         who.signalToken = RandomHex();
         m_people.push_back(who);
     }
+    std::random_device device;
+    for (int i = 0; i < 32; ++i) {
+        m_zegoSign.push_back(static_cast<unsigned char>(device() & 0xFF));
+    }
+}
+
+bool SLessonServiceOptions::SetRtc(const std::string& name) {
+    if (name == "agora" || name == "zego") {
+        rtcType = name == "zego" ? 1 : 0;
+        return true;
+    }
+    return false;
+}
+
+bool SLessonServiceOptions::SetSignals(const std::string& names) {
+    std::vector<int> types;
+    size_t start = 0;
+    while (start <= names.size()) {
+        size_t comma = names.find(',', start);
+        std::string name =
+            names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (name == "all") {
+            types.insert(types.end(), {0, 2, 1});
+        } else if (name == "agora") {
+            types.push_back(0);
+        } else if (name == "nim-room") {
+            types.push_back(2);
+        } else if (name == "nim-team") {
+            types.push_back(1);
+        } else {
+            return false;
+        }
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    std::vector<int> unique;
+    for (int type : types) {
+        if (std::find(unique.begin(), unique.end(), type) == unique.end()) {
+            unique.push_back(type);
+        }
+    }
+    signalTypes = unique;
+    return !signalTypes.empty();
 }
 
 void CLessonService::_Log(const std::string& line) {
@@ -393,17 +438,40 @@ CLessonService::SReply CLessonService::_LiveToken(const SLessonParticipant* who,
     cJSON* root = StateAnswer(1, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
     cJSON* rtc = cJSON_AddObjectToObject(data, "rtc");
-    cJSON_AddNumberToObject(rtc, "type", 0);
-    cJSON_AddStringToObject(rtc, "appId", m_options.rtcAppId.c_str());
-    cJSON_AddStringToObject(rtc, "token", who->rtcToken.c_str());
-    cJSON_AddStringToObject(rtc, "roomId", m_roomId.c_str());
+    cJSON_AddNumberToObject(rtc, "type", m_options.rtcType);
+    if (m_options.rtcType == 1) {
+        // ZEGO: a numeric app id, the app sign as the bytes' "0x.." pieces,
+        // and a large and a small stream per user.
+        std::string sign;
+        char piece[8];
+        for (unsigned char byte : m_zegoSign) {
+            snprintf(piece, sizeof(piece), "%s0x%02x", sign.empty() ? "" : ",", byte);
+            sign += piece;
+        }
+        std::string uid = std::to_string(who->uid);
+        cJSON_AddNumberToObject(rtc, "appId", m_zegoAppId);
+        cJSON_AddStringToObject(rtc, "appSign", sign.c_str());
+        cJSON_AddStringToObject(rtc, "roomId", m_roomId.c_str());
+        cJSON_AddStringToObject(rtc, "roomName", m_lessonName.c_str());
+        cJSON_AddStringToObject(rtc, "largeStream", ("KESTRIN_LAGRE_STREAM_" + uid).c_str());
+        cJSON_AddStringToObject(rtc, "smallStream", ("KESTRIN_SMALL_STREAM_" + uid).c_str());
+    } else {
+        cJSON_AddStringToObject(rtc, "appId", m_options.rtcAppId.c_str());
+        cJSON_AddStringToObject(rtc, "token", who->rtcToken.c_str());
+        cJSON_AddStringToObject(rtc, "roomId", m_roomId.c_str());
+    }
     cJSON* signals = cJSON_AddArrayToObject(data, "signals");
-    cJSON* signal = cJSON_CreateObject();
-    cJSON_AddNumberToObject(signal, "type", 0);
-    cJSON_AddStringToObject(signal, "appId", m_signalAppId.c_str());
-    cJSON_AddStringToObject(signal, "token", who->signalToken.c_str());
-    cJSON_AddStringToObject(signal, "roomId", m_roomId.c_str());
-    cJSON_AddItemToArray(signals, signal);
+    for (int type : m_options.signalTypes) {
+        cJSON* signal = cJSON_CreateObject();
+        cJSON_AddNumberToObject(signal, "type", type);
+        cJSON_AddStringToObject(signal, "appId", type == 0 ? m_signalAppId.c_str() : m_nimAppKey.c_str());
+        cJSON_AddStringToObject(signal, "token", who->signalToken.c_str());
+        cJSON_AddStringToObject(signal, "roomId",
+                                type == 0   ? m_roomId.c_str()
+                                : type == 2 ? m_nimRoomId.c_str()
+                                            : m_nimTeamId.c_str());
+        cJSON_AddItemToArray(signals, signal);
+    }
     cJSON* pages = cJSON_AddArrayToObject(data, "intoLessonurls");
     struct Page {
         const char* name;
@@ -727,9 +795,29 @@ CLessonService::SReply CLessonService::_MedalSend(const SLessonParticipant*, con
 bool CLessonService::WriteBrokerAccounts(const std::string& path) const {
     std::ofstream out(path, std::ios::trunc);
     out << "# Broker accounts of the sample lesson: media and signalling, one per participant.\n";
+    auto has = [this](int type) {
+        return std::find(m_options.signalTypes.begin(), m_options.signalTypes.end(), type) !=
+               m_options.signalTypes.end();
+    };
+    // The ZEGO password is the app sign as lower-case hex.
+    std::string signHex;
+    char digits[3];
+    for (unsigned char byte : m_zegoSign) {
+        snprintf(digits, sizeof(digits), "%02x", byte);
+        signHex += digits;
+    }
     for (const SLessonParticipant& who : m_people) {
-        out << BrokerUser('a', m_options.rtcAppId, who.uid) << ":" << who.rtcToken << "\n";
-        out << BrokerUser('s', m_signalAppId, who.uid) << ":" << who.signalToken << "\n";
+        if (m_options.rtcType == 1) {
+            out << BrokerUser('z', std::to_string(m_zegoAppId), who.uid) << ":" << signHex << "\n";
+        } else {
+            out << BrokerUser('a', m_options.rtcAppId, who.uid) << ":" << who.rtcToken << "\n";
+        }
+        if (has(0)) {
+            out << BrokerUser('s', m_signalAppId, who.uid) << ":" << who.signalToken << "\n";
+        }
+        if (has(1) || has(2)) {
+            out << BrokerUser('n', m_nimAppKey, who.uid) << ":" << who.signalToken << "\n";
+        }
     }
     return static_cast<bool>(out.flush());
 }

@@ -51,6 +51,16 @@ struct SLessonServiceOptions {
     int students = 2;
     static constexpr int kMinStudents = 1;
     static constexpr int kMaxStudents = 16;
+    // The media the answers name: 0 Agora, 1 ZEGO.
+    int rtcType = 0;
+    // The signalling channels the answers list, in order: 0 Agora, 1 the
+    // NetEase IM team, 2 the NetEase IM chat room.
+    std::vector<int> signalTypes = {0};
+    // Reads "--rtc" ("agora", "zego") and "--signal" ("agora", "nim-room",
+    // "nim-team", "all", or a comma-separated list of them); false for
+    // anything else.
+    bool SetRtc(const std::string& name);
+    bool SetSignals(const std::string& names);
 };
 
 class CLessonService {
@@ -128,6 +138,11 @@ private:
     std::string m_lessonName = "Loops and arrays, part 1";
     std::string m_roomId = "kes-lesson-10001";
     std::string m_signalAppId = "kes-sample-signal";
+    std::string m_nimAppKey = "kes-sample-nim";
+    std::string m_nimRoomId = "10001";  // the chat room (a number, as the IM's room ids are)
+    std::string m_nimTeamId = "7701";
+    unsigned int m_zegoAppId = 1001;
+    std::vector<unsigned char> m_zegoSign;  // drawn when the service is made
     std::vector<SLessonParticipant> m_people;
 
     std::mutex m_stateLock;

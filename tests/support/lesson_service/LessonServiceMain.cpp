@@ -2,7 +2,7 @@
 // the lesson tests (see CLessonService.h).
 //
 //   kes_lesson_service [--site DIR] [--images DIR] [--accounts FILE] [--sessions FILE] [--page-query TEXT]
-//                      [--students N]
+//                      [--students N] [--rtc agora|zego] [--signal agora|nim-room|nim-team|all]
 //
 // N (1 to 16, default 2) is the number of students of the lesson.
 // Listens on a free loopback port, writes the broker accounts and the
@@ -33,8 +33,9 @@
 namespace {
 
 int Usage() {
-    std::cerr << "usage: kes_lesson_service [--site DIR] [--images DIR] [--accounts FILE] [--sessions FILE]"
-                 " [--page-query TEXT] [--students N]\n";
+    std::cerr
+        << "usage: kes_lesson_service [--site DIR] [--images DIR] [--accounts FILE] [--sessions FILE]"
+           " [--page-query TEXT] [--students N] [--rtc agora|zego] [--signal agora|nim-room|nim-team|all]\n";
     return 2;
 }
 
@@ -76,6 +77,17 @@ int main(int argc, char** argv) {
             accounts = value;
         } else if (arg == "--sessions") {
             sessions = value;
+        } else if (arg == "--rtc") {
+            if (!options.SetRtc(value)) {
+                std::cerr << "kes_lesson_service: --rtc takes agora or zego\n";
+                return Usage();
+            }
+        } else if (arg == "--signal") {
+            if (!options.SetSignals(value)) {
+                std::cerr
+                    << "kes_lesson_service: --signal takes agora, nim-room, nim-team or all (or a list)\n";
+                return Usage();
+            }
         } else if (arg == "--page-query") {
             options.pageQuery = value;
         } else if (arg == "--students") {

@@ -146,6 +146,16 @@ TEST_F(RecordHelperTest, WithoutARecorderWindowNothingIsSentAndTheStateStays) {
     helper.CallObsProcess(L" --startrecording --savepath \"x\"");
     EXPECT_TRUE(log.Contains("CRecordHelper::CallObsProcess error: obs file not exist"));
     EXPECT_EQ(CRecordHelper::RECORD_FAILED, helper.GetRecordState());
+
+    // A close that finds no recorder has nothing to stop or end: no error.
+    log.Clear();
+    helper.CallObsStopRecord();
+    EXPECT_EQ(CRecordHelper::RECORD_STOPPED, helper.GetRecordState());
+    EXPECT_TRUE(log.Contains("CRecordHelper::CallObsStopRecord: no recorder window"));
+    helper.CallObsExit();
+    EXPECT_EQ(CRecordHelper::RECORD_EXITING, helper.GetRecordState());
+    EXPECT_TRUE(log.Contains("CRecordHelper::CallObsExit: no recorder window"));
+    EXPECT_FALSE(log.Contains("null window"));
 }
 
 TEST_F(RecordHelperTest, RestartEndsOnlyTheRecorderThisClientStarted) {

@@ -227,3 +227,43 @@ TEST_F(SignalFacadeTest, BothImChannelsShareOneClientAndAnExitWithinTheTeamDelay
     // Every thread the IM client started has been joined.
     EXPECT_TRUE(NewThreads(before, Threads()).empty());
 }
+
+// The IM channels' failures, as the broker gives them: a login of the same
+// account elsewhere kicks both channels out; a cut connection reports the
+// chat room logged out and the team's automatic re-login, still retrying.
+TEST_F(SignalFacadeTest, ImChannelsReportAKickOutOnBothChannels) {
+    kestest::CLineWaiter roomKicked("CallbackKickout::kNIMKickReasonSameGeneric");
+    kestest::CLineWaiter roomOut("CSignalMsgMgr::onSignalLogout(signal=[2];scode=[6];ecode=[103])");
+    kestest::CLineWaiter teamOut("CSignalMsgMgr::onSignalLogout(signal=[1];scode=[6];ecode=[103])");
+    kestest::CLineWaiter roomJoined("CSignalMsgMgr::onSignalChannelJoined(signal=[2]");
+    kestest::CLineWaiter teamJoined("CSignalMsgMgr::onSignalChannelJoined(signal=[1]");
+    Start(1001, Entries(1001, {SIGNAL_TYPE_NIM_GROUP, SIGNAL_TYPE_NIM}));
+    ASSERT_TRUE(roomJoined.Wait(1, 30000));
+    ASSERT_TRUE(teamJoined.Wait(1, 30000));
+    CQuietEvents quiet;
+    CClient other(SClientConfig{NimUserName(kNimApp, "1001"), "n1001", "", "", true, "", true}, &quiet);
+    ASSERT_TRUE(other.Open());
+    EXPECT_TRUE(roomKicked.Wait(1, 30000));
+    EXPECT_TRUE(roomOut.Wait(1, 30000));
+    EXPECT_TRUE(teamOut.Wait(1, 30000));
+    other.Close();
+}
+
+TEST_F(SignalFacadeTest, ImChannelsReportACutConnectionAndTheTeamsRelogin) {
+    kestest::CLineWaiter roomJoined("CSignalMsgMgr::onSignalChannelJoined(signal=[2]");
+    kestest::CLineWaiter teamJoined("CSignalMsgMgr::onSignalChannelJoined(signal=[1]");
+    kestest::CLineWaiter roomOut("CSignalMsgMgr::onSignalLogout(signal=[2];scode=[7];ecode=[104])");
+    kestest::CLineWaiter teamDisconnect("CNimGroupSignalMsg::CallbackDisconnect");
+    kestest::CLineWaiter relogin("CNimGroupSignalMsg::CallbackRelogin:: relogin_ = true");
+    kestest::CLineWaiter retrying("CNimGroupSignalMsg::CallbackRelogin:: retrying_ = true");
+    kestest::CLineWaiter back("CNimGroupSignalMsg::CallbackRelogin::Success");
+    Start(1001, Entries(1001, {SIGNAL_TYPE_NIM_GROUP, SIGNAL_TYPE_NIM}));
+    ASSERT_TRUE(roomJoined.Wait(1, 30000));
+    ASSERT_TRUE(teamJoined.Wait(1, 30000));
+    ASSERT_TRUE(s_broker->Cut(NimUserName(kNimApp, "1001"), 300));
+    EXPECT_TRUE(roomOut.Wait(1, 30000));
+    EXPECT_TRUE(teamDisconnect.Wait(1, 30000));
+    EXPECT_TRUE(relogin.Wait(1, 30000));
+    EXPECT_TRUE(retrying.Wait(1, 30000));
+    EXPECT_TRUE(back.Wait(1, 30000));
+}
