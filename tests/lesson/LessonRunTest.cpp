@@ -396,11 +396,11 @@ TEST_F(LessonRunTest, ZegoMediaAndBothNetEaseChannelsCarryTheLesson) {
 // The clients' browser needs a display: run by plain ctest without one, the
 // test program starts a private one first, as the browser test programs do.
 namespace {
-int _NoRenderProcess(int, char**) {
+int NoRenderProcess(int, char**) {
     return 1;  // this program is never a render process
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-    return KesCefTesting::TestMain(argc, argv, _NoRenderProcess);
+    return KesCefTesting::TestMain(argc, argv, NoRenderProcess);
 }
