@@ -84,6 +84,9 @@ long ConnectTimeoutMs() {
         std::chrono::duration_cast<std::chrono::milliseconds>(KesClock::ToReal(kConnectTimeoutMs)).count());
 }
 
+std::mutex g_caBundleLock;
+std::string g_caBundle;
+
 // The options every GET/POST/download shares. Certificate and host checks
 // keep libcurl's defaults (on) for every https URL.
 void SetCommonOptions(CURL* handle, const std::string& url) {
@@ -97,6 +100,13 @@ void SetCommonOptions(CURL* handle, const std::string& url) {
     curl_easy_setopt(handle, CURLOPT_HEADER, 0L);
     // Requests run on many threads at once: no signals for time-outs.
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    {
+        std::lock_guard<std::mutex> guard(g_caBundleLock);
+        if (!g_caBundle.empty()) {
+            // libcurl copies the text.
+            curl_easy_setopt(handle, CURLOPT_CAINFO, g_caBundle.c_str());
+        }
+    }
     LimitStall(handle);
 }
 
@@ -296,6 +306,11 @@ size_t AppendToBuffer(char* data, size_t size, size_t count, void* user) {
 }
 
 }  // namespace
+
+void SetCaBundleForTesting(const std::string& path) {
+    std::lock_guard<std::mutex> guard(g_caBundleLock);
+    g_caBundle = path;
+}
 
 std::string FormatTransferSpeed(double bytesPerSecond) {
     double value = bytesPerSecond;

@@ -104,5 +104,10 @@ int CurlDownloadFileEx(const std::string& url, const std::wstring& filePath, voi
 // the response is assigned only on success.
 int CurlUploadFile(const std::string& url, const std::string& filePath, std::string& response, int planId);
 
+// Tests: the one file of certificates that https requests trust instead of
+// the system's ("" restores the system's), so that a loopback TLS server
+// can be verified as a real one is.
+void SetCaBundleForTesting(const std::string& path);
+
 // The speed text given to progress callbacks, from bytes per second.
 std::string FormatTransferSpeed(double bytesPerSecond);

@@ -27,6 +27,7 @@
 #include "CLoopbackHttpServer.h"
 #include "CNewUpdateDlg.h"
 #include "EnvConfig.h"
+#include "HttpRequest.h"
 #include "IResProvider.h"
 #include "KesClock.h"
 #include "KesWideText.h"
@@ -89,7 +90,7 @@ CUpdateEnvironment* const g_env =
 // kilobyte, then nothing until the test is over.
 class CInstallerServer {
 public:
-    CInstallerServer() {
+    explicit CInstallerServer(bool tls = false) : m_server(tls) {
         auto& raw = m_server.Raw();
         raw.Get(R"(/files/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
             std::string body;
@@ -165,6 +166,7 @@ public:
         return m_trickling;
     }
     std::string Url(const std::string& path) const { return m_server.Url(path); }
+    std::string CertificatePem() const { return m_server.CertificatePem(); }
 
 private:
     bool Find(const std::string& name, std::string& body) {
@@ -656,4 +658,43 @@ TEST_F(UpdateTest, CloseDuringATrickledDownloadEndsAfterTheWorker) {
     EXPECT_TRUE(dialog.IsCancelled());
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_TRUE(report.Empty());
+}
+
+TEST_F(UpdateTest, TeacherOfferWithoutDigestRunsOnlyFromTheApiHostOverVerifiedHttps) {
+    CInstallerServer tls(true);
+    tls.Add("setup.exe", installerBytes);
+    fs::path bundle = fs::path(g_env->root) / "loopback-ca.pem";
+    kestest::WriteAll(bundle, tls.CertificatePem());
+    CUpdateEnvironment::Login()->SetRole(1);
+    Offer(2, tls.Url("/files/setup.exe"), L"");
+    struct SCase {
+        const char* label;
+        std::string apiBase;
+        bool trusted;
+        bool started;
+        size_t boxCount;
+    } cases[] = {
+        {"verified, the API host", "https://127.0.0.1/api", true, true, 0},
+        {"verified, another host", "https://api.kestrin.test/api", true, false, 1},
+        // The certificate does not verify: the download itself fails.
+        {"not verified", "https://127.0.0.1/api", false, false, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        g_EnvConfig.strApiBaseUrl = c.apiBase;
+        SetCaBundleForTesting(c.trusted ? bundle.string() : std::string());
+        CInstallerReport report;
+        CBoxes boxes;
+        {
+            CTestUpdateWnd dialog;
+            EXPECT_EQ(2, dialog.DoModal(nullptr));
+        }
+        if (c.started) {
+            EXPECT_EQ("started " + installer, report.ReadLine());
+        } else {
+            EXPECT_TRUE(report.Empty());
+        }
+        EXPECT_EQ(c.boxCount, boxes.boxes.size());
+    }
+    SetCaBundleForTesting(std::string());
 }
