@@ -638,26 +638,38 @@ TEST_F(UpdateTest, CancelAsksByKindAndStopsTheTransferWithOrWithoutSize) {
     }
 }
 
-TEST_F(UpdateTest, CloseDuringATrickledDownloadEndsAfterTheWorker) {
-    Offer(1, server.Url("/trickle-nosize/setup.exe"), installerMd5);
-    server.Add("setup.exe", installerBytes);
-    CInstallerReport report;
-    CBoxes boxes;
-    CTestUpdateWnd dialog;
-    bool posted = false;
-    dialog.onTick = [&](CTestUpdateWnd* wnd) {
-        if (!posted && server.IsTrickling()) {
-            posted = true;
-            PostMessageW(wnd->m_hWnd, WM_CLOSE, 0, 0);
-        }
-    };
-    EXPECT_EQ(2, dialog.DoModal(nullptr));
-    EXPECT_TRUE(posted);
-    // The worker has ended before the window did.
-    EXPECT_FALSE(dialog.IsRunning());
-    EXPECT_TRUE(dialog.IsCancelled());
-    EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_TRUE(report.Empty());
+TEST_F(UpdateTest, CloseOrQuitDuringATrickledDownloadEndsAfterTheWorker) {
+    for (UINT message : {static_cast<UINT>(WM_CLOSE), static_cast<UINT>(WM_QUIT)}) {
+        SCOPED_TRACE(message == WM_CLOSE ? "WM_CLOSE" : "WM_QUIT");
+        CInstallerServer trickler;
+        trickler.Add("setup.exe", installerBytes);
+        Offer(1, trickler.Url("/trickle-nosize/setup.exe"), installerMd5);
+        CInstallerReport report;
+        CBoxes boxes;
+        auto dialog = std::make_unique<CTestUpdateWnd>();
+        bool posted = false;
+        dialog->onTick = [&](CTestUpdateWnd* wnd) {
+            if (!posted && trickler.IsTrickling()) {
+                posted = true;
+                if (message == WM_CLOSE) {
+                    PostMessageW(wnd->m_hWnd, WM_CLOSE, 0, 0);
+                } else {
+                    PostQuitMessage(0);
+                }
+            }
+        };
+        EXPECT_EQ(2, dialog->DoModal(nullptr));
+        EXPECT_TRUE(posted);
+        // The worker has ended before the window did.
+        EXPECT_FALSE(dialog->IsRunning());
+        EXPECT_TRUE(dialog->IsCancelled());
+        EXPECT_TRUE(boxes.boxes.empty());
+        EXPECT_TRUE(report.Empty());
+        dialog.reset();
+        // The quit passed on to the loop outside: this test is that loop.
+        MSG msg;
+        EXPECT_EQ(message == WM_QUIT, PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE);
+    }
 }
 
 TEST_F(UpdateTest, TeacherOfferWithoutDigestRunsOnlyFromTheApiHostOverVerifiedHttps) {
