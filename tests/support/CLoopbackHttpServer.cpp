@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/pem.h>
 #include <openssl/rsa.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -60,6 +62,21 @@ void CLoopbackHttpServer::Start() {
     }
 }
 
+std::string CLoopbackHttpServer::CertificatePem() const {
+    std::string pem;
+    if (m_cert == nullptr) {
+        return pem;
+    }
+    BIO* out = BIO_new(BIO_s_mem());
+    if (out != nullptr && PEM_write_bio_X509(out, m_cert) == 1) {
+        char* data = nullptr;
+        long length = BIO_get_mem_data(out, &data);
+        pem.assign(data, static_cast<size_t>(length));
+    }
+    BIO_free(out);
+    return pem;
+}
+
 void CLoopbackHttpServer::Stop() {
     if (m_thread.joinable()) {
         m_server->stop();
@@ -81,6 +98,18 @@ void CLoopbackHttpServer::MakeSelfSignedCertificate() {
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
                                -1, -1, 0);
     X509_set_issuer_name(m_cert, name);
+    // A client checks an address against the certificate's alternative
+    // names: with this one, a client that trusts CertificatePem() verifies
+    // the server fully.
+    X509_set_version(m_cert, 2);
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, m_cert, m_cert, nullptr, nullptr, 0);
+    X509_EXTENSION* altName = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1");
+    if (altName != nullptr) {
+        X509_add_ext(m_cert, altName, -1);
+        X509_EXTENSION_free(altName);
+    }
     X509_sign(m_cert, m_key, EVP_sha256());
 }
 

@@ -36,6 +36,9 @@ public:
     int Port() const { return m_port; }
     std::string Url(const std::string& path) const { return Host() + path; }
     std::string Host() const { return m_scheme + "://127.0.0.1:" + std::to_string(m_port); }
+    // The TLS server's certificate as PEM text ("" without TLS), for a
+    // client that is to trust it.
+    std::string CertificatePem() const;
 
 private:
     void MakeSelfSignedCertificate();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <mutex>
 #include <vector>
 
@@ -83,6 +84,9 @@ long ConnectTimeoutMs() {
         std::chrono::duration_cast<std::chrono::milliseconds>(KesClock::ToReal(kConnectTimeoutMs)).count());
 }
 
+std::mutex g_caBundleLock;
+std::string g_caBundle;
+
 // The options every GET/POST/download shares. Certificate and host checks
 // keep libcurl's defaults (on) for every https URL.
 void SetCommonOptions(CURL* handle, const std::string& url) {
@@ -96,6 +100,13 @@ void SetCommonOptions(CURL* handle, const std::string& url) {
     curl_easy_setopt(handle, CURLOPT_HEADER, 0L);
     // Requests run on many threads at once: no signals for time-outs.
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    {
+        std::lock_guard<std::mutex> guard(g_caBundleLock);
+        if (!g_caBundle.empty()) {
+            // libcurl copies the text.
+            curl_easy_setopt(handle, CURLOPT_CAINFO, g_caBundle.c_str());
+        }
+    }
     LimitStall(handle);
 }
 
@@ -204,7 +215,8 @@ int ProgressStep(void* user, curl_off_t downloadTotal, curl_off_t downloadNow, c
 
 int DownloadToFile(const std::string& url, const std::wstring& filePath, const std::string* headerLine,
                    long* responseCode, void* userData, CurlProgressCallback progress,
-                   const std::atomic<bool>* cancel, int64_t maxBytes) {
+                   const std::atomic<bool>* cancel, int64_t maxBytes,
+                   CurlDownloadControl* control = nullptr) {
     EnsureCurlGlobalInit();
     CurlRequestScope scope;
     std::string nativePath = UnicodeToUtf8(filePath);
@@ -220,6 +232,10 @@ int DownloadToFile(const std::string& url, const std::wstring& filePath, const s
     SetCommonOptions(scope.handle, url);
     curl_easy_setopt(scope.handle, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(scope.handle, CURLOPT_FAILONERROR, 1L);
+    if (control != nullptr && control->webOnly) {
+        curl_easy_setopt(scope.handle, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(scope.handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    }
     if (headerLine != nullptr) {
         scope.headers = curl_slist_append(nullptr, headerLine->c_str());
         curl_easy_setopt(scope.handle, CURLOPT_HTTPHEADER, scope.headers);
@@ -241,6 +257,18 @@ int DownloadToFile(const std::string& url, const std::wstring& filePath, const s
         long code = 0;
         curl_easy_getinfo(scope.handle, CURLINFO_RESPONSE_CODE, &code);
         *responseCode = code;
+    }
+    if (result == CURLE_OK && control != nullptr) {
+        char* effective = nullptr;
+        curl_easy_getinfo(scope.handle, CURLINFO_EFFECTIVE_URL, &effective);
+        control->effectiveUrl = effective != nullptr ? effective : "";
+        char* scheme = nullptr;
+        curl_easy_getinfo(scope.handle, CURLINFO_SCHEME, &scheme);
+        long verify = -1;
+        curl_easy_getinfo(scope.handle, CURLINFO_SSL_VERIFYRESULT, &verify);
+        // Peer and host checks are never switched off, so a completed https
+        // transfer whose chain verified came from the named host.
+        control->verifiedTls = scheme != nullptr && strcasecmp(scheme, "https") == 0 && verify == 0;
     }
     if (sink.over || result == CURLE_FILESIZE_EXCEEDED) {
         // Nothing of a body past its bound is worth keeping.
@@ -278,6 +306,11 @@ size_t AppendToBuffer(char* data, size_t size, size_t count, void* user) {
 }
 
 }  // namespace
+
+void SetCaBundleForTesting(const std::string& path) {
+    std::lock_guard<std::mutex> guard(g_caBundleLock);
+    g_caBundle = path;
+}
 
 std::string FormatTransferSpeed(double bytesPerSecond) {
     double value = bytesPerSecond;
@@ -325,6 +358,14 @@ int CurlDownloadFileCancellable(const std::string& url, const std::wstring& file
         return DownloadToFile(url, filePath, nullptr, nullptr, nullptr, nullptr, cancel, maxBytes);
     }
     return DownloadToFile(url, filePath, &headerLine, responseCode, nullptr, nullptr, cancel, maxBytes);
+}
+
+int CurlDownloadFileEx(const std::string& url, const std::wstring& filePath, void* userData,
+                       CurlProgressCallback progress, CurlDownloadControl& control, int64_t maxBytes) {
+    control.effectiveUrl.clear();
+    control.verifiedTls = false;
+    return DownloadToFile(url, filePath, nullptr, nullptr, userData, progress, control.cancel, maxBytes,
+                          &control);
 }
 
 int CurlUploadFile(const std::string& url, const std::string& filePath, std::string& response, int planId) {

@@ -78,11 +78,36 @@ int CurlDownloadFileCancellable(const std::string& url, const std::wstring& file
                                 const std::string& headerLine, long* responseCode,
                                 const std::atomic<bool>* cancel, int64_t maxBytes = kHttpMaxDownloadBytes);
 
+// What a caller of CurlDownloadFileEx asks beyond CurlDownloadFile, and what
+// it learns of the transfer.
+struct CurlDownloadControl {
+    // Checked on every progress step, whether or not the size is known yet:
+    // true aborts the download (CURLE_ABORTED_BY_CALLBACK).
+    const std::atomic<bool>* cancel = nullptr;
+    // Only http and https, for the address given and every redirect.
+    bool webOnly = false;
+    // Filled when the transfer completed: the address the body came from
+    // after redirects, and whether that was https with the certificate and
+    // host verified.
+    std::string effectiveUrl;
+    bool verifiedTls = false;
+};
+
+// As CurlDownloadFile, with the control above.
+int CurlDownloadFileEx(const std::string& url, const std::wstring& filePath, void* userData,
+                       CurlProgressCallback progress, CurlDownloadControl& control,
+                       int64_t maxBytes = kHttpMaxDownloadBytes);
+
 // Multipart POST of one file: a part "fileData" with the file's content and
 // name and, when planId > 0, a part "planId" with the number in decimal.
 // Returns 2 when no easy handle can be created, otherwise libcurl's result;
 // the response is assigned only on success.
 int CurlUploadFile(const std::string& url, const std::string& filePath, std::string& response, int planId);
+
+// Tests: the one file of certificates that https requests trust instead of
+// the system's ("" restores the system's), so that a loopback TLS server
+// can be verified as a real one is.
+void SetCaBundleForTesting(const std::string& path);
 
 // The speed text given to progress callbacks, from bytes per second.
 std::string FormatTransferSpeed(double bytesPerSecond);

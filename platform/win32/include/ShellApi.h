@@ -1,9 +1,10 @@
 // The shell's file operations of our Win32 subset: deleting files and whole
-// folders (SHFileOperationW with FO_DELETE). Links inside are removed, never
-// followed.
+// folders (SHFileOperationW with FO_DELETE; links inside are removed, never
+// followed) and starting a file as the shell does (ShellExecuteExW).
 #pragma once
 
 #include "KesWinDef.h"
+#include "Registry.h"
 
 #define FO_MOVE 0x0001u
 #define FO_COPY 0x0002u
@@ -33,3 +34,41 @@ typedef struct _SHFILEOPSTRUCTW {
 // error code otherwise (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, and
 // ERROR_INVALID_PARAMETER for another operation).
 int SHFileOperationW(LPSHFILEOPSTRUCTW operation);
+
+// ---- starting a file as the shell does ----------------------------------------------
+
+#define SEE_MASK_DEFAULT 0x00000000u
+#define SEE_MASK_NOCLOSEPROCESS 0x00000040u
+#define SEE_MASK_FLAG_NO_UI 0x00000400u
+
+#ifndef ERROR_NO_ASSOCIATION
+#define ERROR_NO_ASSOCIATION 1155L
+#endif
+
+typedef struct _SHELLEXECUTEINFOW {
+    DWORD cbSize;
+    ULONG fMask;
+    HWND hwnd;
+    LPCWSTR lpVerb;
+    LPCWSTR lpFile;
+    LPCWSTR lpParameters;
+    LPCWSTR lpDirectory;
+    int nShow;
+    HINSTANCE hInstApp;  // above 32 on success, else an SE_ERR_ value
+    void* lpIDList;
+    LPCWSTR lpClass;
+    HKEY hkeyClass;
+    DWORD dwHotKey;
+    HANDLE hIcon;
+    HANDLE hProcess;  // with SEE_MASK_NOCLOSEPROCESS: the started program; the caller closes it
+} SHELLEXECUTEINFOW, *LPSHELLEXECUTEINFOW;
+
+// A file whose name ends in ".exe" is started as a program, as Windows does
+// by its extension: lpParameters split by the Windows rules become its
+// arguments and lpDirectory its working folder. A downloaded program has no
+// execute permission here; its owner gets it first. Any other file or
+// address goes to the opener as with ShellExecuteW (no process handle then).
+// FALSE on failure with ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
+// ERROR_BAD_EXE_FORMAT for a file that is no program, ERROR_ACCESS_DENIED,
+// ERROR_NO_ASSOCIATION, or ERROR_INVALID_PARAMETER for a bad structure.
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
