@@ -1,5 +1,6 @@
 #include <climits>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,24 @@ public:
 
 class ParserTest : public RestClientTest {
 protected:
-    CTestTool m_zipTool{3, 2};
-    CTestTool m_rarTool{4, 1};
-    CTestTool m_compiler{6, 2};
+    // Made after the composition root, whose start registers the client's
+    // own helpers: the newest helper of a code is the one the manager uses.
+    void SetUp() override {
+        RestClientTest::SetUp();
+        m_zip.reset(new CTestTool(3, 2));
+        m_rar.reset(new CTestTool(4, 1));
+        m_compilerTool.reset(new CTestTool(6, 2));
+    }
+    void TearDown() override {
+        RestClientTest::TearDown();
+        m_compilerTool.reset();
+        m_rar.reset();
+        m_zip.reset();
+    }
+
+    std::unique_ptr<CTestTool> m_zip;
+    std::unique_ptr<CTestTool> m_rar;
+    std::unique_ptr<CTestTool> m_compilerTool;
 
     SControlCenter* Center() { return SControlCenter::GetInstance(); }
     CDataCenter* Data() { return Center()->GetDataCenter(); }
@@ -109,19 +125,19 @@ TEST_F(ParserTest, StudentLoginFillsSessionDataAndPlugins) {
     EXPECT_EQ(*Data()->FindIdeModePlugins(L"cpp"), (std::set<int>{3, 6}));
     EXPECT_EQ(*Data()->FindIdeModePlugins(L"py"), (std::set<int>{4}));
 
-    CPluginServerInfo zip = m_zipTool.GetServerInfo();
+    CPluginServerInfo zip = m_zip->GetServerInfo();
     EXPECT_EQ(zip.fileType, 2);
     EXPECT_EQ(zip.name, L"Blocks \u4e2d");
     EXPECT_EQ(zip.createDate, L"2026-01-02");
     EXPECT_EQ(zip.fileMd5, L"abc");
     EXPECT_EQ(zip.downloadUrl, L"http://x/3.zip");
     EXPECT_EQ(zip.version, L"20.03");
-    EXPECT_EQ(m_rarTool.GetServerInfo().fileType, 0);
+    EXPECT_EQ(m_rar->GetServerInfo().fileType, 0);
     // Needed: the codes of the coming days' ideModes, and always the compiler.
-    EXPECT_EQ(m_zipTool.GetNeeded(), 1);
-    EXPECT_EQ(m_rarTool.GetNeeded(), 0);
+    EXPECT_EQ(m_zip->GetNeeded(), 1);
+    EXPECT_EQ(m_rar->GetNeeded(), 0);
     EXPECT_TRUE(IsListed(6));
-    EXPECT_EQ(m_compiler.GetNeeded(), 1);
+    EXPECT_EQ(m_compilerTool->GetNeeded(), 1);
 }
 
 TEST_F(ParserTest, NonTestUserLeavesTablesAndPrefix) {
@@ -135,7 +151,7 @@ TEST_F(ParserTest, NonTestUserLeavesTablesAndPrefix) {
     EXPECT_EQ(Data()->GetLogFilePrefixText(), L"old_");
     EXPECT_EQ(Data()->GetUserKeyText(), L"uk-old");
     EXPECT_NE(Data()->FindIdeModePlugins(L"old"), nullptr);
-    EXPECT_EQ(m_zipTool.GetServerInfo().fileType, 1);
+    EXPECT_EQ(m_zip->GetServerInfo().fileType, 1);
     EXPECT_FALSE(IsListed(6));
 }
 
