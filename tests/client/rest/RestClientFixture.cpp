@@ -101,9 +101,7 @@ LRESULT CALLBACK CMessageWindow::_Proc(HWND window, UINT message, WPARAM wParam,
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void RestClientTest::SetUp() {
-    kestest::UsePrivateBus();
-    m_server.Raw().set_payload_max_length(64 * 1024 * 1024);
+void RestClientTest::RegisterRoutes(httplib::Server& server) {
     auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         SeenRequest seen;
         seen.method = request.method;
@@ -132,7 +130,13 @@ void RestClientTest::SetUp() {
         response.status = answer.status;
         response.set_content(answer.body, "application/json");
     };
-    m_server.Raw().Post(".*", handler);
+    server.Post(".*", handler);
+}
+
+void RestClientTest::SetUp() {
+    kestest::UsePrivateBus();
+    m_server.Raw().set_payload_max_length(64 * 1024 * 1024);
+    RegisterRoutes(m_server.Raw());
     m_server.Start();
     setenv("KES_ApiScheme", "http", 1);
     setenv("KES_ApiHostTest", ("127.0.0.1:" + std::to_string(m_server.Port())).c_str(), 1);

@@ -76,6 +76,9 @@ class RestClientTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The service's routes, before it listens; by default the scripted
+    // answers.
+    virtual void RegisterRoutes(httplib::Server& server);
 
     // Sets what `path` answers from now on.
     void Script(const std::string& path, const SScriptedAnswer& answer);
