@@ -144,6 +144,10 @@ TEST_F(RestClientTest, EveryOperationSendsItsPathHeadersAndBody) {
     SControlCenter* center = SControlCenter::GetInstance();
     CWebRequest* web = center->GetWebRequest();
     CDataCenter* data = center->GetDataCenter();
+    // The secret's answer stores the same secret, whenever it lands.
+    SScriptedAnswer secretAnswer;
+    secretAnswer.body = R"({"code":0,"data":"app-secret-1"})";
+    Script("/api/user/secret", secretAnswer);
     CLogUpLoadLauncher::GetInstance()->SetUserSecret(L"app-secret-1");
     CLogUpLoadLauncher::GetInstance()->MakeLoginSignature("first", "second");
     std::string signature = CLogUpLoadLauncher::GetInstance()->GetLoginSignature();
