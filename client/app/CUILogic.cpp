@@ -10,7 +10,7 @@ HWND CUILogic::GetCurrentWnd() const {
     if (CMainDlg* main = m_mainWnd.load()) {
         return main->m_hWnd;
     }
-    return nullptr;
+    return m_testWnd.load();
 }
 
 void CUILogic::ShowMessage(const std::wstring& text, const std::wstring& caption) {

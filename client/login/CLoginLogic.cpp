@@ -10,6 +10,7 @@
 #include "CDataCenter.h"
 #include "KesWideText.h"
 #include "Loglane.h"
+#include "CUILogic.h"
 #include "SControlCenter.h"
 #include "SystemHelper.h"
 #include "SystemInfo.h"
@@ -179,4 +180,51 @@ void CLoginLogic::SetLoginRequest(const LoginRequest& request) {
 LoginRequest CLoginLogic::GetLoginRequest() const {
     std::lock_guard<std::mutex> guard(m_requestLock);
     return m_request;
+}
+
+namespace {
+
+HWND CurrentLoginWnd() {
+    SControlCenter* center = SControlCenter::GetInstance();
+    CUILogic* ui = center != nullptr ? center->GetUILogic() : nullptr;
+    return ui != nullptr ? ui->GetCurrentWnd() : nullptr;
+}
+
+}  // namespace
+
+void CLoginLogic::SetLoginState(int state, intptr_t wParam, const std::wstring& text) {
+    int current = m_loginState.load();
+    do {
+        if (current == 2) {
+            return;
+        }
+    } while (!m_loginState.compare_exchange_weak(current, state));
+    Loglane::InfoLog("CLoginLogic::SetLoginState(%d, %d)", state, static_cast<int>(wParam));
+    HWND window = CurrentLoginWnd();
+    switch (state) {
+        case 2:
+        case 4:
+            // The text lives until the window has handled the message.
+            SendToWindow(window, 1030, static_cast<WPARAM>(wParam), reinterpret_cast<LPARAM>(text.c_str()));
+            break;
+        case 3:
+            SendToWindow(window, 1028, 0, 0);
+            break;
+        case 7:
+            SendToWindow(window, 1027, 0, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+void CLoginLogic::NotifyVersionChecked() {
+    SendToWindow(CurrentLoginWnd(), 1093, 0, 0);
+}
+
+LRESULT CLoginLogic::SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window == nullptr) {
+        return 0;
+    }
+    return SendMessageW(window, message, wParam, lParam);
 }

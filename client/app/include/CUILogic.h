@@ -31,10 +31,14 @@ public:
 
     // The login window's handle, else the main window's, else null.
     HWND GetCurrentWnd() const;
+    // Tests: a plain window that stands for the login window where no login
+    // window exists.
+    void SetCurrentWndForTesting(HWND window) { m_testWnd = window; }
     // Sends 1062 with both texts to the current window; nothing without one.
     void ShowMessage(const std::wstring& text, const std::wstring& caption);
 
 private:
     std::atomic<CLoginDlg*> m_loginWnd{nullptr};
     std::atomic<CMainDlg*> m_mainWnd{nullptr};
+    std::atomic<HWND> m_testWnd{nullptr};
 };

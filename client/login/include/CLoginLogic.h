@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include <windows.h>
+
 #include "CLoginInfo.h"
 
 class CConfigIni;
@@ -67,6 +69,15 @@ public:
     int GetAttemptCount() const { return m_attemptCount.load(); }
     int GetLoginState() const { return m_loginState.load(); }
     void SetLoginRequest(const LoginRequest& request);
+
+    // The login state, reported by the answer parsers: a late answer after a
+    // time-out (state 2) changes nothing; 2 and 4 send 1030 (wParam, text),
+    // 3 sends 1028 and 7 sends 1027 to the current login window.
+    void SetLoginState(int state, intptr_t wParam, const std::wstring& text);
+    // 1093 with 0 to the current login window: the version check is over.
+    void NotifyVersionChecked();
+    // SendMessageW; 0 without a window.
+    static LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LoginRequest GetLoginRequest() const;
 
 private:

@@ -14,7 +14,13 @@ void InitEnvConfig(bool online) {
     g_EnvConfig.strRtcAppId = pick("RtcAppIdOnline", "RtcAppIdTest");
     g_EnvConfig.strSecondAppId = CAppSettings::GetText("SecondAppId");
     g_EnvConfig.strThirdAppId = pick("ThirdAppIdOnline", "ThirdAppIdTest");
-    g_EnvConfig.strApiBaseUrl = "https://" + g_EnvConfig.strApiHost + "/api";
+    // The base URL takes the API host's scheme: certificates are checked
+    // wherever https is used, and a loopback test service speaks http.
+    std::string scheme = CAppSettings::GetText("ApiScheme");
+    if (scheme.empty()) {
+        scheme = "https";
+    }
+    g_EnvConfig.strApiBaseUrl = scheme + "://" + g_EnvConfig.strApiHost + "/api";
     g_EnvConfig.strMobileBaseUrl =
         L"https://" + Utf8ToUnicode(pick("MobileWebHostOnline", "MobileWebHostTest"));
     g_EnvConfig.strWebSiteBaseUrl = L"https://" + Utf8ToUnicode(pick("WebSiteHostOnline", "WebSiteHostTest"));

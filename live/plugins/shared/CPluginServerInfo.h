@@ -8,11 +8,11 @@ class CPluginServerInfo {
 public:
     int pluginCode = 0;
     int fileType = 3;
-    std::wstring name;         // the name to show
-    std::wstring iconUrl;
+    std::wstring name;        // the name to show
+    std::wstring createDate;  // "createDate" of the offer
     std::wstring description;
     std::wstring downloadUrl;
-    std::wstring version;      // the version the server offers
+    std::wstring version;  // the version the server offers
     std::wstring fileMd5;
     std::wstring installName;
 };

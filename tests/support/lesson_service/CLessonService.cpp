@@ -203,12 +203,15 @@ CLessonService::CLessonService(SLessonServiceOptions options, LogSink log)
         who.secret = RandomHex();
         who.rtcToken = RandomHex();
         who.signalToken = RandomHex();
+        who.phone = "1380000" + std::to_string(seed.uid);
+        who.password = RandomHex();
         m_people.push_back(who);
     }
     std::random_device device;
     for (int i = 0; i < 32; ++i) {
         m_zegoSign.push_back(static_cast<unsigned char>(device() & 0xFF));
     }
+    m_clientAppSecret = RandomHex();
 }
 
 bool SLessonServiceOptions::SetRtc(const std::string& name) {
@@ -343,6 +346,7 @@ void CLessonService::Register(httplib::Server& server) {
         response.status = reply.httpStatus;
         response.set_content(reply.body, "application/json; charset=utf-8");
     });
+    _RegisterClient(server);
     _Route(server, "/AG/getTokenV3", true, &CLessonService::_LiveToken);
     _Route(server, "/AG/getClassMembers", true, &CLessonService::_ClassMembers);
     _Route(server, "/AG/quitClassRoom", true, &CLessonService::_StateOk);

@@ -36,6 +36,9 @@ struct SLessonParticipant {
     std::string secret;  // handed out by the token refresh
     std::string rtcToken;
     std::string signalToken;
+    // The main client's login: a phone number and a password.
+    std::string phone;
+    std::string password;
 };
 
 struct SLessonServiceOptions {
@@ -61,6 +64,18 @@ struct SLessonServiceOptions {
     // anything else.
     bool SetRtc(const std::string& name);
     bool SetSignals(const std::string& names);
+    // The main client's answers: the version offered ("" offers none) and
+    // the two recognition configuration documents, answered as they stand.
+    std::string clientVersionOffer;
+    std::string speechConfig;
+    std::string faceConfig;
+};
+
+// What the main client reported: path, the caller's role and the body.
+struct ClientReport {
+    std::string path;
+    std::string role;
+    std::string body;
 };
 
 class CLessonService {
@@ -89,6 +104,12 @@ public:
     // hand to the live client for each participant.
     bool WriteSessionLines(const std::string& path) const;
     std::string SessionLine(const SLessonParticipant& who) const;
+
+    // The main client's side (CLessonServiceClient.cpp): its login, version,
+    // device-check and log-out paths. The app secret of "/api/user/secret"
+    // is one per run and signs the password logins.
+    const std::string& ClientAppSecret() const { return m_clientAppSecret; }
+    std::vector<ClientReport> ClientReports() const;
 
 private:
     using Form = std::multimap<std::string, std::string>;
@@ -131,6 +152,14 @@ private:
     SReply _ScoreReport(const SLessonParticipant* who, const Form& form);
     SReply _MedalSend(const SLessonParticipant* who, const Form& form);
 
+    // The main client's side.
+    void _RegisterClient(httplib::Server& server);
+    SReply _ClientRoute(const std::string& path, const httplib::Request& request);
+    SReply _ClientLoginAnswer(const SLessonParticipant& who);
+    SReply _ClientTeacherAnswer(const SLessonParticipant& who, int type);
+    const SLessonParticipant* _ByCredentials(const httplib::Request& request) const;
+    void _KeepReport(const std::string& path, const SLessonParticipant& who, const std::string& body);
+
     SLessonServiceOptions m_options;
     LogSink m_log;
     std::mutex m_logLock;
@@ -151,6 +180,11 @@ private:
     // Awarded medals: 501 is the lesson's own, which the teacher's
     // courseware hands to student 1; "medal send" hands out the next ones.
     int m_nextAccountMedal = 502;
+
+    // The main client's side.
+    std::string m_clientAppSecret;
+    mutable std::mutex m_reportLock;
+    std::vector<ClientReport> m_clientReports;
 };
 
 }  // namespace kestest

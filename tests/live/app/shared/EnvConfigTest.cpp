@@ -59,6 +59,12 @@ TEST(EnvConfigTest, OnlineAndTestValuesAndOverwrite) {
     EXPECT_EQ(g_EnvConfig.strApiHost, "127.0.0.1:8080");
     EXPECT_EQ(g_EnvConfig.strApiBaseUrl, "https://127.0.0.1:8080/api");
     EXPECT_EQ(g_EnvConfig.strRtcAppId, "00000000000000000000000000000001");
+    // The base URL follows the API host's scheme.
+    setenv("KES_ApiScheme", "http", 1);
+    CAppSettings::ResetForTesting();
+    InitEnvConfig(false);
+    EXPECT_EQ(g_EnvConfig.strApiBaseUrl, "http://127.0.0.1:8080/api");
+    unsetenv("KES_ApiScheme");
     unsetenv("KES_ApiHostTest");
     unsetenv("KES_RtcAppIdTest");
     CAppSettings::ResetForTesting();
