@@ -5,6 +5,9 @@
 // server, and the session's sent texts come back through its sender thread.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <cJSON.h>
 
 #include "SCefPluginWrap.h"
@@ -615,7 +618,9 @@ TEST_F(LiveWindowNotifyTest, ClosingTheCameraAnswersThePageAtOnceWhileSharingEls
     const std::wstring kClosed = L"ListenClientCmd('{\"msg\":\"ClientCameraClosed\", \"data\":{}}')";
     auto report = [&](const char* api, int error) {
         auto* record = new _AGE_APICALL_EXECUTED();
-        strncpy(record->api, api, sizeof(record->api));  // a full buffer has no terminator
+        // A name as long as the buffer fills it without a terminator.
+        std::memset(record->api, 0, sizeof(record->api));
+        std::memcpy(record->api, api, std::min(std::strlen(api), sizeof(record->api)));
         record->error = error;
         live->SendMessage(WM_MSGID(EID_APICALL_EXECUTED), reinterpret_cast<WPARAM>(record), 0);
     };

@@ -8,6 +8,7 @@
 
 #include <httplib.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -593,6 +594,7 @@ TEST_F(LiveWindowPages, APagesOpenBrowserAndHomeworkCopiesAreFreed) {
     Start(L"identity=0,", {Description(1, 0, L"Calls", server.Url("/calls"))});
     live->EnterClassView();
     ASSERT_NE(nullptr, dynamic_cast<SLivePluginContainerWnd*>(live->FindPage(2)));
+    malloc_trim(0);
     long before = ResidentKb();
     live->OnBinderEvent(0, 2, nullptr);
     // The page's calls come in order: its last one is logged after the
@@ -601,8 +603,11 @@ TEST_F(LiveWindowPages, APagesOpenBrowserAndHomeworkCopiesAreFreed) {
     EXPECT_FALSE(log.Contains("CLiveDlg::OnOpenBrowser() not a web address, ignored"));
 #if !defined(__SANITIZE_ADDRESS__)
     // The sanitizer's quarantine keeps what was freed; elsewhere the copies
-    // (4 MB each here) must not add up.
-    EXPECT_LT(ResidentKb() - before, 10 * 1024);
+    // (4 MB each here) must not add up: kept, they would be 1.6 GB. What the
+    // allocator keeps of freed blocks is given back first, and the engine's
+    // own buffers for the page's traffic take some tens of MB.
+    malloc_trim(0);
+    EXPECT_LT(ResidentKb() - before, 64 * 1024);
 #else
     (void)before;
 #endif
