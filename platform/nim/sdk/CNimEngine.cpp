@@ -32,6 +32,9 @@ constexpr int kNotifyMemberIn = 301;
 constexpr int kNotifyMemberExit = 302;
 constexpr uint64_t kLoginWindowMs = 30000;
 constexpr uint64_t kReloginGiveUpMs = 60000;
+// How long the automatic re-login lasts, when a test that cuts a connection
+// for longer wants the give-up sooner than the service's minute.
+const char* const kGiveUpVariable = "KES_NIM_RELOGIN_GIVE_UP_MS";
 const char* const kTeamPrefix = "team-";
 const char* const kRoomPrefix = "room-";
 
@@ -195,6 +198,10 @@ bool CNimEngine::Init(const std::string& dataDir, const std::string& config) {
         std::filesystem::create_directories(dataDir, error);
     }
     m_app = appKey;
+    m_giveUpMs = kReloginGiveUpMs;
+    if (const char* giveUp = getenv(kGiveUpVariable); giveUp != nullptr && atoll(giveUp) > 0) {
+        m_giveUpMs = static_cast<uint64_t>(atoll(giveUp));
+    }
     m_loop = std::make_unique<KesRtcNet::CTaskLoop>();
     Loglane::InfoLog("nim: client initialised");
     return true;
@@ -393,7 +400,7 @@ void CNimEngine::_OnInterrupted(uint64_t generation) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_giveUpTimer == 0) {
         m_giveUpTimer =
-            m_loop->PostAt(KesClock::NowMs() + kReloginGiveUpMs, [this, generation] { _OnGiveUp(generation); });
+            m_loop->PostAt(KesClock::NowMs() + m_giveUpMs, [this, generation] { _OnGiveUp(generation); });
     }
 }
 

@@ -96,6 +96,7 @@ private:
     uint64_t m_generation = 0;
     uint64_t m_loginTimer = 0;
     uint64_t m_giveUpTimer = 0;
+    uint64_t m_giveUpMs = 0;  // how long the automatic re-login lasts, read at Init
     SCallback<nim_json_cb_func> m_loginDone;
     std::unique_ptr<CLoginEvents> m_loginEvents;
     std::shared_ptr<KesRtcNet::CClient> m_client;

@@ -14,6 +14,7 @@
 #include "CClient.h"
 #include "CLineWaiter.h"
 #include "CLoginLogic.h"
+#include "CNimGroupSignalMsg.h"
 #include "CRtcNetBroker.h"
 #include "CSignalMsgMgr.h"
 #include "CTempFolder.h"
@@ -89,6 +90,7 @@ protected:
         m_ui.Run([this] { m_manager->Exit(); });
         m_manager.reset();
         SControlCenter::Destroy();
+        unsetenv("KES_NIM_RELOGIN_GIVE_UP_MS");  // once no client thread reads the environment
     }
     static std::vector<SignalInfo> Entries(uint32_t uid, std::vector<int> types) {
         std::string account = std::to_string(uid);
@@ -266,4 +268,71 @@ TEST_F(SignalFacadeTest, ImChannelsReportACutConnectionAndTheTeamsRelogin) {
     EXPECT_TRUE(relogin.Wait(1, 30000));
     EXPECT_TRUE(retrying.Wait(1, 30000));
     EXPECT_TRUE(back.Wait(1, 30000));
+}
+
+// A channel id with no leading digits names room 0, which the service does
+// not have: the entry request fails, the room refuses the entry, and the
+// chat room reports one join failure without a record.
+TEST_F(SignalFacadeTest, AChatRoomEnterThatFailsReportsOneJoinFailureWithoutARecord) {
+    kestest::CLineWaiter enterFailed("CallbackChatroomEnter::Failed");
+    kestest::CLineWaiter joinFailed("CSignalMsgMgr::onSignalChannelJoinFailed(signal=[2]");
+    kestest::CLineWaiter withoutRecord("CSignalMsgMgr::onSignalChannelJoinFailed(signal=[2])");
+    kestest::CLineWaiter loggedIn("CNimSignalMsg::CallbackLogin::Success");
+    std::vector<SignalInfo> entries = Entries(1001, {SIGNAL_TYPE_NIM});
+    entries[0].roomId = "abc";
+    Start(1001, entries);
+    ASSERT_TRUE(m_handler->lines.WaitForPrefix("failed "));
+    EXPECT_EQ(loggedIn.Count(), 1);
+    EXPECT_EQ(enterFailed.Count(), 1);
+    EXPECT_EQ(joinFailed.Count(), 1);
+    EXPECT_EQ(withoutRecord.Count(), 1);
+    EXPECT_EQ(m_manager->GetSignalState(SIGNAL_TYPE_NIM), SIGNAL_STATE_FAILED);
+    EXPECT_EQ(m_handler->lines.Count("ready"), 0);
+}
+
+// The team channel's own re-login follows how the SDK's automatic re-login
+// ended: a refusal (the token revoked while the connection was away) leaves
+// it to the channel; a give-up on a connection still missing (408) does not,
+// so the manager's re-login calls that follow it issue nothing.
+TEST_F(SignalFacadeTest, ARefusalOfTheTeamsAutomaticReloginAllowsTheChannelsRelogin) {
+    const std::string user = NimUserName(kNimApp, "1001");
+    kestest::CLineWaiter teamJoined("CSignalMsgMgr::onSignalChannelJoined(signal=[1]");
+    kestest::CLineWaiter refused("CSignalMsgMgr::onSignalLoginFailed(signal=[1];scode=[3];ecode=[302]");
+    kestest::CLineWaiter retryingClear("CNimGroupSignalMsg::CallbackRelogin:: retrying_ = false");
+    Start(1001, Entries(1001, {SIGNAL_TYPE_NIM_GROUP}));
+    ASSERT_TRUE(teamJoined.Wait(1, 30000));
+    ASSERT_TRUE(s_broker->AddAccount(user, "revoked"));
+    ASSERT_TRUE(s_broker->Cut(user, 0));
+    bool wasRefused = refused.Wait(1, 30000);
+    ASSERT_TRUE(s_broker->AddAccount(user, "n1001"));
+    ASSERT_TRUE(wasRefused);
+    EXPECT_EQ(retryingClear.Count(), 1);
+    EXPECT_TRUE(CNimGroupSignalMsg::IsReloginAllowed());
+}
+
+TEST_F(SignalFacadeTest, AGiveUpOfTheTeamsAutomaticReloginLeavesTheChannelsReloginIdle) {
+    // The SDK retries for half a second instead of a minute; the cut lasts
+    // ten minutes.
+    setenv("KES_NIM_RELOGIN_GIVE_UP_MS", "500", 1);
+    kestest::CLineWaiter teamJoined("CSignalMsgMgr::onSignalChannelJoined(signal=[1]");
+    kestest::CLineWaiter retrying("CNimGroupSignalMsg::CallbackRelogin:: retrying_ = true");
+    kestest::CLineWaiter gaveUp("CNimGroupSignalMsg::CallbackRelogin:: retrying_ = false");
+    kestest::CLineWaiter failed408("CSignalMsgMgr::onSignalLoginFailed(signal=[1];scode=[4];ecode=[408]");
+    kestest::CLineWaiter relogins("CSignalMsgMgr::_StartReLogin");
+    kestest::CLineWaiter acted("CNimGroupSignalMsg::Relogin -> nim::Client::Relogin");
+    Start(1001, Entries(1001, {SIGNAL_TYPE_NIM_GROUP}));
+    ASSERT_TRUE(teamJoined.Wait(1, 30000));
+    ASSERT_TRUE(s_broker->Cut(NimUserName(kNimApp, "1001"), 600000));
+    ASSERT_TRUE(failed408.Wait(1, 30000));
+    // One re-login round after the interruption (415, still retrying), one
+    // after the give-up.
+    ASSERT_TRUE(relogins.Wait(2, 30000));
+    int state = 0;
+    m_ui.Run([&] { state = m_manager->GetSignalState(SIGNAL_TYPE_NIM_GROUP); });  // after the round
+    EXPECT_EQ(retrying.Count(), 1);
+    EXPECT_EQ(gaveUp.Count(), 1);
+    EXPECT_FALSE(CNimGroupSignalMsg::IsReloginAllowed());
+    EXPECT_EQ(acted.Count(), 0);
+    // Asked to log in again, the channel waits for a login that nothing issued.
+    EXPECT_EQ(state, SIGNAL_STATE_LOGINING);
 }
