@@ -375,6 +375,7 @@ TEST_F(LiveWindowNotifyTest, RecorderWatchWarnsEveryThreeSecondsOfClockTimeWhile
     UseOwnRecorder();
     KesClock::SetScaleForTesting(100);
     // As the window does for the teacher.
+    const uint64_t setAt = KesClock::NowMs();
     ::SetTimer(live->m_hWnd, 1000, 3000, nullptr);
     CRecordHelper* recorder = center->GetRecordHelper();
     recorder->SetRecordState(CRecordHelper::RECORD_RECORDING);
@@ -385,7 +386,10 @@ TEST_F(LiveWindowNotifyTest, RecorderWatchWarnsEveryThreeSecondsOfClockTimeWhile
     const char kWarning[] = "CLiveDlg::OnTimer: obs process not started";
     ASSERT_TRUE(PumpUntil([&] { return CountLines(kWarning) >= 3; }, watch));
     EXPECT_EQ(3u, ticks.size());
-    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[i - 1], 3000u);
+    // Each period runs from the tick before it was taken from the queue,
+    // which is a moment before the tick is seen here: the n-th tick comes
+    // no sooner than n periods after the timer was set.
+    for (size_t i = 0; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - setAt, 3000u * (i + 1)) << i;
     ASSERT_NE(nullptr, live->GetRecorderNotice());
     EXPECT_EQ(Resolve(L"@string/obstip_title_recordError"), NoticeTitle());
 
