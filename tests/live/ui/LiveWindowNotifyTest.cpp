@@ -389,7 +389,9 @@ TEST_F(LiveWindowNotifyTest, RecorderWatchWarnsEveryThreeSecondsOfClockTimeWhile
     // Each period runs from the tick before it was taken from the queue,
     // which is a moment before the tick is seen here: the n-th tick comes
     // no sooner than n periods after the timer was set.
-    for (size_t i = 0; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - setAt, 3000u * (i + 1)) << i;
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_GE(ticks[i] - setAt, 3000u * (i + 1)) << i;
+    }
     ASSERT_NE(nullptr, live->GetRecorderNotice());
     EXPECT_EQ(Resolve(L"@string/obstip_title_recordError"), NoticeTitle());
 
