@@ -298,7 +298,9 @@ TEST_F(LiveWindowNotifyTest, RecorderReportsSetTheStateTheNoticeAndTheButtonAndO
     CRecordHelper* recorder = center->GetRecordHelper();
     recorder->CallObsProcess(L" --startrecording --savepath \"Lesson\"");
     recorderStarted = true;
-    ASSERT_TRUE(PumpUntil([&] { return recorder->IsObsRunning() && FindWindowW(nullptr, L"OBSStudio_TeacherClient"); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return recorder->IsObsRunning() && FindWindowW(nullptr, L"OBSStudio_TeacherClient");
+    })) << LogText();
     SOUI::SWindow* button = live->FindChildByName(L"btn_recording");
     SOUI::SWindow* animation = button->FindChildByName(L"aniRecording");
     ASSERT_NE(nullptr, animation);
