@@ -9,6 +9,9 @@
 
 namespace {
 
+// How long ending processes by name waits, in all, for them to be gone.
+const DWORD kEndWaitMs = 5000;
+
 struct Process {
     DWORD id;
     DWORD parent;
@@ -71,6 +74,7 @@ bool CheckProcessByName(const std::wstring& name, bool endThem, EProcessEndScope
     std::set<DWORD> started(startedIds.begin(), startedIds.end());
     const DWORD self = GetCurrentProcessId();
     bool found = false;
+    std::vector<HANDLE> ending;
     for (const Process& process : processes) {
         if (process.id == 0 || process.id == self || !KesWin32::EqualNoCase(process.name, name)) {
             continue;
@@ -83,11 +87,26 @@ bool CheckProcessByName(const std::wstring& name, bool endThem, EProcessEndScope
             !IsInStartedTree(process.id, parents, started)) {
             continue;
         }
-        HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, process.id);
-        if (handle != nullptr) {
-            TerminateProcess(handle, 0);
+        HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process.id);
+        if (handle == nullptr) {
+            continue;
+        }
+        if (TerminateProcess(handle, 0)) {
+            ending.push_back(handle);
+        } else {
             CloseHandle(handle);
         }
+    }
+    // Ending a process only starts its end: until it is gone, it is still
+    // listed and counted, and its windows are still found. Callers count,
+    // restart or look for the tool's window right after, so they get them
+    // gone. The bound only guards against a process the system cannot end.
+    const DWORD deadline = GetTickCount() + kEndWaitMs;
+    for (HANDLE handle : ending) {
+        DWORD now = GetTickCount();
+        DWORD left = static_cast<int32_t>(deadline - now) > 0 ? deadline - now : 0;
+        WaitForSingleObject(handle, left);
+        CloseHandle(handle);
     }
     return found;
 }

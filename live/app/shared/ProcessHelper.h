@@ -30,7 +30,8 @@ bool IsInStartedTree(DWORD id, const std::map<DWORD, DWORD>& parents, const std:
 int CountProcessesByName(const std::wstring& name);
 
 // True when a process with that name other than this one exists. With
-// `endThem`, those that `scope` allows are ended (exit code 0).
+// `endThem`, those that `scope` allows are ended (exit code 0), and are
+// gone when it returns (it waits a few seconds at most).
 bool CheckProcessByName(const std::wstring& name, bool endThem = false,
                         EProcessEndScope scope = EProcessEndScope::StartedByThisClient);
 

@@ -84,6 +84,9 @@ TEST_F(ToolHelpers, CodeBlocksIsStartedHiddenEmbeddedMovedAndGivenBack) {
         SCOPED_TRACE(c.options);
         setenv("KES_TOOL_CODEBLOCKS_KESTRIN", c.options, 1);
         CCodeBlockHelper helper;  // a helper of its own: no place kept from the case before
+        // Its watch would put a shown tool back on its page rectangle, and
+        // restore a minimised one, at any tick: after the detach too.
+        helper.SetWatchOptions(0, 1000, 0);
         helper.Reset();
         CRecordingPage page;
         ASSERT_EQ(1, helper.Open(hostInfo, &page));
@@ -266,11 +269,11 @@ TEST_F(ToolHelpers, WpsCountsAsRunningOnlyBesideMoreThanItsCentre) {
     for (const auto& c : kCases) {
         for (; startedWps < c.wps; ++startedWps) {
             ASSERT_TRUE(StartPluginProcess(wps, L"wps", L"", 0));
-            machine.WaitLine("start wps ");
+            ASSERT_FALSE(machine.WaitLine("start wps ").empty());
         }
         for (; startedCentres < c.centres; ++startedCentres) {
             ASSERT_TRUE(StartPluginProcess(centre, L"wpscenter", L"", 0));
-            machine.WaitLine("start wpscenter");
+            ASSERT_FALSE(machine.WaitLine("start wpscenter").empty());
         }
         EXPECT_EQ(c.running, helper.IsProcessRunning()) << c.wps << " " << c.centres;
     }

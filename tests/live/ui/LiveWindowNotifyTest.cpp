@@ -301,7 +301,9 @@ TEST_F(LiveWindowNotifyTest, RecorderReportsSetTheStateTheNoticeAndTheButtonAndO
     CRecordHelper* recorder = center->GetRecordHelper();
     recorder->CallObsProcess(L" --startrecording --savepath \"Lesson\"");
     recorderStarted = true;
-    ASSERT_TRUE(PumpUntil([&] { return recorder->IsObsRunning() && FindWindowW(nullptr, L"OBSStudio_TeacherClient"); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return recorder->IsObsRunning() && FindWindowW(nullptr, L"OBSStudio_TeacherClient");
+    })) << LogText();
     SOUI::SWindow* button = live->FindChildByName(L"btn_recording");
     SOUI::SWindow* animation = button->FindChildByName(L"aniRecording");
     ASSERT_NE(nullptr, animation);
@@ -378,6 +380,7 @@ TEST_F(LiveWindowNotifyTest, RecorderWatchWarnsEveryThreeSecondsOfClockTimeWhile
     UseOwnRecorder();
     KesClock::SetScaleForTesting(100);
     // As the window does for the teacher.
+    const uint64_t setAt = KesClock::NowMs();
     ::SetTimer(live->m_hWnd, 1000, 3000, nullptr);
     CRecordHelper* recorder = center->GetRecordHelper();
     recorder->SetRecordState(CRecordHelper::RECORD_RECORDING);
@@ -388,7 +391,12 @@ TEST_F(LiveWindowNotifyTest, RecorderWatchWarnsEveryThreeSecondsOfClockTimeWhile
     const char kWarning[] = "CLiveDlg::OnTimer: obs process not started";
     ASSERT_TRUE(PumpUntil([&] { return CountLines(kWarning) >= 3; }, watch));
     EXPECT_EQ(3u, ticks.size());
-    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[i - 1], 3000u);
+    // Each period runs from the tick before it was taken from the queue,
+    // which is a moment before the tick is seen here: the n-th tick comes
+    // no sooner than n periods after the timer was set.
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_GE(ticks[i] - setAt, 3000u * (i + 1)) << i;
+    }
     ASSERT_NE(nullptr, live->GetRecorderNotice());
     EXPECT_EQ(Resolve(L"@string/obstip_title_recordError"), NoticeTitle());
 

@@ -14,7 +14,6 @@
 #include "CChildFixture.h"
 
 using kestest::CChildFixture;
-using kestest::kWaitMs;
 using kestest::Narrow;
 using kestest::UniqueName;
 
@@ -47,9 +46,6 @@ public:
     }
     DWORD Id() const { return static_cast<DWORD>(m_pid); }
     bool Running() const { return m_handle != nullptr && WaitForSingleObject(m_handle, 0) == WAIT_TIMEOUT; }
-    bool WaitEnded() const {
-        return m_handle != nullptr && WaitForSingleObject(m_handle, kWaitMs) == WAIT_OBJECT_0;
-    }
 
 private:
     pid_t m_pid = 0;
@@ -135,8 +131,10 @@ TEST(ProcessHelperTest, EndsOnlyWhatThisClientStarted) {
     EXPECT_EQ(CountProcessesByName(name), 3);
 
     EXPECT_TRUE(CheckProcessByName(name, true));
-    ASSERT_EQ(WaitForSingleObject(fixture.ProcessOf(child), kWaitMs), WAIT_OBJECT_0);
-    ASSERT_EQ(WaitForSingleObject(grandchildHandle, kWaitMs), WAIT_OBJECT_0);
+    // Gone when it returns: neither waited for here nor counted any more.
+    ASSERT_EQ(WaitForSingleObject(fixture.ProcessOf(child), 0), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(grandchildHandle, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(CountProcessesByName(name), 1);
     DWORD code = 1;
     EXPECT_TRUE(GetExitCodeProcess(fixture.ProcessOf(child), &code));
     EXPECT_EQ(code, 0u);
@@ -147,6 +145,6 @@ TEST(ProcessHelperTest, EndsOnlyWhatThisClientStarted) {
 
     // The main client's stop switch ends every one of this user's.
     EXPECT_TRUE(CheckProcessByName(name, true, EProcessEndScope::AnyOfThisUser));
-    EXPECT_TRUE(outsider.WaitEnded());
+    EXPECT_FALSE(outsider.Running());
     EXPECT_EQ(WaitForSingleObject(launched.hProcess, 0), WAIT_TIMEOUT);  // other names untouched
 }
