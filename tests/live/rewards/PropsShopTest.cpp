@@ -268,10 +268,13 @@ TEST_F(PropsShopTest, PicturesArriveAndFailedOnesAreNotAskedAgainUntilTheDataCha
     WhenFilled(dlg, [&] {
         auto* view = dlg.FindChildByName2<STileView>(L"items_tileview");
         auto* adapter = static_cast<CPropsTileAdapter*>(view->GetAdapter());
+        // Each tile asks for its picture and its animation; the end of either
+        // refreshes the shop, so both must be over before the count is taken.
         Until(
-            [view, adapter] {
+            [this, view, adapter] {
                 auto* icon = view->GetItemPanel(0)->FindChildByName2<SImageWnd>(L"img_file_icon");
-                return icon->GetImage() != nullptr && !adapter->IsPending(0) && !adapter->IsPending(1);
+                return icon->GetImage() != nullptr && !adapter->IsPending(0) && !adapter->IsPending(1) &&
+                       m_files->Hits("g5.apng") >= 1 && m_files->Hits("missing6.apng") >= 4;
             },
             [&] {
                 picture = true;
