@@ -5,44 +5,18 @@
 #include <cmath>
 #include <limits>
 
+#include "LeadingNumber.h"
 #include "Loglane.h"
 #include "StringHelper.h"
 
 namespace {
-
-// Leading blanks, a sign and decimal digits, saturated to [low, high]; 0
-// without digits, as atoi reads a word.
-int64_t ParseLeading(const char* text, int64_t low, int64_t high) {
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) {
-        ++p;
-    }
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    const uint64_t cap = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1;
-    uint64_t magnitude = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        magnitude = magnitude >= cap / 10 ? cap : magnitude * 10 + static_cast<uint64_t>(*p - '0');
-    }
-    if (negative) {
-        if (magnitude >= cap) {
-            return low;
-        }
-        int64_t value = -static_cast<int64_t>(magnitude);
-        return value < low ? low : value;
-    }
-    return magnitude > static_cast<uint64_t>(high) ? high : static_cast<int64_t>(magnitude);
-}
 
 int64_t ReadNumber(const cJSON* item, int64_t low, int64_t high) {
     if (item == nullptr) {
         return 0;
     }
     if (cJSON_IsString(item) && item->valuestring != nullptr && item->valuestring[0] != '\0') {
-        return ParseLeading(item->valuestring, low, high);
+        return ParseLeadingNumber(item->valuestring, low, high);
     }
     if (!cJSON_IsNumber(item)) {
         return 0;
@@ -88,8 +62,8 @@ bool IsEnvelopeValue(const cJSON* item, int expected) {
     while (*p == ' ') {
         ++p;
     }
-    return *p == '\0' && ParseLeading(item->valuestring, std::numeric_limits<int>::min(),
-                                      std::numeric_limits<int>::max()) == expected;
+    return *p == '\0' && ParseLeadingNumber(item->valuestring, std::numeric_limits<int>::min(),
+                                            std::numeric_limits<int>::max()) == expected;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "LeadingNumber.h"
 #include "CDataCenter.h"
 #include "CDeviceLogic.h"
 #include "CExcitationAnimationList.h"
@@ -39,43 +40,13 @@ JsonPtr ParseAnswer(int status, const char* text) {
     return JsonPtr(cJSON_Parse(text));
 }
 
-// Leading blanks, a sign and decimal digits, saturated to [low, high].
-int64_t ParseLeading(const char* text, int64_t low, int64_t high) {
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) {
-        ++p;
-    }
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    // Accumulated as a magnitude that stops growing past every bound.
-    const uint64_t cap = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1;
-    uint64_t magnitude = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        magnitude = magnitude >= cap / 10 ? cap : magnitude * 10 + static_cast<uint64_t>(*p - '0');
-    }
-    if (negative) {
-        if (magnitude >= cap) {
-            return low;
-        }
-        int64_t value = -static_cast<int64_t>(magnitude);
-        return value < low ? low : value;
-    }
-    if (magnitude > static_cast<uint64_t>(high)) {
-        return high;
-    }
-    return static_cast<int64_t>(magnitude);
-}
-
 int64_t ReadNumber(const cJSON* object, const char* name, int64_t low, int64_t high) {
     const cJSON* item = CWebRequestUtil::Member(object, name);
     if (item == nullptr) {
         return 0;
     }
     if (cJSON_IsString(item) && item->valuestring != nullptr && item->valuestring[0] != '\0') {
-        return ParseLeading(item->valuestring, low, high);
+        return ParseLeadingNumber(item->valuestring, low, high);
     }
     if (!cJSON_IsNumber(item)) {
         return 0;
