@@ -280,9 +280,12 @@ TEST_F(RestClientTest, ShutDownWithRequestsQueuedRunsNoParser) {
     // The held answer's parser must not wait on this thread's window.
     CDeviceCheckData::GetInstance()->SetNotifyWnd(nullptr);
     held.hold->Open();
+    // Exit leaves the running request alone: its answer reaches the parser.
+    // Waited for here, since one that ends once the pool is stopping hands
+    // over its bytes but never its final status.
+    ASSERT_TRUE(m_window->PumpUntil([&] { return m_log->Contains("getSpeechRecConfig status:3"); }));
     SControlCenter::Destroy();
     EXPECT_EQ(Seen().size(), 1u);
-    EXPECT_TRUE(m_log->Contains("getSpeechRecConfig status:3"));
     // No answer was dispatched for the dropped requests; the sanitizer build
     // sees any buffer left behind.
     for (const std::string& line : m_log->Lines()) {
