@@ -12,26 +12,7 @@
 namespace {
 
 int64_t ReadNumber(const cJSON* item, int64_t low, int64_t high) {
-    if (item == nullptr) {
-        return 0;
-    }
-    if (cJSON_IsString(item) && item->valuestring != nullptr && item->valuestring[0] != '\0') {
-        return ParseLeadingNumber(item->valuestring, low, high);
-    }
-    if (!cJSON_IsNumber(item)) {
-        return 0;
-    }
-    double value = std::trunc(item->valuedouble);
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value <= static_cast<double>(low)) {
-        return low;
-    }
-    if (value >= static_cast<double>(high)) {
-        return high;
-    }
-    return static_cast<int64_t>(value);
+    return ReadJsonNumber(item, low, high);
 }
 
 // The envelope's success value: a number equal to `expected`, or a text of

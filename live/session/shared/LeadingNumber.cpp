@@ -1,5 +1,8 @@
 #include "LeadingNumber.h"
 
+#include <cJSON.h>
+
+#include <cmath>
 #include <limits>
 
 int64_t ParseLeadingNumber(const char* text, int64_t low, int64_t high) {
@@ -26,4 +29,27 @@ int64_t ParseLeadingNumber(const char* text, int64_t low, int64_t high) {
         return value < low ? low : value;
     }
     return magnitude > static_cast<uint64_t>(high) ? high : static_cast<int64_t>(magnitude);
+}
+
+int64_t ReadJsonNumber(const cJSON* item, int64_t low, int64_t high) {
+    if (item == nullptr) {
+        return 0;
+    }
+    if (cJSON_IsString(item) && item->valuestring != nullptr && item->valuestring[0] != '\0') {
+        return ParseLeadingNumber(item->valuestring, low, high);
+    }
+    if (!cJSON_IsNumber(item)) {
+        return 0;
+    }
+    double value = std::trunc(item->valuedouble);
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value <= static_cast<double>(low)) {
+        return low;
+    }
+    if (value >= static_cast<double>(high)) {
+        return high;
+    }
+    return static_cast<int64_t>(value);
 }
