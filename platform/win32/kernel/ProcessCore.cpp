@@ -47,10 +47,19 @@ int PidfdOpen(pid_t pid) {
     return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 }
 
+// A pidfd is opened by a raw system call, which the C library's wrappers (and
+// the tools that watch them, such as ThreadSanitizer's descriptor tracking)
+// never see; it is closed the same way, so that such a tool does not take its
+// close for one of a descriptor that an earlier owner of the number used.
+void ClosePidfd(int pidfd) {
+    if (pidfd >= 0) {
+        syscall(SYS_close, pidfd);
+    }
+}
+
 int PidfdSendSignal(int pidfd, int signalNumber) {
     return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, signalNumber, nullptr, 0));
 }
-
 
 ProcessRegistry& Registry() {
     // Never destroyed: the watcher thread runs until the process ends.
@@ -88,7 +97,7 @@ void EndInstanceLocked(ProcessRegistry& registry, const std::shared_ptr<ProcessI
     }
     std::lock_guard<std::mutex> guard(Handles().Lock());
     // Closed under the lock that TerminateProcess reads it under.
-    close(instance->pidfd);
+    ClosePidfd(instance->pidfd);
     instance->pidfd = -1;
     instance->ended = true;
     if (instance->terminateAsked) {
@@ -133,7 +142,7 @@ void WatchProcesses() {
                 };
                 for (auto it = registry.watched.begin(); it != registry.watched.end();) {
                     if (unused(*it)) {
-                        close((*it)->pidfd);
+                        ClosePidfd((*it)->pidfd);
                         (*it)->pidfd = -1;
                         (*it)->ended = true;
                         it = registry.watched.erase(it);
@@ -195,7 +204,8 @@ bool StartWatcherLocked(ProcessRegistry& registry) {
 
 // A new handle object of the instance, registered as a process handle.
 // g_lock held.
-HANDLE AddProcessHandleLocked(ProcessRegistry& registry, const std::shared_ptr<ProcessInstance>& instance, DWORD access) {
+HANDLE AddProcessHandleLocked(ProcessRegistry& registry, const std::shared_ptr<ProcessInstance>& instance,
+                              DWORD access) {
     auto object = std::make_shared<CProcessObject>(instance, access);
     registry.processObjects[object.get()] = object;
     std::lock_guard<std::mutex> guard(Handles().Lock());

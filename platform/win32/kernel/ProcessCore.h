@@ -66,6 +66,7 @@ struct ProcessRegistry {
 CHandleTable& Handles();
 int PidfdOpen(pid_t pid);
 int PidfdSendSignal(int pidfd, int signalNumber);
+void ClosePidfd(int pidfd);
 ProcessRegistry& Registry();
 void WakeWatcher(ProcessRegistry& registry);
 void EndInstanceLocked(ProcessRegistry& registry, const std::shared_ptr<ProcessInstance>& instance);
