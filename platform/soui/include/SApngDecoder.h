@@ -64,7 +64,13 @@ public:
     int GetFailedFrameCountForTesting() const { return m_failedFrames; }
 
 private:
+    struct ParseState;
     bool _Parse(std::string* animationError);
+    bool _ReadHeader(const uint8_t* data, uint32_t len);
+    bool _OnChunk(ParseState& state, const uint8_t* type, const uint8_t* data, size_t dataPos, uint32_t len);
+    void _OnFrameControl(ParseState& state, const uint8_t* data, uint32_t len);
+    void _OnFrameData(ParseState& state, const uint8_t* data, size_t dataPos, uint32_t len);
+    bool _Finish(ParseState& state);
     bool _DecodeInto(const Frame& f, std::vector<uint8_t>& rgba, std::string* err);
     void _ResetCanvas();
     void _Dispose();
@@ -81,11 +87,11 @@ private:
     std::vector<Frame> m_frames;
 
     std::vector<uint8_t> m_canvas;
-    std::vector<uint8_t> m_saved;        // the region that DISPOSE_PREVIOUS puts back
-    std::vector<uint8_t> m_frameBuf;     // one decoded frame
-    std::vector<uint8_t*> m_rows;        // libpng's row pointers into m_frameBuf
-    int m_shown = -1;                    // frame that m_canvas shows
-    int m_pendingDispose = -1;           // frame whose disposal is due before the next
+    std::vector<uint8_t> m_saved;     // the region that DISPOSE_PREVIOUS puts back
+    std::vector<uint8_t> m_frameBuf;  // one decoded frame
+    std::vector<uint8_t*> m_rows;     // libpng's row pointers into m_frameBuf
+    int m_shown = -1;                 // frame that m_canvas shows
+    int m_pendingDispose = -1;        // frame whose disposal is due before the next
     int m_failedFrames = 0;
 };
 

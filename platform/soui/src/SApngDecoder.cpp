@@ -245,6 +245,27 @@ bool SApngDecoder::Load(std::vector<uint8_t> bytes) {
     return true;
 }
 
+// What the walk over the chunks has seen so far.
+struct SApngDecoder::ParseState {
+    bool haveIhdr = false, haveActl = false, haveIend = false;
+    bool idatStarted = false, idatEnded = false;
+    bool fctlBeforeIdat = false;
+    uint32_t numFrames = 0;
+    uint32_t nextSeq = 0;
+    std::vector<std::pair<size_t, size_t>> idat;
+    std::vector<Frame> anim;
+    std::string* animErr = nullptr;
+
+    // A fault of the animation alone: the first one is kept.
+    void AnimFail(const std::string& why) {
+        if (animErr->empty()) {
+            *animErr = why;
+        }
+    }
+    // Whether a fault at the end of the file spares the default image.
+    bool DefaultImageIsWhole() const { return idatEnded && haveActl; }
+};
+
 // Splits the chunks and checks the structure. Fails for a file that has no
 // good default image; a fault of the animation alone leaves the default image
 // as the only frame and its reason in animationError.
@@ -255,25 +276,14 @@ bool SApngDecoder::_Parse(std::string* animationError) {
         m_error = "not a PNG file";
         return false;
     }
-    bool haveIhdr = false, haveActl = false, haveIend = false;
-    bool idatStarted = false, idatEnded = false;
-    bool fctlBeforeIdat = false;
-    uint32_t numFrames = 0;
-    uint32_t nextSeq = 0;
-    std::vector<std::pair<size_t, size_t>> idat;
-    std::vector<Frame> anim;
-    std::string& animErr = *animationError;
-    auto animFail = [&](const std::string& why) {
-        if (animErr.empty()) {
-            animErr = why;
-        }
-    };
+    ParseState state;
+    state.animErr = animationError;
 
     size_t pos = 8;
-    while (!haveIend) {
+    while (!state.haveIend) {
         if (size - pos < 12) {
-            if (idatEnded && haveActl) {
-                animFail("truncated file");
+            if (state.DefaultImageIsWhole()) {
+                state.AnimFail("truncated file");
                 break;
             }
             m_error = "truncated file";
@@ -282,8 +292,8 @@ bool SApngDecoder::_Parse(std::string* animationError) {
         const uint32_t len = Be32(b + pos);
         const uint8_t* type = b + pos + 4;
         if (len > 0x7fffffffu || size - pos - 12 < len) {
-            if (idatEnded && haveActl) {
-                animFail("truncated file");
+            if (state.DefaultImageIsWhole()) {
+                state.AnimFail("truncated file");
                 break;
             }
             m_error = "truncated file or bad chunk length";
@@ -300,8 +310,8 @@ bool SApngDecoder::_Parse(std::string* animationError) {
         pos += 12 + size_t(len);
         if (crc != Be32(data + len)) {
             char tname[5] = {char(type[0]), char(type[1]), char(type[2]), char(type[3]), 0};
-            if (isAnimChunk || (idatEnded && haveActl)) {
-                animFail(std::string("bad CRC in ") + tname);
+            if (isAnimChunk || state.DefaultImageIsWhole()) {
+                state.AnimFail(std::string("bad CRC in ") + tname);
                 if (isAnimChunk) {
                     continue;
                 }
@@ -310,158 +320,192 @@ bool SApngDecoder::_Parse(std::string* animationError) {
             m_error = std::string("bad CRC in ") + tname;
             return false;
         }
-        if (!haveIhdr) {
-            if (!IsChunk(type, "IHDR") || len != 13) {
-                m_error = "IHDR missing";
+        if (!state.haveIhdr) {
+            if (!_ReadHeader(data, len)) {
                 return false;
             }
-            m_width = Be32(data);
-            m_height = Be32(data + 4);
-            m_bitDepth = data[8];
-            m_colorType = data[9];
-            m_interlace = data[12];
-            if (m_width < 1 || m_height < 1 || m_width > kMaxSide || m_height > kMaxSide) {
-                m_error = "image side 0 or above 4096";
-                return false;
-            }
-            if (!IsValidFormat(m_colorType, m_bitDepth) || data[10] != 0 || data[11] != 0 || m_interlace > 1) {
-                m_error = "unsupported IHDR";
-                return false;
-            }
-            haveIhdr = true;
+            state.haveIhdr = true;
             continue;
         }
-        if (idatStarted && !IsChunk(type, "IDAT")) {
-            idatEnded = true;
-        }
-        if (IsChunk(type, "IHDR")) {
-            m_error = "second IHDR";
-            return false;
-        } else if (IsChunk(type, "PLTE") || IsChunk(type, "tRNS")) {
-            if (idatStarted) {
-                m_error = "PLTE or tRNS after the image data";
-                return false;
-            }
-            m_shared.emplace_back(dataPos - 8, size_t(len) + 12);
-        } else if (IsChunk(type, "IDAT")) {
-            if (idatEnded) {
-                m_error = "image data not contiguous";
-                return false;
-            }
-            if (m_colorType == 3 && m_shared.empty()) {
-                m_error = "palette missing";
-                return false;
-            }
-            idatStarted = true;
-            idat.emplace_back(dataPos, len);
-        } else if (IsChunk(type, "acTL")) {
-            if (haveActl || idatStarted || len != 8) {
-                animFail("misplaced or malformed acTL");
-                continue;
-            }
-            haveActl = true;
-            numFrames = Be32(data);
-            m_numPlays = Be32(data + 4);
-            if (numFrames == 0 || numFrames > 0x7fffffffu) {
-                animFail("bad frame count in acTL");
-            }
-        } else if (IsChunk(type, "fcTL")) {
-            if (!haveActl) {
-                continue;  // ignored without acTL, as a plain PNG reader would
-            }
-            if (len != 26) {
-                animFail("malformed fcTL");
-                continue;
-            }
-            if (Be32(data) != nextSeq) {
-                animFail("sequence out of order");
-                continue;
-            }
-            ++nextSeq;
-            const bool idatFrame = fctlBeforeIdat && anim.size() == 1;  // its data is the IDAT
-            if (!anim.empty() && anim.back().data.empty() && !idatFrame) {
-                animFail("frame without data");
-                continue;
-            }
-            Frame f;
-            f.width = Be32(data + 4);
-            f.height = Be32(data + 8);
-            f.x = Be32(data + 12);
-            f.y = Be32(data + 16);
-            f.delayNum = Be16(data + 20);
-            f.delayDen = Be16(data + 22);
-            if (f.delayDen == 0) {
-                f.delayDen = 100;
-            }
-            f.dispose = data[24];
-            f.blend = data[25];
-            if (f.width == 0 || f.height == 0 || uint64_t(f.x) + f.width > m_width ||
-                uint64_t(f.y) + f.height > m_height) {
-                animFail("fcTL outside the canvas");
-                continue;
-            }
-            if (f.dispose > DISPOSE_PREVIOUS || f.blend > BLEND_OVER) {
-                animFail("unknown dispose or blend op");
-                continue;
-            }
-            if (!idatStarted) {
-                if (!anim.empty() || f.x != 0 || f.y != 0 || f.width != m_width || f.height != m_height) {
-                    animFail("bad fcTL of the default image");
-                    continue;
-                }
-                fctlBeforeIdat = true;
-            }
-            anim.push_back(std::move(f));
-        } else if (IsChunk(type, "fdAT")) {
-            if (!haveActl) {
-                continue;
-            }
-            if (len < 4) {
-                animFail("malformed fdAT");
-                continue;
-            }
-            if (Be32(data) != nextSeq) {
-                animFail("sequence out of order");
-                continue;
-            }
-            ++nextSeq;
-            if (anim.empty() || !idatStarted || (fctlBeforeIdat && anim.size() == 1)) {
-                animFail("fdAT without its fcTL");
-                continue;
-            }
-            if (len > 4) {
-                anim.back().data.emplace_back(dataPos + 4, size_t(len) - 4);
-            }
-        } else if (IsChunk(type, "IEND")) {
-            haveIend = true;
-        } else if (!(type[0] & 0x20)) {
-            m_error = "unknown critical chunk";
+        if (!_OnChunk(state, type, data, dataPos, len)) {
             return false;
         }
-        // Ancillary chunks (gamma, text, ...) are not needed: no colour change.
     }
-    if (idat.empty()) {
+    return _Finish(state);
+}
+
+// The IHDR chunk, which must come first.
+bool SApngDecoder::_ReadHeader(const uint8_t* data, uint32_t len) {
+    if (len != 13 || !IsChunk(data - 4, "IHDR")) {
+        m_error = "IHDR missing";
+        return false;
+    }
+    m_width = Be32(data);
+    m_height = Be32(data + 4);
+    m_bitDepth = data[8];
+    m_colorType = data[9];
+    m_interlace = data[12];
+    if (m_width < 1 || m_height < 1 || m_width > kMaxSide || m_height > kMaxSide) {
+        m_error = "image side 0 or above 4096";
+        return false;
+    }
+    if (!IsValidFormat(m_colorType, m_bitDepth) || data[10] != 0 || data[11] != 0 || m_interlace > 1) {
+        m_error = "unsupported IHDR";
+        return false;
+    }
+    return true;
+}
+
+// One chunk after IHDR whose CRC is good; false (m_error set) when the file
+// has no good default image.
+bool SApngDecoder::_OnChunk(ParseState& state, const uint8_t* type, const uint8_t* data, size_t dataPos,
+                            uint32_t len) {
+    if (state.idatStarted && !IsChunk(type, "IDAT")) {
+        state.idatEnded = true;
+    }
+    if (IsChunk(type, "IHDR")) {
+        m_error = "second IHDR";
+        return false;
+    } else if (IsChunk(type, "PLTE") || IsChunk(type, "tRNS")) {
+        if (state.idatStarted) {
+            m_error = "PLTE or tRNS after the image data";
+            return false;
+        }
+        m_shared.emplace_back(dataPos - 8, size_t(len) + 12);
+    } else if (IsChunk(type, "IDAT")) {
+        if (state.idatEnded) {
+            m_error = "image data not contiguous";
+            return false;
+        }
+        if (m_colorType == 3 && m_shared.empty()) {
+            m_error = "palette missing";
+            return false;
+        }
+        state.idatStarted = true;
+        state.idat.emplace_back(dataPos, len);
+    } else if (IsChunk(type, "acTL")) {
+        if (state.haveActl || state.idatStarted || len != 8) {
+            state.AnimFail("misplaced or malformed acTL");
+            return true;
+        }
+        state.haveActl = true;
+        state.numFrames = Be32(data);
+        m_numPlays = Be32(data + 4);
+        if (state.numFrames == 0 || state.numFrames > 0x7fffffffu) {
+            state.AnimFail("bad frame count in acTL");
+        }
+    } else if (IsChunk(type, "fcTL")) {
+        _OnFrameControl(state, data, len);
+    } else if (IsChunk(type, "fdAT")) {
+        _OnFrameData(state, data, dataPos, len);
+    } else if (IsChunk(type, "IEND")) {
+        state.haveIend = true;
+    } else if (!(type[0] & 0x20)) {
+        m_error = "unknown critical chunk";
+        return false;
+    }
+    // Ancillary chunks (gamma, text, ...) are not needed: no colour change.
+    return true;
+}
+
+void SApngDecoder::_OnFrameControl(ParseState& state, const uint8_t* data, uint32_t len) {
+    if (!state.haveActl) {
+        return;  // ignored without acTL, as a plain PNG reader would
+    }
+    if (len != 26) {
+        state.AnimFail("malformed fcTL");
+        return;
+    }
+    if (Be32(data) != state.nextSeq) {
+        state.AnimFail("sequence out of order");
+        return;
+    }
+    ++state.nextSeq;
+    std::vector<Frame>& anim = state.anim;
+    const bool idatFrame = state.fctlBeforeIdat && anim.size() == 1;  // its data is the IDAT
+    if (!anim.empty() && anim.back().data.empty() && !idatFrame) {
+        state.AnimFail("frame without data");
+        return;
+    }
+    Frame f;
+    f.width = Be32(data + 4);
+    f.height = Be32(data + 8);
+    f.x = Be32(data + 12);
+    f.y = Be32(data + 16);
+    f.delayNum = Be16(data + 20);
+    f.delayDen = Be16(data + 22);
+    if (f.delayDen == 0) {
+        f.delayDen = 100;
+    }
+    f.dispose = data[24];
+    f.blend = data[25];
+    if (f.width == 0 || f.height == 0 || uint64_t(f.x) + f.width > m_width ||
+        uint64_t(f.y) + f.height > m_height) {
+        state.AnimFail("fcTL outside the canvas");
+        return;
+    }
+    if (f.dispose > DISPOSE_PREVIOUS || f.blend > BLEND_OVER) {
+        state.AnimFail("unknown dispose or blend op");
+        return;
+    }
+    if (!state.idatStarted) {
+        if (!anim.empty() || f.x != 0 || f.y != 0 || f.width != m_width || f.height != m_height) {
+            state.AnimFail("bad fcTL of the default image");
+            return;
+        }
+        state.fctlBeforeIdat = true;
+    }
+    anim.push_back(std::move(f));
+}
+
+void SApngDecoder::_OnFrameData(ParseState& state, const uint8_t* data, size_t dataPos, uint32_t len) {
+    if (!state.haveActl) {
+        return;
+    }
+    if (len < 4) {
+        state.AnimFail("malformed fdAT");
+        return;
+    }
+    if (Be32(data) != state.nextSeq) {
+        state.AnimFail("sequence out of order");
+        return;
+    }
+    ++state.nextSeq;
+    if (state.anim.empty() || !state.idatStarted || (state.fctlBeforeIdat && state.anim.size() == 1)) {
+        state.AnimFail("fdAT without its fcTL");
+        return;
+    }
+    if (len > 4) {
+        state.anim.back().data.emplace_back(dataPos + 4, size_t(len) - 4);
+    }
+}
+
+// After IEND (or a fault that spares the default image): the animation's
+// frames when it is whole, else the default image alone.
+bool SApngDecoder::_Finish(ParseState& state) {
+    if (state.idat.empty()) {
         m_error = "no image data";
         return false;
     }
     Frame still;
     still.width = m_width;
     still.height = m_height;
-    still.data = idat;
+    still.data = state.idat;
 
-    if (haveActl && animErr.empty()) {
-        if (fctlBeforeIdat) {
-            anim[0].data = idat;
+    std::vector<Frame>& anim = state.anim;
+    if (state.haveActl && state.animErr->empty()) {
+        if (state.fctlBeforeIdat) {
+            anim[0].data = state.idat;
         }
         if (anim.empty()) {
-            animFail("no frames");
+            state.AnimFail("no frames");
         } else if (anim.back().data.empty()) {
-            animFail("frame without data");
-        } else if (anim.size() != numFrames) {
-            animFail("acTL's frame count is not the frames found");
+            state.AnimFail("frame without data");
+        } else if (anim.size() != state.numFrames) {
+            state.AnimFail("acTL's frame count is not the frames found");
         }
     }
-    if (haveActl && animErr.empty()) {
+    if (state.haveActl && state.animErr->empty()) {
         m_frames = std::move(anim);
     } else {
         m_numPlays = 0;

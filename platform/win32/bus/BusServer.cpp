@@ -47,9 +47,11 @@ bool ReadBy(int fd, uint64_t deadlineMs, void* data, size_t size) {
             return false;
         }
         // At most a second at a time, so that a change of the clock's pace is seen.
-        const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(KesClock::ToReal(deadlineMs - now));
+        const auto real =
+            std::chrono::duration_cast<std::chrono::milliseconds>(KesClock::ToReal(deadlineMs - now));
         pollfd entry{fd, POLLIN, 0};
-        int ready = poll(&entry, 1, static_cast<int>(std::min<int64_t>(std::max<int64_t>(real.count(), 1), 1000)));
+        int ready =
+            poll(&entry, 1, static_cast<int>(std::min<int64_t>(std::max<int64_t>(real.count(), 1), 1000)));
         if (ready < 0 && errno != EINTR) {
             return false;
         }
@@ -115,8 +117,8 @@ void CProcessBus::_Listen(int listenFd) {
             return;
         }
         if (m_workers.size() >= kMaxConnections) {
-            Loglane::ErrorLog("CProcessBus: %zu connections open; one of process %d refused", m_workers.size(),
-                              cred.pid);
+            Loglane::ErrorLog("CProcessBus: %zu connections open; one of process %d refused",
+                              m_workers.size(), cred.pid);
             close(fd);
             continue;
         }
@@ -228,7 +230,8 @@ void CProcessBus::_Stop() {
 
 bool CProcessBus::WaitWorkersJoinedForTesting(uint64_t realMs) {
     std::unique_lock<std::mutex> guard(m_workersLock);
-    return m_workersChanged.wait_for(guard, std::chrono::milliseconds(realMs), [this] { return m_workers.empty(); });
+    return m_workersChanged.wait_for(guard, std::chrono::milliseconds(realMs),
+                                     [this] { return m_workers.empty(); });
 }
 
 std::shared_ptr<CWin32Window> CProcessBus::_Exposed(HWND window) {
@@ -259,98 +262,19 @@ void CProcessBus::_Serve(int fd, DWORD peer) {
         Loglane::ErrorLog("CProcessBus: request of process %u not complete in time; dropped", peer);
         return;
     }
-    CWindowTable& table = CWindowTable::Instance();
     switch (kind) {
-        case EBusKind::Find: {
-            FindRequest request;
-            if (!Parse(kind, body, &request)) {
-                Loglane::ErrorLog("CProcessBus: malformed find request of process %d refused", peer);
-                break;
-            }
-            FindAnswer answer;
-            answer.window = reinterpret_cast<uintptr_t>(
-                table.FindLocal(request.hasClass ? request.className.c_str() : nullptr,
-                                request.hasTitle ? request.title.c_str() : nullptr, true));
-            Reply(fd, answer);
+        case EBusKind::Find:
+            _ServeFind(fd, peer, body);
             break;
-        }
-        case EBusKind::Enum: {
-            EnumRequest request;
-            if (!Parse(kind, body, &request)) {
-                break;
-            }
-            EnumAnswer answer;
-            for (const auto& window : table.TopLevel()) {
-                std::lock_guard<std::mutex> guard(table.Lock());
-                if (!window->destroying && !IsInProcessClass(window->className)) {
-                    answer.windows.push_back(reinterpret_cast<uintptr_t>(window->handle));
-                    answer.titles.push_back(window->title);
-                    answer.classNames.push_back(window->className);
-                }
-            }
-            Reply(fd, answer);
+        case EBusKind::Enum:
+            _ServeEnum(fd, body);
             break;
-        }
-        case EBusKind::Info: {
-            InfoRequest request;
-            if (!Parse(kind, body, &request)) {
-                Loglane::ErrorLog("CProcessBus: malformed info request of process %d refused", peer);
-                break;
-            }
-            HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
-            auto found = _Exposed(window);
-            bool visible = found && IsWindowVisible(window);
-            InfoAnswer answer;
-            if (found) {
-                Identify(GetParent(window), &answer.parent.pid, &answer.parent.window);
-                Identify(reinterpret_cast<HWND>(GetWindowLongPtrW(window, GWLP_HWNDPARENT)), &answer.owner.pid,
-                         &answer.owner.window);
-            }
-            if (found) {
-                std::lock_guard<std::mutex> guard(table.Lock());
-                if (!found->destroying) {
-                    answer.exists = true;
-                    answer.threadId = found->ownerThread;
-                    answer.style = found->style | (visible ? static_cast<DWORD>(WS_VISIBLE) : 0);
-                    answer.exStyle = found->exStyle;
-                    answer.visible = visible;
-                    answer.minimized = found->minimized;
-                    answer.maximized = found->maximized;
-                    answer.enabled = found->enabled;
-                    answer.rect = found->rect;
-                    answer.className = found->className;
-                    answer.title = found->title;
-                }
-            }
-            Reply(fd, answer);
+        case EBusKind::Info:
+            _ServeInfo(fd, peer, body);
             break;
-        }
-        case EBusKind::Post: {
-            PostRequest request;
-            if (!Parse(kind, body, &request)) {
-                Loglane::ErrorLog("CProcessBus: malformed post request of process %d refused", peer);
-                ReplyFailure<PostAnswer>(fd, ERROR_INVALID_PARAMETER);
-                break;
-            }
-            HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
-            if (!MayCross(request.message, static_cast<LPARAM>(request.lParam), false) ||
-                IsInProcessMessage(request.message)) {
-                Loglane::ErrorLog("CProcessBus: message %u of process %d carries a pointer; refused",
-                                  request.message, peer);
-                ReplyFailure<PostAnswer>(fd, ERROR_INVALID_PARAMETER);
-                break;
-            }
-            if (!_Exposed(window) ||
-                !PostFromProcess(window, request.message, static_cast<WPARAM>(request.wParam),
-                                 static_cast<LPARAM>(request.lParam), peer)) {
-                ReplyFailure<PostAnswer>(fd, ERROR_INVALID_WINDOW_HANDLE);
-                break;
-            }
-            PostAnswer answer;
-            answer.ok = true;
-            Reply(fd, answer);
+        case EBusKind::Post:
+            _ServePost(fd, peer, body);
             break;
-        }
         case EBusKind::Send:
             _ServeSend(fd, peer, body);
             break;
@@ -365,6 +289,98 @@ void CProcessBus::_Serve(int fd, DWORD peer) {
                               static_cast<unsigned>(kind), peer);
             break;
     }
+}
+
+void CProcessBus::_ServeFind(int fd, DWORD peer, const std::vector<uint8_t>& body) {
+    CWindowTable& table = CWindowTable::Instance();
+    FindRequest request;
+    if (!Parse(EBusKind::Find, body, &request)) {
+        Loglane::ErrorLog("CProcessBus: malformed find request of process %d refused", peer);
+        return;
+    }
+    FindAnswer answer;
+    answer.window = reinterpret_cast<uintptr_t>(
+        table.FindLocal(request.hasClass ? request.className.c_str() : nullptr,
+                        request.hasTitle ? request.title.c_str() : nullptr, true));
+    Reply(fd, answer);
+}
+
+void CProcessBus::_ServeEnum(int fd, const std::vector<uint8_t>& body) {
+    CWindowTable& table = CWindowTable::Instance();
+    EnumRequest request;
+    if (!Parse(EBusKind::Enum, body, &request)) {
+        return;
+    }
+    EnumAnswer answer;
+    for (const auto& window : table.TopLevel()) {
+        std::lock_guard<std::mutex> guard(table.Lock());
+        if (!window->destroying && !IsInProcessClass(window->className)) {
+            answer.windows.push_back(reinterpret_cast<uintptr_t>(window->handle));
+            answer.titles.push_back(window->title);
+            answer.classNames.push_back(window->className);
+        }
+    }
+    Reply(fd, answer);
+}
+
+void CProcessBus::_ServeInfo(int fd, DWORD peer, const std::vector<uint8_t>& body) {
+    CWindowTable& table = CWindowTable::Instance();
+    InfoRequest request;
+    if (!Parse(EBusKind::Info, body, &request)) {
+        Loglane::ErrorLog("CProcessBus: malformed info request of process %d refused", peer);
+        return;
+    }
+    HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
+    auto found = _Exposed(window);
+    bool visible = found && IsWindowVisible(window);
+    InfoAnswer answer;
+    if (found) {
+        Identify(GetParent(window), &answer.parent.pid, &answer.parent.window);
+        Identify(reinterpret_cast<HWND>(GetWindowLongPtrW(window, GWLP_HWNDPARENT)), &answer.owner.pid,
+                 &answer.owner.window);
+    }
+    if (found) {
+        std::lock_guard<std::mutex> guard(table.Lock());
+        if (!found->destroying) {
+            answer.exists = true;
+            answer.threadId = found->ownerThread;
+            answer.style = found->style | (visible ? static_cast<DWORD>(WS_VISIBLE) : 0);
+            answer.exStyle = found->exStyle;
+            answer.visible = visible;
+            answer.minimized = found->minimized;
+            answer.maximized = found->maximized;
+            answer.enabled = found->enabled;
+            answer.rect = found->rect;
+            answer.className = found->className;
+            answer.title = found->title;
+        }
+    }
+    Reply(fd, answer);
+}
+
+void CProcessBus::_ServePost(int fd, DWORD peer, const std::vector<uint8_t>& body) {
+    PostRequest request;
+    if (!Parse(EBusKind::Post, body, &request)) {
+        Loglane::ErrorLog("CProcessBus: malformed post request of process %d refused", peer);
+        ReplyFailure<PostAnswer>(fd, ERROR_INVALID_PARAMETER);
+        return;
+    }
+    HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
+    if (!MayCross(request.message, static_cast<LPARAM>(request.lParam), false) ||
+        IsInProcessMessage(request.message)) {
+        Loglane::ErrorLog("CProcessBus: message %u of process %d carries a pointer; refused", request.message,
+                          peer);
+        ReplyFailure<PostAnswer>(fd, ERROR_INVALID_PARAMETER);
+        return;
+    }
+    if (!_Exposed(window) || !PostFromProcess(window, request.message, static_cast<WPARAM>(request.wParam),
+                                              static_cast<LPARAM>(request.lParam), peer)) {
+        ReplyFailure<PostAnswer>(fd, ERROR_INVALID_WINDOW_HANDLE);
+        return;
+    }
+    PostAnswer answer;
+    answer.ok = true;
+    Reply(fd, answer);
 }
 
 void CProcessBus::_ServeSend(int fd, DWORD peerPid, const std::vector<uint8_t>& body) {
@@ -401,8 +417,8 @@ void CProcessBus::_ServeSend(int fd, DWORD peerPid, const std::vector<uint8_t>& 
         if (request.hasCopy || !request.payload.empty() ||
             !MayCross(request.message, static_cast<LPARAM>(request.lParam), true) ||
             IsInProcessMessage(request.message)) {
-            Loglane::ErrorLog("CProcessBus: message %u of process %u carries a pointer; refused", request.message,
-                              peerPid);
+            Loglane::ErrorLog("CProcessBus: message %u of process %u carries a pointer; refused",
+                              request.message, peerPid);
             ReplyFailure<SendAnswer>(fd, ERROR_INVALID_PARAMETER);
             return;
         }
@@ -417,7 +433,8 @@ void CProcessBus::_ServeSend(int fd, DWORD peerPid, const std::vector<uint8_t>& 
 
 void CProcessBus::_ServeShow(int fd, const std::vector<uint8_t>& body) {
     ShowRequest request;
-    if (!Parse(EBusKind::Show, body, &request) || request.command < SW_HIDE || request.command > SW_SHOWDEFAULT) {
+    if (!Parse(EBusKind::Show, body, &request) || request.command < SW_HIDE ||
+        request.command > SW_SHOWDEFAULT) {
         Loglane::ErrorLog("CProcessBus: malformed show request refused");
         return;
     }
@@ -459,8 +476,8 @@ void CProcessBus::_ServeControl(int fd, DWORD peerPid, const std::vector<uint8_t
         }
         case EControlOp::SetLong:
             if (request.index == GWLP_HWNDPARENT) {
-                HWND previous =
-                    reinterpret_cast<HWND>(SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(ref)));
+                HWND previous = reinterpret_cast<HWND>(
+                    SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(ref)));
                 Identify(previous, &answer.ref.pid, &answer.ref.window);
             } else if (request.index == GWL_STYLE || request.index == GWL_EXSTYLE) {
                 answer.value = SetWindowLongPtrW(window, request.index, static_cast<LONG_PTR>(request.value));
@@ -471,7 +488,8 @@ void CProcessBus::_ServeControl(int fd, DWORD peerPid, const std::vector<uint8_t
             }
             break;
         case EControlOp::SetPos:
-            answer.ok = SetWindowPos(window, nullptr, request.x, request.y, request.cx, request.cy, request.flags) != FALSE;
+            answer.ok = SetWindowPos(window, nullptr, request.x, request.y, request.cx, request.cy,
+                                     request.flags) != FALSE;
             break;
         case EControlOp::Enable:
             answer.value = EnableWindow(window, request.x != 0 ? TRUE : FALSE);

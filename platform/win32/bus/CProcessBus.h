@@ -164,6 +164,10 @@ private:
     // A window of this process that other processes may reach: not one of
     // an in-process class; nullptr otherwise.
     std::shared_ptr<CWin32Window> _Exposed(HWND window);
+    void _ServeFind(int fd, DWORD peer, const std::vector<uint8_t>& body);
+    void _ServeEnum(int fd, const std::vector<uint8_t>& body);
+    void _ServeInfo(int fd, DWORD peer, const std::vector<uint8_t>& body);
+    void _ServePost(int fd, DWORD peer, const std::vector<uint8_t>& body);
     void _ServeSend(int fd, DWORD peerPid, const std::vector<uint8_t>& body);
     void _ServeShow(int fd, const std::vector<uint8_t>& body);
     void _ServeControl(int fd, DWORD peerPid, const std::vector<uint8_t>& body);

@@ -170,16 +170,10 @@ DWORD SpawnError(int error) {
     }
 }
 
-}  // namespace
-
-BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
-                    BOOL inheritHandles, DWORD creationFlags, LPVOID environment, LPCWSTR currentDirectory,
-                    LPSTARTUPINFOW startupInfo, LPPROCESS_INFORMATION processInformation) {
-    if (processInformation == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    std::vector<std::wstring> args = KesWin32::SplitCommandLine(commandLine != nullptr ? commandLine : L"");
+// The program a command line starts: the application name when one is given,
+// else the command line's first word, as a path or searched for. "" with the
+// last error set (and logged) when there is none.
+std::string FindProgram(LPCWSTR applicationName, std::vector<std::wstring>& args) {
     std::string program;
     if (applicationName != nullptr && applicationName[0] != L'\0') {
         program = ResolveGivenProgram(applicationName);
@@ -188,7 +182,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
         }
     } else if (args.empty() || args[0].empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+        return program;
     } else if (args[0].find_first_of(L"\\/") != std::wstring::npos) {
         program = ResolveGivenProgram(args[0]);
     } else {
@@ -196,87 +190,82 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
     }
     if (program.empty()) {
         DWORD error = GetLastError();
-        Loglane::ErrorLog(
-            "CreateProcessW: no program %s (error %u)",
-            KesWin32::WideToUtf8(applicationName != nullptr && applicationName[0] != L'\0' ? applicationName
-                                 : args.empty()                                            ? L""
-                                                                                           : args[0].c_str())
-                .c_str(),
-            error);
+        std::wstring named =
+            applicationName != nullptr && applicationName[0] != L'\0' ? applicationName : args[0];
+        Loglane::ErrorLog("CreateProcessW: no program %s (error %u)", KesWin32::WideToUtf8(named).c_str(),
+                          error);
         SetLastError(error);
-        return FALSE;
     }
-    std::string folder;
-    if (currentDirectory != nullptr && currentDirectory[0] != L'\0') {
-        folder = KesWin32::WideToUtf8(currentDirectory);
-        if (!IsFolder(folder)) {
-            Loglane::ErrorLog("CreateProcessW: %s is no folder", folder.c_str());
-            SetLastError(ERROR_DIRECTORY);
-            return FALSE;
+    return program;
+}
+
+// What posix_spawn takes: the argument and environment vectors, the child's
+// file actions and its signal state, released with it.
+class CSpawnSetup {
+public:
+    CSpawnSetup(const std::vector<std::wstring>& args, std::vector<std::string> environment,
+                const std::string& folder, bool inheritHandles)
+        : m_envStrings(std::move(environment)) {
+        for (const std::wstring& arg : args) {
+            m_argStrings.push_back(KesWin32::WideToUtf8(arg));
         }
+        for (std::string& arg : m_argStrings) {
+            m_argv.push_back(&arg[0]);
+        }
+        m_argv.push_back(nullptr);
+        for (std::string& entry : m_envStrings) {
+            m_envp.push_back(&entry[0]);
+        }
+        m_envp.push_back(nullptr);
+
+        posix_spawn_file_actions_init(&m_actions);
+        if (!folder.empty()) {
+            posix_spawn_file_actions_addchdir_np(&m_actions, folder.c_str());
+        }
+        if (!inheritHandles) {
+            // Windows hands no handles to the child unless asked to.
+            posix_spawn_file_actions_addclosefrom_np(&m_actions, 3);
+        }
+        posix_spawnattr_init(&m_attributes);
+        sigset_t signals;
+        sigemptyset(&signals);
+        posix_spawnattr_setsigmask(&m_attributes, &signals);
+        // A signal this program ignores (a broken pipe) is not the child's business.
+        for (int number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) {
+            sigaddset(&signals, number);
+        }
+        posix_spawnattr_setsigdefault(&m_attributes, &signals);
+        posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~CSpawnSetup() {
+        posix_spawn_file_actions_destroy(&m_actions);
+        posix_spawnattr_destroy(&m_attributes);
+    }
+    CSpawnSetup(const CSpawnSetup&) = delete;
+    CSpawnSetup& operator=(const CSpawnSetup&) = delete;
+
+    int Spawn(pid_t* pid, const std::string& program) {
+        return posix_spawn(pid, program.c_str(), &m_actions, &m_attributes, m_argv.data(), m_envp.data());
     }
 
-    std::vector<std::string> argStrings;
-    for (const std::wstring& arg : args) {
-        argStrings.push_back(KesWin32::WideToUtf8(arg));
-    }
-    std::vector<char*> argv;
-    for (std::string& arg : argStrings) {
-        argv.push_back(&arg[0]);
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings =
-        BuildEnvironment(environment, (creationFlags & CREATE_UNICODE_ENVIRONMENT) != 0, startupInfo);
-    std::vector<char*> envp;
-    for (std::string& entry : envStrings) {
-        envp.push_back(&entry[0]);
-    }
-    envp.push_back(nullptr);
+private:
+    std::vector<std::string> m_argStrings;
+    std::vector<std::string> m_envStrings;
+    std::vector<char*> m_argv;
+    std::vector<char*> m_envp;
+    posix_spawn_file_actions_t m_actions;
+    posix_spawnattr_t m_attributes;
+};
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!folder.empty()) {
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    }
-    if (!inheritHandles) {
-        // Windows hands no handles to the child unless asked to.
-        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    }
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    // A signal this program ignores (a broken pipe) is not the child's business.
-    for (int number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) {
-        sigaddset(&signals, number);
-    }
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    ProcessRegistry& registry = Registry();
-    std::lock_guard<std::mutex> guard(registry.lock);
-    if (!StartWatcherLocked(registry)) {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    }
-    pid_t pid = 0;
-    int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0) {
-        Loglane::ErrorLog("CreateProcessW: cannot start %s (errno %d)", program.c_str(), error);
-        SetLastError(SpawnError(error));
-        return FALSE;
-    }
+// Watches a child just started and hands out its process and thread handles.
+// A child that cannot be watched is not left running. g_lock held.
+BOOL AdoptChildLocked(ProcessRegistry& registry, pid_t pid, const std::string& program,
+                      LPPROCESS_INFORMATION processInformation) {
     auto instance = std::make_shared<ProcessInstance>();
     instance->pid = pid;
     instance->ownChild = true;
     instance->pidfd = PidfdOpen(pid);
     if (instance->pidfd < 0) {
-        // Without a pidfd the child cannot be watched: do not leave it running.
         Loglane::ErrorLog("CreateProcessW: cannot watch %s (errno %d)", program.c_str(), errno);
         kill(pid, SIGKILL);
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -302,6 +291,49 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
     WakeWatcher(registry);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
+}
+
+}  // namespace
+
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
+                    BOOL inheritHandles, DWORD creationFlags, LPVOID environment, LPCWSTR currentDirectory,
+                    LPSTARTUPINFOW startupInfo, LPPROCESS_INFORMATION processInformation) {
+    if (processInformation == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<std::wstring> args = KesWin32::SplitCommandLine(commandLine != nullptr ? commandLine : L"");
+    std::string program = FindProgram(applicationName, args);
+    if (program.empty()) {
+        return FALSE;
+    }
+    std::string folder;
+    if (currentDirectory != nullptr && currentDirectory[0] != L'\0') {
+        folder = KesWin32::WideToUtf8(currentDirectory);
+        if (!IsFolder(folder)) {
+            Loglane::ErrorLog("CreateProcessW: %s is no folder", folder.c_str());
+            SetLastError(ERROR_DIRECTORY);
+            return FALSE;
+        }
+    }
+    bool unicodeEnvironment = (creationFlags & CREATE_UNICODE_ENVIRONMENT) != 0;
+    CSpawnSetup setup(args, BuildEnvironment(environment, unicodeEnvironment, startupInfo), folder,
+                      inheritHandles != FALSE);
+
+    ProcessRegistry& registry = Registry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    if (!StartWatcherLocked(registry)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    pid_t pid = 0;
+    int error = setup.Spawn(&pid, program);
+    if (error != 0) {
+        Loglane::ErrorLog("CreateProcessW: cannot start %s (errno %d)", program.c_str(), error);
+        SetLastError(SpawnError(error));
+        return FALSE;
+    }
+    return AdoptChildLocked(registry, pid, program, processInformation);
 }
 
 void GetStartupInfoW(LPSTARTUPINFOW startupInfo) {
