@@ -1,4 +1,5 @@
 #include "CSignalMsgWnd.h"
+#include "LiveAccess.h"
 
 #include <memory>
 #include <set>
@@ -40,17 +41,17 @@ void RegisterOnce() {
         // The records are addresses: no other process may post these to
         // the window, and queued ones that never arrive are freed.
         KesRegisterInProcessClass(L"KESTRIN_LIVE_SIGNAL_CALLBACKWND");
-        for (UINT message : {WM_SIGNAL_LOGIN_SUCCESS, WM_SIGNAL_LOGOUT, WM_SIGNAL_LOGIN_FAILED, WM_SIGNAL_CHANNEL_JOIN,
-                             WM_SIGNAL_CHANNEL_JOIN_FAILED, WM_SIGNAL_SEND_ERROR, WM_SIGNAL_SEND_SUCCESS,
-                             WM_SIGNAL_INSTANT_RECEIVE, WM_SIGNAL_CHANNEL_RECEIVE, WM_SIGNAL_ERROR}) {
+        for (UINT message :
+             {WM_SIGNAL_LOGIN_SUCCESS, WM_SIGNAL_LOGOUT, WM_SIGNAL_LOGIN_FAILED, WM_SIGNAL_CHANNEL_JOIN,
+              WM_SIGNAL_CHANNEL_JOIN_FAILED, WM_SIGNAL_SEND_ERROR, WM_SIGNAL_SEND_SUCCESS,
+              WM_SIGNAL_INSTANT_RECEIVE, WM_SIGNAL_CHANNEL_RECEIVE, WM_SIGNAL_ERROR}) {
             KesSetDiscardProc(message, message, &DiscardEvent);
         }
     });
 }
 
 std::shared_ptr<CSignalMsgMgr> Manager() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    CLoginLogic* login = center != nullptr ? center->GetLoginLogic() : nullptr;
+    CLoginLogic* login = LiveSession();
     return login != nullptr ? login->GetSignalMsgMgr() : nullptr;
 }
 
@@ -160,7 +161,8 @@ LRESULT CALLBACK CSignalMsgWnd::WndProc(HWND window, UINT message, WPARAM wParam
     std::shared_ptr<CSignalMsgMgr> manager = Manager();
     switch (message) {
         case WM_SIGNAL_LOGIN_SUCCESS:
-            Deliver<KESTRIN::SignalLoginSuccess>(manager, &CSignalMsgMgr::onSignalLoginSuccess, lParam, wParam);
+            Deliver<KESTRIN::SignalLoginSuccess>(manager, &CSignalMsgMgr::onSignalLoginSuccess, lParam,
+                                                 wParam);
             break;
         case WM_SIGNAL_LOGOUT:
             Deliver<KESTRIN::SignalLogout>(manager, &CSignalMsgMgr::onSignalLogout, lParam, wParam);
@@ -169,25 +171,28 @@ LRESULT CALLBACK CSignalMsgWnd::WndProc(HWND window, UINT message, WPARAM wParam
             Deliver<KESTRIN::SignalLoginFailed>(manager, &CSignalMsgMgr::onSignalLoginFailed, lParam, wParam);
             break;
         case WM_SIGNAL_CHANNEL_JOIN:
-            Deliver<KESTRIN::SignalChannelJoin>(manager, &CSignalMsgMgr::onSignalChannelJoined, lParam, wParam);
+            Deliver<KESTRIN::SignalChannelJoin>(manager, &CSignalMsgMgr::onSignalChannelJoined, lParam,
+                                                wParam);
             break;
         case WM_SIGNAL_CHANNEL_JOIN_FAILED:
-            Deliver<KESTRIN::SignalChannelJoinFailed>(manager, &CSignalMsgMgr::onSignalChannelJoinFailed, lParam,
-                                                      wParam);
+            Deliver<KESTRIN::SignalChannelJoinFailed>(manager, &CSignalMsgMgr::onSignalChannelJoinFailed,
+                                                      lParam, wParam);
             break;
         case WM_SIGNAL_SEND_ERROR:
-            Deliver<KESTRIN::SignalMessageSendError>(manager, &CSignalMsgMgr::onMessageSendError, lParam, wParam);
+            Deliver<KESTRIN::SignalMessageSendError>(manager, &CSignalMsgMgr::onMessageSendError, lParam,
+                                                     wParam);
             break;
         case WM_SIGNAL_SEND_SUCCESS:
-            Deliver<KESTRIN::SignalMessageSendSuccess>(manager, &CSignalMsgMgr::onMessageSendSuccess, lParam, wParam);
+            Deliver<KESTRIN::SignalMessageSendSuccess>(manager, &CSignalMsgMgr::onMessageSendSuccess, lParam,
+                                                       wParam);
             break;
         case WM_SIGNAL_INSTANT_RECEIVE:
-            Deliver<KESTRIN::SignalMessageInstantReceive>(manager, &CSignalMsgMgr::onMessageInstantReceive, lParam,
-                                                          wParam);
+            Deliver<KESTRIN::SignalMessageInstantReceive>(manager, &CSignalMsgMgr::onMessageInstantReceive,
+                                                          lParam, wParam);
             break;
         case WM_SIGNAL_CHANNEL_RECEIVE:
-            Deliver<KESTRIN::SignalMessageChannelReceive>(manager, &CSignalMsgMgr::onMessageChannelReceive, lParam,
-                                                          wParam);
+            Deliver<KESTRIN::SignalMessageChannelReceive>(manager, &CSignalMsgMgr::onMessageChannelReceive,
+                                                          lParam, wParam);
             break;
         case WM_SIGNAL_ERROR:
             Deliver<KESTRIN::SignalError>(manager, &CSignalMsgMgr::onSignalError, lParam, wParam);

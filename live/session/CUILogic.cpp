@@ -1,4 +1,5 @@
 #include "CUILogic.h"
+#include "LiveAccess.h"
 
 #include <cJSON.h>
 
@@ -16,16 +17,6 @@
 #include "UILogicHoldGuard.h"
 
 namespace {
-
-CDataCenter* Data() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr ? center->GetDataCenter() : nullptr;
-}
-
-CDeviceLogic* Devices() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr ? center->GetDeviceLogic() : nullptr;
-}
 
 // A string resource's text; a plain text or an unknown name stays as given.
 std::wstring Resolved(const wchar_t* text) {
@@ -83,7 +74,7 @@ void CUILogic::SetLiveWnd(KESTRIN::ILiveWnd* liveWnd) {
 HWND CUILogic::_NoticeHwnd() const {
     HWND live = m_liveHwnd.load();
     if (live == nullptr) {
-        CDataCenter* data = Data();
+        CDataCenter* data = LiveData();
         live = data != nullptr ? data->GetMainHwnd() : nullptr;
     }
     return live;
@@ -101,12 +92,12 @@ bool CUILogic::_IsUiThread() const {
 }
 
 int CUILogic::_OwnUid() const {
-    CDataCenter* data = Data();
+    CDataCenter* data = LiveData();
     return data != nullptr ? data->GetUid() : 0;
 }
 
 CAgoraUser* CUILogic::_FindUser(int uid) const {
-    CDataCenter* data = Data();
+    CDataCenter* data = LiveData();
     return data != nullptr ? data->FindUser(uid) : nullptr;
 }
 
@@ -132,8 +123,7 @@ void CUILogic::OnCommand(int id, intptr_t /*a*/, intptr_t /*b*/) {
 
 void CUILogic::OnReceiveMsg(const char* text, uint32_t senderUid) {
     Loglane::InfoLog("CUILogic::OnReceiveMsg()");
-    SControlCenter* center = SControlCenter::GetInstance();
-    CLoginLogic* session = center != nullptr ? center->GetLoginLogic() : nullptr;
+    CLoginLogic* session = LiveSession();
     if (text == nullptr || session == nullptr) {
         return;
     }
@@ -158,28 +148,71 @@ void CUILogic::OnReceiveMsg(const char* text, uint32_t senderUid) {
 
 void CUILogic::OnUserReEnter(int /*uid*/) {}
 void CUILogic::OnUserLeave(int /*uid*/) {}
-int CUILogic::QueryVideoVisible(CAgoraUser* /*user*/, int /*mode*/) { return 1; }
-int CUILogic::QueryControlVisible(CAgoraUser* user, int /*mode*/) { return user != nullptr ? 1 : 0; }
-void CUILogic::GetUserLiveStatus(CAgoraUser* /*user*/, int /*mode*/, int /*videoType*/, LiveStatusInfo* /*out*/) {}
-int CUILogic::GetSeeCodeAllState() { return 0; }
-int CUILogic::GetSeeDesktopAllState() { return 0; }
-int CUILogic::GetMicAllState() { return 0; }
-int CUILogic::GetPenAllState() { return 0; }
-int CUILogic::GetControlBarState(CAgoraUser* /*user*/, int /*mode*/) { return 0; }
-int CUILogic::GetWatchCodeState(CAgoraUser* /*user*/, int /*mode*/) { return 0; }
-int CUILogic::GetWatchDesktopState(CAgoraUser* /*user*/, int /*mode*/) { return 0; }
-int CUILogic::GetClassExcitationState(CAgoraUser* /*user*/, int /*mode*/) { return 0; }
-int CUILogic::IsSelf(CAgoraUser* /*user*/, int /*mode*/) { return 0; }
-int CUILogic::GetShareBtnState(CAgoraUser* /*user*/, int /*mode*/) { return 0; }
-int CUILogic::GetPenState(CAgoraUser* /*user*/, int /*mode*/) { return 2; }
-int CUILogic::GetMicState(CAgoraUser* /*user*/, int /*mode*/) { return 2; }
-int CUILogic::GetEnlargeState(CAgoraUser* /*user*/, int /*mode*/) { return 0; }
-int CUILogic::GetCameraBtnState(CAgoraUser* /*user*/, int /*mode*/) { return 0; }
-int CUILogic::GetPopupViewState(CAgoraUser* /*user*/, int /*mode*/) { return 0; }
-int CUILogic::GetGiftsShopState(CAgoraUser* /*user*/, int /*mode*/) { return 0; }
-bool CUILogic::CanShowMedal(CAgoraUser* /*user*/, int /*mode*/) { return false; }
-bool CUILogic::CanShowOrnament(CAgoraUser* /*user*/, int /*mode*/) { return false; }
-int CUILogic::CanHoverTile(CAgoraUser* /*user*/, int /*mode*/) { return 0; }
+int CUILogic::QueryVideoVisible(CAgoraUser* /*user*/, int /*mode*/) {
+    return 1;
+}
+int CUILogic::QueryControlVisible(CAgoraUser* user, int /*mode*/) {
+    return user != nullptr ? 1 : 0;
+}
+void CUILogic::GetUserLiveStatus(CAgoraUser* /*user*/, int /*mode*/, int /*videoType*/,
+                                 LiveStatusInfo* /*out*/) {}
+int CUILogic::GetSeeCodeAllState() {
+    return 0;
+}
+int CUILogic::GetSeeDesktopAllState() {
+    return 0;
+}
+int CUILogic::GetMicAllState() {
+    return 0;
+}
+int CUILogic::GetPenAllState() {
+    return 0;
+}
+int CUILogic::GetControlBarState(CAgoraUser* /*user*/, int /*mode*/) {
+    return 0;
+}
+int CUILogic::GetWatchCodeState(CAgoraUser* /*user*/, int /*mode*/) {
+    return 0;
+}
+int CUILogic::GetWatchDesktopState(CAgoraUser* /*user*/, int /*mode*/) {
+    return 0;
+}
+int CUILogic::GetClassExcitationState(CAgoraUser* /*user*/, int /*mode*/) {
+    return 0;
+}
+int CUILogic::IsSelf(CAgoraUser* /*user*/, int /*mode*/) {
+    return 0;
+}
+int CUILogic::GetShareBtnState(CAgoraUser* /*user*/, int /*mode*/) {
+    return 0;
+}
+int CUILogic::GetPenState(CAgoraUser* /*user*/, int /*mode*/) {
+    return 2;
+}
+int CUILogic::GetMicState(CAgoraUser* /*user*/, int /*mode*/) {
+    return 2;
+}
+int CUILogic::GetEnlargeState(CAgoraUser* /*user*/, int /*mode*/) {
+    return 0;
+}
+int CUILogic::GetCameraBtnState(CAgoraUser* /*user*/, int /*mode*/) {
+    return 0;
+}
+int CUILogic::GetPopupViewState(CAgoraUser* /*user*/, int /*mode*/) {
+    return 0;
+}
+int CUILogic::GetGiftsShopState(CAgoraUser* /*user*/, int /*mode*/) {
+    return 0;
+}
+bool CUILogic::CanShowMedal(CAgoraUser* /*user*/, int /*mode*/) {
+    return false;
+}
+bool CUILogic::CanShowOrnament(CAgoraUser* /*user*/, int /*mode*/) {
+    return false;
+}
+int CUILogic::CanHoverTile(CAgoraUser* /*user*/, int /*mode*/) {
+    return 0;
+}
 
 int CUILogic::DoShowPPT(int on, int /*arg*/) {
     if (on != 0 && m_liveWnd != nullptr) {
@@ -195,7 +228,9 @@ int CUILogic::DoShowWhiteBoard(int on, int /*arg*/) {
     return on;
 }
 
-int CUILogic::DoShareTeacher(int /*on*/, int /*arg*/) { return 0; }
+int CUILogic::DoShareTeacher(int /*on*/, int /*arg*/) {
+    return 0;
+}
 
 int CUILogic::DoCodeSelf(int on, int /*arg*/) {
     if (on != 0 && m_liveWnd != nullptr) {
@@ -204,11 +239,19 @@ int CUILogic::DoCodeSelf(int on, int /*arg*/) {
     return on;
 }
 
-int CUILogic::DoShareStudentAll(int /*on*/, int /*kind*/) { return 0; }
-int CUILogic::DoShareStudentSingle(int /*on*/, int /*uid*/, int /*kind*/) { return 0; }
-int CUILogic::DoShowStudent(int /*on*/, int /*uid*/) { return 0; }
+int CUILogic::DoShareStudentAll(int /*on*/, int /*kind*/) {
+    return 0;
+}
+int CUILogic::DoShareStudentSingle(int /*on*/, int /*uid*/, int /*kind*/) {
+    return 0;
+}
+int CUILogic::DoShowStudent(int /*on*/, int /*uid*/) {
+    return 0;
+}
 
-KESTRIN::ICmdObj* CUILogic::CreateCmdObj(int /*id*/, int /*a*/, intptr_t /*b*/) { return nullptr; }
+KESTRIN::ICmdObj* CUILogic::CreateCmdObj(int /*id*/, int /*a*/, intptr_t /*b*/) {
+    return nullptr;
+}
 void CUILogic::UpdateLiveTip() {}
 void CUILogic::_UserEnter(int /*uid*/) {}
 
@@ -258,7 +301,7 @@ void CUILogic::SetUserState(int uid, int state, bool storeRestore, bool reset) {
 bool CUILogic::RebuildUserLists() {
     m_users.clear();
     m_students.clear();
-    CDataCenter* data = Data();
+    CDataCenter* data = LiveData();
     if (data == nullptr) {
         return false;
     }
@@ -314,13 +357,14 @@ void CUILogic::OnUserBrushChanged(int uid, int on) {
     }
 }
 
-void CUILogic::ApplyShareState(CAgoraUser* user, int on, int shareType, bool isSelf, bool isRemote, HWND window) {
+void CUILogic::ApplyShareState(CAgoraUser* user, int on, int shareType, bool isSelf, bool isRemote,
+                               HWND window) {
     if (user == nullptr) {
         return;
     }
     user->SetSharing(on != 0);
     user->SetShareType(shareType);
-    CDeviceLogic* devices = Devices();
+    CDeviceLogic* devices = LiveDeviceLogic();
     if (isSelf) {
         if (!user->IsCameraOpen() && devices != nullptr) {
             devices->OpenCamera(on != 0);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "CAgoraUser.h"
+#include "LiveAccess.h"
 #include "CDataCenter.h"
 #include "CDeviceLogic.h"
 #include "CExcitationDataManager.h"
@@ -20,21 +21,6 @@
 #include "UsAnimationInfo.h"
 
 namespace {
-
-CDataCenter* Data() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr ? center->GetDataCenter() : nullptr;
-}
-
-CLoginLogic* Session() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr ? center->GetLoginLogic() : nullptr;
-}
-
-CDeviceLogic* Devices() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr ? center->GetDeviceLogic() : nullptr;
-}
 
 // The heap record of a notice that no window will get.
 void FreeNoticeRecord(int id, intptr_t record) {
@@ -82,41 +68,110 @@ void CUILogic::OnNormalCommand(int id, intptr_t a, intptr_t b) {
     }
     std::unique_ptr<CHoldGuard> hold(uiThread ? new CHoldGuard(this) : nullptr);
     switch (id) {
-        case 0: OnCmdMicrophoneAll(a, b); break;
-        case 1: OnCmdPenAll(a, b); break;
-        case 2: OnRecord(a, b); break;
-        case 3: OnCmdBrush(a, b); break;
-        case 4: OnCmdMicrophone(a, b); break;
-        case 5: OnCmdCamera(a, b); break;
-        case 6: OnCmdEnlarge(a, b); break;
-        case 7: OnCmdSyncDisplayType(a, b); break;
-        case 8: OnCmdShowPractice(a, b); break;
-        case 9: OnCmdPopupView(a, b); break;
-        case 10: OnCmdShareApp(a, b); break;
-        case 11: OnCmdClassExcitation(a, 0); break;
-        case 12: OnCmdExcitationAnimation(a, b); break;
-        case 13: OnCmdStartWorker(0, 0); break;
-        case 14: OnCmdGiftsShop(a, b); break;
-        case 15: OnCmdIdle15(a, b); break;
-        case 16: OnCmdGiftToTeacher(a, b); break;
-        case 17: OnCmdSendGiftFailed(a, b); break;
-        case 18: OnCmdIdle18(a, b); break;
-        case 19: OnCmdBuyUseOrnamentDone(a, b); break;
-        case 20: OnCmdBuyUseOrnamentFailed(a, b); break;
-        case 22: OnCmdUseOrnamentDone(a, b); break;
-        case 23: OnCmdUseOrnamentFailed(a, b); break;
-        case 24: OnCmdNewMedal(a, b); break;
-        case 25: OnCmdBlocksAwarded(a, b); break;
-        case 26: OnCmdCurrentMedalChanged(a, b); break;
-        case 27: OnCmdCurrentOrnamentChanged(a, b); break;
-        case 28: OnCmdGiftAnimation(a, b); break;
-        case 29: OnCmdOrnamentAnimation(a, b); break;
-        case 30: OnCmdMedalAnimation(a, b); break;
-        case 31: OnCmdBlocksAnimation(a, b); break;
-        case 32: OnCmdMedalPicture(a, b); break;
-        case 33: OnCmdOrnamentPicture(a, b); break;
-        case 34: OnCmdExcitationOpenChanged(a, b); break;
-        default: break;
+        case 0:
+            OnCmdMicrophoneAll(a, b);
+            break;
+        case 1:
+            OnCmdPenAll(a, b);
+            break;
+        case 2:
+            OnRecord(a, b);
+            break;
+        case 3:
+            OnCmdBrush(a, b);
+            break;
+        case 4:
+            OnCmdMicrophone(a, b);
+            break;
+        case 5:
+            OnCmdCamera(a, b);
+            break;
+        case 6:
+            OnCmdEnlarge(a, b);
+            break;
+        case 7:
+            OnCmdSyncDisplayType(a, b);
+            break;
+        case 8:
+            OnCmdShowPractice(a, b);
+            break;
+        case 9:
+            OnCmdPopupView(a, b);
+            break;
+        case 10:
+            OnCmdShareApp(a, b);
+            break;
+        case 11:
+            OnCmdClassExcitation(a, 0);
+            break;
+        case 12:
+            OnCmdExcitationAnimation(a, b);
+            break;
+        case 13:
+            OnCmdStartWorker(0, 0);
+            break;
+        case 14:
+            OnCmdGiftsShop(a, b);
+            break;
+        case 15:
+            OnCmdIdle15(a, b);
+            break;
+        case 16:
+            OnCmdGiftToTeacher(a, b);
+            break;
+        case 17:
+            OnCmdSendGiftFailed(a, b);
+            break;
+        case 18:
+            OnCmdIdle18(a, b);
+            break;
+        case 19:
+            OnCmdBuyUseOrnamentDone(a, b);
+            break;
+        case 20:
+            OnCmdBuyUseOrnamentFailed(a, b);
+            break;
+        case 22:
+            OnCmdUseOrnamentDone(a, b);
+            break;
+        case 23:
+            OnCmdUseOrnamentFailed(a, b);
+            break;
+        case 24:
+            OnCmdNewMedal(a, b);
+            break;
+        case 25:
+            OnCmdBlocksAwarded(a, b);
+            break;
+        case 26:
+            OnCmdCurrentMedalChanged(a, b);
+            break;
+        case 27:
+            OnCmdCurrentOrnamentChanged(a, b);
+            break;
+        case 28:
+            OnCmdGiftAnimation(a, b);
+            break;
+        case 29:
+            OnCmdOrnamentAnimation(a, b);
+            break;
+        case 30:
+            OnCmdMedalAnimation(a, b);
+            break;
+        case 31:
+            OnCmdBlocksAnimation(a, b);
+            break;
+        case 32:
+            OnCmdMedalPicture(a, b);
+            break;
+        case 33:
+            OnCmdOrnamentPicture(a, b);
+            break;
+        case 34:
+            OnCmdExcitationOpenChanged(a, b);
+            break;
+        default:
+            break;
     }
     if (uiThread) {
         UpdateLiveTip();
@@ -132,20 +187,37 @@ void CUILogic::OnNormalCommand(int id, intptr_t a, intptr_t b) {
 
 void CUILogic::_PostToLiveWnd(UINT message, intptr_t wParam, intptr_t lParam, int id) {
     HWND live = _NoticeHwnd();
-    if (live == nullptr || !PostMessageW(live, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam))) {
+    if (live == nullptr ||
+        !PostMessageW(live, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam))) {
         Loglane::ErrorLog("CUILogic::OnNormalCommand(%d) not posted", id);
         FreeNoticeRecord(id, lParam);
     }
 }
 
-int CUILogic::OnCmdShareApp(intptr_t, intptr_t) { return 0; }
-int CUILogic::OnCmdMicrophoneAll(intptr_t, intptr_t) { return 0; }
-int CUILogic::OnCmdPenAll(intptr_t, intptr_t) { return 0; }
-int CUILogic::OnRecord(intptr_t, intptr_t) { return 0; }
-int CUILogic::OnCmdPopupView(intptr_t, intptr_t) { return 0; }
-int CUILogic::OnCmdIdle15(intptr_t, intptr_t) { return 0; }
-int CUILogic::OnCmdIdle18(intptr_t, intptr_t) { return 0; }
-int CUILogic::OnCmdNoId(intptr_t, intptr_t) { return 0; }
+int CUILogic::OnCmdShareApp(intptr_t, intptr_t) {
+    return 0;
+}
+int CUILogic::OnCmdMicrophoneAll(intptr_t, intptr_t) {
+    return 0;
+}
+int CUILogic::OnCmdPenAll(intptr_t, intptr_t) {
+    return 0;
+}
+int CUILogic::OnRecord(intptr_t, intptr_t) {
+    return 0;
+}
+int CUILogic::OnCmdPopupView(intptr_t, intptr_t) {
+    return 0;
+}
+int CUILogic::OnCmdIdle15(intptr_t, intptr_t) {
+    return 0;
+}
+int CUILogic::OnCmdIdle18(intptr_t, intptr_t) {
+    return 0;
+}
+int CUILogic::OnCmdNoId(intptr_t, intptr_t) {
+    return 0;
+}
 
 int CUILogic::OnCmdBrush(intptr_t a, intptr_t b) {
     auto* user = reinterpret_cast<CAgoraUser*>(a);
@@ -157,7 +229,7 @@ int CUILogic::OnCmdBrush(intptr_t a, intptr_t b) {
     if (m_liveWnd != nullptr) {
         m_liveWnd->UpdateShutPanel();
     }
-    if (CLoginLogic* session = Session()) {
+    if (CLoginLogic* session = LiveSession()) {
         session->SendBrushResponse(on != 0);
     }
     return 1;
@@ -170,10 +242,10 @@ int CUILogic::OnCmdMicrophone(intptr_t a, intptr_t b) {
     }
     int on = static_cast<int>(b);
     OnUserMicrophoneChanged(user->GetUid(), on);
-    if (CDeviceLogic* devices = Devices()) {
+    if (CDeviceLogic* devices = LiveDeviceLogic()) {
         devices->OpenMicrophone(on != 0);
     }
-    if (CLoginLogic* session = Session()) {
+    if (CLoginLogic* session = LiveSession()) {
         session->SendMicrophoneResponse(on != 0);
     }
     return 1;
@@ -185,11 +257,11 @@ int CUILogic::OnCmdCamera(intptr_t a, intptr_t b) {
         return 0;
     }
     int on = static_cast<int>(b);
-    if (CDeviceLogic* devices = Devices()) {
+    if (CDeviceLogic* devices = LiveDeviceLogic()) {
         devices->OpenCamera(on != 0);
     }
     OnUserCameraChanged(user->GetUid(), on);
-    if (CLoginLogic* session = Session()) {
+    if (CLoginLogic* session = LiveSession()) {
         session->SendCamera(on != 0, user->GetUid());
     }
     return 1;
@@ -265,8 +337,9 @@ int CUILogic::OnCmdGiftsShop(intptr_t a, intptr_t /*b*/) {
 }
 
 int CUILogic::OnCmdGiftToTeacher(intptr_t a, intptr_t b) {
-    CDataCenter* data = Data();
-    OnUserGiveGift(static_cast<int>(a), data != nullptr ? data->GetTeacherUid() : 0, static_cast<int>(b), false);
+    CDataCenter* data = LiveData();
+    OnUserGiveGift(static_cast<int>(a), data != nullptr ? data->GetTeacherUid() : 0, static_cast<int>(b),
+                   false);
     return 1;
 }
 
@@ -322,7 +395,8 @@ int CUILogic::OnCmdBlocksAwarded(intptr_t a, intptr_t b) {
     if (result == nullptr) {
         return 0;
     }
-    OnUserGetBlocks(static_cast<int>(a), result->addScore, UnicodeToUtf8(result->addScoreDesc.c_str()), false);
+    OnUserGetBlocks(static_cast<int>(a), result->addScore, UnicodeToUtf8(result->addScoreDesc.c_str()),
+                    false);
     return 1;
 }
 
@@ -382,8 +456,8 @@ void CUILogic::OnUserGiveGift(int fromUid, int recvUid, int giftId, bool check) 
 
 void CUILogic::OnUserUseOrnament(int uid, int ornamentId, bool check) {
     int own = _OwnUid();
-    Loglane::InfoLog("CUILogic::OnUserUseOrnament(uId=%d, ornamentId=%d, bCheck=%s)  - myUid=%d\n", uid, ornamentId,
-                     check ? "true" : "false", own);
+    Loglane::InfoLog("CUILogic::OnUserUseOrnament(uId=%d, ornamentId=%d, bCheck=%s)  - myUid=%d\n", uid,
+                     ornamentId, check ? "true" : "false", own);
     if ((check && uid == own) || ornamentId <= 0) {
         return;
     }

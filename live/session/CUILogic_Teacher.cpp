@@ -1,4 +1,5 @@
 #include "CUILogic_Teacher.h"
+#include "LiveAccess.h"
 
 #include <cJSON.h>
 
@@ -260,8 +261,8 @@ int CUILogic_Teacher::OnCmdShareApp(intptr_t a, intptr_t b) {
     }
     if (on != 0) {
         if (IsSharingScreen() != 0) {
-            if (ShowMessageBox(L"@string/msgbox_closeShareTeacher", L"@string/tip_common_header", kOkCancel) !=
-                IDOK) {
+            if (ShowMessageBox(L"@string/msgbox_closeShareTeacher", L"@string/tip_common_header",
+                               kOkCancel) != IDOK) {
                 return 0;
             }
             OnMutexCommand(UICMD_SHARE_TEACHER, 0, 0);
@@ -311,8 +312,7 @@ int CUILogic_Teacher::OnCmdPenAll(intptr_t, intptr_t) {
 
 int CUILogic_Teacher::OnRecord(intptr_t a, intptr_t) {
     Loglane::InfoLog("CUILogic_Teacher::OnRecord");
-    SControlCenter* center = SControlCenter::GetInstance();
-    CRecordHelper* recorder = center != nullptr ? center->GetRecordHelper() : nullptr;
+    CRecordHelper* recorder = LiveRecordHelper();
     CDataCenter* data = rolesvc::Data();
     if (recorder != nullptr) {
         if (a != 0) {
@@ -374,7 +374,8 @@ int CUILogic_Teacher::OnCmdEnlarge(intptr_t a, intptr_t b) {
         return 0;
     }
     if (shown != 0 && uid == GetEnlargedUid()) {
-        if (ShowMessageBox(L"@string/msgbox_closeShareStudent", L"@string/tip_common_header", kOkCancel) != IDOK) {
+        if (ShowMessageBox(L"@string/msgbox_closeShareStudent", L"@string/tip_common_header", kOkCancel) !=
+            IDOK) {
             return 0;
         }
         OnMutexCommand(UICMD_SHOW_STUDENT, 0, uid);
@@ -488,10 +489,18 @@ void CUILogic_Teacher::GetUserLiveStatus(CAgoraUser* user, int mode, int videoTy
     }
 }
 
-int CUILogic_Teacher::GetSeeCodeAllState() { return GetStudentCount() > 0 ? 1 : 2; }
-int CUILogic_Teacher::GetSeeDesktopAllState() { return GetStudentCount() > 0 ? 1 : 2; }
-int CUILogic_Teacher::GetMicAllState() { return GetStudentCount() > 0 ? 1 : 2; }
-int CUILogic_Teacher::GetPenAllState() { return (GetStudentCount() > 0 && IsPptOrWhiteBoard() != 0) ? 1 : 2; }
+int CUILogic_Teacher::GetSeeCodeAllState() {
+    return GetStudentCount() > 0 ? 1 : 2;
+}
+int CUILogic_Teacher::GetSeeDesktopAllState() {
+    return GetStudentCount() > 0 ? 1 : 2;
+}
+int CUILogic_Teacher::GetMicAllState() {
+    return GetStudentCount() > 0 ? 1 : 2;
+}
+int CUILogic_Teacher::GetPenAllState() {
+    return (GetStudentCount() > 0 && IsPptOrWhiteBoard() != 0) ? 1 : 2;
+}
 
 int CUILogic_Teacher::GetControlBarState(CAgoraUser* user, int mode) {
     if (user == nullptr) {
@@ -511,21 +520,29 @@ int CUILogic_Teacher::GetWatchDesktopState(CAgoraUser* user, int mode) {
     return GetWatchCodeState(user, mode);
 }
 
-int CUILogic_Teacher::GetClassExcitationState(CAgoraUser*, int) { return 1; }
-int CUILogic_Teacher::GetShareBtnState(CAgoraUser*, int mode) { return mode > 0 ? 1 : 0; }
+int CUILogic_Teacher::GetClassExcitationState(CAgoraUser*, int) {
+    return 1;
+}
+int CUILogic_Teacher::GetShareBtnState(CAgoraUser*, int mode) {
+    return mode > 0 ? 1 : 0;
+}
 
 int CUILogic_Teacher::GetPenState(CAgoraUser* user, int mode) {
     return (user != nullptr && mode == 0 && !user->IsSharing() && IsPptOrWhiteBoard() != 0) ? 1 : 0;
 }
 
-int CUILogic_Teacher::GetMicState(CAgoraUser*, int) { return 1; }
+int CUILogic_Teacher::GetMicState(CAgoraUser*, int) {
+    return 1;
+}
 
 int CUILogic_Teacher::GetEnlargeState(CAgoraUser*, int mode) {
     const int watch = GetShareAllMode();
     return ((watch == 2 || watch == 3) && GetStudentCount() >= 2 && mode >= 1) ? 1 : 0;
 }
 
-int CUILogic_Teacher::GetCameraBtnState(CAgoraUser*, int) { return 1; }
+int CUILogic_Teacher::GetCameraBtnState(CAgoraUser*, int) {
+    return 1;
+}
 
 bool CUILogic_Teacher::CanShowMedal(CAgoraUser* user, int) {
     return user != nullptr && user->GetRole() != 1;

@@ -1,4 +1,5 @@
 #include "CWebRequest.h"
+#include "LiveAccess.h"
 
 #include <cJSON.h>
 
@@ -55,11 +56,6 @@ std::string D(int value) {
     return std::to_string(value);
 }
 
-CDataCenter* DataCenter() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr ? center->GetDataCenter() : nullptr;
-}
-
 }  // namespace
 
 CWebRequest::CWebRequest() = default;
@@ -85,7 +81,7 @@ uint16_t CWebRequest::GetApiPort() {
 }
 
 std::string CWebRequest::BuildAuthHeader(const char* contentTypeLine) {
-    CDataCenter* data = DataCenter();
+    CDataCenter* data = LiveData();
     std::string token = data != nullptr ? UnicodeToUtf8(data->GetExtraValue()) : std::string();
     std::string secret = data != nullptr ? UnicodeToUtf8(data->GetSecret()) : std::string();
     std::string version = data != nullptr ? UnicodeToUtf8(data->GetFileVersion()) : std::string();
@@ -93,8 +89,9 @@ std::string CWebRequest::BuildAuthHeader(const char* contentTypeLine) {
            "||secret:" + secret + "||os:1||version:" + version;
 }
 
-void CWebRequest::_Post(const char* path, const std::string& params, bool isPost, const SWebHandlerEntry* handler,
-                        int userValue, bool queueAlways, const std::string& headerText) {
+void CWebRequest::_Post(const char* path, const std::string& params, bool isPost,
+                        const SWebHandlerEntry* handler, int userValue, bool queueAlways,
+                        const std::string& headerText) {
     SControlCenter* center = SControlCenter::GetInstance();
     NSNET::IUploader* uploader = center != nullptr ? center->GetUploader() : nullptr;
     if (uploader == nullptr) {
@@ -107,16 +104,16 @@ void CWebRequest::_Post(const char* path, const std::string& params, bool isPost
         std::lock_guard<std::mutex> guard(m_lock);
         m_pending.insert(response);
     }
-    uploader->Upload(GetApiUrl().c_str(), static_cast<NSNET::IUploadNotify*>(this), GetApiPort(), fullPath.c_str(),
-                     headerText.c_str(), params.c_str(), static_cast<int>(params.size()),
+    uploader->Upload(GetApiUrl().c_str(), static_cast<NSNET::IUploadNotify*>(this), GetApiPort(),
+                     fullPath.c_str(), headerText.c_str(), params.c_str(), static_cast<int>(params.size()),
                      reinterpret_cast<intptr_t>(handler), reinterpret_cast<intptr_t>(response), kRestKind,
                      kRestRetries, static_cast<intptr_t>(userValue), queueAlways ? 1 : 0, isPost ? 1 : 0);
     // A duplicate that the pool dropped is never heard of again; its text
     // stays pending until the client goes (bounded by the requests made).
 }
 
-void CWebRequest::_PostForm(const char* path, const std::string& params, bool isPost, const SWebHandlerEntry* handler,
-                            int userValue, bool queueAlways) {
+void CWebRequest::_PostForm(const char* path, const std::string& params, bool isPost,
+                            const SWebHandlerEntry* handler, int userValue, bool queueAlways) {
     _Post(path, params, isPost, handler, userValue, queueAlways, BuildAuthHeader(kFormContentType));
 }
 
@@ -132,8 +129,9 @@ void CWebRequest::FreeResponseBuffer(intptr_t responseText) {
     }
 }
 
-int CWebRequest::OnUploadNotify(int status, const char* url, const char* path, const char* data, int64_t dataLength,
-                                int /*reserved*/, intptr_t user1, intptr_t user2, intptr_t extra) {
+int CWebRequest::OnUploadNotify(int status, const char* url, const char* path, const char* data,
+                                int64_t dataLength, int /*reserved*/, intptr_t user1, intptr_t user2,
+                                intptr_t extra) {
     std::string* text = reinterpret_cast<std::string*>(user2);
     switch (status) {
         case 2:
@@ -151,8 +149,8 @@ int CWebRequest::OnUploadNotify(int status, const char* url, const char* path, c
             SControlCenter* center = SControlCenter::GetInstance();
             CWebRequestUtil* util = center != nullptr ? center->GetWebResponseDispatcher() : nullptr;
             if (util != nullptr) {
-                util->DispatchUploadResponse(reinterpret_cast<const SWebHandlerEntry*>(user1), status, url, path,
-                                             owned ? owned->c_str() : nullptr, static_cast<int>(extra));
+                util->DispatchUploadResponse(reinterpret_cast<const SWebHandlerEntry*>(user1), status, url,
+                                             path, owned ? owned->c_str() : nullptr, static_cast<int>(extra));
             }
             return 0;
         }
@@ -161,13 +159,15 @@ int CWebRequest::OnUploadNotify(int status, const char* url, const char* path, c
     }
 }
 
-int CWebRequest::OnUploadDiscard(const char* /*url*/, const char* /*path*/, intptr_t /*user1*/, intptr_t user2) {
+int CWebRequest::OnUploadDiscard(const char* /*url*/, const char* /*path*/, intptr_t /*user1*/,
+                                 intptr_t user2) {
     FreeResponseBuffer(user2);
     return 0;
 }
 
-int CWebRequest::OnDownloadNotify(int status, const wchar_t* /*url*/, const wchar_t* /*filePath*/, const char* data,
-                                  int64_t dataLength, int /*percent*/, intptr_t user1, intptr_t user2) {
+int CWebRequest::OnDownloadNotify(int status, const wchar_t* /*url*/, const wchar_t* /*filePath*/,
+                                  const char* data, int64_t dataLength, int /*percent*/, intptr_t user1,
+                                  intptr_t user2) {
     std::string* text = reinterpret_cast<std::string*>(user2);
     if (status == 2) {
         if (text != nullptr && data != nullptr && dataLength > 0) {
@@ -197,42 +197,45 @@ int CWebRequest::OnDownloadDiscard(const wchar_t* /*url*/, const wchar_t* /*file
     return 0;
 }
 
-void CWebRequest::Request_GetLiveToken(const wchar_t* lessonId, const wchar_t* uid, const wchar_t* lessonStartTime,
-                                       int role, const CDataBase* data) {
-    std::string params = "lessonId=" + E(lessonId) + "&uid=" + E(uid) + "&lessonStartTime=" + E(lessonStartTime) +
-                         "&" + MakeCommonQuery(data, role);
+void CWebRequest::Request_GetLiveToken(const wchar_t* lessonId, const wchar_t* uid,
+                                       const wchar_t* lessonStartTime, int role, const CDataBase* data) {
+    std::string params = "lessonId=" + E(lessonId) + "&uid=" + E(uid) +
+                         "&lessonStartTime=" + E(lessonStartTime) + "&" + MakeCommonQuery(data, role);
     Loglane::InfoLog("Request_GetLiveToken");
     Loglane::InfoLog("%s", params.c_str());
     _PostForm("/AG/getTokenV3", params, true, &kOnGetLiveToken);
 }
 
-void CWebRequest::Request_GetClassMembers(const wchar_t* pkClass, const wchar_t* pkSyllabus, int uid, int role,
-                                          const CDataBase* data) {
+void CWebRequest::Request_GetClassMembers(const wchar_t* pkClass, const wchar_t* pkSyllabus, int uid,
+                                          int role, const CDataBase* data) {
     _PostForm("/AG/getClassMembers",
-              "pkClass=" + E(pkClass) + "&pkSyllabus=" + E(pkSyllabus) + "&" + MakeCommonQuery(data, role), true,
-              &kOnGetClassMembers, uid, true);
+              "pkClass=" + E(pkClass) + "&pkSyllabus=" + E(pkSyllabus) + "&" + MakeCommonQuery(data, role),
+              true, &kOnGetClassMembers, uid, true);
 }
 
 void CWebRequest::Request_QuitClassRoom(const wchar_t* uid, const wchar_t* pkSyllabus, int role,
                                         const CDataBase* data) {
     _PostForm("/AG/quitClassRoom",
-              "uid=" + E(uid) + "&agType=" + D(0) + "&pkSyllabus=" + E(pkSyllabus) + "&" + MakeCommonQuery(data, role),
+              "uid=" + E(uid) + "&agType=" + D(0) + "&pkSyllabus=" + E(pkSyllabus) + "&" +
+                  MakeCommonQuery(data, role),
               true, &kOnQuitClassRoom);
 }
 
 void CWebRequest::Request_TeacherOwnerClassConf(const wchar_t* pkSyllabus, const wchar_t* userId,
-                                                const wchar_t* lessonStartTime, int role, const CDataBase* data) {
+                                                const wchar_t* lessonStartTime, int role,
+                                                const CDataBase* data) {
     _PostForm("/teacher/owner/classConf",
-              "pkSyllabus=" + E(pkSyllabus) + "&userId=" + E(userId) + "&lessonStartTime=" + E(lessonStartTime) + "&" +
-                  MakeCommonQuery(data, role),
+              "pkSyllabus=" + E(pkSyllabus) + "&userId=" + E(userId) +
+                  "&lessonStartTime=" + E(lessonStartTime) + "&" + MakeCommonQuery(data, role),
               true, &kOnTeacherOwnerClassConf);
 }
 
 void CWebRequest::Request_StudentOwnerClassConf(const wchar_t* pkSyllabus, const wchar_t* userId,
-                                                const wchar_t* lessonStartTime, int role, const CDataBase* data) {
+                                                const wchar_t* lessonStartTime, int role,
+                                                const CDataBase* data) {
     _PostForm("/student/owner/classConf",
-              "pkSyllabus=" + E(pkSyllabus) + "&userId=" + E(userId) + "&lessonStartTime=" + E(lessonStartTime) + "&" +
-                  MakeCommonQuery(data, role),
+              "pkSyllabus=" + E(pkSyllabus) + "&userId=" + E(userId) +
+                  "&lessonStartTime=" + E(lessonStartTime) + "&" + MakeCommonQuery(data, role),
               true, &kOnStudentOwnerClassConf);
 }
 
@@ -243,19 +246,22 @@ void CWebRequest::Request_StudentConf(int role, const CDataBase* data) {
 void CWebRequest::Request_StartLesson(const wchar_t* lessonHourType, const wchar_t* pkClass,
                                       const wchar_t* pkStudents, int role, const CDataBase* data) {
     _PostForm("/teacher/startLesson",
-              "lessonHourType=" + E(lessonHourType) + "&pkClass=" + E(pkClass) + "&pkStudents=" + E(pkStudents) + "&" +
-                  MakeCommonQuery(data, role),
+              "lessonHourType=" + E(lessonHourType) + "&pkClass=" + E(pkClass) +
+                  "&pkStudents=" + E(pkStudents) + "&" + MakeCommonQuery(data, role),
               true, &kOnStartLesson);
 }
 
-void CWebRequest::Request_GetOssConfig(const wchar_t* lessonId, const wchar_t* uid, int role, const CDataBase* data) {
-    _PostForm("/client/getOssConfig", "lessonId=" + E(lessonId) + "&uid=" + E(uid) + "&" + MakeCommonQuery(data, role),
-              true, &kOnGetOssConfig);
+void CWebRequest::Request_GetOssConfig(const wchar_t* lessonId, const wchar_t* uid, int role,
+                                       const CDataBase* data) {
+    _PostForm("/client/getOssConfig",
+              "lessonId=" + E(lessonId) + "&uid=" + E(uid) + "&" + MakeCommonQuery(data, role), true,
+              &kOnGetOssConfig);
 }
 
 void CWebRequest::Request_UserEncry(const wchar_t* refreshToken, const wchar_t* refreshSignature) {
     cJSON* root = cJSON_CreateObject();
-    cJSON_AddStringToObject(root, "refreshToken", UnicodeToUtf8(refreshToken != nullptr ? refreshToken : L"").c_str());
+    cJSON_AddStringToObject(root, "refreshToken",
+                            UnicodeToUtf8(refreshToken != nullptr ? refreshToken : L"").c_str());
     cJSON_AddStringToObject(root, "refreshSignature",
                             UnicodeToUtf8(refreshSignature != nullptr ? refreshSignature : L"").c_str());
     char* printed = cJSON_PrintUnformatted(root);
@@ -272,8 +278,9 @@ void CWebRequest::Request_GetIncentiveItemList(const wchar_t* lessonId, const wc
               &kOnGetIncentiveItemList);
 }
 
-void CWebRequest::Request_AddIncentiveRecord(const wchar_t* pkSyllabus, int teacherId, const wchar_t* studentIds,
-                                             int incentiveId, int role, const CDataBase* data) {
+void CWebRequest::Request_AddIncentiveRecord(const wchar_t* pkSyllabus, int teacherId,
+                                             const wchar_t* studentIds, int incentiveId, int role,
+                                             const CDataBase* data) {
     _PostForm("/incentive/addIncentiveRecord",
               "pkSyllabus=" + E(pkSyllabus) + "&teacherId=" + D(teacherId) + "&studentIds=" + E(studentIds) +
                   "&incentiveId=" + D(incentiveId) + "&" + MakeCommonQuery(data, role),
@@ -287,30 +294,31 @@ void CWebRequest::Request_FindAllGiftByUser(bool withUserKey, const wchar_t* pkU
     _PostForm("/services/api/student/gift/findAllGiftByUser", params, true, &kOnFindAllGiftByUser);
 }
 
-void CWebRequest::Request_FindAllSkin(bool withUserKey, const wchar_t* pkUser, int role, const CDataBase* data) {
+void CWebRequest::Request_FindAllSkin(bool withUserKey, const wchar_t* pkUser, int role,
+                                      const CDataBase* data) {
     std::string params = withUserKey ? "pkUser=" + E(pkUser) + "&" : std::string();
     params += MakeCommonQuery(data, role);
     _PostForm("/services/api/student/skin/findAllSkin", params, true, &kOnFindAllSkin);
 }
 
 void CWebRequest::Request_ExcitingMyScore(const wchar_t* pkUser, int role, const CDataBase* data) {
-    _PostForm("/services/api/student/exciting/my/score", "?pkUser=" + E(pkUser) + "&" + MakeCommonQuery(data, role),
-              false, &kOnExcitingMyScore);
+    _PostForm("/services/api/student/exciting/my/score",
+              "?pkUser=" + E(pkUser) + "&" + MakeCommonQuery(data, role), false, &kOnExcitingMyScore);
 }
 
 void CWebRequest::Request_SkinDataClientInit(const wchar_t* pkUser, int role, const CDataBase* data) {
-    _PostForm("/services/api/student/skin/data/client/init", "?pkUser=" + E(pkUser) + "&" + MakeCommonQuery(data, role),
-              false, &kOnSkinDataClientInit);
+    _PostForm("/services/api/student/skin/data/client/init",
+              "?pkUser=" + E(pkUser) + "&" + MakeCommonQuery(data, role), false, &kOnSkinDataClientInit);
 }
 
 void CWebRequest::Request_GiftById(int giftId, int role, const CDataBase* data) {
-    _PostForm("/services/api/student/gift/id", "giftId=" + D(giftId) + "&" + MakeCommonQuery(data, role), true,
-              &kOnGiftById, giftId, true);
+    _PostForm("/services/api/student/gift/id", "giftId=" + D(giftId) + "&" + MakeCommonQuery(data, role),
+              true, &kOnGiftById, giftId, true);
 }
 
 void CWebRequest::Request_SkinById(int skinId, int role, const CDataBase* data) {
-    _PostForm("/services/api/student/skin/id", "skinId=" + D(skinId) + "&" + MakeCommonQuery(data, role), true,
-              &kOnSkinById, skinId, true);
+    _PostForm("/services/api/student/skin/id", "skinId=" + D(skinId) + "&" + MakeCommonQuery(data, role),
+              true, &kOnSkinById, skinId, true);
 }
 
 void CWebRequest::Request_MedalById(int medalId, int role, const CDataBase* data) {
@@ -340,12 +348,12 @@ void CWebRequest::Request_SkinBuyAndUse(const wchar_t* pkUser, int skinId, int r
 
 void CWebRequest::Request_SkinUse(const wchar_t* pkUser, int skinId, int role, const CDataBase* data) {
     _PostForm("/services/api/student/skin/use",
-              "pkUser=" + E(pkUser) + "&skinId=" + D(skinId) + "&" + MakeCommonQuery(data, role), true, &kOnSkinUse,
-              skinId, true);
+              "pkUser=" + E(pkUser) + "&skinId=" + D(skinId) + "&" + MakeCommonQuery(data, role), true,
+              &kOnSkinUse, skinId, true);
 }
 
-void CWebRequest::Request_ExcitingScoreReportUpload(const wchar_t* pkUser, const wchar_t* vtsSyllabusId, int role,
-                                                    const CDataBase* data) {
+void CWebRequest::Request_ExcitingScoreReportUpload(const wchar_t* pkUser, const wchar_t* vtsSyllabusId,
+                                                    int role, const CDataBase* data) {
     _PostForm("/services/api/student/exciting/score/report/upload",
               "pkUser=" + E(pkUser) + "&way=" + E(L"ZCWK") + "&vtsSyllabusId=" + E(vtsSyllabusId) + "&" +
                   MakeCommonQuery(data, role),
@@ -353,7 +361,8 @@ void CWebRequest::Request_ExcitingScoreReportUpload(const wchar_t* pkUser, const
 }
 
 void CWebRequest::Request_AccountMedalSendForLesson(const wchar_t* pkUser, const wchar_t* vtsHourId,
-                                                    const wchar_t* vtsLessonId, int role, const CDataBase* data) {
+                                                    const wchar_t* vtsLessonId, int role,
+                                                    const CDataBase* data) {
     _PostForm("/services/api/account/medal/send",
               "pkUser=" + E(pkUser) + "&vtsHourId=" + E(vtsHourId) + "&vtsLessonId=" + E(vtsLessonId) +
                   "&ruleCode=" + E(L"ZCWK") + "&" + MakeCommonQuery(data, role),

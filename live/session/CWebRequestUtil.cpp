@@ -1,4 +1,5 @@
 #include "CWebRequestUtil.h"
+#include "LiveAccess.h"
 
 #include <cJSON.h>
 
@@ -44,16 +45,6 @@ int64_t ReadNumber(const cJSON* object, const char* name, int64_t low, int64_t h
     return ReadJsonNumber(CWebRequestUtil::Member(object, name), low, high);
 }
 
-CDataCenter* DataCenter() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr ? center->GetDataCenter() : nullptr;
-}
-
-CLoginLogic* LoginLogic() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr ? center->GetLoginLogic() : nullptr;
-}
-
 CExcitationDataManager* Rewards() {
     return CExcitationDataManager::GetInstance();
 }
@@ -66,8 +57,7 @@ wchar_t* NewWideText(const std::wstring& text) {
 }
 
 void PostClassInfo(int code, wchar_t* text) {
-    SControlCenter* center = SControlCenter::GetInstance();
-    CDeviceLogic* device = center != nullptr ? center->GetDeviceLogic() : nullptr;
+    CDeviceLogic* device = LiveDeviceLogic();
     if (device == nullptr) {
         delete[] text;
         return;
@@ -95,7 +85,8 @@ int64_t SaturatedDelay(int64_t start, int64_t span, int64_t now) {
 
 int64_t MinutesToMs(int64_t minutes) {
     __int128 ms = static_cast<__int128>(minutes) * 60 * 1000;
-    return ms > std::numeric_limits<int64_t>::max() ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(ms);
+    return ms > std::numeric_limits<int64_t>::max() ? std::numeric_limits<int64_t>::max()
+                                                    : static_cast<int64_t>(ms);
 }
 
 void FillItem(ItemModelBase& model, const cJSON* element) {
@@ -174,7 +165,8 @@ double CWebRequestUtil::ReadDouble(const cJSON* object, const char* name) {
 
 std::string CWebRequestUtil::ReadText(const cJSON* object, const char* name) {
     const cJSON* item = Member(object, name);
-    return cJSON_IsString(item) && item->valuestring != nullptr ? std::string(item->valuestring) : std::string();
+    return cJSON_IsString(item) && item->valuestring != nullptr ? std::string(item->valuestring)
+                                                                : std::string();
 }
 
 std::wstring CWebRequestUtil::ReadWText(const cJSON* object, const char* name) {
@@ -204,7 +196,7 @@ bool CWebRequestUtil::IsStateSuccess(const cJSON* root) {
 // ---- enter lesson -----------------------------------------------------------
 
 void CWebRequestUtil::OnGetLiveToken(int status, const char*, const char*, const char* text, int) {
-    CLoginLogic* login = LoginLogic();
+    CLoginLogic* login = LiveSession();
     if (status == 5) {
         return;
     }
@@ -225,7 +217,7 @@ void CWebRequestUtil::OnGetLiveToken(int status, const char*, const char*, const
         }
         return;
     }
-    CDataCenter* data = DataCenter();
+    CDataCenter* data = LiveData();
     if (data == nullptr) {
         return;
     }
@@ -349,7 +341,8 @@ void CWebRequestUtil::OnFindAllSkin(int status, const char*, const char*, const 
     const cJSON* owned = Member(data, "userSkin");
     if (cJSON_IsArray(owned)) {
         cJSON_ArrayForEach(element, owned) {
-            std::shared_ptr<OrnamentItemModel> ornament = model->GetOrnamentItem(ReadInt(element, "id"), true);
+            std::shared_ptr<OrnamentItemModel> ornament =
+                model->GetOrnamentItem(ReadInt(element, "id"), true);
             ornament->SetIsGot(true);
             ornament->SetIsUsing(ReadInt(element, "skinUseStatus") == 2);
         }
@@ -374,7 +367,7 @@ void CWebRequestUtil::OnSkinDataClientInit(int status, const char*, const char*,
     if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
         return;
     }
-    CDataCenter* center = DataCenter();
+    CDataCenter* center = LiveData();
     std::shared_ptr<CExcitationUserData> user = model->GetUserData(center != nullptr ? center->GetUid() : 0);
     const cJSON* data = Member(root.get(), "data");
 
@@ -418,7 +411,8 @@ void CWebRequestUtil::OnGiftById(int status, const char*, const char*, const cha
     }
     JsonPtr root = ParseAnswer(status, text);
     const cJSON* data = root ? Member(root.get(), "data") : nullptr;
-    if (!root || !IsCodeSuccess(root.get()) || !AllPresent(data, {"id", "name", "price", "status", "picUrl", "gifUrl"})) {
+    if (!root || !IsCodeSuccess(root.get()) ||
+        !AllPresent(data, {"id", "name", "price", "status", "picUrl", "gifUrl"})) {
         model->Response_NotifyUpdateGiftInfo(userValue, false);
         return;
     }
@@ -434,7 +428,8 @@ void CWebRequestUtil::OnSkinById(int status, const char*, const char*, const cha
     }
     JsonPtr root = ParseAnswer(status, text);
     const cJSON* data = root ? Member(root.get(), "data") : nullptr;
-    if (!root || !IsCodeSuccess(root.get()) || !AllPresent(data, {"id", "name", "price", "status", "picUrl", "gifUrl"})) {
+    if (!root || !IsCodeSuccess(root.get()) ||
+        !AllPresent(data, {"id", "name", "price", "status", "picUrl", "gifUrl"})) {
         model->Response_NotifyUpdateOrnamentInfo(userValue, false);
         return;
     }
@@ -479,7 +474,8 @@ void CWebRequestUtil::OnAccountMedalInfoById(int status, const char*, const char
     model->Response_NotifyGetNewMedal(medal->GetId());
 }
 
-void CWebRequestUtil::OnGiftBuyAndGive(int status, const char*, const char*, const char* text, int userValue) {
+void CWebRequestUtil::OnGiftBuyAndGive(int status, const char*, const char*, const char* text,
+                                       int userValue) {
     CExcitationDataManager* model = Rewards();
     if (model == nullptr) {
         return;
@@ -531,7 +527,8 @@ void CWebRequestUtil::OnSkinUse(int status, const char*, const char*, const char
     }
 }
 
-void CWebRequestUtil::OnExcitingScoreReportUpload(int status, const char*, const char*, const char* text, int) {
+void CWebRequestUtil::OnExcitingScoreReportUpload(int status, const char*, const char*, const char* text,
+                                                  int) {
     JsonPtr root = ParseAnswer(status, text);
     CExcitationDataManager* model = Rewards();
     if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
@@ -544,7 +541,8 @@ void CWebRequestUtil::OnExcitingScoreReportUpload(int status, const char*, const
     model->Response_NotifyReportExcitingScore(ReadDouble(data, "addScore"), ReadWText(data, "addScoreDesc"));
 }
 
-void CWebRequestUtil::OnAccountMedalSendForLesson(int status, const char*, const char*, const char* text, int) {
+void CWebRequestUtil::OnAccountMedalSendForLesson(int status, const char*, const char*, const char* text,
+                                                  int) {
     JsonPtr root = ParseAnswer(status, text);
     CExcitationDataManager* model = Rewards();
     if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
@@ -596,14 +594,15 @@ void CWebRequestUtil::OnUserEncry(int status, const char*, const char*, const ch
         PostClassInfo(-1, NewWideText(kTimeout));
         return;
     }
-    if (CDataCenter* center = DataCenter()) {
+    if (CDataCenter* center = LiveData()) {
         center->SetSecret(Utf8ToUnicode(secret).c_str());
         center->SetExtraValue(Utf8ToUnicode(token).c_str());
     }
     PostClassInfo(0, nullptr);
 }
 
-void CWebRequestUtil::OnGetClassMembers(int status, const char*, const char*, const char* text, int userValue) {
+void CWebRequestUtil::OnGetClassMembers(int status, const char*, const char*, const char* text,
+                                        int userValue) {
     JsonPtr root = ParseAnswer(status, text);
     if (!root) {
         return;
@@ -611,13 +610,13 @@ void CWebRequestUtil::OnGetClassMembers(int status, const char*, const char*, co
     if (IsStateSuccess(root.get())) {
         ParseClassMembers(Member(root.get(), "data"));
     }
-    if (CLoginLogic* login = LoginLogic()) {
+    if (CLoginLogic* login = LiveSession()) {
         login->PostUserJoined(userValue);
     }
 }
 
 void CWebRequestUtil::ParseClassMembers(const cJSON* members) {
-    CDataCenter* center = DataCenter();
+    CDataCenter* center = LiveData();
     if (members == nullptr || center == nullptr) {
         return;
     }
@@ -706,8 +705,9 @@ void CWebRequestUtil::OnGetIncentiveItemList(int status, const char*, const char
             item->id = ReadInt(element, "id");
             // The names become files in the catalogue folder.
             if (!IsPlainFileName(item->imageName) || !IsPlainFileName(item->animationName)) {
-                Loglane::ErrorLog("CWebRequestUtil::OnGetIncentiveItemList() id:%d: not a plain file name, skipped",
-                                  item->id);
+                Loglane::ErrorLog(
+                    "CWebRequestUtil::OnGetIncentiveItemList() id:%d: not a plain file name, skipped",
+                    item->id);
                 continue;
             }
             item->type = 1;
@@ -730,7 +730,7 @@ void CWebRequestUtil::OnGetOssConfig(int status, const char*, const char*, const
     }
     CLogUpLoadLauncher* launcher = CLogUpLoadLauncher::GetInstance();
     launcher->SetLogParam(ReadWText(Member(root.get(), "data"), "ossConfig"));
-    if (CDataCenter* center = DataCenter()) {
+    if (CDataCenter* center = LiveData()) {
         launcher->SetUserKey(center->GetUserKey());
         launcher->SetLogPrefix(center->GetLogFilePrefix());
     }
@@ -751,7 +751,7 @@ void CWebRequestUtil::OnTeacherOwnerClassConf(int status, const char*, const cha
     if (now <= 0 || start <= 0 || bellMs <= 0) {
         return;
     }
-    if (CLoginLogic* login = LoginLogic()) {
+    if (CLoginLogic* login = LiveSession()) {
         login->StopBellTimer();
         login->StartBellTimer(SaturatedDelay(start, bellMs, now));
     }
@@ -767,7 +767,7 @@ void CWebRequestUtil::OnStudentOwnerClassConf(int status, const char*, const cha
         int64_t now = ReadInt64(root.get(), "timestamp");
         int64_t start = ReadInt64(data, "lessonStartTime");
         int64_t encourageMs = MinutesToMs(ReadInt64(data, "encourageTime"));
-        CLoginLogic* login = LoginLogic();
+        CLoginLogic* login = LiveSession();
         if (now > 0 && start > 0 && encourageMs > 0 && login != nullptr) {
             login->StopEncourageTimer();
             CExcitationDataManager* model = Rewards();
@@ -779,7 +779,7 @@ void CWebRequestUtil::OnStudentOwnerClassConf(int status, const char*, const cha
     if (AllPresent(data, {"maxScreenShareEncodingWidth", "maxScreenShareEncodingHeight"})) {
         int width = ReadInt(data, "maxScreenShareEncodingWidth");
         int height = ReadInt(data, "maxScreenShareEncodingHeight");
-        CDataCenter* center = DataCenter();
+        CDataCenter* center = LiveData();
         if (width > 0 && height > 0 && center != nullptr) {
             center->SetMaxScreenShareWidth(width);
             center->SetMaxScreenShareHeight(height);
@@ -809,7 +809,7 @@ void CWebRequestUtil::OnAddIncentiveRecord(int status, const char*, const char*,
 
 void CWebRequestUtil::OnQuitClassRoom(int, const char*, const char*, const char*, int) {
     // Any outcome ends the session's wait for it.
-    if (CLoginLogic* login = LoginLogic()) {
+    if (CLoginLogic* login = LiveSession()) {
         login->OnQuitClassRoomDone();
     }
 }

@@ -1,4 +1,5 @@
 #include "CLiveControlDlg.h"
+#include "LiveAccess.h"
 
 #include "CLoginLogic.h"
 #include "Loglane.h"
@@ -6,11 +7,6 @@
 #include "SLayoutSize.h"
 
 namespace {
-
-CLoginLogic* Login() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr ? center->GetLoginLogic() : nullptr;
-}
 
 int Dp(float value, int scale) {
     return SOUI::SLayoutSize(value, SOUI::SLayoutSize::dp).toPixelSize(scale);
@@ -33,8 +29,9 @@ bool CLiveControlDlg::Bind(KESTRIN::IBinderObj* partner) {
     }
     KESTRIN::IBinderObj::Bind(partner);  // the live window binds back to this window
     auto* liveWnd = dynamic_cast<SOUI::SWindow*>(partner);
-    auto* liveVideo =
-        liveWnd != nullptr ? dynamic_cast<KESTRIN::IBinderObj*>(liveWnd->FindChildByName(L"videoContainer")) : nullptr;
+    auto* liveVideo = liveWnd != nullptr
+                          ? dynamic_cast<KESTRIN::IBinderObj*>(liveWnd->FindChildByName(L"videoContainer"))
+                          : nullptr;
     auto* ownVideo = dynamic_cast<KESTRIN::IBinderObj*>(FindChildByName(L"videoContainer"));
     if (ownVideo != nullptr) {
         ownVideo->Bind(liveVideo);
@@ -70,14 +67,14 @@ void CLiveControlDlg::UpdateClassStartButton(int videoColumnWidth) {
     SOUI::SStringW pos;
     pos.Format(L"|%d,|%d,@420dp,@120dp", x, y);
     start->SetAttribute(L"pos", pos);
-    CLoginLogic* login = Login();
+    CLoginLogic* login = LiveSession();
     bool show = login != nullptr && login->GetIdentity() == 1 && !login->IsLessonStarted();
     start->SetVisible(show ? TRUE : FALSE, TRUE);
 }
 
 void CLiveControlDlg::OnClassStart() {
     Loglane::InfoLog("CLiveControlDlg::OnClassStart");
-    CLoginLogic* login = Login();
+    CLoginLogic* login = LiveSession();
     if (login != nullptr && login->StartLesson()) {
         if (SOUI::SWindow* start = FindChildByName(L"btn_classStart")) {
             start->SetVisible(FALSE, TRUE);

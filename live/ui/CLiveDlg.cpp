@@ -1,4 +1,5 @@
 #include "CLiveDlg.h"
+#include "LiveAccess.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -181,9 +182,8 @@ BOOL CLiveDlg::OnInitDialog(HWND /*wndFocus*/, LPARAM /*lInitParam*/) {
     ::SetWindowTextW(m_hWnd, title.empty() ? L"KestrinLive" : title.c_str());
 
     _InitView();
-    SControlCenter* center = SControlCenter::GetInstance();
-    CDataCenter* data = center != nullptr ? center->GetDataCenter() : nullptr;
-    CLoginLogic* login = center != nullptr ? center->GetLoginLogic() : nullptr;
+    CDataCenter* data = LiveData();
+    CLoginLogic* login = LiveSession();
     CExcitationAnimationList::GetInstance()->InitFolder();
     CTeacherExcitationIni::GetInstance()->InitForLesson(data != nullptr ? data->GetLessonID() : L"");
     if (login != nullptr) {
@@ -194,7 +194,7 @@ BOOL CLiveDlg::OnInitDialog(HWND /*wndFocus*/, LPARAM /*lInitParam*/) {
         // And the session's notices.
         data->SetMainHwnd(m_hWnd);
     }
-    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         // Known since construction; now with the handle its notices go to.
         logic->SetLiveWnd(this);
     }
@@ -293,8 +293,7 @@ void CLiveDlg::InitTitleButtons() {
     if (m_btnPractice != nullptr) {
         m_btnPractice->SetVisible(FALSE);
     }
-    SControlCenter* center = SControlCenter::GetInstance();
-    CLoginLogic* login = center != nullptr ? center->GetLoginLogic() : nullptr;
+    CLoginLogic* login = LiveSession();
     if (login != nullptr && login->GetIdentity() == 1) {
         // The teacher's recorder is watched all lesson long.
         ::SetTimer(m_hWnd, 1000, 3000, nullptr);
@@ -313,8 +312,7 @@ void CLiveDlg::InitTitleButtons() {
 }
 
 void CLiveDlg::CreateTopBar() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    CLoginLogic* login = center != nullptr ? center->GetLoginLogic() : nullptr;
+    CLoginLogic* login = LiveSession();
     if (m_topBar || login == nullptr || login->GetIdentity() != 1) {
         return;
     }
@@ -514,8 +512,7 @@ LRESULT CLiveDlg::OnClassInfoError(UINT /*message*/, WPARAM wParam, LPARAM lPara
 
 LRESULT CLiveDlg::OnClassInfoResult(UINT /*message*/, WPARAM wParam, LPARAM lParam) {
     std::unique_ptr<wchar_t[]> text(reinterpret_cast<wchar_t*>(lParam));
-    SControlCenter* center = SControlCenter::GetInstance();
-    CLoginLogic* login = center != nullptr ? center->GetLoginLogic() : nullptr;
+    CLoginLogic* login = LiveSession();
     if (wParam == 0) {
         if (login != nullptr) {
             login->RequestLiveToken();
@@ -532,8 +529,7 @@ LRESULT CLiveDlg::OnClassInfoResult(UINT /*message*/, WPARAM wParam, LPARAM lPar
 }
 
 LRESULT CLiveDlg::OnMessageBoxMsg(UINT /*message*/, WPARAM wParam, LPARAM lParam) {
-    SControlCenter* center = SControlCenter::GetInstance();
-    CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr;
+    CUILogic* logic = LiveRoleLogic();
     if (logic != nullptr && wParam != 0) {
         logic->ShowMessageBox(reinterpret_cast<const wchar_t*>(wParam),
                               reinterpret_cast<const wchar_t*>(lParam), 0);
@@ -543,8 +539,7 @@ LRESULT CLiveDlg::OnMessageBoxMsg(UINT /*message*/, WPARAM wParam, LPARAM lParam
 
 LRESULT CLiveDlg::OnPptPage(UINT /*message*/, WPARAM /*wParam*/, LPARAM lParam) {
     const auto* record = reinterpret_cast<const LivePptPageRecord*>(lParam);
-    SControlCenter* center = SControlCenter::GetInstance();
-    CLoginLogic* login = center != nullptr ? center->GetLoginLogic() : nullptr;
+    CLoginLogic* login = LiveSession();
     if (record != nullptr && login != nullptr) {
         login->SendPPT("goPage", UnicodeToUtf8(record->text).c_str());
     }
@@ -586,8 +581,7 @@ LRESULT CLiveDlg::OnStartWorker(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lP
 }
 
 LRESULT CLiveDlg::OnUserJoinedMsg(UINT /*message*/, WPARAM wParam, LPARAM /*lParam*/) {
-    SControlCenter* center = SControlCenter::GetInstance();
-    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->OnUserJoined(static_cast<int>(wParam), false);
     }
     return 0;
@@ -717,7 +711,7 @@ LRESULT CLiveDlg::OnZegoMediaEvent(UINT /*message*/, WPARAM wParam, LPARAM lPara
 
 void CLiveDlg::OnEIDJoinChannelSuccess(uint32_t uid) {
     SControlCenter* center = SControlCenter::GetInstance();
-    CDataCenter* data = center != nullptr ? center->GetDataCenter() : nullptr;
+    CDataCenter* data = LiveData();
     if (data != nullptr && data->GetMediaEngineType() == 1) {
         if (SOUI::SWindow* lessonName = FindChildByName(L"lessonName")) {
             lessonName->SetWindowText(L"ZEGO");
@@ -727,7 +721,7 @@ void CLiveDlg::OnEIDJoinChannelSuccess(uint32_t uid) {
     if (center != nullptr && center->GetLoginLogic() != nullptr) {
         center->GetLoginLogic()->OnChannelJoined(true, uid);
     }
-    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->OnUserJoined(static_cast<int>(uid), true);
     }
     // Every page opens its tools now, and a default page loads without
@@ -738,24 +732,21 @@ void CLiveDlg::OnEIDJoinChannelSuccess(uint32_t uid) {
 
 void CLiveDlg::OnEIDRejoinChannelSuccess(uint32_t uid) {
     Loglane::InfoLog("CLiveDlg::OnEIDRejoinChannelSuccess(%d)", static_cast<int>(uid));
-    SControlCenter* center = SControlCenter::GetInstance();
-    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->OnUserReEnter(static_cast<int>(uid));
     }
 }
 
 void CLiveDlg::OnEIDUserJoined(uint32_t uid) {
     Loglane::InfoLog("CLiveDlg::OnEIDUserJoined(%d)", static_cast<int>(uid));
-    SControlCenter* center = SControlCenter::GetInstance();
-    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->OnUserJoined(static_cast<int>(uid), true);
     }
 }
 
 void CLiveDlg::OnEIDUserOffline(uint32_t uid) {
     Loglane::InfoLog("CLiveDlg::OnEIDUserOffline(%d)", static_cast<int>(uid));
-    SControlCenter* center = SControlCenter::GetInstance();
-    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->OnUserLeave(static_cast<int>(uid));
     }
 }
@@ -767,8 +758,7 @@ void CLiveDlg::_RefreshTile(int uid) {
 }
 
 void CLiveDlg::_OnFirstFrame(int uid) {
-    SControlCenter* center = SControlCenter::GetInstance();
-    CDataCenter* data = center != nullptr ? center->GetDataCenter() : nullptr;
+    CDataCenter* data = LiveData();
     CAgoraUser* user = data != nullptr ? data->FindUser(uid) : nullptr;
     if (user != nullptr && !user->IsFirstFrameShown()) {
         user->SetFirstFrameShown(true);
@@ -792,16 +782,14 @@ void CLiveDlg::OnFirstRemoteVideoFrame(uint32_t uid) {
 
 void CLiveDlg::OnUserMuteAudio(uint32_t uid, bool muted) {
     Loglane::InfoLog("CLiveDlg::OnUserMuteAudio(%d)", static_cast<int>(uid));
-    SControlCenter* center = SControlCenter::GetInstance();
-    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->OnUserMicrophoneChanged(static_cast<int>(uid), muted ? 0 : 1);
     }
 }
 
 void CLiveDlg::OnUserMuteVideo(uint32_t uid, bool muted) {
     Loglane::InfoLog("CLiveDlg::OnUserMuteVideo(%d)", static_cast<int>(uid));
-    SControlCenter* center = SControlCenter::GetInstance();
-    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->OnUserCameraChanged(static_cast<int>(uid), muted ? 0 : 1);
     }
 }
@@ -863,7 +851,7 @@ std::wstring CLiveDlg::FormatSignalErrors(const std::map<int, SignalFailInfo>& e
 
 void CLiveDlg::OnSignalReady() {
     SControlCenter* center = SControlCenter::GetInstance();
-    CLoginLogic* login = center != nullptr ? center->GetLoginLogic() : nullptr;
+    CLoginLogic* login = LiveSession();
     if (login == nullptr) {
         return;
     }
@@ -931,8 +919,7 @@ void CLiveDlg::OnSignalReconnecting() {
 }
 
 void CLiveDlg::OnReceiveMsg(std::string text, uint32_t senderUid) {
-    SControlCenter* center = SControlCenter::GetInstance();
-    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->OnReceiveMsg(text.c_str(), senderUid);
     }
 }
@@ -967,8 +954,7 @@ bool CLiveDlg::_ConfirmClose(int closeReason) {
     if (question == nullptr) {
         return true;
     }
-    SControlCenter* center = SControlCenter::GetInstance();
-    CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr;
+    CUILogic* logic = LiveRoleLogic();
     Loglane::InfoLog("CLiveDlg::OnClose() asks %s", UnicodeToUtf8(question).c_str());
     int answer = 0;
     m_asking = true;
@@ -1030,8 +1016,7 @@ bool CLiveDlg::NotifyMainClient(int closeReason) {
 }
 
 void CLiveDlg::_LeaveRoleLogic() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr;
+    CUILogic* logic = LiveRoleLogic();
     if (logic != nullptr && logic->GetLiveWnd() == this) {
         logic->SetLiveWnd(nullptr);
     }
@@ -1072,8 +1057,7 @@ void CLiveDlg::OnDestroy() {
     m_btnPractice = nullptr;
     m_btnShareApp = nullptr;
     m_btnSeparator = nullptr;
-    SControlCenter* center = SControlCenter::GetInstance();
-    CLoginLogic* login = center != nullptr ? center->GetLoginLogic() : nullptr;
+    CLoginLogic* login = LiveSession();
     if (login != nullptr) {
         if (std::shared_ptr<CSignalMsgMgr> manager = login->GetSignalMsgMgr()) {
             manager->CloseCallBackWnd();
@@ -1100,8 +1084,7 @@ LRESULT CLiveDlg::OnBinderMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CLiveDlg::OnUpdateTip(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
-    SControlCenter* center = SControlCenter::GetInstance();
-    if (CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->UpdateLiveTip();
     }
     return 0;

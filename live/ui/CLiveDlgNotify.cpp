@@ -1,6 +1,7 @@
 // The live window's page notices, camera control, recording, application
 // sharing and log upload.
 #include "CLiveDlg.h"
+#include "LiveAccess.h"
 
 #include <cJSON.h>
 
@@ -44,28 +45,8 @@ SControlCenter* Center() {
     return SControlCenter::GetInstance();
 }
 
-CUILogic* RoleLogic() {
-    SControlCenter* center = Center();
-    return center != nullptr ? center->GetUILogic() : nullptr;
-}
-
-CLoginLogic* Session() {
-    SControlCenter* center = Center();
-    return center != nullptr ? center->GetLoginLogic() : nullptr;
-}
-
-CDataCenter* Data() {
-    SControlCenter* center = Center();
-    return center != nullptr ? center->GetDataCenter() : nullptr;
-}
-
-CRecordHelper* Recorder() {
-    SControlCenter* center = Center();
-    return center != nullptr ? center->GetRecordHelper() : nullptr;
-}
-
 CAgoraUser* OwnUser() {
-    CDataCenter* data = Data();
+    CDataCenter* data = LiveData();
     return data != nullptr ? data->FindUser(data->GetUid()) : nullptr;
 }
 
@@ -83,8 +64,10 @@ int JsonInt(const cJSON* item) {
     if (cJSON_IsString(item) && item->valuestring != nullptr) {
         errno = 0;
         long value = strtol(item->valuestring, nullptr, 10);
-        if (value > INT_MAX) return INT_MAX;
-        if (value < INT_MIN) return INT_MIN;
+        if (value > INT_MAX)
+            return INT_MAX;
+        if (value < INT_MIN)
+            return INT_MIN;
         return static_cast<int>(value);
     }
     return 0;
@@ -120,15 +103,16 @@ bool CLiveDlg::OnPageNotify(SOUI::EventArgs* args) {
     std::wstring name = notice->name.c_str();
     const wchar_t* data = notice->data.c_str();
     if (name == L"JsCallNativeFunPPT") {
-        if (CLoginLogic* session = Session()) {
+        if (CLoginLogic* session = LiveSession()) {
             session->SendPPT("goPage", UnicodeToUtf8(data).c_str());
         }
     } else if (name == L"JsCallNativeFun") {
         // Only the two built-in pages speak to the class; a plug-in page's
         // call stays with the page.
         KESTRIN::CPluginTabPage* page = FindPageByWnd(notice->hWnd, 1);
-        CLoginLogic* session = Session();
-        if (page != nullptr && session != nullptr && dynamic_cast<KESTRIN::SCefPluginWrap*>(page) != nullptr) {
+        CLoginLogic* session = LiveSession();
+        if (page != nullptr && session != nullptr &&
+            dynamic_cast<KESTRIN::SCefPluginWrap*>(page) != nullptr) {
             if (page == FindPage(1)) {
                 session->SendWhiteBoard("draw", UnicodeToUtf8(data).c_str());
             } else if (page == FindPage(0)) {
@@ -172,7 +156,7 @@ LRESULT CLiveDlg::OnWebErrorMsg(UINT /*message*/, WPARAM wParam, LPARAM /*lParam
     }
     int type = JsonInt(cJSON_GetObjectItemCaseSensitive(root, "type"));
     cJSON_Delete(root);
-    CLoginLogic* session = Session();
+    CLoginLogic* session = LiveSession();
     std::shared_ptr<CConfigIni> config = session != nullptr ? session->GetConfig() : nullptr;
     if (type != 1 || !config || config->GetWebglCompatible()) {
         return 0;
@@ -180,7 +164,7 @@ LRESULT CLiveDlg::OnWebErrorMsg(UINT /*message*/, WPARAM wParam, LPARAM /*lParam
     Loglane::InfoLog("CLiveDlg::OnWebErrorMsg set webgl compatible!!!");
     config->SetWebglCompatible(true);
     session->SaveConfig();
-    CUILogic* logic = RoleLogic();
+    CUILogic* logic = LiveRoleLogic();
     if (logic != nullptr &&
         logic->ShowMessageBox(L"@string/msgbox_notifyError", L"@string/tip_common_header", 1) == IDOK) {
         if (SControlCenter* center = Center()) {
@@ -239,7 +223,7 @@ LRESULT CLiveDlg::OnWebNotifyExcitationMsg(UINT /*message*/, WPARAM wParam, LPAR
 // ---- camera
 
 void CLiveDlg::ControlCamera(bool open) {
-    CDataCenter* data = Data();
+    CDataCenter* data = LiveData();
     CAgoraUser* user = OwnUser();
     if (user == nullptr) {
         return;
@@ -257,10 +241,10 @@ void CLiveDlg::ControlCamera(bool open) {
                 devices->OpenCamera(open);
             }
         }
-        if (CUILogic* logic = RoleLogic()) {
+        if (CUILogic* logic = LiveRoleLogic()) {
             logic->OnUserCameraChanged(uid, open ? 1 : 0);
         }
-        if (CLoginLogic* session = Session()) {
+        if (CLoginLogic* session = LiveSession()) {
             session->SendCamera(open, uid);
         }
         return;
@@ -294,7 +278,7 @@ void CLiveDlg::NotifyPageCameraClosed() {
 LRESULT CLiveDlg::OnTimer(UINT /*message*/, WPARAM wParam, LPARAM /*lParam*/) {
     SetMsgHandled(FALSE);
     if (wParam == kRecorderWatchTimer) {
-        CRecordHelper* recorder = Recorder();
+        CRecordHelper* recorder = LiveRecordHelper();
         if (recorder == nullptr) {
             return 0;
         }
@@ -302,11 +286,12 @@ LRESULT CLiveDlg::OnTimer(UINT /*message*/, WPARAM wParam, LPARAM /*lParam*/) {
         if ((state == CRecordHelper::RECORD_STARTING || state == CRecordHelper::RECORD_RECORDING) &&
             !recorder->IsObsRunning()) {
             Loglane::InfoLog("CLiveDlg::OnTimer: obs process not started");
-            ShowRecorderNotice(L"@string/obstip_title_recordError", L"@string/obstip_content_recordError", 1, 4);
+            ShowRecorderNotice(L"@string/obstip_title_recordError", L"@string/obstip_content_recordError", 1,
+                               4);
         }
     } else if (wParam == kShareTargetTimer) {
         if (!CWindowEnumerator::GetInstance()->IsTargetWindowValid()) {
-            CUILogic* logic = RoleLogic();
+            CUILogic* logic = LiveRoleLogic();
             if (logic != nullptr && logic->IsSharingApp() != 0) {
                 logic->OnNormalCommand(10, 0, 0);
             }
@@ -320,11 +305,11 @@ LRESULT CLiveDlg::OnCopyData(UINT /*message*/, WPARAM wParam, LPARAM lParam) {
     // Only the recorder this client started may report; the sender handle
     // names the process that really sent the message. The report is the
     // number alone: its bytes are never read.
-    CRecordHelper* recorder = Recorder();
+    CRecordHelper* recorder = LiveRecordHelper();
     int report = 0;
     if (recorder == nullptr ||
-        !recorder->AcceptReport(reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam),
-                                &report)) {
+        !recorder->AcceptReport(reinterpret_cast<HWND>(wParam),
+                                reinterpret_cast<const COPYDATASTRUCT*>(lParam), &report)) {
         return 1;
     }
     switch (report) {
@@ -336,7 +321,8 @@ LRESULT CLiveDlg::OnCopyData(UINT /*message*/, WPARAM wParam, LPARAM lParam) {
             break;
         case CRecordHelper::OBS_REPORT_ERROR:
             Loglane::InfoLog("CLiveDlg::OnCopyData:obs recording error");
-            ShowRecorderNotice(L"@string/obstip_title_recordError", L"@string/obstip_content_recordError", 0, 2);
+            ShowRecorderNotice(L"@string/obstip_title_recordError", L"@string/obstip_content_recordError", 0,
+                               2);
             MarkRecordFailed();
             UpdateRecordButton();
             break;
@@ -352,7 +338,7 @@ LRESULT CLiveDlg::OnCopyData(UINT /*message*/, WPARAM wParam, LPARAM lParam) {
 }
 
 void CLiveDlg::MarkRecordFailed() {
-    CRecordHelper* recorder = Recorder();
+    CRecordHelper* recorder = LiveRecordHelper();
     if (recorder == nullptr) {
         return;
     }
@@ -403,13 +389,14 @@ SOUI::SWindow* CLiveDlg::_ShareButton() {
 
 void CLiveDlg::UpdateRecordButton() {
     SOUI::SWindow* button = _RecordButton();
-    CRecordHelper* recorder = Recorder();
+    CRecordHelper* recorder = LiveRecordHelper();
     if (button == nullptr) {
         return;
     }
     bool recording = recorder != nullptr && recorder->GetRecordState() == CRecordHelper::RECORD_RECORDING;
     button->SetAttribute(L"skin", recording ? L"skin_btn_recording_open" : L"skin_btn_recording_close");
-    button->SetToolTipText(Resolve(recording ? L"@string/btnTip_record_open" : L"@string/btnTip_record_close").c_str());
+    button->SetToolTipText(
+        Resolve(recording ? L"@string/btnTip_record_open" : L"@string/btnTip_record_close").c_str());
     if (SOUI::SWindow* animation = button->FindChildByName(L"aniRecording")) {
         animation->SetVisible(recording ? TRUE : FALSE, TRUE);
     }
@@ -420,7 +407,7 @@ void CLiveDlg::UpdateShareAppButton() {
     if (button == nullptr) {
         return;
     }
-    CUILogic* logic = RoleLogic();
+    CUILogic* logic = LiveRoleLogic();
     bool sharing = logic != nullptr && logic->IsSharingApp() != 0;
     // While sharing, the button wears the recording button's active skin:
     // there is no active share skin of its own.
@@ -433,8 +420,8 @@ void CLiveDlg::UpdateShareAppButton() {
 }
 
 void CLiveDlg::OnRecording() {
-    CRecordHelper* recorder = Recorder();
-    CUILogic* logic = RoleLogic();
+    CRecordHelper* recorder = LiveRecordHelper();
+    CUILogic* logic = LiveRoleLogic();
     int state = recorder != nullptr ? recorder->GetRecordState() : 0;
     Loglane::InfoLog("CLiveDlg::OnRecording:[%d]", state);
     if (logic == nullptr) {
@@ -452,7 +439,7 @@ void CLiveDlg::OnRecording() {
 // ---- application sharing
 
 void CLiveDlg::OnBtnShareApp() {
-    CUILogic* logic = RoleLogic();
+    CUILogic* logic = LiveRoleLogic();
     if (logic == nullptr) {
         return;
     }
@@ -487,8 +474,8 @@ void CLiveDlg::OnBtnLogUpload() {
 }
 
 LRESULT CLiveDlg::OnLogUploaded(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
-    CDataCenter* data = Data();
-    CLoginLogic* session = Session();
+    CDataCenter* data = LiveData();
+    CLoginLogic* session = LiveSession();
     if (data == nullptr || session == nullptr) {
         return 0;
     }
@@ -506,7 +493,8 @@ LRESULT CLiveDlg::OnLogUploaded(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lP
 
 LRESULT CLiveDlg::OnLogStateOn(UINT /*message*/, WPARAM wParam, LPARAM lParam) {
     // The upload has come to its end: every part of it is done.
-    if (static_cast<intptr_t>(wParam) == static_cast<intptr_t>(lParam) && static_cast<intptr_t>(lParam) >= 0) {
+    if (static_cast<intptr_t>(wParam) == static_cast<intptr_t>(lParam) &&
+        static_cast<intptr_t>(lParam) >= 0) {
         SendLogState(1);
     }
     return 0;
@@ -518,8 +506,8 @@ LRESULT CLiveDlg::OnLogStateOff(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lP
 }
 
 void CLiveDlg::SendLogState(int state) {
-    CDataCenter* data = Data();
-    CLoginLogic* session = Session();
+    CDataCenter* data = LiveData();
+    CLoginLogic* session = LiveSession();
     if (data == nullptr || session == nullptr) {
         return;
     }

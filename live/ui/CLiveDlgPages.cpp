@@ -1,6 +1,7 @@
 // The live window's pages, display types and binder events, and the
 // operations the role logic calls on it.
 #include "CLiveDlg.h"
+#include "LiveAccess.h"
 
 #include <cjson/cJSON.h>
 
@@ -34,16 +35,6 @@
 #include "UsAnimationInfo.h"
 
 namespace {
-
-CUILogic* RoleLogic() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr ? center->GetUILogic() : nullptr;
-}
-
-CDataCenter* Data() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr ? center->GetDataCenter() : nullptr;
-}
 
 // The text as a JSON value read and written again, or empty when it is not
 // exactly one JSON value. Nothing of the text reaches a page script but what
@@ -108,7 +99,7 @@ void CLiveDlg::EnterClassView() {
 }
 
 void CLiveDlg::BuildPluginContainer() {
-    CDataCenter* data = Data();
+    CDataCenter* data = LiveData();
     if (data == nullptr || m_webContainer == nullptr) {
         return;
     }
@@ -166,7 +157,7 @@ void CLiveDlg::BuildPluginContainer() {
 }
 
 void CLiveDlg::BuildBuiltinPages() {
-    CDataCenter* data = Data();
+    CDataCenter* data = LiveData();
     if (m_webContainer != nullptr) {
         for (int id = 0; id <= 2; ++id) {
             if (FindPage(id) != nullptr) {
@@ -207,7 +198,7 @@ void CLiveDlg::SetDisplayType(int type) {
             center->GetDeviceLogic()->SetCaptureWnd(page->GetHwnd());
         }
     }
-    if (CUILogic* logic = RoleLogic()) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->SetDisplayType(type);
     }
     RefreshTileControls(0);
@@ -259,7 +250,7 @@ void CLiveDlg::Paint(const wchar_t* arg) {
 }
 
 void CLiveDlg::UpdateShutPanel() {
-    CDataCenter* data = Data();
+    CDataCenter* data = LiveData();
     CAgoraUser* self = data != nullptr ? data->FindUser(data->GetUid()) : nullptr;
     if (self == nullptr) {
         return;
@@ -271,8 +262,7 @@ void CLiveDlg::UpdateShutPanel() {
 
 void CLiveDlg::ShowPracticeWnd(bool show, bool flag) {
     if (!m_practiceWnd) {
-        SControlCenter* center = SControlCenter::GetInstance();
-        CLoginLogic* login = center != nullptr ? center->GetLoginLogic() : nullptr;
+        CLoginLogic* login = LiveSession();
         HWND parent = _ControlHwnd() != nullptr ? _ControlHwnd() : m_hWnd;
         if (login != nullptr && login->GetIdentity() == 1) {
             auto* editor = new CLivePracticeDlg_T();
@@ -281,7 +271,8 @@ void CLiveDlg::ShowPracticeWnd(bool show, bool flag) {
         } else {
             auto* viewer = new CLivePracticeDlg_S();
             RECT anchor = {0, 0, 0, 0};
-            SOUI::SWindow* button = m_btnPractice != nullptr ? m_btnPractice : FindChildByName(L"btn_practice");
+            SOUI::SWindow* button =
+                m_btnPractice != nullptr ? m_btnPractice : FindChildByName(L"btn_practice");
             if (button != nullptr) {
                 SOUI::CRect rc = button->GetWindowRect();
                 POINT topLeft = {rc.left, rc.top};
@@ -309,7 +300,8 @@ void CLiveDlg::GetVideoTileScreenPos(int uid, POINT* out) {
     }
 }
 
-void CLiveDlg::ShowCommonTipGuide(bool show, const POINT& point, int kind, const wchar_t* text, int autoHide) {
+void CLiveDlg::ShowCommonTipGuide(bool show, const POINT& point, int kind, const wchar_t* text,
+                                  int autoHide) {
     if (!m_tipGuide) {
         m_tipGuide = std::make_unique<CCommonTipGuideDlg>();
         HWND parent = _ControlHwnd() != nullptr ? _ControlHwnd() : m_hWnd;
@@ -356,7 +348,7 @@ void CLiveDlg::ShowViewTip(int kind, const wchar_t* text, const wchar_t* userNam
 }
 
 void CLiveDlg::OnBtnPractice() {
-    if (CUILogic* logic = RoleLogic()) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->OnNormalCommand(8, 0, 0);
     }
 }
@@ -366,7 +358,7 @@ void CLiveDlg::OnBtnPractice() {
 int CLiveDlg::OnBinderEvent(int type, intptr_t arg, void* data) {
     // The records of 9 to 12 are this window's on every path, grid or not.
     std::unique_ptr<UsAnimationInfo> animation(type >= 9 && type <= 11 ? static_cast<UsAnimationInfo*>(data)
-                                                                        : nullptr);
+                                                                       : nullptr);
     std::unique_ptr<UsBlocksInfo> blocks(type == 12 ? static_cast<UsBlocksInfo*>(data) : nullptr);
     // The grid numbers the reward events its own way.
     auto toGrid = [this](int gridType, intptr_t gridArg, void* gridData) {
@@ -444,7 +436,7 @@ int CLiveDlg::OnBinderEvent(int type, intptr_t arg, void* data) {
 void CLiveDlg::ShareView(int kind, void* users) {
     switch (kind) {
         case 0: {
-            CUILogic* logic = RoleLogic();
+            CUILogic* logic = LiveRoleLogic();
             m_savedDisplayType = logic != nullptr ? logic->GetDisplayType() : 0;
             SetDisplayType(-1);
             if (m_videoGrid != nullptr) {

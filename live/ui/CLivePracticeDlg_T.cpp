@@ -1,4 +1,5 @@
 #include "CLivePracticeDlg_T.h"
+#include "LiveAccess.h"
 
 #include "CLoginLogic.h"
 #include "CUILogic.h"
@@ -18,18 +19,8 @@ const UINT_PTR kPublishTipTimer = 1011;
 const UINT kPublishTipMs = 2000;
 const DWORD kEnChange = 768;
 
-CUILogic* Role() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr ? center->GetUILogic() : nullptr;
-}
-
-CDataCenter* Data() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr ? center->GetDataCenter() : nullptr;
-}
-
 int AskOrOk(const wchar_t* text, int type) {
-    CUILogic* role = Role();
+    CUILogic* role = LiveRoleLogic();
     return role != nullptr ? role->ShowMessageBox(text, L"@string/tip_common_header", type) : 1;
 }
 
@@ -61,8 +52,7 @@ BOOL CLivePracticeDlg_T::OnInitDialog(HWND, LPARAM) {
     m_editView = FindChildByName(L"ctrlEditView");
     if (m_editView != nullptr) {
         // The pages change only through SwitchMode.
-        m_editView->subscribeEvent(SOUI::EVT_TAB_SELCHANGED,
-                                   [](SOUI::EventArgs*) -> bool { return true; });
+        m_editView->subscribeEvent(SOUI::EVT_TAB_SELCHANGED, [](SOUI::EventArgs*) -> bool { return true; });
     }
     SwitchMode(false, true);
     m_initialised = 1;
@@ -73,15 +63,17 @@ void CLivePracticeDlg_T::Show(bool show, bool notice) {
     if (show && notice) {
         return;  // the teacher needs no notice of the own exercise
     }
-    CUILogic* role = Role();
+    CUILogic* role = LiveRoleLogic();
     if (show) {
-        if (role != nullptr) role->SetActive(false);
+        if (role != nullptr)
+            role->SetActive(false);
         CenterWindow(::GetParent(m_hWnd));
         _RefreshView();
         ShowWindow(SW_SHOW);
     } else {
         ShowWindow(SW_HIDE);
-        if (role != nullptr) role->SetActive(true);
+        if (role != nullptr)
+            role->SetActive(true);
     }
 }
 
@@ -122,7 +114,8 @@ void CLivePracticeDlg_T::OnEditNotify(SOUI::EventArgs* pEvt) {
     m_changed = 1;
     SOUI::SWindow* editBox = FindChildByName(L"txtEditContent");
     if (m_publish != nullptr) {
-        m_publish->EnableWindow(editBox != nullptr && !editBox->GetWindowText().IsEmpty() ? TRUE : FALSE, TRUE);
+        m_publish->EnableWindow(editBox != nullptr && !editBox->GetWindowText().IsEmpty() ? TRUE : FALSE,
+                                TRUE);
     }
 }
 
@@ -135,10 +128,9 @@ void CLivePracticeDlg_T::Publish() {
         AskOrOk(L"@string/practice_tip_maxLimit", MB_OK);
         return;
     }
-    CDataCenter* data = Data();
+    CDataCenter* data = LiveData();
     m_publishedId = (data != nullptr ? data->GetPracticeId() : 0) + 1;
-    SControlCenter* center = SControlCenter::GetInstance();
-    CLoginLogic* login = center != nullptr ? center->GetLoginLogic() : nullptr;
+    CLoginLogic* login = LiveSession();
     if (login != nullptr) {
         login->SendPractice(utf8.c_str(), m_publishedId, 0, false);
     }
@@ -157,7 +149,7 @@ void CLivePracticeDlg_T::Publish() {
 }
 
 void CLivePracticeDlg_T::_RefreshView() {
-    CDataCenter* data = Data();
+    CDataCenter* data = LiveData();
     std::wstring text = data != nullptr ? data->GetPracticeContent() : L"";
     std::wstring time = data != nullptr ? data->GetPracticeTime() : L"";
     if (m_viewContent != nullptr) {

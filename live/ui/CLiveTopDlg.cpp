@@ -1,4 +1,5 @@
 #include "CLiveTopDlg.h"
+#include "LiveAccess.h"
 
 #include "CUILogic.h"
 #include "Loglane.h"
@@ -16,11 +17,6 @@ const UINT kTickMs = 30;
 const int kHideAfter = 50;
 const DWORD kSlideOut = AW_HIDE | AW_SLIDE | AW_VER_NEGATIVE;
 const DWORD kSlideIn = AW_SLIDE | AW_VER_POSITIVE;
-
-CUILogic* Role() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr ? center->GetUILogic() : nullptr;
-}
 
 bool InRect(const RECT& rc, POINT point) {
     return point.x >= rc.left && point.x < rc.right && point.y >= rc.top && point.y < rc.bottom;
@@ -143,7 +139,7 @@ void CLiveTopDlg::FollowLiveWindow(HWND, int x, int y, int cx, int, UINT flags) 
 }
 
 void CLiveTopDlg::OnCtrlSelected(int id) {
-    CUILogic* role = Role();
+    CUILogic* role = LiveRoleLogic();
     ShowItem(id == 2 && role != nullptr && role->IsSharingScreen() != 0 ? 3 : id);
 }
 
@@ -152,7 +148,7 @@ void CLiveTopDlg::_Clicked(const wchar_t* name, int command, int a, int b) {
     if (button == nullptr || button->IsChecked()) {
         return;  // the page on show: nothing to start
     }
-    if (CUILogic* role = Role()) {
+    if (CUILogic* role = LiveRoleLogic()) {
         role->OnMutexCommand(command, a, b);
     }
 }

@@ -1,4 +1,5 @@
 #include "CObsStateTip.h"
+#include "LiveAccess.h"
 
 #include "CRecordHelper.h"
 #include "Loglane.h"
@@ -41,15 +42,15 @@ void CObsStateTip::ShowAtCorner() {
 std::wstring CObsStateTip::RecordingArguments() {
     // The recorder helper keeps only safe file-name characters of the name.
     SControlCenter* center = SControlCenter::GetInstance();
-    const wchar_t* lesson =
-        center != nullptr && center->GetDataCenter() != nullptr ? center->GetDataCenter()->GetLessonName() : L"";
+    const wchar_t* lesson = center != nullptr && center->GetDataCenter() != nullptr
+                                ? center->GetDataCenter()->GetLessonName()
+                                : L"";
     return std::wstring(L" --startrecording --savepath \"") + lesson + L"\"";
 }
 
 void CObsStateTip::OnRetry() {
     ShowWindow(SW_HIDE);
-    SControlCenter* center = SControlCenter::GetInstance();
-    CRecordHelper* recorder = center != nullptr ? center->GetRecordHelper() : nullptr;
+    CRecordHelper* recorder = LiveRecordHelper();
     if (recorder == nullptr) {
         Loglane::ErrorLog("CObsStateTip::OnRetry no recorder helper");
         return;

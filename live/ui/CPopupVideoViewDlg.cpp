@@ -1,4 +1,5 @@
 #include "CPopupVideoViewDlg.h"
+#include "LiveAccess.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -60,7 +61,7 @@ void CPopupVideoViewDlg::OnTimer(UINT_PTR id) {
 
 void CPopupVideoViewDlg::OnBtnClose() {
     // The tile takes its video back when the role logic says so.
-    if (CUILogic* logic = KESTRIN::VideoUILogic()) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->OnNormalCommand(9, m_nUid, 0);
     }
 }
@@ -80,12 +81,13 @@ void CPopupVideoViewDlg::PopupVideo(SOUI::SRealWnd* realWnd, int width, int heig
     }
     SOUI::SStringW pos = SOUI::SStringW::Fmt(L"%ddp,%ddp,-%ddp,-%ddp", 3, 3, 3, 3);
     SOUI::SStringW xml = SOUI::SStringW::Fmt(
-        L"<realwnd name=\"videoPop\" pos=\"%s\" focusable=\"0\" wndclass=\"CRealWndDlg_LIVEVIDEO\" data=\"0x%p\" />",
+        L"<realwnd name=\"videoPop\" pos=\"%s\" focusable=\"0\" wndclass=\"CRealWndDlg_LIVEVIDEO\" "
+        L"data=\"0x%p\" />",
         pos.c_str(), static_cast<void*>(render));
     m_pVideoPop = SOUI::sobj_cast<SOUI::SRealWnd>(view->CreateChildren(xml.c_str()));
     _FitVideoSize(width, height);
     SetTimer(kRepaintTimer, 500);
-    if (CUILogic* logic = KESTRIN::VideoUILogic()) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->PushOwnerWnd(m_hWnd);
     }
 }
@@ -131,7 +133,7 @@ void CPopupVideoViewDlg::_FitVideoSize(int reqWidth, int reqHeight) {
 }
 
 void CPopupVideoViewDlg::RestoreVideo(SOUI::SRealWnd* realWnd) {
-    if (CUILogic* logic = KESTRIN::VideoUILogic()) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->RemoveOwnerWnd(m_hWnd);
     }
     auto* render = realWnd != nullptr ? static_cast<SVideoRenderWnd*>(realWnd->GetData()) : nullptr;

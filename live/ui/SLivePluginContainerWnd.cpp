@@ -1,4 +1,5 @@
 #include "SLivePluginContainerWnd.h"
+#include "LiveAccess.h"
 
 #include "CPluginManager.h"
 #include "CUILogic.h"
@@ -25,8 +26,7 @@ int SLivePluginContainerWnd::ShowItem(int id) {
     if (SPluginPageContainer::ShowItem(id) == 0) {
         return 0;
     }
-    SControlCenter* center = SControlCenter::GetInstance();
-    if (CUILogic* role = center != nullptr ? center->GetUILogic() : nullptr) {
+    if (CUILogic* role = LiveRoleLogic()) {
         role->SetCefPageActive(dynamic_cast<SCefPluginWrap*>(m_pCurrent) != nullptr ? 1 : 0);
     }
     return 1;

@@ -1,4 +1,5 @@
 #include "SLiveVideoContainerWnd.h"
+#include "LiveAccess.h"
 
 #include <algorithm>
 #include <string>
@@ -20,8 +21,8 @@ const int kMainTopDp = 40;
 const int kBorderDp = 4;
 
 // Shared by both grids: each enlarge rewrites it and uses it at once.
-SOUI::SStringW g_enlargePositions[SLiveVideoContainerWnd::kMaxEnlarged] = {
-    L"0,0,%50,%50", L"%50,0,-0,%50", L"0,%50,%50,-0", L"%50,%50,-0,-0"};
+SOUI::SStringW g_enlargePositions[SLiveVideoContainerWnd::kMaxEnlarged] = {L"0,0,%50,%50", L"%50,0,-0,%50",
+                                                                           L"0,%50,%50,-0", L"%50,%50,-0,-0"};
 
 const std::vector<CAgoraUser*>* UserList(intptr_t arg) {
     return reinterpret_cast<const std::vector<CAgoraUser*>*>(arg);
@@ -42,7 +43,8 @@ const SOUI::SStringW& SLiveVideoContainerWnd::GetEnlargePosition(int i) {
     return g_enlargePositions[std::max(0, std::min(i, kMaxEnlarged - 1))];
 }
 
-BOOL SLiveVideoContainerWnd::SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value, BOOL bLoading) {
+BOOL SLiveVideoContainerWnd::SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value,
+                                          BOOL bLoading) {
     if (name == L"render") {
         SetRenderSide(ParseRenderSide(value));
     }
@@ -64,10 +66,12 @@ SOUI::SStringW SLiveVideoContainerWnd::_MakeColumnPos(int index) {
 
 int SLiveVideoContainerWnd::OnCreate(LPVOID) {
     m_pMainContainer = CreateChildren(
-        SOUI::SStringW::Fmt(L"<window name=\"container\" pos=\"0dp, 0dp, -%ddp, -0dp\" msgTransparen=\"1\" />", 0)
+        SOUI::SStringW::Fmt(
+            L"<window name=\"container\" pos=\"0dp, 0dp, -%ddp, -0dp\" msgTransparen=\"1\" />", 0)
             .c_str());
     m_pColumnContainer = CreateChildren(
-        SOUI::SStringW::Fmt(L"<window name=\"container\" pos=\"-%ddp, 0dp, -0dp, -0dp\" msgTransparen=\"1\" />", 0)
+        SOUI::SStringW::Fmt(
+            L"<window name=\"container\" pos=\"-%ddp, 0dp, -0dp, -0dp\" msgTransparen=\"1\" />", 0)
             .c_str());
     for (int i = 0; i < kTileCount; ++i) {
         AddTile(i, i == 0 ? 1 : 2);
@@ -90,11 +94,12 @@ SVideoWrapWnd* SLiveVideoContainerWnd::AddTile(int index, int videoType) {
     SOUI::SStringW pos = _MakeColumnPos(index);
     SOUI::SStringW xml =
         IsRenderSide()
-            ? SOUI::SStringW::Fmt(L"<liveVideo index=\"%d\" name=\"%s\" pos=\"%s\" render=\"1\" videoType=\"%d\"/>",
-                                  index, name.c_str(), pos.c_str(), videoType)
+            ? SOUI::SStringW::Fmt(
+                  L"<liveVideo index=\"%d\" name=\"%s\" pos=\"%s\" render=\"1\" videoType=\"%d\"/>", index,
+                  name.c_str(), pos.c_str(), videoType)
             : SOUI::SStringW::Fmt(
-                  L"<liveVideo index=\"%d\" name=\"%s\" pos=\"%s\" videoType=\"%d\" trackMouseEvent=\"1\"/>", index,
-                  name.c_str(), pos.c_str(), videoType);
+                  L"<liveVideo index=\"%d\" name=\"%s\" pos=\"%s\" videoType=\"%d\" trackMouseEvent=\"1\"/>",
+                  index, name.c_str(), pos.c_str(), videoType);
     auto* tile = SOUI::sobj_cast<SVideoWrapWnd>(m_pColumnContainer->CreateChildren(xml.c_str()));
     if (tile == nullptr) {
         return nullptr;
@@ -102,8 +107,8 @@ SVideoWrapWnd* SLiveVideoContainerWnd::AddTile(int index, int videoType) {
     if (IsRenderSide()) {
         SOUI::SStringW occupyName = SOUI::SStringW::Fmt(L"videoOccupyWnd_%d", index);
         auto* occupy = SOUI::sobj_cast<SVideoOccupyWnd>(m_pColumnContainer->CreateChildren(
-            SOUI::SStringW::Fmt(L"<videoOccupyWnd index=\"%d\" name=\"%s\" pos=\"%s\" videoType=\"%d\" />", index,
-                                occupyName.c_str(), pos.c_str(), videoType)
+            SOUI::SStringW::Fmt(L"<videoOccupyWnd index=\"%d\" name=\"%s\" pos=\"%s\" videoType=\"%d\" />",
+                                index, occupyName.c_str(), pos.c_str(), videoType)
                 .c_str()));
         if (occupy != nullptr) {
             occupy->SetWrapWnd(tile);
@@ -137,10 +142,12 @@ int SLiveVideoContainerWnd::Relayout(const RECT& rect) {
     const std::wstring columnText = std::to_wstring(m_nColumnWidth) + L"px";
     if (m_pMainContainer != nullptr) {
         SetAttributeIfChanged(m_pMainContainer, L"pos",
-                              SOUI::SStringW(L"0dp, " + _DpText(kMainTopDp) + L", -" + columnText + L", -0"), TRUE);
+                              SOUI::SStringW(L"0dp, " + _DpText(kMainTopDp) + L", -" + columnText + L", -0"),
+                              TRUE);
     }
     if (m_pColumnContainer != nullptr) {
-        SetAttributeIfChanged(m_pColumnContainer, L"pos", SOUI::SStringW(L"-" + columnText + L", 0, -0, -0"), TRUE);
+        SetAttributeIfChanged(m_pColumnContainer, L"pos", SOUI::SStringW(L"-" + columnText + L", 0, -0, -0"),
+                              TRUE);
     }
     m_nQuadrantWidth = mainWidth / 2;
     m_nQuadrantHeight = (m_nQuadrantWidth - border) * 9 / 16 + border;
@@ -156,13 +163,17 @@ int SLiveVideoContainerWnd::Relayout(const RECT& rect) {
 
 void SLiveVideoContainerWnd::SetEnlargedMode(int mode) {
     if (mode != 0) {
-        SetAttributeIfChanged(this, L"pos", SOUI::SStringW(L"0dp," + _DpText(kTopReserveDp) + L",-0dp,-0dp"), TRUE);
-        if (m_pMainContainer != nullptr) m_pMainContainer->SetVisible(TRUE, TRUE);
+        SetAttributeIfChanged(this, L"pos", SOUI::SStringW(L"0dp," + _DpText(kTopReserveDp) + L",-0dp,-0dp"),
+                              TRUE);
+        if (m_pMainContainer != nullptr)
+            m_pMainContainer->SetVisible(TRUE, TRUE);
     } else {
-        if (m_pMainContainer != nullptr) m_pMainContainer->SetVisible(FALSE, TRUE);
-        SetAttributeIfChanged(
-            this, L"pos",
-            SOUI::SStringW(L"-" + std::to_wstring(m_nColumnWidth) + L"," + _DpText(kTopReserveDp) + L",-0,-0"), TRUE);
+        if (m_pMainContainer != nullptr)
+            m_pMainContainer->SetVisible(FALSE, TRUE);
+        SetAttributeIfChanged(this, L"pos",
+                              SOUI::SStringW(L"-" + std::to_wstring(m_nColumnWidth) + L"," +
+                                             _DpText(kTopReserveDp) + L",-0,-0"),
+                              TRUE);
     }
     m_nEnlargedMode = mode;
 }
@@ -190,7 +201,7 @@ void SLiveVideoContainerWnd::AssignUsers(const std::vector<CAgoraUser*>& users) 
         tile->Refresh();
     }
     if (IsRenderSide()) {
-        CUILogic* logic = VideoUILogic();
+        CUILogic* logic = LiveRoleLogic();
         UpdateLogoPos(logic != nullptr ? logic->GetStudentCount() : 0);
     }
 }
@@ -243,7 +254,7 @@ void SLiveVideoContainerWnd::EnlargeUsers(const std::vector<CAgoraUser*>& users)
 
 void SLiveVideoContainerWnd::_MoveTileToMain(SVideoWrapWnd* tile, const SOUI::SStringW& pos, int mode) {
     if (mode == 2) {
-        if (CUILogic* logic = VideoUILogic()) {
+        if (CUILogic* logic = LiveRoleLogic()) {
             logic->SetEnlargedUid(tile->GetUid());
         }
     }
@@ -267,7 +278,7 @@ void SLiveVideoContainerWnd::_MoveTileToColumn(SVideoWrapWnd* tile) {
 }
 
 void SLiveVideoContainerWnd::RestoreEnlarged(bool leave) {
-    if (CUILogic* logic = VideoUILogic()) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->SetEnlargedUid(0);
     }
     for (SVideoWrapWnd* tile : m_enlarged) {
@@ -336,19 +347,23 @@ int SLiveVideoContainerWnd::_OnGridEvent(int type, intptr_t arg, void* data) {
             }
             return 0;
         case EVT_ASSIGN_USERS:
-            if (const auto* users = UserList(arg)) AssignUsers(*users);
+            if (const auto* users = UserList(arg))
+                AssignUsers(*users);
             return 0;
         case EVT_POP_OUT:
-            if (const auto* users = UserList(arg)) PopOutTiles(*users);
+            if (const auto* users = UserList(arg))
+                PopOutTiles(*users);
             return 0;
         case EVT_ENLARGE:
-            if (const auto* users = UserList(arg)) EnlargeUsers(*users);
+            if (const auto* users = UserList(arg))
+                EnlargeUsers(*users);
             return 0;
         case EVT_RESTORE:
             RestoreEnlarged(true);
             return 0;
         case EVT_UPDATE_CONTROLS:
-            if (!IsRenderSide()) _ForEachTile(static_cast<int>(arg), &SVideoWrapWnd::UpdateAllButtons);
+            if (!IsRenderSide())
+                _ForEachTile(static_cast<int>(arg), &SVideoWrapWnd::UpdateAllButtons);
             return 0;
         case EVT_REFRESH:
             _ForEachTile(static_cast<int>(arg), &SVideoWrapWnd::Refresh);

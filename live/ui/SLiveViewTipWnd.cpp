@@ -1,4 +1,5 @@
 #include "SLiveViewTipWnd.h"
+#include "LiveAccess.h"
 
 #include "CUILogic.h"
 #include "Loglane.h"
@@ -51,10 +52,9 @@ int SLiveViewTipWnd::OnCreate(LPVOID) {
 }
 
 bool SLiveViewTipWnd::OnRefresh(SOUI::EventArgs*) {
-    SControlCenter* center = SControlCenter::GetInstance();
-    CUILogic* role = center != nullptr ? center->GetUILogic() : nullptr;
-    if (role != nullptr &&
-        role->ShowMessageBox(L"@string/liveTip_msgBox_refresh", L"@string/tip_common_header", MB_OKCANCEL) == 1) {
+    CUILogic* role = LiveRoleLogic();
+    if (role != nullptr && role->ShowMessageBox(L"@string/liveTip_msgBox_refresh",
+                                                L"@string/tip_common_header", MB_OKCANCEL) == 1) {
         role->OnNormalCommand(7, 0, 0);
     }
     return true;
@@ -98,13 +98,18 @@ void SLiveViewTipWnd::ShowTip(int kind, const wchar_t* text, const wchar_t* user
     if (m_sized == 0) {
         RequestRelayout();  // lay out (and measure the margin) before the first tip
     }
-    if (m_shareTip != nullptr) m_shareTip->SetVisible(kind == 1 ? TRUE : FALSE, TRUE);
-    if (m_normalTip != nullptr) m_normalTip->SetVisible(kind == 0 ? TRUE : FALSE, TRUE);
+    if (m_shareTip != nullptr)
+        m_shareTip->SetVisible(kind == 1 ? TRUE : FALSE, TRUE);
+    if (m_normalTip != nullptr)
+        m_normalTip->SetVisible(kind == 0 ? TRUE : FALSE, TRUE);
     bool named = userName != nullptr && userName[0] != L'\0';
     if (kind == 1) {
-        if (m_textTip1 != nullptr) m_textTip1->SetWindowText(Shown(text));
-        if (m_textUserName != nullptr) m_textUserName->SetWindowText(named ? userName : L"");
-        if (m_textEnd != nullptr) m_textEnd->SetWindowText(named ? Shown(L"@string/liveTip_codePage").c_str() : L"");
+        if (m_textTip1 != nullptr)
+            m_textTip1->SetWindowText(Shown(text));
+        if (m_textUserName != nullptr)
+            m_textUserName->SetWindowText(named ? userName : L"");
+        if (m_textEnd != nullptr)
+            m_textEnd->SetWindowText(named ? Shown(L"@string/liveTip_codePage").c_str() : L"");
     } else if (m_textTip2 != nullptr) {
         m_textTip2->SetWindowText(Shown(text));
     }

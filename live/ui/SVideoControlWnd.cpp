@@ -1,4 +1,5 @@
 #include "SVideoControlWnd.h"
+#include "LiveAccess.h"
 
 #include <string>
 
@@ -37,7 +38,8 @@ bool Visible(SOUI::SWindow* wnd) {
 
 int Identity() {
     SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr && center->GetLoginLogic() != nullptr ? center->GetLoginLogic()->GetIdentity() : -1;
+    return center != nullptr && center->GetLoginLogic() != nullptr ? center->GetLoginLogic()->GetIdentity()
+                                                                   : -1;
 }
 
 }  // namespace
@@ -46,8 +48,10 @@ SVideoControlWnd::SVideoControlWnd() = default;
 
 SVideoControlWnd::~SVideoControlWnd() {
     // Queued animations play on windows that go with this bar.
-    if (m_pMedalExecutor) m_pMedalExecutor->Stop();
-    if (m_pBlocksExecutor) m_pBlocksExecutor->Stop();
+    if (m_pMedalExecutor)
+        m_pMedalExecutor->Stop();
+    if (m_pBlocksExecutor)
+        m_pBlocksExecutor->Stop();
 }
 
 BOOL SVideoControlWnd::SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value, BOOL bLoading) {
@@ -95,7 +99,8 @@ int SVideoControlWnd::OnCreate(LPVOID) {
     m_pBtnPopupView = FindChildByName(L"btn_popupView");
 
     if (m_nVideoType == 1) {
-        if (m_pNameBackWnd != nullptr) m_pNameBackWnd->SetAttribute(L"pos", L"5dp,5dp", TRUE);
+        if (m_pNameBackWnd != nullptr)
+            m_pNameBackWnd->SetAttribute(L"pos", L"5dp,5dp", TRUE);
         if (m_pNameBackBorder != nullptr) {
             m_pNameBackBorder->SetAttribute(L"pos", L"0dp,0dp", TRUE);
             m_pNameBackBorder->SetAttribute(L"margin-x", L"5dp");
@@ -205,14 +210,15 @@ void SVideoControlWnd::_SetButton(SOUI::SWindow* button, int state, bool enableO
 }
 
 void SVideoControlWnd::_UpdateMicrophone() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (m_pBtnMicrophone == nullptr || !m_pUser || logic == nullptr) {
         return;
     }
     int state = logic->GetMicState(m_pUser, m_nMode);
     bool on = m_pUser->IsMicrophoneOpen();
-    const wchar_t* skin = m_bSmall ? (on ? L"skin_btn_microphone_open_small" : L"skin_btn_microphone_close_small")
-                                   : (on ? L"skin_btn_microphone_open" : L"skin_btn_microphone_close");
+    const wchar_t* skin = m_bSmall
+                              ? (on ? L"skin_btn_microphone_open_small" : L"skin_btn_microphone_close_small")
+                              : (on ? L"skin_btn_microphone_open" : L"skin_btn_microphone_close");
     const wchar_t* tip = nullptr;
     if (state == 1 && m_nVideoType == 2) {
         tip = on ? L"@string/btnTip_micStudent_close" : L"@string/btnTip_micStudent_open";
@@ -230,13 +236,14 @@ void SVideoControlWnd::_UpdateTeacherMicrophone(int state) {
     }
     bool on = m_pUser->IsMicrophoneOpen();
     m_pBtnMicTeacher->EnableWindow(TRUE, TRUE);
-    SetAttributeIfChanged(m_pBtnMicTeacher, L"skin", on ? L"skin_btn_microphone_T_open" : L"skin_btn_microphone_T_close");
+    SetAttributeIfChanged(m_pBtnMicTeacher, L"skin",
+                          on ? L"skin_btn_microphone_T_open" : L"skin_btn_microphone_T_close");
     SetAttributeIfChanged(m_pBtnMicTeacher, L"tip",
                           on ? L"@string/btnTip_micTeacher_close" : L"@string/btnTip_micTeacher_open");
 }
 
 void SVideoControlWnd::_UpdatePen() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (m_pBtnPen == nullptr || !m_pUser || logic == nullptr) {
         return;
     }
@@ -255,7 +262,7 @@ void SVideoControlWnd::_UpdatePen() {
 }
 
 void SVideoControlWnd::_UpdateCamera() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (m_pBtnCamera == nullptr || !m_pUser || logic == nullptr) {
         return;
     }
@@ -266,7 +273,7 @@ void SVideoControlWnd::_UpdateCamera() {
 }
 
 void SVideoControlWnd::_UpdateWatchCode() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (!m_pUser || logic == nullptr) {
         return;
     }
@@ -277,7 +284,7 @@ void SVideoControlWnd::_UpdateWatchCode() {
 }
 
 void SVideoControlWnd::_UpdateWatchDesktop() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (!m_pUser || logic == nullptr) {
         return;
     }
@@ -288,7 +295,7 @@ void SVideoControlWnd::_UpdateWatchDesktop() {
 }
 
 void SVideoControlWnd::_UpdateClassExcitation() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (m_pBtnClassExcitation == nullptr || !m_pUser || logic == nullptr) {
         return;
     }
@@ -296,17 +303,18 @@ void SVideoControlWnd::_UpdateClassExcitation() {
 }
 
 void SVideoControlWnd::_UpdateEnlarge() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (m_pBtnEnlarge == nullptr || !m_pUser || logic == nullptr) {
         return;
     }
     bool on = logic->GetEnlargedUid() == m_pUser->GetUid();
     _SetButton(m_pBtnEnlarge, logic->GetEnlargeState(m_pUser, m_nMode), false,
-               on ? L"skin_video_narrow" : L"skin_video_enlarge", on ? L"@string/btnTip_narrow" : L"@string/btnTip_enlarge");
+               on ? L"skin_video_narrow" : L"skin_video_enlarge",
+               on ? L"@string/btnTip_narrow" : L"@string/btnTip_enlarge");
 }
 
 void SVideoControlWnd::_UpdateShow() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (m_pBtnShow == nullptr || !m_pUser || logic == nullptr) {
         return;
     }
@@ -317,7 +325,7 @@ void SVideoControlWnd::_UpdateShow() {
 }
 
 void SVideoControlWnd::_UpdateGiftsShop() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (m_pBtnGiftsShop == nullptr || !m_pUser || logic == nullptr) {
         return;
     }
@@ -325,7 +333,7 @@ void SVideoControlWnd::_UpdateGiftsShop() {
 }
 
 void SVideoControlWnd::_UpdateSeeCodeAll() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (m_pBtnShareAll == nullptr || logic == nullptr) {
         return;
     }
@@ -336,7 +344,7 @@ void SVideoControlWnd::_UpdateSeeCodeAll() {
 }
 
 void SVideoControlWnd::_UpdateSeeDesktopAll() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (m_pBtnShareDeskAll == nullptr || logic == nullptr) {
         return;
     }
@@ -347,7 +355,7 @@ void SVideoControlWnd::_UpdateSeeDesktopAll() {
 }
 
 void SVideoControlWnd::_UpdateMicAll() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (m_pBtnMicrophoneAll == nullptr || logic == nullptr) {
         return;
     }
@@ -358,17 +366,18 @@ void SVideoControlWnd::_UpdateMicAll() {
 }
 
 void SVideoControlWnd::_UpdatePenAll() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (m_pBtnPenAll == nullptr || logic == nullptr) {
         return;
     }
     bool on = logic->IsPenAllOn();
-    _SetButton(m_pBtnPenAll, logic->GetPenAllState(), true, on ? L"skin_btn_penall_open" : L"skin_btn_penall_close",
+    _SetButton(m_pBtnPenAll, logic->GetPenAllState(), true,
+               on ? L"skin_btn_penall_open" : L"skin_btn_penall_close",
                on ? L"@string/btnTip_penAll_close" : L"@string/btnTip_penAll_open");
 }
 
 void SVideoControlWnd::_UpdatePopupView() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (m_pBtnPopupView == nullptr || !m_pUser || logic == nullptr) {
         return;
     }
@@ -405,15 +414,16 @@ void SVideoControlWnd::SetSignalLevel(int level) {
 }
 
 void SVideoControlWnd::_SetMedalLayout(bool show) {
-    SetAttributeIfChanged(m_pNameBackWnd, L"pos",
-                          show ? (m_bSmall ? L"14dp,4dp" : L"20dp, 7dp") : (m_bSmall ? L"3dp,3dp" : L"5dp,5dp"), TRUE);
-    SetAttributeIfChanged(m_pNameBackBorder, L"pos", show ? (m_bSmall ? L"14dp,0dp" : L"20dp,0dp") : L"0dp,0dp",
-                          TRUE);
+    SetAttributeIfChanged(
+        m_pNameBackWnd, L"pos",
+        show ? (m_bSmall ? L"14dp,4dp" : L"20dp, 7dp") : (m_bSmall ? L"3dp,3dp" : L"5dp,5dp"), TRUE);
+    SetAttributeIfChanged(m_pNameBackBorder, L"pos",
+                          show ? (m_bSmall ? L"14dp,0dp" : L"20dp,0dp") : L"0dp,0dp", TRUE);
     SetAttributeIfChanged(m_pNameBackBorder, L"margin-x", show ? L"0dp" : L"5dp");
 }
 
 void SVideoControlWnd::UpdateMedal() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (m_pGifMedal == nullptr || !m_pUser || logic == nullptr) {
         return;
     }
@@ -428,8 +438,8 @@ void SVideoControlWnd::UpdateMedal() {
             }
         }
         if (!path.empty()) {
-            Loglane::InfoLog("SVideoControlWnd::UpdateMedal -> %s,  uid=%d, myUid=%d", UnicodeToUtf8(path.c_str()).c_str(),
-                             m_pUser->GetUid(), VideoOwnUid());
+            Loglane::InfoLog("SVideoControlWnd::UpdateMedal -> %s,  uid=%d, myUid=%d",
+                             UnicodeToUtf8(path.c_str()).c_str(), m_pUser->GetUid(), VideoOwnUid());
         } else {
             show = false;
         }
@@ -447,7 +457,7 @@ void SVideoControlWnd::UpdateMedal() {
 }
 
 void SVideoControlWnd::UpdateOrnament() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (m_pGifOrnament == nullptr || !m_pUser || logic == nullptr) {
         return;
     }
@@ -462,8 +472,8 @@ void SVideoControlWnd::UpdateOrnament() {
             path = data->GetOrnamentPicPath();
         }
     }
-    Loglane::InfoLog("SVideoControlWnd::UpdateOrnament -> %s, uid=%d, myUid=%d", UnicodeToUtf8(path.c_str()).c_str(),
-                     m_pUser->GetUid(), VideoOwnUid());
+    Loglane::InfoLog("SVideoControlWnd::UpdateOrnament -> %s, uid=%d, myUid=%d",
+                     UnicodeToUtf8(path.c_str()).c_str(), m_pUser->GetUid(), VideoOwnUid());
     m_pGifOrnament->StopPlayAni(true);
     if (!path.empty()) {
         Show(m_pGifOrnament, true);
@@ -490,7 +500,8 @@ void SVideoControlWnd::_PlayAnimation(SOUI::SWindow* wnd, std::shared_ptr<CUpdat
 }
 
 void SVideoControlWnd::PlayMedalAnimation(UsAnimationInfo* info) {
-    if (info == nullptr) return;
+    if (info == nullptr)
+        return;
     _PlayAnimation(m_pAnimationWnd, m_pMedalExecutor, [&] {
         auto task = std::make_shared<CPlayMedalAnimationTask>(m_pAnimationWnd);
         task->SetCompletedCallBack(m_pMedalExecutor.get());
@@ -500,7 +511,8 @@ void SVideoControlWnd::PlayMedalAnimation(UsAnimationInfo* info) {
 }
 
 void SVideoControlWnd::PlayOrnamentAnimation(UsAnimationInfo* info) {
-    if (info == nullptr) return;
+    if (info == nullptr)
+        return;
     _PlayAnimation(m_pAnimationWnd, m_pMedalExecutor, [&] {
         auto task = std::make_shared<CPlayOrnamentAnimationTask>(m_pAnimationWnd);
         task->SetCompletedCallBack(m_pMedalExecutor.get());
@@ -510,7 +522,8 @@ void SVideoControlWnd::PlayOrnamentAnimation(UsAnimationInfo* info) {
 }
 
 void SVideoControlWnd::PlayBlocksAnimation(UsBlocksInfo* info) {
-    if (info == nullptr) return;
+    if (info == nullptr)
+        return;
     _PlayAnimation(m_pBlockAnimationWnd, m_pBlocksExecutor, [&] {
         auto task = std::make_shared<CPlayBlocksAnimationTask>(m_pBlockAnimationWnd);
         task->SetCompletedCallBack(m_pBlocksExecutor.get());
@@ -520,7 +533,7 @@ void SVideoControlWnd::PlayBlocksAnimation(UsBlocksInfo* info) {
 }
 
 void SVideoControlWnd::ShowControlBar() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (m_nVideoType == 1 && m_pBtnContainer != nullptr && !m_pBtnContainer->IsVisible() &&
         !(logic != nullptr && logic->IsSharingApp())) {
         m_pBtnContainer->SetVisible(TRUE, TRUE);
@@ -555,31 +568,34 @@ BOOL SVideoControlWnd::ProcessSwndMessage(UINT uMsg, WPARAM wParam, LPARAM lPara
 // ---- clicks
 
 bool SVideoControlWnd::_OnMicrophone(SOUI::EventArgs*) {
-    CUILogic* logic = VideoUILogic();
-    if (!m_pUser || logic == nullptr) return false;
+    CUILogic* logic = LiveRoleLogic();
+    if (!m_pUser || logic == nullptr)
+        return false;
     logic->OnNormalCommand(4, reinterpret_cast<intptr_t>(static_cast<CAgoraUser*>(m_pUser)),
                            m_pUser->IsMicrophoneOpen() ? 0 : 1);
     return true;
 }
 
 bool SVideoControlWnd::_OnPen(SOUI::EventArgs*) {
-    CUILogic* logic = VideoUILogic();
-    if (!m_pUser || logic == nullptr) return false;
+    CUILogic* logic = LiveRoleLogic();
+    if (!m_pUser || logic == nullptr)
+        return false;
     logic->OnNormalCommand(3, reinterpret_cast<intptr_t>(static_cast<CAgoraUser*>(m_pUser)),
                            m_pUser->GetBrushState() != 0 ? 0 : 1);
     return true;
 }
 
 bool SVideoControlWnd::_OnCamera(SOUI::EventArgs*) {
-    CUILogic* logic = VideoUILogic();
-    if (!m_pUser || logic == nullptr) return false;
+    CUILogic* logic = LiveRoleLogic();
+    if (!m_pUser || logic == nullptr)
+        return false;
     logic->OnNormalCommand(5, reinterpret_cast<intptr_t>(static_cast<CAgoraUser*>(m_pUser)),
                            m_pUser->IsCameraOpen() ? 0 : 1);
     return true;
 }
 
 bool SVideoControlWnd::_OnEnlarge(SOUI::EventArgs*) {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (m_pUser && logic != nullptr) {
         logic->OnNormalCommand(6, m_pUser->GetUid(), 0);
     }
@@ -587,7 +603,7 @@ bool SVideoControlWnd::_OnEnlarge(SOUI::EventArgs*) {
 }
 
 bool SVideoControlWnd::_OnPopupView(SOUI::EventArgs*) {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (m_pUser && logic != nullptr) {
         logic->OnNormalCommand(9, m_pUser->GetUid(), m_pUser->IsInPopupWnd() ? 0 : 1);
     }
@@ -595,22 +611,25 @@ bool SVideoControlWnd::_OnPopupView(SOUI::EventArgs*) {
 }
 
 bool SVideoControlWnd::_OnClassExcitation(SOUI::EventArgs*) {
-    CUILogic* logic = VideoUILogic();
-    if (!m_pUser || logic == nullptr) return false;
+    CUILogic* logic = LiveRoleLogic();
+    if (!m_pUser || logic == nullptr)
+        return false;
     logic->OnNormalCommand(11, m_pUser->GetUid(), 0);
     return true;
 }
 
 bool SVideoControlWnd::_OnGiftsShop(SOUI::EventArgs*) {
-    CUILogic* logic = VideoUILogic();
-    if (!m_pUser || logic == nullptr) return false;
+    CUILogic* logic = LiveRoleLogic();
+    if (!m_pUser || logic == nullptr)
+        return false;
     logic->OnNormalCommand(14, reinterpret_cast<intptr_t>(static_cast<CAgoraUser*>(m_pUser)), 0);
     return true;
 }
 
 bool SVideoControlWnd::_OnShareCode(SOUI::EventArgs*) {
-    CUILogic* logic = VideoUILogic();
-    if (!m_pUser || logic == nullptr) return false;
+    CUILogic* logic = LiveRoleLogic();
+    if (!m_pUser || logic == nullptr)
+        return false;
     SCmdParam param;
     param.first = 1;
     param.second = m_pUser->GetUid();
@@ -619,8 +638,9 @@ bool SVideoControlWnd::_OnShareCode(SOUI::EventArgs*) {
 }
 
 bool SVideoControlWnd::_OnShareDesktop(SOUI::EventArgs*) {
-    CUILogic* logic = VideoUILogic();
-    if (!m_pUser || logic == nullptr) return false;
+    CUILogic* logic = LiveRoleLogic();
+    if (!m_pUser || logic == nullptr)
+        return false;
     SCmdParam param;
     param.first = 2;
     param.second = m_pUser->GetUid();
@@ -629,36 +649,37 @@ bool SVideoControlWnd::_OnShareDesktop(SOUI::EventArgs*) {
 }
 
 bool SVideoControlWnd::_OnShow(SOUI::EventArgs*) {
-    CUILogic* logic = VideoUILogic();
-    if (!m_pUser || logic == nullptr) return false;
+    CUILogic* logic = LiveRoleLogic();
+    if (!m_pUser || logic == nullptr)
+        return false;
     int uid = m_pUser->GetUid();
     logic->OnMutexCommand(7, logic->GetShownStudentUid() != uid ? 1 : 0, uid);
     return true;
 }
 
 bool SVideoControlWnd::_OnShareAll(SOUI::EventArgs*) {
-    if (CUILogic* logic = VideoUILogic()) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->OnMutexCommand(5, logic->GetShareAllMode() != 2 ? 1 : 0, 1);
     }
     return true;
 }
 
 bool SVideoControlWnd::_OnShareDeskAll(SOUI::EventArgs*) {
-    if (CUILogic* logic = VideoUILogic()) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->OnMutexCommand(5, logic->GetShareAllMode() != 3 ? 1 : 0, 2);
     }
     return true;
 }
 
 bool SVideoControlWnd::_OnMicrophoneAll(SOUI::EventArgs*) {
-    if (CUILogic* logic = VideoUILogic()) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->OnNormalCommand(0, 0, 0);
     }
     return true;
 }
 
 bool SVideoControlWnd::_OnPenAll(SOUI::EventArgs*) {
-    if (CUILogic* logic = VideoUILogic()) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->OnNormalCommand(1, 0, 0);
     }
     return true;

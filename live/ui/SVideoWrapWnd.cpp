@@ -1,4 +1,5 @@
 #include "SVideoWrapWnd.h"
+#include "LiveAccess.h"
 
 #include "CMediaEngineHolder.h"
 #include "CPopupVideoViewDlg.h"
@@ -41,12 +42,14 @@ int SVideoWrapWnd::OnCreate(LPVOID) {
         auto* real = SOUI::sobj_cast<SOUI::SRealWnd>(CreateChildren(xml.c_str()));
         m_pRender = real != nullptr ? static_cast<SVideoRenderWnd*>(real->GetData()) : nullptr;
         if (m_pRender != nullptr) {
-            m_pRender->subscribeEvent(SOUI::EVT_SWND_CLICK, SOUI::Subscriber(&SVideoWrapWnd::OnRenderViewEvent, this));
+            m_pRender->subscribeEvent(SOUI::EVT_SWND_CLICK,
+                                      SOUI::Subscriber(&SVideoWrapWnd::OnRenderViewEvent, this));
             m_pRender->SetWrapWnd(this);
         }
     } else {
         SOUI::SStringW xml = SOUI::SStringW::Fmt(
-            L"<liveVideoControl index=\"%d\" name=\"videoControl\" pos=\"%s\" videoType=\"%d\" trackMouseEvent=\"1\"/>",
+            L"<liveVideoControl index=\"%d\" name=\"videoControl\" pos=\"%s\" videoType=\"%d\" "
+            L"trackMouseEvent=\"1\"/>",
             m_nIndex, kContentPos, m_nVideoType);
         m_pControl = SOUI::sobj_cast<SVideoControlWnd>(CreateChildren(xml.c_str()));
     }
@@ -72,7 +75,7 @@ void SVideoWrapWnd::OnDestroy() {
 bool SVideoWrapWnd::OnRenderViewEvent(SOUI::EventArgs*) {
     // A click on a sharing student's small video enlarges it.
     if (m_nVideoType == 2 && m_pUser && m_pUser->IsSharing() && m_nMode == 0) {
-        if (CUILogic* logic = VideoUILogic()) {
+        if (CUILogic* logic = LiveRoleLogic()) {
             logic->OnNormalCommand(6, m_pUser->GetUid(), 0);
         }
     }
@@ -103,7 +106,7 @@ void SVideoWrapWnd::SetupVideo() {
 }
 
 void SVideoWrapWnd::Refresh() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (IsRenderSide()) {
         if (logic != nullptr) {
             SetVisible(logic->QueryVideoVisible(m_pUser, m_nMode) != 0 ? TRUE : FALSE, TRUE);
@@ -124,8 +127,8 @@ void SVideoWrapWnd::SetMode(int mode) {
     if (IsRenderSide()) {
         if (m_pUser) {
             // The big stream only while the tile is enlarged alone.
-            CMediaEngineHolder::GetInstance()->SetRemoteVideoStreamType(static_cast<uint32_t>(m_pUser->GetUid()),
-                                                                        mode == 2);
+            CMediaEngineHolder::GetInstance()->SetRemoteVideoStreamType(
+                static_cast<uint32_t>(m_pUser->GetUid()), mode == 2);
         }
         UpdatePlaceholder(false);
     } else if (m_pControl != nullptr) {
@@ -159,7 +162,7 @@ void SVideoWrapWnd::UpdatePlaceholder(bool hover) {
     if (!IsRenderSide() || m_pOccupy == nullptr) {
         return;
     }
-    if (CUILogic* logic = VideoUILogic()) {
+    if (CUILogic* logic = LiveRoleLogic()) {
         logic->GetUserLiveStatus(m_pUser, m_nMode, m_nVideoType, m_pOccupy->GetStatusInfo());
     }
     if (hover) {
@@ -170,31 +173,38 @@ void SVideoWrapWnd::UpdatePlaceholder(bool hover) {
 }
 
 void SVideoWrapWnd::UpdateAllButtons() {
-    if (m_pControl != nullptr) m_pControl->UpdateButtons();
+    if (m_pControl != nullptr)
+        m_pControl->UpdateButtons();
 }
 
 void SVideoWrapWnd::PlayOrnamentAnimation(UsAnimationInfo* info) {
-    if (m_pControl != nullptr) m_pControl->PlayOrnamentAnimation(info);
+    if (m_pControl != nullptr)
+        m_pControl->PlayOrnamentAnimation(info);
 }
 
 void SVideoWrapWnd::PlayMedalAnimation(UsAnimationInfo* info) {
-    if (m_pControl != nullptr) m_pControl->PlayMedalAnimation(info);
+    if (m_pControl != nullptr)
+        m_pControl->PlayMedalAnimation(info);
 }
 
 void SVideoWrapWnd::PlayBlocksAnimation(UsBlocksInfo* info) {
-    if (m_pControl != nullptr) m_pControl->PlayBlocksAnimation(info);
+    if (m_pControl != nullptr)
+        m_pControl->PlayBlocksAnimation(info);
 }
 
 void SVideoWrapWnd::UpdateMedal() {
-    if (m_pControl != nullptr) m_pControl->UpdateMedal();
+    if (m_pControl != nullptr)
+        m_pControl->UpdateMedal();
 }
 
 void SVideoWrapWnd::UpdateOrnament() {
-    if (m_pControl != nullptr) m_pControl->UpdateOrnament();
+    if (m_pControl != nullptr)
+        m_pControl->UpdateOrnament();
 }
 
 void SVideoWrapWnd::RefreshControlBar() {
-    if (m_pControl != nullptr) m_pControl->Refresh();
+    if (m_pControl != nullptr)
+        m_pControl->Refresh();
 }
 
 int SVideoWrapWnd::OnBinderEvent(int type, intptr_t arg, void*) {
@@ -229,7 +239,7 @@ bool SVideoWrapWnd::Bind(IBinderObj* other) {
 }
 
 void SVideoWrapWnd::OnMouseHover() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (logic == nullptr || !logic->CanHoverTile(m_pUser, m_nMode)) {
         return;
     }
@@ -246,7 +256,7 @@ void SVideoWrapWnd::OnMouseHover() {
 }
 
 void SVideoWrapWnd::OnMouseLeave() {
-    CUILogic* logic = VideoUILogic();
+    CUILogic* logic = LiveRoleLogic();
     if (logic == nullptr || !logic->CanHoverTile(m_pUser, m_nMode)) {
         return;
     }

@@ -1,21 +1,17 @@
 #include "VideoUiAccess.h"
 
 #include "CUILogic.h"
-#include "SControlCenter.h"
+#include "LiveAccess.h"
 
 namespace KESTRIN {
 
-CUILogic* VideoUILogic() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr ? center->GetUILogic() : nullptr;
-}
-
 int VideoOwnUid() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr && center->GetDataCenter() != nullptr ? center->GetDataCenter()->GetUid() : 0;
+    CDataCenter* data = LiveData();
+    return data != nullptr ? data->GetUid() : 0;
 }
 
-void SetAttributeIfChanged(SOUI::SWindow* wnd, const wchar_t* name, const SOUI::SStringW& value, BOOL bLoading) {
+void SetAttributeIfChanged(SOUI::SWindow* wnd, const wchar_t* name, const SOUI::SStringW& value,
+                           BOOL bLoading) {
     if (wnd == nullptr) {
         return;
     }

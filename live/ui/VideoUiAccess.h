@@ -1,14 +1,11 @@
-// The role logic and the own uid as the video windows reach them: through the
-// composition root, null and 0 before it exists.
+// The own uid as the video windows reach it: through the composition root,
+// 0 before it exists.
 #pragma once
 
 #include "SWindow.h"
 
-class CUILogic;
-
 namespace KESTRIN {
 
-CUILogic* VideoUILogic();
 int VideoOwnUid();
 
 // Sets an attribute only when its text differs from the one the window holds:
@@ -17,6 +14,7 @@ int VideoOwnUid();
 // up the string table) anew. A null window is left alone.
 void SetAttributeIfChanged(SOUI::SWindow* wnd, const wchar_t* name, const SOUI::SStringW& value,
                            BOOL bLoading = FALSE);
-void SetAttributeIfChanged(SOUI::SWindow* wnd, const wchar_t* name, const wchar_t* value, BOOL bLoading = FALSE);
+void SetAttributeIfChanged(SOUI::SWindow* wnd, const wchar_t* name, const wchar_t* value,
+                           BOOL bLoading = FALSE);
 
 }  // namespace KESTRIN

@@ -274,7 +274,7 @@ TEST_F(KestrinProcessTest, SecondStartRaisesTheFirstAndClosingEndsIt) {
     // Closing the login window ends the program.
     PostMessageW(login, WM_CLOSE, 0, 0);
     EXPECT_TRUE(first.WaitFor("login window closed with -1")) << first.AllText();
-    EXPECT_EQ(first.WaitExit(), 255);
+    EXPECT_EQ(first.WaitExit(), 255) << first.AllText();
 }
 
 TEST_F(KestrinProcessTest, StopSwitchEndsTheClientProgramsButNotItself) {
