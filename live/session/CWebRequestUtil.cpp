@@ -32,14 +32,27 @@ struct JsonDeleter {
 };
 using JsonPtr = std::unique_ptr<cJSON, JsonDeleter>;
 
-// The parsed answer of a completed request; null for a failed request, an
-// absent text or one that is not JSON.
-JsonPtr ParseAnswer(int status, const char* text) {
-    if (status != 3 || text == nullptr) {
-        return nullptr;
+// A request's answer as every handler reads it: parsed when the request
+// completed with a text that is JSON (else empty), with the service's two
+// success rules and its "data" member.
+class CAnswer {
+public:
+    CAnswer(int status, const char* text) {
+        if (status == 3 && text != nullptr) {
+            m_root.reset(cJSON_Parse(text));
+        }
     }
-    return JsonPtr(cJSON_Parse(text));
-}
+    bool Parsed() const { return m_root != nullptr; }
+    // "code" 0, the rule of the lesson and reward services.
+    bool CodeSuccess() const { return m_root && CWebRequestUtil::IsCodeSuccess(m_root.get()); }
+    // "state" 1, the rule of the session services.
+    bool StateSuccess() const { return m_root && CWebRequestUtil::IsStateSuccess(m_root.get()); }
+    const cJSON* Root() const { return m_root.get(); }
+    const cJSON* Data() const { return CWebRequestUtil::Member(m_root.get(), "data"); }
+
+private:
+    JsonPtr m_root;
+};
 
 int64_t ReadNumber(const cJSON* object, const char* name, int64_t low, int64_t high) {
     return ReadJsonNumber(CWebRequestUtil::Member(object, name), low, high);
@@ -200,8 +213,8 @@ void CWebRequestUtil::OnGetLiveToken(int status, const char*, const char*, const
     if (status == 5) {
         return;
     }
-    JsonPtr root = ParseAnswer(status, text);
-    if (!root || !cJSON_IsObject(root.get())) {
+    CAnswer answer(status, text);
+    if (!cJSON_IsObject(answer.Root())) {
         Loglane::ErrorLog("CWebRequestUtil::OnGetLiveToken() failed, status:%d", status);
         if (login != nullptr) {
             login->OnEnterLessonResult(
@@ -209,11 +222,11 @@ void CWebRequestUtil::OnGetLiveToken(int status, const char*, const char*, const
         }
         return;
     }
-    if (!IsStateSuccess(root.get())) {
-        int state = ReadInt(root.get(), "state");
+    if (!answer.StateSuccess()) {
+        int state = ReadInt(answer.Root(), "state");
         Loglane::ErrorLog("CWebRequestUtil::OnGetLiveToken() state:%d", state);
         if (login != nullptr) {
-            login->OnEnterLessonResult(4, state, ReadWText(root.get(), "message").c_str());
+            login->OnEnterLessonResult(4, state, ReadWText(answer.Root(), "message").c_str());
         }
         return;
     }
@@ -221,7 +234,7 @@ void CWebRequestUtil::OnGetLiveToken(int status, const char*, const char*, const
     if (data == nullptr) {
         return;
     }
-    const cJSON* lesson = Member(root.get(), "data");
+    const cJSON* lesson = answer.Data();
     const cJSON* rtc = Member(lesson, "rtc");
     int type = ReadInt(rtc, "type");
     data->SetMediaEngineType(type);
@@ -291,12 +304,12 @@ void CWebRequestUtil::OnGetLiveToken(int status, const char*, const char*, const
 // ---- rewards ----------------------------------------------------------------
 
 void CWebRequestUtil::OnFindAllGiftByUser(int status, const char*, const char*, const char* text, int) {
-    JsonPtr root = ParseAnswer(status, text);
+    CAnswer answer(status, text);
     CExcitationDataManager* model = Rewards();
-    if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
+    if (!answer.CodeSuccess() || model == nullptr) {
         return;
     }
-    const cJSON* data = Member(root.get(), "data");
+    const cJSON* data = answer.Data();
     const cJSON* list = Member(data, "giftList");
     if (!cJSON_IsArray(list)) {
         return;  // an answer without the list changes nothing
@@ -319,12 +332,12 @@ void CWebRequestUtil::OnFindAllGiftByUser(int status, const char*, const char*, 
 }
 
 void CWebRequestUtil::OnFindAllSkin(int status, const char*, const char*, const char* text, int) {
-    JsonPtr root = ParseAnswer(status, text);
+    CAnswer answer(status, text);
     CExcitationDataManager* model = Rewards();
-    if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
+    if (!answer.CodeSuccess() || model == nullptr) {
         return;
     }
-    const cJSON* data = Member(root.get(), "data");
+    const cJSON* data = answer.Data();
     const cJSON* all = Member(data, "allSkin");
     if (!cJSON_IsArray(all)) {
         return;
@@ -352,24 +365,24 @@ void CWebRequestUtil::OnFindAllSkin(int status, const char*, const char*, const 
 }
 
 void CWebRequestUtil::OnExcitingMyScore(int status, const char*, const char*, const char* text, int) {
-    JsonPtr root = ParseAnswer(status, text);
+    CAnswer answer(status, text);
     CExcitationDataManager* model = Rewards();
-    if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
+    if (!answer.CodeSuccess() || model == nullptr) {
         return;
     }
-    model->SetRemainCount(ReadDouble(Member(root.get(), "data"), "remainCount"));
+    model->SetRemainCount(ReadDouble(answer.Data(), "remainCount"));
     model->Response_NotifyUpdateRemainCount();
 }
 
 void CWebRequestUtil::OnSkinDataClientInit(int status, const char*, const char*, const char* text, int) {
-    JsonPtr root = ParseAnswer(status, text);
+    CAnswer answer(status, text);
     CExcitationDataManager* model = Rewards();
-    if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
+    if (!answer.CodeSuccess() || model == nullptr) {
         return;
     }
     CDataCenter* center = LiveData();
     std::shared_ptr<CExcitationUserData> user = model->GetUserData(center != nullptr ? center->GetUid() : 0);
-    const cJSON* data = Member(root.get(), "data");
+    const cJSON* data = answer.Data();
 
     const cJSON* skin = Member(data, "usingSkin");
     std::shared_ptr<OrnamentItemModel> ornament = user->GetCurrentOrnament();
@@ -409,10 +422,9 @@ void CWebRequestUtil::OnGiftById(int status, const char*, const char*, const cha
     if (model == nullptr) {
         return;
     }
-    JsonPtr root = ParseAnswer(status, text);
-    const cJSON* data = root ? Member(root.get(), "data") : nullptr;
-    if (!root || !IsCodeSuccess(root.get()) ||
-        !AllPresent(data, {"id", "name", "price", "status", "picUrl", "gifUrl"})) {
+    CAnswer answer(status, text);
+    const cJSON* data = answer.Data();
+    if (!answer.CodeSuccess() || !AllPresent(data, {"id", "name", "price", "status", "picUrl", "gifUrl"})) {
         model->Response_NotifyUpdateGiftInfo(userValue, false);
         return;
     }
@@ -426,10 +438,9 @@ void CWebRequestUtil::OnSkinById(int status, const char*, const char*, const cha
     if (model == nullptr) {
         return;
     }
-    JsonPtr root = ParseAnswer(status, text);
-    const cJSON* data = root ? Member(root.get(), "data") : nullptr;
-    if (!root || !IsCodeSuccess(root.get()) ||
-        !AllPresent(data, {"id", "name", "price", "status", "picUrl", "gifUrl"})) {
+    CAnswer answer(status, text);
+    const cJSON* data = answer.Data();
+    if (!answer.CodeSuccess() || !AllPresent(data, {"id", "name", "price", "status", "picUrl", "gifUrl"})) {
         model->Response_NotifyUpdateOrnamentInfo(userValue, false);
         return;
     }
@@ -443,9 +454,9 @@ void CWebRequestUtil::OnMedalById(int status, const char*, const char*, const ch
     if (model == nullptr) {
         return;
     }
-    JsonPtr root = ParseAnswer(status, text);
-    const cJSON* data = root ? Member(root.get(), "data") : nullptr;
-    if (!root || !IsCodeSuccess(root.get()) || !AllPresent(data, {"id", "name", "littlePic", "gifUrl"})) {
+    CAnswer answer(status, text);
+    const cJSON* data = answer.Data();
+    if (!answer.CodeSuccess() || !AllPresent(data, {"id", "name", "littlePic", "gifUrl"})) {
         model->Response_NotifyUpdateMedalInfo(userValue, false);
         return;
     }
@@ -457,12 +468,12 @@ void CWebRequestUtil::OnMedalById(int status, const char*, const char*, const ch
 }
 
 void CWebRequestUtil::OnAccountMedalInfoById(int status, const char*, const char*, const char* text, int) {
-    JsonPtr root = ParseAnswer(status, text);
+    CAnswer answer(status, text);
     CExcitationDataManager* model = Rewards();
-    if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
+    if (!answer.CodeSuccess() || model == nullptr) {
         return;
     }
-    const cJSON* data = Member(root.get(), "data");
+    const cJSON* data = answer.Data();
     if (!AllPresent(data, {"medalId", "medalName", "littlePic", "gifUrl", "useStatus"})) {
         return;
     }
@@ -480,12 +491,12 @@ void CWebRequestUtil::OnGiftBuyAndGive(int status, const char*, const char*, con
     if (model == nullptr) {
         return;
     }
-    JsonPtr root = ParseAnswer(status, text);
-    if (!root || !IsCodeSuccess(root.get())) {
+    CAnswer answer(status, text);
+    if (!answer.CodeSuccess()) {
         model->Response_NotifyBuyAndGiveGift(userValue, false);
         return;
     }
-    const cJSON* data = Member(root.get(), "data");
+    const cJSON* data = answer.Data();
     const cJSON* giftJson = Member(data, "gift");
     int id = ReadInt(giftJson, "id");
     std::shared_ptr<GiftItemModel> gift = model->GetGiftItem(id, true);
@@ -501,12 +512,12 @@ void CWebRequestUtil::OnSkinBuyAndUse(int status, const char*, const char*, cons
     if (model == nullptr) {
         return;
     }
-    JsonPtr root = ParseAnswer(status, text);
-    if (!root || !IsCodeSuccess(root.get())) {
+    CAnswer answer(status, text);
+    if (!answer.CodeSuccess()) {
         model->Response_NotifyBuyAndUseOrnament(userValue, false);
         return;
     }
-    const cJSON* data = Member(root.get(), "data");
+    const cJSON* data = answer.Data();
     int id = ReadInt(data, "id");
     std::shared_ptr<OrnamentItemModel> ornament = model->GetOrnamentItem(id, true);
     ornament->SetId(id);
@@ -519,8 +530,8 @@ void CWebRequestUtil::OnSkinUse(int status, const char*, const char*, const char
     if (model == nullptr) {
         return;
     }
-    JsonPtr root = ParseAnswer(status, text);
-    if (root && IsCodeSuccess(root.get()) && ReadInt(root.get(), "data") == userValue) {
+    CAnswer answer(status, text);
+    if (answer.CodeSuccess() && ReadInt(answer.Root(), "data") == userValue) {
         model->Response_NotifyUseOrnament(userValue, true);
     } else {
         model->Response_NotifyUseOrnament(userValue, false);
@@ -529,12 +540,12 @@ void CWebRequestUtil::OnSkinUse(int status, const char*, const char*, const char
 
 void CWebRequestUtil::OnExcitingScoreReportUpload(int status, const char*, const char*, const char* text,
                                                   int) {
-    JsonPtr root = ParseAnswer(status, text);
+    CAnswer answer(status, text);
     CExcitationDataManager* model = Rewards();
-    if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
+    if (!answer.CodeSuccess() || model == nullptr) {
         return;
     }
-    const cJSON* data = Member(root.get(), "data");
+    const cJSON* data = answer.Data();
     if (!AllPresent(data, {"addScore", "addScoreDesc"})) {
         return;
     }
@@ -543,24 +554,24 @@ void CWebRequestUtil::OnExcitingScoreReportUpload(int status, const char*, const
 
 void CWebRequestUtil::OnAccountMedalSendForLesson(int status, const char*, const char*, const char* text,
                                                   int) {
-    JsonPtr root = ParseAnswer(status, text);
+    CAnswer answer(status, text);
     CExcitationDataManager* model = Rewards();
-    if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
+    if (!answer.CodeSuccess() || model == nullptr) {
         return;
     }
-    const cJSON* data = Member(root.get(), "data");
+    const cJSON* data = answer.Data();
     if (IsPresent(data, "accountMedalId")) {
         model->Response_NotifySendLessonMedal(ReadInt(data, "accountMedalId"));
     }
 }
 
 void CWebRequestUtil::OnAccountMedalSendForGift(int status, const char*, const char*, const char* text, int) {
-    JsonPtr root = ParseAnswer(status, text);
+    CAnswer answer(status, text);
     CExcitationDataManager* model = Rewards();
-    if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
+    if (!answer.CodeSuccess() || model == nullptr) {
         return;
     }
-    const cJSON* data = Member(root.get(), "data");
+    const cJSON* data = answer.Data();
     if (IsPresent(data, "accountMedalId")) {
         model->Response_NotifySendGiftMedal(ReadInt(data, "accountMedalId"));
     }
@@ -570,14 +581,14 @@ void CWebRequestUtil::OnAccountMedalSendForGift(int status, const char*, const c
 
 void CWebRequestUtil::OnUserEncry(int status, const char*, const char*, const char* text, int) {
     static const wchar_t kTimeout[] = L"网络超时";
-    JsonPtr root = ParseAnswer(status, text);
-    if (!root) {
+    CAnswer answer(status, text);
+    if (!answer.Parsed()) {
         PostClassInfo(-1, NewWideText(kTimeout));
         return;
     }
-    std::wstring message = ReadWText(root.get(), "message");
-    if (!IsCodeSuccess(root.get())) {
-        int code = ReadInt(root.get(), "code");
+    std::wstring message = ReadWText(answer.Root(), "message");
+    if (!answer.CodeSuccess()) {
+        int code = ReadInt(answer.Root(), "code");
         if (code == 0) {
             // No code, or a word: no answer we can trust.
             PostClassInfo(-1, NewWideText(kTimeout));
@@ -586,7 +597,7 @@ void CWebRequestUtil::OnUserEncry(int status, const char*, const char*, const ch
         }
         return;
     }
-    const cJSON* data = Member(root.get(), "data");
+    const cJSON* data = answer.Data();
     std::string token = ReadText(data, "token");
     std::string secret = ReadText(data, "secret");
     if (!IsHeaderSafe(token) || !IsHeaderSafe(secret)) {
@@ -603,12 +614,12 @@ void CWebRequestUtil::OnUserEncry(int status, const char*, const char*, const ch
 
 void CWebRequestUtil::OnGetClassMembers(int status, const char*, const char*, const char* text,
                                         int userValue) {
-    JsonPtr root = ParseAnswer(status, text);
-    if (!root) {
+    CAnswer answer(status, text);
+    if (!answer.Parsed()) {
         return;
     }
-    if (IsStateSuccess(root.get())) {
-        ParseClassMembers(Member(root.get(), "data"));
+    if (answer.StateSuccess()) {
+        ParseClassMembers(answer.Data());
     }
     if (CLoginLogic* login = LiveSession()) {
         login->PostUserJoined(userValue);
@@ -670,12 +681,12 @@ void CWebRequestUtil::ParseCookieList(const cJSON* list) {
 }
 
 void CWebRequestUtil::OnGetIncentiveItemList(int status, const char*, const char*, const char* text, int) {
-    JsonPtr root = ParseAnswer(status, text);
-    if (!root || !IsStateSuccess(root.get())) {
+    CAnswer answer(status, text);
+    if (!answer.StateSuccess()) {
         return;
     }
     CExcitationAnimationList* catalogue = CExcitationAnimationList::GetInstance();
-    const cJSON* animations = Member(Member(root.get(), "data"), "animations");
+    const cJSON* animations = Member(answer.Data(), "animations");
     const cJSON* element = nullptr;
     if (cJSON_IsArray(animations)) {
         cJSON_ArrayForEach(element, animations) {
@@ -724,12 +735,12 @@ void CWebRequestUtil::OnGetIncentiveItemList(int status, const char*, const char
 }
 
 void CWebRequestUtil::OnGetOssConfig(int status, const char*, const char*, const char* text, int) {
-    JsonPtr root = ParseAnswer(status, text);
-    if (!root || !IsStateSuccess(root.get())) {
+    CAnswer answer(status, text);
+    if (!answer.StateSuccess()) {
         return;
     }
     CLogUpLoadLauncher* launcher = CLogUpLoadLauncher::GetInstance();
-    launcher->SetLogParam(ReadWText(Member(root.get(), "data"), "ossConfig"));
+    launcher->SetLogParam(ReadWText(answer.Data(), "ossConfig"));
     if (CDataCenter* center = LiveData()) {
         launcher->SetUserKey(center->GetUserKey());
         launcher->SetLogPrefix(center->GetLogFilePrefix());
@@ -737,15 +748,15 @@ void CWebRequestUtil::OnGetOssConfig(int status, const char*, const char*, const
 }
 
 void CWebRequestUtil::OnTeacherOwnerClassConf(int status, const char*, const char*, const char* text, int) {
-    JsonPtr root = ParseAnswer(status, text);
-    if (!root || !IsCodeSuccess(root.get())) {
+    CAnswer answer(status, text);
+    if (!answer.CodeSuccess()) {
         return;
     }
-    const cJSON* data = Member(root.get(), "data");
-    if (!IsPresent(root.get(), "timestamp") || !AllPresent(data, {"lessonStartTime", "bell"})) {
+    const cJSON* data = answer.Data();
+    if (!IsPresent(answer.Root(), "timestamp") || !AllPresent(data, {"lessonStartTime", "bell"})) {
         return;
     }
-    int64_t now = ReadInt64(root.get(), "timestamp");
+    int64_t now = ReadInt64(answer.Root(), "timestamp");
     int64_t start = ReadInt64(data, "lessonStartTime");
     int64_t bellMs = MinutesToMs(ReadInt64(data, "bell"));
     if (now <= 0 || start <= 0 || bellMs <= 0) {
@@ -758,13 +769,13 @@ void CWebRequestUtil::OnTeacherOwnerClassConf(int status, const char*, const cha
 }
 
 void CWebRequestUtil::OnStudentOwnerClassConf(int status, const char*, const char*, const char* text, int) {
-    JsonPtr root = ParseAnswer(status, text);
-    if (!root || !IsCodeSuccess(root.get())) {
+    CAnswer answer(status, text);
+    if (!answer.CodeSuccess()) {
         return;
     }
-    const cJSON* data = Member(root.get(), "data");
-    if (IsPresent(root.get(), "timestamp") && AllPresent(data, {"lessonStartTime", "encourageTime"})) {
-        int64_t now = ReadInt64(root.get(), "timestamp");
+    const cJSON* data = answer.Data();
+    if (IsPresent(answer.Root(), "timestamp") && AllPresent(data, {"lessonStartTime", "encourageTime"})) {
+        int64_t now = ReadInt64(answer.Root(), "timestamp");
         int64_t start = ReadInt64(data, "lessonStartTime");
         int64_t encourageMs = MinutesToMs(ReadInt64(data, "encourageTime"));
         CLoginLogic* login = LiveSession();
@@ -788,12 +799,12 @@ void CWebRequestUtil::OnStudentOwnerClassConf(int status, const char*, const cha
 }
 
 void CWebRequestUtil::OnStudentConf(int status, const char*, const char*, const char* text, int) {
-    JsonPtr root = ParseAnswer(status, text);
+    CAnswer answer(status, text);
     CExcitationDataManager* model = Rewards();
-    if (!root || !IsCodeSuccess(root.get()) || model == nullptr) {
+    if (!answer.CodeSuccess() || model == nullptr) {
         return;
     }
-    const cJSON* data = Member(root.get(), "data");
+    const cJSON* data = answer.Data();
     if (!IsPresent(data, "isOpenExcited")) {
         return;
     }
@@ -804,7 +815,7 @@ void CWebRequestUtil::OnStudentConf(int status, const char*, const char*, const 
 
 void CWebRequestUtil::OnAddIncentiveRecord(int status, const char*, const char*, const char* text, int) {
     // The service records the reward; nothing comes back that the client uses.
-    JsonPtr root = ParseAnswer(status, text);
+    CAnswer answer(status, text);
 }
 
 void CWebRequestUtil::OnQuitClassRoom(int, const char*, const char*, const char*, int) {
