@@ -224,7 +224,7 @@ void CLiveDlg::_CreatePlayAnimationWnd() {
     }
     m_playAnimationWnd = std::make_unique<CPlayAnimationDlg>();
     if (m_playAnimationWnd->Create(nullptr, CW_USEDEFAULT, 0, 0, 0) == nullptr) {
-        Loglane::ErrorLog("CLiveDlg::OnInitDialog() no play-animation window");
+        Loglane::ErrorLog("CLiveDlg: the play-animation window was not made");
         m_playAnimationWnd.reset();
         return;
     }

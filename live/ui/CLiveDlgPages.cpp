@@ -489,15 +489,9 @@ void CLiveDlg::ToggleProps() {
 
 void CLiveDlg::PlayGiftAnimation(UsAnimationInfo* record) {
     std::unique_ptr<UsAnimationInfo> owned(record);
+    _CreatePlayAnimationWnd();
     if (!m_playAnimationWnd) {
-        m_playAnimationWnd = std::make_unique<CPlayAnimationDlg>();
-        if (m_playAnimationWnd->Create(nullptr, CW_USEDEFAULT, 0, 0, 0) == nullptr) {
-            Loglane::ErrorLog("CLiveDlg::PlayGiftAnimation() the play-animation window was not made");
-            m_playAnimationWnd.reset();
-            return;
-        }
-        m_playAnimationWnd->SendMessage(WM_INITDIALOG);
-        m_playAnimationWnd->CenterWindow(m_hWnd);
+        return;
     }
     m_playAnimationWnd->ShowWindow(SW_SHOW);
     if (!m_giftQueue) {
