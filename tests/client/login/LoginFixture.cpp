@@ -9,12 +9,39 @@
 #include "CLoginLogic.h"
 #include "CUILogic.h"
 #include "EnvConfig.h"
+#include "IResProvider.h"
+#include "SApplication.h"
 #include "KesClock.h"
 #include "KesWideText.h"
 #include "PrivateBus.h"
 #include "SControlCenter.h"
 
 namespace logintest {
+
+namespace {
+
+// The UI over the program's own resources, for the windows and the texts.
+class CUiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        CAppPaths::GetInstance();
+        m_app = new SOUI::SApplication(nullptr, nullptr, L"SOUIHOST");
+        SOUI::IResProvider* res = nullptr;
+        ASSERT_TRUE(SOUI::CreateResProvider(SOUI::RES_FILE, reinterpret_cast<SOUI::IObjRef**>(&res)));
+        std::wstring dir = KesWin32::Utf8ToWide(KES_RES_DIR);
+        ASSERT_TRUE(res->Init(reinterpret_cast<WPARAM>(dir.c_str()), 0));
+        m_app->GetResProviderMgr()->AddResProvider(res);
+        res->Release();
+    }
+    void TearDown() override { delete m_app; }
+
+private:
+    SOUI::SApplication* m_app = nullptr;
+};
+
+::testing::Environment* const g_uiEnvironment = ::testing::AddGlobalTestEnvironment(new CUiEnvironment());
+
+}  // namespace
 
 CRecordingWindow::CRecordingWindow() {
     static bool registered = false;
