@@ -371,6 +371,7 @@ void CLoginDlg::OnResetPassword() {
 
 LRESULT CLoginDlg::OnResetPageClosed(UINT /*uMsg*/, WPARAM wParam, LPARAM /*lParam*/) {
     auto* page = reinterpret_cast<PopupWebWnd3*>(wParam);
+    Loglane::InfoLog("CLoginDlg: password-reset page closed");
     if (page != nullptr) {
         if (page->IsWindow()) {
             page->DestroyWindow();
