@@ -270,6 +270,18 @@ TEST_F(LoginDlgTest, LinkWithoutATokenWaitsForTheUser) {
     EXPECT_EQ(Logic()->GetAttemptCount(), 0);
 }
 
+TEST_F(LoginDlgTest, ClosesOnlyOnceBothReadinessValuesCameInEitherOrder) {
+    for (WPARAM first : {0, 1}) {
+        SCOPED_TRACE(first);
+        CWindow window;
+        window.dlg.SendMessage(1093, first, 0);
+        window.dlg.SendMessage(1093, first, 0);
+        EXPECT_TRUE(window.dlg.IsWindow());
+        window.dlg.SendMessage(1093, 1 - first, 0);
+        EXPECT_FALSE(window.dlg.IsWindow());
+    }
+}
+
 TEST_F(LoginDlgTest, ResetPageNeedsAnAccount) {
     CWindow window;
     ASSERT_TRUE(SOUI::SUiDriver::Click(&window.dlg, L"lin_reset_pass"));
