@@ -10,6 +10,7 @@ namespace SOUI {
 
 SRichEdit::SRichEdit() {
     m_evtSet.addEvent(EVT_RE_NOTIFY, EventRENotify::GetClassName());
+    m_evtSet.addEvent(EVT_CTXMENU, EventCtxMenu::GetClassName());
 }
 
 void SRichEdit::TypeText(const wchar_t* text) {
