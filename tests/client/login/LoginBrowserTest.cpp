@@ -201,9 +201,9 @@ onload = function () { JsCallNativeFun('ready:' + location.search); };
     // A drag that leaves the control keeps its moves.
     osr->SSendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
     EXPECT_TRUE(osr->HasCapture());
-    osr->SSendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(380, 20));
-    ASSERT_TRUE(Loop([&] { return has(L"move:380"); }));
-    osr->SSendMessage(WM_LBUTTONUP, 0, MAKELPARAM(380, 20));
+    osr->SSendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(450, 20));
+    ASSERT_TRUE(Loop([&] { return has(L"move:450"); }));
+    osr->SSendMessage(WM_LBUTTONUP, 0, MAKELPARAM(450, 20));
     EXPECT_FALSE(osr->HasCapture());
 
     // The host's notices: two different messages, and a long address whole.
