@@ -111,6 +111,8 @@ TEST_F(LoginBrowserTest, ResetPageOpensFromTheLoginWindowAndClosesOnce) {
     ASSERT_TRUE(Loop([&] { return LogCount("page notice 1064 (12 characters)") == 1; }));
     press("big");
     ASSERT_TRUE(Loop([&] { return LogCount("page notice 1064 (1048576 characters)") == 1; }));
+    // A call without its text, and one of another name, change nothing.
+    press("bare");
     press("other");
     press("login");
     ASSERT_TRUE(Loop([&] { return !IsWindow(pageWindow); }));

@@ -225,23 +225,42 @@ TEST_F(LoginDlgTest, TypingDropsTheRememberedPasswordAndTheAccountChangeClearsTh
 }
 
 TEST_F(LoginDlgTest, QuitCodeAsksAndOkLogsIn) {
-    std::vector<std::wstring> asked;
-    SOUI::SetMessageBoxScript([&](HWND, const SOUI::SStringW& text, const SOUI::SStringW& caption,
-                                  UINT type) {
-        asked.push_back(std::wstring(text.c_str()) + L"|" + caption.c_str() + L"|" + std::to_wstring(type));
-        return static_cast<int>(IDOK);
-    });
     const kestest::SLessonParticipant& student = Who("student1");
-    CLoginRecord record = Saved(student, false);
-    Logic()->ReplaceSavedLogin(&record);
-    Logic()->SetQuitCode(2);
-    CWindow window;
-    // OK logs in: without a password the login stops at error 2.
-    ASSERT_TRUE(PumpUntil([&] { return window.Visible(L"errorWnd1"); }));
-    SOUI::SetMessageBoxScript(nullptr);
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], L"login err exit beforecd|Tip|1");
-    EXPECT_EQ(window.Text(L"errorMsg1"), L"login err empty pwd");
+    struct Case {
+        int quitCode;
+        int answer;
+        bool asked;
+        bool loggedIn;
+    };
+    const Case cases[] = {{1, IDOK, true, true}, {2, IDCANCEL, true, false}, {3, IDOK, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quitCode);
+        std::vector<std::wstring> asked;
+        SOUI::SetMessageBoxScript(
+            [&](HWND, const SOUI::SStringW& text, const SOUI::SStringW& caption, UINT type) {
+                asked.push_back(std::wstring(text.c_str()) + L"|" + caption.c_str() + L"|" +
+                                std::to_wstring(type));
+                return c.answer;
+            });
+        CLoginRecord record = Saved(student, false);
+        Logic()->ReplaceSavedLogin(&record);
+        Logic()->SetQuitCode(c.quitCode);
+        CWindow window;
+        // The notice is posted: one pass over the queue handles it.
+        PumpUntil([] { return true; });
+        SOUI::SetMessageBoxScript(nullptr);
+        ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(asked[0], L"login err exit beforecd|Tip|1");
+        }
+        // OK logs in: without a password the login stops at error 2.
+        if (c.loggedIn) {
+            ASSERT_TRUE(PumpUntil([&] { return window.Visible(L"errorWnd1"); }));
+            EXPECT_EQ(window.Text(L"errorMsg1"), L"login err empty pwd");
+        } else {
+            EXPECT_FALSE(window.Visible(L"errorWnd1"));
+        }
+    }
 }
 
 TEST_F(LoginDlgTest, LinkLoginStoresNoAccount) {
