@@ -1,6 +1,7 @@
 #include "RegisterUIClasses.h"
 
 #include "CefWnd.h"
+#include "OsrCefWnd.h"
 #include "SGifPlayer.h"
 #include "SImageMaskWnd.h"
 #include "SPluginItemWnd.h"
@@ -26,6 +27,7 @@ BOOL RegisterUIClasses(SOUI::SApplication* app) {
     ret = Register<SOUI::SSkinGif>(app);
     ret = Register<SOUI::SSkinAPNG>(app);
     ret = Register<KESTRIN::CefWnd>(app);
+    ret = Register<KESTRIN::OsrCefWnd>(app);
     ret = Register<KESTRIN::SWebLoadingWnd>(app);
     ret = Register<KESTRIN::SPluginItemWnd>(app);
     ret = Register<KESTRIN::SPluginWrapWnd>(app);

@@ -39,7 +39,11 @@ void SControlCenter::Destroy() {
 SControlCenter::SControlCenter() = default;
 
 SControlCenter::~SControlCenter() {
-    // The transfer pools first: deleting them joins their workers, whose
+    // The login worker sends through the upload pool: it stops first.
+    if (m_pLoginLogic != nullptr) {
+        m_pLoginLogic->StopLoginWorker();
+    }
+    // The transfer pools next: deleting them joins their workers, whose
     // REST answers parse into the login logic, the data centre and the
     // REST client; only then do those go.
     delete m_pDownloader;
@@ -88,6 +92,9 @@ bool SControlCenter::Init() {
 
 void SControlCenter::Exit() {
     m_bStop = true;
+    if (m_pLoginLogic != nullptr) {
+        m_pLoginLogic->StopLoginWorker();
+    }
     if (m_pDownloader != nullptr) {
         m_pDownloader->CancelAll();
     }

@@ -2,16 +2,28 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cwchar>
+#include <map>
 #include <vector>
 
 #include "CAppPaths.h"
+#include "CCmdLineArgs.h"
 #include "CConfigIni.h"
 #include "CDataCenter.h"
+#include "CLogUpLoadLauncher.h"
+#include "CUILogic.h"
+#include "CWebRequest.h"
+#include "ClientProcess.h"
+#include "EnvConfig.h"
+#include "KesClock.h"
 #include "KesWideText.h"
 #include "Loglane.h"
-#include "CUILogic.h"
+#include "SApplication.h"
 #include "SControlCenter.h"
+#include "StringHelper.h"
 #include "SystemHelper.h"
 #include "SystemInfo.h"
 
@@ -109,8 +121,9 @@ bool CLoginLogic::HasClientFacts() const {
 }
 
 void CLoginLogic::Uninit() {
-    // The worker only reads the machine; it ends on its own, so joining it
-    // never waits long and nothing is ended from outside.
+    StopLoginWorker();
+    // The facts worker only reads the machine; it ends on its own, so
+    // joining it never waits long and nothing is ended from outside.
     if (m_factsWorker.joinable()) {
         m_factsWorker.join();
     }
@@ -199,6 +212,11 @@ void CLoginLogic::SetLoginState(int state, intptr_t wParam, const std::wstring& 
             return;
         }
     } while (!m_loginState.compare_exchange_weak(current, state));
+    {
+        // The worker waits on the state: wake it under its lock.
+        std::lock_guard<std::mutex> guard(m_loginLock);
+        m_loginChanged.notify_all();
+    }
     Loglane::InfoLog("CLoginLogic::SetLoginState(%d, %d)", state, static_cast<int>(wParam));
     HWND window = CurrentLoginWnd();
     switch (state) {
@@ -206,8 +224,14 @@ void CLoginLogic::SetLoginState(int state, intptr_t wParam, const std::wstring& 
         case 4:
             // The text lives until the window has handled the message.
             SendToWindow(window, 1030, static_cast<WPARAM>(wParam), reinterpret_cast<LPARAM>(text.c_str()));
+            // A failed link login leaves the link behind: later logins are
+            // the user's own.
+            if (m_linkLogin.exchange(false)) {
+                Loglane::InfoLog("CLoginLogic: link login failed, link flag cleared");
+            }
             break;
         case 3:
+            OnLoginSuccess();
             SendToWindow(window, 1028, 0, 0);
             break;
         case 7:
@@ -227,4 +251,347 @@ LRESULT CLoginLogic::SendToWindow(HWND window, UINT message, WPARAM wParam, LPAR
         return 0;
     }
     return SendMessageW(window, message, wParam, lParam);
+}
+
+namespace {
+
+const uint64_t kLoginTimeoutMs = 30000;
+
+CWebRequest* WebRequest() {
+    SControlCenter* center = SControlCenter::GetInstance();
+    return center != nullptr ? center->GetWebRequest() : nullptr;
+}
+
+std::string ToAnsi(const std::wstring& text) {
+    if (text.empty()) {
+        return std::string();
+    }
+    int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                   nullptr, nullptr);
+    if (size <= 0) {
+        return std::string();
+    }
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), &out[0], size, nullptr,
+                        nullptr);
+    return out;
+}
+
+}  // namespace
+
+void CLoginLogic::StopLoginWorker() {
+    {
+        std::lock_guard<std::mutex> guard(m_loginLock);
+        m_loginStop = true;
+        m_loginChanged.notify_all();
+    }
+    if (m_loginWorker.joinable()) {
+        m_loginWorker.join();
+    }
+    std::lock_guard<std::mutex> guard(m_loginLock);
+    m_loginStop = false;
+    m_loginOrdered = false;
+}
+
+void CLoginLogic::StartLogin(HWND /*window*/, bool tokenLogin) {
+    WaitClientFacts();
+    m_loginState = 1;
+    m_tokenLogin = tokenLogin;
+    std::lock_guard<std::mutex> guard(m_loginLock);
+    m_loginOrdered = true;
+    if (!m_loginWorker.joinable()) {
+        m_loginWorker = std::thread([this] { _LoginWorker(); });
+    }
+    m_loginChanged.notify_all();
+}
+
+// One worker for the life of the login: it sends each ordered request and
+// waits on a condition, which a state change, a new order or the stop flag
+// wakes, until the answer came or the time is up. A second order while one
+// waits sends again (the pool drops the duplicate) and restarts the clock.
+void CLoginLogic::_LoginWorker() {
+    std::unique_lock<std::mutex> guard(m_loginLock);
+    for (;;) {
+        m_loginChanged.wait(guard, [this] { return m_loginStop || m_loginOrdered; });
+        if (m_loginStop) {
+            return;
+        }
+        m_loginOrdered = false;
+        guard.unlock();
+        SendLoginRequest();
+        ++m_attemptCount;
+        uint64_t start = KesClock::NowMs();
+        guard.lock();
+        bool timedOut = false;
+        while (!m_loginStop && !m_loginOrdered && m_loginState.load() == 1) {
+            uint64_t passed = KesClock::NowMs() - start;
+            if (passed >= kLoginTimeoutMs) {
+                timedOut = true;
+                break;
+            }
+            m_loginChanged.wait_for(guard, KesClock::ToReal(kLoginTimeoutMs - passed));
+        }
+        if (timedOut) {
+            guard.unlock();
+            Loglane::ErrorLog("CLoginLogic: no login answer within %d ms", static_cast<int>(kLoginTimeoutMs));
+            std::wstring text = SOUI::SApplication::ResolveText(L"@string/login_err_timeout").c_str();
+            SetLoginState(2, -2, text);
+            guard.lock();
+        }
+    }
+}
+
+void CLoginLogic::SendLoginRequest() {
+    CWebRequest* web = WebRequest();
+    CDataCenter* data = DataCenter();
+    if (web == nullptr || data == nullptr) {
+        Loglane::ErrorLog("CLoginLogic::SendLoginRequest: no REST client");
+        return;
+    }
+    LoginRequest request = GetLoginRequest();
+    int role = GetRole();
+    if (role == 0) {
+        if (m_linkLogin.load()) {
+            Loglane::InfoLog("CLoginLogic::SendLoginRequest: link token login");
+            web->Request_TokenLogin(data->GetToken().c_str(), data->GetSecret().c_str());
+        } else if (m_tokenLogin.load()) {
+            Loglane::InfoLog("CLoginLogic::SendLoginRequest: automatic login");
+            web->Request_AutoLogin(request.role, data);
+        } else {
+            // The password itself is not sent: the request carries the
+            // signature that the login window made from it.
+            Loglane::InfoLog("CLoginLogic::SendLoginRequest: password login");
+            web->Request_Login(request.account.c_str());
+        }
+        return;
+    }
+    if (m_tokenLogin.load()) {
+        Loglane::InfoLog("CLoginLogic::SendLoginRequest: teacher token validation");
+        web->Request_TeacherValidateLogin(ToAnsi(request.token).c_str());
+    } else {
+        Loglane::InfoLog("CLoginLogic::SendLoginRequest: teacher password login");
+        std::wstring digest = Utf8ToUnicode(TeacherPasswordDigest(request.password));
+        web->Request_TeacherLogin(request.account.c_str(), digest.c_str());
+    }
+}
+
+std::string CLoginLogic::TeacherPasswordDigest(const std::wstring& password) {
+    std::string digest = GetStringMD5(ToAnsi(password));
+    std::transform(digest.begin(), digest.end(), digest.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return digest;
+}
+
+void CLoginLogic::OnLoginSuccess() {
+    m_quitCode = 0;
+    CDataCenter* data = DataCenter();
+    LoginRequest request = GetLoginRequest();
+    if (data != nullptr) {
+        CLoginRecord account = data->GetCurrentAccount();
+        account.loginidentity = GetRole();
+        account.useraccount = request.account;
+        account.pwd = request.password;
+        account.autologin = request.autologin;
+        account.savepwd = request.savepwd;
+        data->SetCurrentAccount(account);
+    }
+    SetLoginRequest(LoginRequest());
+    if (!m_linkLogin.load()) {
+        SaveLoginInfo();
+    }
+    SaveConfig();
+}
+
+void CLoginLogic::SaveLoginInfo() {
+    CDataCenter* data = DataCenter();
+    if (data == nullptr) {
+        return;
+    }
+    CLoginRecord record = data->GetCurrentAccount();
+    record.loginidentity = GetRole();
+    if (!record.savepwd) {
+        record.pwd.clear();
+    }
+    if (!record.autologin) {
+        record.logintoken.clear();
+    }
+    ReplaceSavedLogin(&record);
+}
+
+void CLoginLogic::ReplaceSavedLogin(const CLoginRecord* record) {
+    m_loginInfo.Clear();
+    if (record != nullptr) {
+        m_loginInfo.Add(new CLoginRecord(*record));
+    }
+    m_loginInfo.SaveFile();
+}
+
+void CLoginLogic::ForgetLogin(const std::wstring& account) {
+    if (account.empty()) {
+        ReplaceSavedLogin(nullptr);
+        return;
+    }
+    CLoginRecord record;
+    if (CLoginRecord* found = m_loginInfo.FindByAccount(account)) {
+        record = *found;
+        record.pwd.clear();
+        record.logintoken.clear();
+        record.autologin = 0;
+        record.savepwd = 0;
+    } else {
+        record.useraccount = account;
+        record.loginidentity = GetRole();
+    }
+    ReplaceSavedLogin(&record);
+}
+
+void CLoginLogic::RequestUserSecret() {
+    if (CWebRequest* web = WebRequest()) {
+        web->RequestUserSecret();
+    }
+}
+
+void CLoginLogic::CheckVersion() {
+    CWebRequest* web = WebRequest();
+    CDataCenter* data = DataCenter();
+    if (web == nullptr || data == nullptr) {
+        return;
+    }
+    if (GetRole() == 0) {
+        web->Request_VersionUpdate(data->GetCurrentAccount().useraccount.c_str(), 0, data);
+    } else {
+        web->Request_TeacherCheckVersion(ToAnsi(data->GetFileVersionText()).c_str(),
+                                         ToAnsi(data->GetToken()).c_str());
+    }
+}
+
+void CLoginLogic::RequestOssConfig() {
+    CWebRequest* web = WebRequest();
+    CDataCenter* data = DataCenter();
+    if (web != nullptr && data != nullptr) {
+        web->Request_GetOssConfig(data->GetUserKeyText().c_str(), GetRole(), data);
+    }
+}
+
+bool CLoginLogic::HasUpdate() const {
+    CDataCenter* data = DataCenter();
+    return data != nullptr && data->GetVersionCheck().count > 0;
+}
+
+void CLoginLogic::NotifyLoginWndReady() {
+    SendToWindow(CurrentLoginWnd(), 1093, 1, 0);
+}
+
+bool CLoginLogic::_StartProgram(const wchar_t* program, const std::wstring& arguments, DWORD* errorOut) {
+    std::wstring line =
+        L"\"" + std::wstring(CAppPaths::GetInstance().GetExeDir()) + program + L"\" " + arguments;
+    PROCESS_INFORMATION info;
+    std::memset(&info, 0, sizeof(info));
+    bool started = StartProcess(line.c_str(), &info, true, false, nullptr);
+    if (started) {
+        // Only the process id is kept: the client ends what it started by it.
+        CloseHandle(info.hProcess);
+        CloseHandle(info.hThread);
+        Loglane::InfoLog("CLoginLogic::EnterClassRoom Success!");
+    } else {
+        DWORD error = GetLastError();
+        if (errorOut != nullptr) {
+            *errorOut = error;
+        }
+        Loglane::ErrorLog("CLoginLogic::EnterClassRoom failed[%d]", static_cast<int>(error));
+    }
+    m_quitCode = 0;
+    return started;
+}
+
+BOOL CLoginLogic::EnterClassRoom(const std::wstring& lessonId, const std::wstring& lessonName,
+                                 const std::wstring& ideMode, DWORD* errorOut) {
+    if (errorOut != nullptr) {
+        *errorOut = 0;
+    }
+    CDataCenter* data = DataCenter();
+    if (data == nullptr) {
+        return FALSE;
+    }
+    data->SetLessonIdText(lessonId);
+    data->SetLessonNameText(lessonName);
+    data->SetIdeMode(ideMode);
+    // The writer escapes "," "=" and "%" in the values and KestrinLive
+    // decodes them, so no value can add keys of its own.
+    CCmdLineArgs args(L"", L",");
+    args.SetValue(L"appSecret", CLogUpLoadLauncher::GetInstance()->GetUserSecret().c_str());
+    args.SetValue(L"fileVersion", data->GetFileVersionText().c_str());
+    args.SetValue(L"identity", std::to_wstring(GetRole()).c_str());
+    args.SetValue(L"lessonID", lessonId.c_str());
+    args.SetValue(L"lessonName", lessonName.c_str());
+    args.SetValue(L"logFilePrefix", data->GetLogFilePrefixText().c_str());
+    args.SetValue(L"lsStartTime", data->GetLsStartTimeText().c_str());
+    args.SetValue(L"onlineFlag", IsOnlineEnv() ? L"1" : L"0");
+    args.SetValue(L"osBit", data->GetOsBitText().c_str());
+    args.SetValue(L"osName", data->GetOsNameText().c_str());
+    args.SetValue(L"refreshSecret", data->GetRefreshSecret().c_str());
+    args.SetValue(L"refreshToken", data->GetRefreshToken().c_str());
+    args.SetValue(L"regMacAddr", data->GetRegMacAddrText().c_str());
+    args.SetValue(L"startType", L"mainstartup");
+    args.SetValue(L"userKey", data->GetUserKeyText().c_str());
+    return _StartProgram(L"KestrinLive.exe", args.ToString(), errorOut) ? TRUE : FALSE;
+}
+
+BOOL CLoginLogic::EnterHomework(DWORD* errorOut) {
+    if (errorOut != nullptr) {
+        *errorOut = 0;
+    }
+    CDataCenter* data = DataCenter();
+    if (data == nullptr) {
+        return FALSE;
+    }
+    std::map<std::wstring, std::wstring> values;
+    int dpi = m_config && m_config->GetLiveDpiFlag() ? 1 : 0;
+    std::wstring online = IsOnlineEnv() ? L"1" : L"0";
+    std::wstring secret = CLogUpLoadLauncher::GetInstance()->GetUserSecret();
+    values[L"HighDpiFlag"] = std::to_wstring(dpi);
+    values[L"classType"] = std::to_wstring(data->GetClassType());
+    values[L"courseName"] = data->GetCourseName();
+    values[L"onlineFlag"] = online;
+    values[L"planId"] = std::to_wstring(data->GetPlanId());
+    values[L"startType"] = L"mainstartup";
+    if (data->GetHomeworkMode()) {
+        data->SetHomeworkMode(false);
+        values[L"appSecret"] = secret;
+        values[L"courseTitle"] = data->GetCourseTitle();
+        values[L"homework"] = L"1";
+        values[L"materail"] = data->GetMaterial();
+        values[L"refreshSecret"] = data->GetRefreshSecret();
+        values[L"refreshToken"] = data->GetRefreshToken();
+        values[L"reward"] = std::to_wstring(data->GetUserReward());
+        values[L"sex"] = std::to_wstring(data->GetSex());
+        values[L"uploadUrl"] = data->GetSavePath();
+        values[L"userName"] = data->GetCurrentAccount().name;
+        values[L"workFileUrl"] = data->GetUrlPath();
+    } else {
+        values[L"homework"] = L"0";
+        values[L"identity"] = std::to_wstring(GetRole());
+        if (GetRole() == 0) {
+            values[L"appSecret"] = secret;
+            values[L"refreshToken"] = data->GetRefreshToken();
+            values[L"refreshSecret"] = data->GetRefreshSecret();
+        } else {
+            values[L"token"] = data->GetToken();
+        }
+    }
+    // The homework client reads its line as it stands: a value holding the
+    // separator would forge keys of its own, so such a start is refused.
+    std::wstring line;
+    for (const auto& pair : values) {
+        if (pair.second.find(L',') != std::wstring::npos) {
+            Loglane::ErrorLog("CLoginLogic::EnterHomework: value of %s holds \",\", not started",
+                              KesWin32::WideToUtf8(pair.first).c_str());
+            if (errorOut != nullptr) {
+                *errorOut = ERROR_INVALID_PARAMETER;
+            }
+            return FALSE;
+        }
+        line += pair.first + L"=" + pair.second + L",";
+    }
+    return _StartProgram(L"TarvoLive.exe", line, errorOut) ? TRUE : FALSE;
 }

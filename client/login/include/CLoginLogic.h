@@ -1,7 +1,10 @@
 // The login of the main client and the start of the other client programs.
-// This part holds what the login keeps: the saved logins, the configuration,
-// the role, the quit code of the live client, and the client facts that a
-// worker gathers once at start (the first login waits for them).
+// It keeps the saved logins, the configuration, the role, the quit code of
+// the live client, and the client facts that a worker gathers once at start
+// (the first login waits for them). One login runs at a time on the login
+// worker, which sends the request and waits up to 30 s of clock time for the
+// answer parsers to move the state on; the state changes become messages to
+// the current login window.
 #pragma once
 
 #include <atomic>
@@ -38,8 +41,48 @@ public:
     // facts are not known yet, loads the saved logins and the configuration
     // and prepares the browser's user agent and WebGL choice.
     void Init();
-    // Joins the client-facts worker and lets go of what the login holds.
+    // Stops and joins the login worker and the client-facts worker and lets
+    // go of what the login holds.
     void Uninit();
+    // Wakes the login worker through its stop flag and joins it; a waiting
+    // login then ends without a message. The composition root calls it
+    // before the transfer pools go.
+    void StopLoginWorker();
+
+    // Waits for the client facts, moves the state to 1 and has the worker
+    // send the login request (token login when `tokenLogin`). The window
+    // argument is not used.
+    void StartLogin(HWND window, bool tokenLogin);
+    // The request for the role and flags: token login with the session's
+    // token and secret for a link, automatic login, the signed password
+    // login; for teachers the token validation or the password's digest.
+    void SendLoginRequest();
+    // State 3: the pending login becomes the current account and, unless
+    // it came from a link, the saved login.
+    void OnLoginSuccess();
+    void SaveLoginInfo();
+    // The saved-login file afterwards holds `record` only (nothing for null).
+    void ReplaceSavedLogin(const CLoginRecord* record);
+    // After a failed login: an empty account clears every saved login, any
+    // other keeps the account without password, token or flags.
+    void ForgetLogin(const std::wstring& account);
+    void RequestUserSecret();
+    void CheckVersion();
+    void RequestOssConfig();
+    bool HasUpdate() const;
+    // 1093 with 1 to the current login window: the login part is done.
+    void NotifyLoginWndReady();
+
+    // Starts KestrinLive with the session line of the current login; FALSE
+    // on failure with the system error in *errorOut (the lesson fields stay
+    // stored).
+    BOOL EnterClassRoom(const std::wstring& lessonId, const std::wstring& lessonName,
+                        const std::wstring& ideMode, DWORD* errorOut);
+    // Starts the homework client with its own entry set.
+    BOOL EnterHomework(DWORD* errorOut);
+    // The MD5 text (lower case) of a teacher password in the ANSI code page;
+    // characters the code page lacks count as "?".
+    static std::string TeacherPasswordDigest(const std::wstring& password);
 
     // Waits until the client facts are known (at once when they are).
     void WaitClientFacts();
@@ -82,6 +125,16 @@ public:
 
 private:
     void _GatherClientFacts();
+    void _LoginWorker();
+    bool _StartProgram(const wchar_t* program, const std::wstring& arguments, DWORD* errorOut);
+
+    // The login worker: one thread, started by the first login, that sends
+    // each ordered request and watches its state until the time-out.
+    std::mutex m_loginLock;
+    std::condition_variable m_loginChanged;
+    std::thread m_loginWorker;
+    bool m_loginOrdered = false;
+    bool m_loginStop = false;
 
     std::atomic<bool> m_linkLogin{false};
     std::atomic<bool> m_tokenLogin{false};

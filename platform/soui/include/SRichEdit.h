@@ -2,8 +2,11 @@
 // or paste (Paste) replaces the selection at the caret and fires the edit
 // notification (16000, EN_CHANGE). "maxBuf" limits what a user can put in
 // (in characters; 0: no limit): typing and pasting stop at the limit.
+// "cueText" is the grey hint an empty box shows. A right click raises the
+// context-menu event first; the menu shows unless a handler cancels it.
 #pragma once
 
+#include "SEventCtxMenu.h"
 #include "SWindow.h"
 
 namespace SOUI {
@@ -30,6 +33,14 @@ public:
     void GetSel(long& start, long& end) const;
     long GetCaret() const;
     int GetMaxBuf() const { return m_maxBuf; }
+    SStringW GetCueText() const { return m_strCueText; }
+    // EM_SETEVENTMASK and EM_GETEVENTMASK: the notifications asked for.
+    DWORD GetEventMask() const { return m_dwEventMask; }
+    BOOL ProcessSwndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override;
+    // What a right click at `pt` does: the context-menu event, then the
+    // menu unless it was cancelled. TRUE when the menu showed.
+    BOOL ShowContextMenu(const CPoint& pt);
+    int GetMenusShown() const { return m_nMenusShown; }
 
 private:
     void _Insert(const wchar_t* text);
@@ -39,6 +50,9 @@ private:
     int m_maxBuf = 0;
     long m_anchor = 0;
     long m_caret = 0;
+    SStringW m_strCueText;
+    DWORD m_dwEventMask = 0;
+    int m_nMenusShown = 0;
 };
 
 }  // namespace SOUI

@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "SApplication.h"
+
 namespace SOUI {
 
 SRichEdit::SRichEdit() {
     m_evtSet.addEvent(EVT_RE_NOTIFY, EventRENotify::GetClassName());
+    m_evtSet.addEvent(EVT_CTXMENU, EventCtxMenu::GetClassName());
 }
 
 void SRichEdit::TypeText(const wchar_t* text) {
@@ -76,6 +79,8 @@ long SRichEdit::GetCaret() const {
 BOOL SRichEdit::SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading) {
     if (name == L"readOnly") {
         m_bReadOnly = value != L"0" && SStringW(value).CompareNoCase(L"false") != 0;
+    } else if (name == L"cueText") {
+        m_strCueText = SApplication::ResolveText(value);
     } else if (name == L"maxBuf") {
         long limit = wcstol(value.c_str(), nullptr, 10);
         m_maxBuf = limit > 0 && limit < 0x7fffffff ? static_cast<int>(limit) : 0;

@@ -13,6 +13,9 @@ public:
     static BOOL Click(SWindow* root, const wchar_t* name);
     // A mouse click on the window itself (event 8108), as on a host's root view.
     static BOOL ClickView(SWindow* view);
+    // A right click on the named edit box: its context-menu event, then its
+    // menu unless a handler cancelled it. TRUE when the menu showed.
+    static BOOL RightClick(SWindow* root, const wchar_t* name);
     // Types text at the end of the named edit box (fires its change notice).
     static BOOL Type(SWindow* root, const wchar_t* name, const wchar_t* text);
     // The mouse entering (hover) or leaving the named control.

@@ -69,6 +69,11 @@ struct SLessonServiceOptions {
     std::string clientVersionOffer;
     std::string speechConfig;
     std::string faceConfig;
+    // Called before the service answers a login of the main client (the
+    // student's password, token and automatic logins, the teacher's login
+    // and validation), on the request's thread: a test holds the answers
+    // back by blocking here. Nothing when empty.
+    std::function<void(const std::string& path)> loginHold;
 };
 
 // What the main client reported: path, the caller's role and the body.
@@ -159,6 +164,7 @@ private:
     SReply _ClientTeacherAnswer(const SLessonParticipant& who, int type);
     const SLessonParticipant* _ByCredentials(const httplib::Request& request) const;
     void _KeepReport(const std::string& path, const SLessonParticipant& who, const std::string& body);
+    void _HoldLogin(const std::string& path);
 
     SLessonServiceOptions m_options;
     LogSink m_log;

@@ -205,6 +205,7 @@ void CLessonService::_RegisterClient(httplib::Server& server) {
                              "/api/c/device/deviceCheckReport", "/student/completeDeviceTest", "/logout"}) {
         std::string route = path;
         auto serve = [this, route](const httplib::Request& request, httplib::Response& response) {
+            _HoldLogin(route);
             SReply reply = _ClientRoute(route, request);
             _Log("client " + route + " " + std::to_string(reply.httpStatus));
             response.status = reply.httpStatus;

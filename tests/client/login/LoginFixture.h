@@ -1,0 +1,82 @@
+// What the login tests share: the lesson service on a loopback server, the
+// composition root built against it, and a plain window that stands for the
+// login window and records what the login logic sends it.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CCaptureSink.h"
+#include "CLessonService.h"
+#include "CLoginInfo.h"
+#include "CLoopbackHttpServer.h"
+#include "Waiters.h"
+
+namespace logintest {
+
+// A message the window took; for 1030 its text as it was during the call.
+struct SeenMessage {
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    std::wstring text;
+};
+
+class CRecordingWindow {
+public:
+    CRecordingWindow();
+    ~CRecordingWindow();
+    CRecordingWindow(const CRecordingWindow&) = delete;
+    CRecordingWindow& operator=(const CRecordingWindow&) = delete;
+
+    HWND Handle() const { return m_window; }
+    std::vector<SeenMessage> Messages();
+    int Count(UINT message);
+    void Clear();
+
+private:
+    static LRESULT CALLBACK _Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    HWND m_window = nullptr;
+    std::mutex m_lock;
+    std::vector<SeenMessage> m_messages;
+};
+
+// Pumps this thread's messages until `done` holds (bounded by real time, as
+// a guard against a hang only).
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(20));
+
+class LoginTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Options of the service, before it is made.
+    virtual void Configure(kestest::SLessonServiceOptions& /*options*/) {}
+
+    const kestest::SLessonParticipant& Who(const std::string& role) const;
+    // Runs `action` and pumps until `message` arrived; its first record.
+    SeenMessage Await(UINT message, const std::function<void()>& action);
+    // The saved-login file as it is on disk now.
+    std::unique_ptr<CLoginInfo> SavedLogins() const;
+    // Pumps until `count` REST answers have been parsed.
+    bool WaitForAnswers(size_t count);
+    std::vector<std::string> ServiceLines();
+
+    kestest::CLoopbackHttpServer m_server;
+    std::unique_ptr<kestest::CLessonService> m_service;
+    std::unique_ptr<CRecordingWindow> m_window;
+    std::unique_ptr<Loglane::CCaptureSink> m_log;
+
+private:
+    std::mutex m_linesLock;
+    std::vector<std::string> m_lines;
+};
+
+}  // namespace logintest
