@@ -6,7 +6,10 @@
 #include <cJSON.h>
 #include <openssl/evp.h>
 
+#include <chrono>
+#include <cctype>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <utility>
 
@@ -206,6 +209,7 @@ void CLessonService::_RegisterClient(httplib::Server& server) {
         std::string route = path;
         auto serve = [this, route](const httplib::Request& request, httplib::Response& response) {
             SReply reply = _ClientRoute(route, request);
+            _WaitIfHeld(route);
             _Log("client " + route + " " + std::to_string(reply.httpStatus));
             response.status = reply.httpStatus;
             response.set_content(reply.body, "application/json; charset=utf-8");
@@ -382,6 +386,80 @@ CLessonService::SReply CLessonService::_ClientRoute(const std::string& path,
         return SReply{200, Print(CodeAnswer(0, "ok"))};
     }
     return bad;
+}
+
+namespace {
+
+// Every byte but the unreserved ones as "%XX": the link's reader splits at
+// "&" and "=" before it decodes.
+std::string LinkValue(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string CLessonService::LaunchLink(const SLessonParticipant& who) const {
+    Pairs values = {{"lessionId", m_lessonId}, {"lessionName", m_lessonName}, {"token", who.token}};
+    if (who.identity == 0) {
+        values.emplace_back("secret", who.secret);
+        values.emplace_back("refreshToken", who.refreshToken);
+        values.emplace_back("refreshSecret", who.refreshSecret);
+        values.emplace_back("appSecret", who.appSecret);
+    }
+    values.emplace_back("lessonStartTime", std::to_string(m_options.startMs / 1000));
+    std::string link = who.identity == 1 ? "kestrinteacher://" : "kestrinstudent://";
+    for (size_t i = 0; i < values.size(); ++i) {
+        link += (i == 0 ? "" : "&") + values[i].first + "=" + LinkValue(values[i].second);
+    }
+    return link;
+}
+
+bool CLessonService::WriteLaunchLinks(const std::string& path) const {
+    std::ofstream out(path, std::ios::trunc);
+    for (const SLessonParticipant& who : m_people) {
+        out << who.role << " " << LaunchLink(who) << "\n";
+    }
+    return static_cast<bool>(out.flush());
+}
+
+void CLessonService::HoldClientAnswers(const std::string& path) {
+    std::lock_guard<std::mutex> guard(m_holdLock);
+    m_heldPaths.insert(path);
+}
+
+bool CLessonService::WaitHeldClientAnswers(int count, int boundMs) {
+    std::unique_lock<std::mutex> lock(m_holdLock);
+    return m_holdChanged.wait_for(lock, std::chrono::milliseconds(boundMs),
+                                  [&] { return m_heldCount >= count; });
+}
+
+void CLessonService::ReleaseClientAnswers() {
+    {
+        std::lock_guard<std::mutex> guard(m_holdLock);
+        m_heldPaths.clear();
+    }
+    m_holdChanged.notify_all();
+}
+
+void CLessonService::_WaitIfHeld(const std::string& path) {
+    std::unique_lock<std::mutex> lock(m_holdLock);
+    if (m_heldPaths.count(path) == 0) {
+        return;
+    }
+    ++m_heldCount;
+    m_holdChanged.notify_all();
+    m_holdChanged.wait_for(lock, std::chrono::minutes(1), [&] { return m_heldPaths.count(path) == 0; });
 }
 
 CLessonService::SReply CLessonService::_ClientLoginAnswer(const SLessonParticipant& who) {
