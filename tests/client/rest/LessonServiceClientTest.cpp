@@ -1,6 +1,7 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <list>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "CLogUpLoadLauncher.h"
 #include "CLoginLogic.h"
 #include "CPluginManagerEx.h"
+#include "PluginHeader.h"
 #include "CTempFolder.h"
 #include "CUILogic.h"
 #include "CWebRequest.h"
@@ -199,6 +201,61 @@ TEST_F(LessonServiceConfigTest, DocumentsStoredAsServedOrRefusedByTheirCode) {
     EXPECT_EQ(Await(1203, [&] { web->Request_GetSpeechRecConfig(userKey.c_str(), 0, data); }), 1u);
     EXPECT_EQ(m_window->Messages()[0].lParam, 0);
     EXPECT_TRUE(check->GetSpeechConfig().empty());
+}
+
+// A student's login lists the packages the service serves: the compiler
+// tools of the lesson's mode, needed, with the address and digest of the
+// bytes the service hands out.
+TEST_F(LessonServiceClientTest, LoginListsTheServedPackages) {
+    // The helper of the compiler tools, of a kind the client knows.
+    class CCompilerTool : public PluginHeader {
+    public:
+        CCompilerTool() : PluginHeader(6, 2, 7, 1) {}
+        std::wstring FindInstallFolder() override { return L"/nonexistent/kes-tool/"; }
+    } tool;
+    // The client lets go of its list before the helper goes, whatever the
+    // assertions say.
+    struct EndClientFirst {
+        ~EndClientFirst() {
+            if (SControlCenter* center = SControlCenter::GetInstance()) {
+                center->GetUILogic()->SetCurrentWndForTesting(nullptr);
+                center->Exit();
+                SControlCenter::Destroy();
+            }
+        }
+    } endClientFirst;
+    m_service->SetBaseUrl(m_server.Host());
+    SControlCenter* center = SControlCenter::GetInstance();
+    CWebRequest* web = center->GetWebRequest();
+    CLogUpLoadLauncher* launcher = CLogUpLoadLauncher::GetInstance();
+    const kestest::SLessonParticipant& student = Who("student1");
+    Await(1027, [&] { web->RequestUserSecret(); });
+    launcher->MakeLoginSignature(student.phone, student.password);
+    Await(1028, [&] { web->Request_Login(Utf8ToUnicode(student.phone).c_str()); });
+
+    std::list<PluginHeader*> listed;
+    center->GetPluginManager()->GetPluginList(listed);
+    bool found = false;
+    for (PluginHeader* plugin : listed) {
+        found = found || plugin == &tool;
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(tool.GetNeeded(), 1);
+    CPluginServerInfo offer = tool.GetServerInfo();
+    EXPECT_EQ(offer.fileType, 2);
+    EXPECT_EQ(offer.version, L"1.0.0");
+    std::string url = UnicodeToUtf8(offer.downloadUrl);
+    const std::string prefix = "http://127.0.0.1:" + std::to_string(m_server.Port());
+    ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+    httplib::Client client("127.0.0.1", m_server.Port());
+    auto package = client.Get(url.substr(prefix.size()));
+    ASSERT_TRUE(package);
+    EXPECT_EQ(package->status, 200);
+    EXPECT_EQ(package->body.rfind("PK\x03\x04", 0), 0u);
+    EXPECT_EQ(UnicodeToUtf8(offer.fileMd5), Md5Hex(package->body));
+    auto missing = client.Get("/plugins/kestrin_plugin_7.zip");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
 }
 
 // The links the service writes carry what its routes take: a student's

@@ -3,6 +3,8 @@
 // configurations and report, and the log-out. Each route checks the method,
 // the header lines, the fields in their order and the JSON members with
 // their order and types, and answers 400 to anything else.
+#include <archive.h>
+#include <archive_entry.h>
 #include <cJSON.h>
 #include <openssl/evp.h>
 
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "CLessonService.h"
 
@@ -169,6 +172,59 @@ cJSON* CodeAnswer(int code, const char* message) {
     return root;
 }
 
+// A plug-in package the service serves and lists in "pluginList".
+struct ServedPackage {
+    int code;
+    const char* fileType;
+    const char* title;
+    const char* version;
+    const char* file;
+    std::string bytes;
+    std::string md5;
+};
+
+// A zip of the entries, made in memory; "" when libarchive fails.
+std::string Zip(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<char> buffer(256 * 1024);
+    size_t used = 0;
+    archive* writer = archive_write_new();
+    bool ok = archive_write_set_format_zip(writer) == ARCHIVE_OK &&
+              archive_write_open_memory(writer, buffer.data(), buffer.size(), &used) == ARCHIVE_OK;
+    for (const auto& item : entries) {
+        if (!ok) {
+            break;
+        }
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, item.first.c_str());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0755);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(item.second.size()));
+        archive_entry_set_mtime(entry, 1764547200, 0);
+        ok = archive_write_header(writer, entry) == ARCHIVE_OK &&
+             archive_write_data(writer, item.second.data(), item.second.size()) ==
+                 static_cast<la_ssize_t>(item.second.size());
+        archive_entry_free(entry);
+    }
+    ok = archive_write_close(writer) == ARCHIVE_OK && ok;
+    archive_write_free(writer);
+    return ok ? std::string(buffer.data(), used) : std::string();
+}
+
+// The packages the sample lesson needs: the compiler tools of its "cpp"
+// mode (code 6), the same bytes for every run.
+const std::vector<ServedPackage>& ServedPackages() {
+    static const std::vector<ServedPackage> packages = [] {
+        std::vector<ServedPackage> made;
+        ServedPackage compiler{6, "ZIP", "C++ compiler tools", "1.0.0", "kestrin_plugin_6.zip", "", ""};
+        compiler.bytes = Zip(
+            {{"tool.exe", "#!/bin/sh\nexit 0\n"}, {"readme.txt", "The sample lesson's compiler tools.\n"}});
+        compiler.md5 = Md5Hex(compiler.bytes);
+        made.push_back(compiler);
+        return made;
+    }();
+    return packages;
+}
+
 }  // namespace
 
 std::vector<ClientReport> CLessonService::ClientReports() const {
@@ -216,6 +272,19 @@ void CLessonService::_RegisterClient(httplib::Server& server) {
         };
         server.Post(path, serve);
     }
+    // The packages of "pluginList", as their addresses there name them.
+    server.Get(R"(/plugins/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
+        std::string name = request.matches[1];
+        for (const ServedPackage& package : ServedPackages()) {
+            if (name == package.file && !package.bytes.empty()) {
+                response.set_content(package.bytes, "application/zip");
+                _Log("client package " + name + " 200");
+                return;
+            }
+        }
+        response.status = 404;
+        _Log("client package (unknown) 404");
+    });
 }
 
 CLessonService::SReply CLessonService::_ClientRoute(const std::string& path,
@@ -474,7 +543,18 @@ CLessonService::SReply CLessonService::_ClientLoginAnswer(const SLessonParticipa
     cJSON_AddNumberToObject(data, "step1Status", 1);
     cJSON_AddNumberToObject(data, "step2Status", 1);
     cJSON_AddNumberToObject(data, "step3Status", 0);
-    cJSON_AddArrayToObject(data, "pluginList");
+    cJSON* plugins = cJSON_AddArrayToObject(data, "pluginList");
+    for (const ServedPackage& package : ServedPackages()) {
+        cJSON* item = cJSON_CreateObject();
+        cJSON_AddNumberToObject(item, "pCode", package.code);
+        cJSON_AddStringToObject(item, "fileType", package.fileType);
+        cJSON_AddStringToObject(item, "pTitle", package.title);
+        cJSON_AddStringToObject(item, "createDate", "2026-12-01");
+        cJSON_AddStringToObject(item, "md5", package.md5.c_str());
+        cJSON_AddStringToObject(item, "url", (_BaseUrl() + "/plugins/" + package.file).c_str());
+        cJSON_AddStringToObject(item, "pVersion", package.version);
+        cJSON_AddItemToArray(plugins, item);
+    }
     cJSON* map = cJSON_AddObjectToObject(data, "loginCheckMap");
     cJSON_AddStringToObject(map, "testDeviceUrl", _PageUrl(who, "devicecheck.html").c_str());
     cJSON_AddStringToObject(map, "testLessonId", m_lessonId.c_str());
