@@ -303,6 +303,14 @@ TEST_F(KestrinProcessTest, SecondStartRaisesTheFirstAndClosingEndsIt) {
 }
 
 TEST_F(KestrinProcessTest, StopSwitchEndsTheClientProgramsButNotItself) {
+    // With none of them running there is nothing to end: it leaves all the
+    // same, and starts nothing.
+    CRun idle;
+    ASSERT_TRUE(idle.Start(Program(), {"--stop"}, m_folder.Path()));
+    EXPECT_EQ(idle.WaitExit(), 0) << idle.AllText();
+    EXPECT_NE(idle.AllText().find("main: --stop, the client programs ended"), std::string::npos);
+    EXPECT_EQ(idle.AllText().find("CLoginDlg"), std::string::npos);
+
     std::vector<pid_t> chain = StartChain({"Kestrin.exe", "KestrinLive.exe", "obs32.exe"});
     std::vector<pid_t> tarvo = StartChain({"TarvoLive.exe"});
     ASSERT_EQ(chain.size(), 3u);
