@@ -165,9 +165,10 @@ trap on_exit EXIT
 trap 'echo "run: the courseware has ended; ending the lesson"; stop_clients' USR1
 
 # The service first: it draws the run's credentials and writes the broker's
-# accounts and each participant's session line.
+# accounts, each participant's session line and lesson link.
 start_with_address kes_lesson_service terminal "$SERVICE" \
-    --accounts "$RUN_DIR/accounts.txt" --sessions "$RUN_DIR/sessions.txt" ${SERVICE_OPTIONS[@]+"${SERVICE_OPTIONS[@]}"}
+    --accounts "$RUN_DIR/accounts.txt" --sessions "$RUN_DIR/sessions.txt" --links "$RUN_DIR/links.txt" \
+    ${SERVICE_OPTIONS[@]+"${SERVICE_OPTIONS[@]}"}
 SERVICE_PID=$STARTED_PID
 SERVICE_ADDRESS=$STARTED_ADDRESS
 echo "run: lesson service at $SERVICE_ADDRESS"
@@ -239,13 +240,15 @@ for role in "${ROLES[@]}"; do
     handled=0
     joined=0
     frames=" none"
+    errors=0
     if [ -n "$log" ]; then
+        errors=$(grep -c " ERROR " "$log" || true)
         sent=$(grep -c "CLoginLogic::_SendMsgThread\[" "$log" || true)
         handled=$(grep -c "DealMsg(" "$log" || true)
         joined=$(grep -c "CLiveDlg::OnEIDUserJoined(" "$log" || true)
         frames="$(sed -n 's/.*frames rendered per remote user://p' "$log" | tail -n 1)"
     fi
     echo "run:   $role: exit code ${CLIENT_CODE[$role]}, messages sent $sent, handled $handled, joins seen $joined," \
-        "frames rendered per remote user:${frames:- none}, log ${log:-none}"
+        "frames rendered per remote user:${frames:- none}, ERROR lines $errors, log ${log:-none}"
 done
 echo "run: everything of this run is in $RUN_DIR"

@@ -64,11 +64,16 @@ bool IsFirstInstance(bool cefProcess) {
     if (!IsWindow(window)) {
         window = FindWindowW(L"SOUIHOST", L"KESTRIN_MAIN");
     }
+    bool raised = false;
     if (window != nullptr) {
         ShowWindow(window, SW_RESTORE);
-        SetForegroundWindow(window);
+        raised = SetForegroundWindow(window) != FALSE;
     }
-    Loglane::InfoLog("main: another Kestrin runs; its window raised, leaving");
+    if (raised) {
+        Loglane::InfoLog("main: another Kestrin runs; its window raised to the foreground, leaving");
+    } else {
+        Loglane::InfoLog("main: another Kestrin runs; no window of it could be raised, leaving");
+    }
     std::exit(0);
 }
 
@@ -182,6 +187,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*l
             }
             Loglane::InfoLog("main: a lesson link replaces the running Kestrin");
             launch->KillManagedProcesses();
+            Loglane::InfoLog("main: the running Kestrin ended; this one goes on after 1000 ms");
             Sleep(1000);
         }
     }

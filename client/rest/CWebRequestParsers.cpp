@@ -251,9 +251,19 @@ void CWebRequest::EnsureCompilerPlugin() {
     if (plugins == nullptr) {
         return;
     }
-    CPluginServerInfo info;
-    info.pluginCode = kCompilerPluginCode;
-    plugins->UpdatePluginInfo(info);
+    // The compiler is always listed; but an offer that "pluginList" made for
+    // it is kept: an empty record in its place lost the package's address
+    // and digest, and the compiler could never be installed from the offer.
+    std::list<PluginHeader*> listed;
+    plugins->GetPluginList(listed);
+    bool offered = std::any_of(listed.begin(), listed.end(), [](PluginHeader* plugin) {
+        return plugin->GetPluginCode() == kCompilerPluginCode;
+    });
+    if (!offered) {
+        CPluginServerInfo info;
+        info.pluginCode = kCompilerPluginCode;
+        plugins->UpdatePluginInfo(info);
+    }
     if (PluginHeader* compiler = plugins->GetPlugin(kCompilerPluginCode)) {
         compiler->SetNeeded(1);
     }

@@ -1,7 +1,10 @@
 #include "CExcitationAnimationList.h"
 
+#include <atomic>
 #include <filesystem>
 #include <system_error>
+
+#include <windows.h>
 
 #include "CAgoraUser.h"
 #include "CAppPaths.h"
@@ -88,8 +91,16 @@ bool CExcitationAnimationList::_Download(const std::wstring& url, const std::wst
         return false;
     }
     std::filesystem::path target = std::filesystem::path(folder) / name;
+    // The folder is beside the program, so every client started from the
+    // same place shares it, and two of them fetch the same file at the same
+    // time when they enter together. Each transfer writes a name of its own
+    // (process and transfer), and the finished file replaces the target in
+    // one rename: a shared temporary name was renamed away by the first
+    // client under the second's feet, which then reported its own complete
+    // transfer as failed.
+    static std::atomic<unsigned> transfers{0};
     std::filesystem::path part = target;
-    part += L".part";
+    part += L"." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(++transfers) + L".part";
     int result = CurlDownloadFile(UnicodeToUtf8(url), part.wstring(), nullptr, nullptr, kHttpMaxPictureBytes);
     std::error_code error;
     bool ok = result == 0 && std::filesystem::is_regular_file(part, error);

@@ -144,6 +144,14 @@ bool CResourcesCacheManager::_Download(int kind, int id, const std::string& url,
     if (!callback.expired()) {
         record->m_callbacks.push_back(callback);
     }
+    if (!isNew) {
+        // The picture's transfer is under way and calls back every caller
+        // of the record. Another one, asked for once the first had fetched
+        // its bytes but before its end was reported, opened the same
+        // temporary file anew: the finished picture was cut to nothing and
+        // reported as failed.
+        return true;
+    }
     if (checkModified) {
         downloader->DownloadEx(wideUrl.c_str(), record->m_tempPath.c_str(), header.c_str(), this, 0, 0,
                                static_cast<uint16_t>(priority), 3);

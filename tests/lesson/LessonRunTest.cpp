@@ -126,6 +126,14 @@ std::set<pid_t> Children() {
     return children;
 }
 
+// The one error this lesson causes on purpose: the forged command refused
+// by the others' clients. The broker's restart is a network failure that
+// the clients ride out, and a failed download of a reward picture, a page or
+// a configuration is a fault.
+bool ErrorOfTheForgery(const std::string& message) {
+    return message == "CLoginLogic::ReadOpMessage refused whiteBoard from 20002 (not the teacher)";
+}
+
 class LessonRunTest : public ::testing::Test {
 protected:
     // Where the lesson is, with the time since the start: a slow run shows
@@ -310,6 +318,12 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
         SCOPED_TRACE(client->Role());
         EXPECT_EQ(1, client->WaitExit(120));
         EXPECT_TRUE(client->WaitFor("main::leave", 1, 1));
+        // Nothing but the forgery goes amiss in this lesson.
+        for (const std::string& line : client->Lines().Lines()) {
+            if (line.find(" ERROR ") != std::string::npos) {
+                EXPECT_TRUE(ErrorOfTheForgery(kestest::LogMessage(line))) << line;
+            }
+        }
     }
     Step("every client ended");
     // Nothing of the clients is left: their browser processes end with them

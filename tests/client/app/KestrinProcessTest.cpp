@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const int kWaitMs = 60000;
+// The programs' clock runs this many times as fast as the real one.
+const int kClockScale = 20;
 
 std::string Suffix() {
     return "_t" + std::to_string(getpid());
@@ -86,6 +89,10 @@ protected:
         for (const char* sub : {"logs", "home", "tmp", "standins"}) {
             fs::create_directories(m_folder.Path() / sub);
         }
+        // The programs' named objects (the one-instance mutex among them)
+        // live in a runtime folder of this test: the user's own is shared
+        // with every Kestrin this user runs, other tests' included.
+        ASSERT_EQ(mkdir((m_folder.Path() / "run").c_str(), 0700), 0);
         m_fifo = (m_folder.Path() / "ready").string();
         mkfifo(m_fifo.c_str(), 0600);
         m_reader = open(m_fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -172,10 +179,11 @@ protected:
                 "HOME=" + (folder / "home").string(),
                 "TMPDIR=" + (folder / "tmp").string(),
                 "KES_REGISTRY_FILE=" + (folder / "registry.json").string(),
+                "KES_RUNTIME_DIR=" + (folder / "run").string(),
                 "KES_RES_DIR=" + std::string(KES_SOURCE_DIR) + "/res",
                 "LANG=" + lang,
                 "KES_HEADLESS=1",
-                "KES_CLOCK_SCALE=20",
+                "KES_CLOCK_SCALE=" + std::to_string(kClockScale),
                 "KES_WIN32_FILE_NAMES=" + NameMap(),
             };
             kestest::InheritEnv(env, {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "PATH",
@@ -217,6 +225,22 @@ protected:
             while (!m_ended && WaitFor("\x01never")) {
             }
             return m_ended ? m_child.Finish() : -1;
+        }
+        // The time stamp (milliseconds of the day) of the first line holding
+        // `text`; -1 when there is none.
+        int64_t StampMs(const std::string& text) const {
+            for (const std::string& line : m_lines) {
+                int hours = 0;
+                int minutes = 0;
+                int seconds = 0;
+                int millis = 0;
+                if (line.find(text) != std::string::npos &&
+                    sscanf(line.c_str(), "%*d-%*d-%*d %d:%d:%d.%d", &hours, &minutes, &seconds, &millis) ==
+                        4) {
+                    return ((hours * 60LL + minutes) * 60 + seconds) * 1000 + millis;
+                }
+            }
+            return -1;
         }
         std::string AllText() const {
             std::string all;
@@ -267,7 +291,8 @@ TEST_F(KestrinProcessTest, SecondStartRaisesTheFirstAndClosingEndsIt) {
     CRun second;
     ASSERT_TRUE(second.Start(Program(), {}, m_folder.Path()));
     EXPECT_EQ(second.WaitExit(), 0) << second.AllText();
-    EXPECT_NE(second.AllText().find("its window raised"), std::string::npos);
+    EXPECT_NE(second.AllText().find("its window raised to the foreground"), std::string::npos)
+        << second.AllText();
     EXPECT_FALSE(IsIconic(login));
     EXPECT_TRUE(Alive(first.Pid()));
 
@@ -278,6 +303,14 @@ TEST_F(KestrinProcessTest, SecondStartRaisesTheFirstAndClosingEndsIt) {
 }
 
 TEST_F(KestrinProcessTest, StopSwitchEndsTheClientProgramsButNotItself) {
+    // With none of them running there is nothing to end: it leaves all the
+    // same, and starts nothing.
+    CRun idle;
+    ASSERT_TRUE(idle.Start(Program(), {"--stop"}, m_folder.Path()));
+    EXPECT_EQ(idle.WaitExit(), 0) << idle.AllText();
+    EXPECT_NE(idle.AllText().find("main: --stop, the client programs ended"), std::string::npos);
+    EXPECT_EQ(idle.AllText().find("CLoginDlg"), std::string::npos);
+
     std::vector<pid_t> chain = StartChain({"Kestrin.exe", "KestrinLive.exe", "obs32.exe"});
     std::vector<pid_t> tarvo = StartChain({"TarvoLive.exe"});
     ASSERT_EQ(chain.size(), 3u);
@@ -304,6 +337,14 @@ TEST_F(KestrinProcessTest, LinkReplacesTheRunningClientAndItsPrograms) {
     }
     ASSERT_TRUE(linked.WaitFor("CLoginDlg::OnInitDialog")) << linked.AllText();
     EXPECT_TRUE(Alive(unrelated[0]));
+    // The new client goes on 1000 clock ms after the old one ended: 50 ms
+    // at this run's clock scale of 20, between the two lines' time stamps.
+    int64_t ended = linked.StampMs("this one goes on after 1000 ms");
+    int64_t goesOn = linked.StampMs("CLoginLogic::Init: file version");
+    ASSERT_GE(ended, 0) << linked.AllText();
+    ASSERT_GE(goesOn, 0) << linked.AllText();
+    int64_t gap = goesOn >= ended ? goesOn - ended : goesOn + 86400000 - ended;  // across midnight
+    EXPECT_GE(gap, 1000 / kClockScale);
     HWND login = FindLogin();
     ASSERT_NE(login, nullptr);
     PostMessageW(login, WM_CLOSE, 0, 0);

@@ -1,17 +1,25 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <list>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "CDataCenter.h"
+#include "CLaunchParams.h"
 #include "CDeviceCheckData.h"
 #include "CLessonService.h"
 #include "CLogUpLoadLauncher.h"
 #include "CLoginLogic.h"
 #include "CPluginManagerEx.h"
+#include "PluginHeader.h"
+#include "CTempFolder.h"
+#include "CUILogic.h"
 #include "CWebRequest.h"
+#include "KesClock.h"
 #include "RestClientFixture.h"
 #include "SControlCenter.h"
 #include "StringHelper.h"
@@ -36,11 +44,16 @@ std::string Md5Hex(const std::string& text) {
 // what it is sent and answers 400 to anything else.
 class LessonServiceClientTest : public RestClientTest {
 protected:
-    void RegisterRoutes(httplib::Server& server) override {
-        kestest::SLessonServiceOptions options;
+    // The service's run options.
+    virtual void Configure(kestest::SLessonServiceOptions& options) {
         options.speechConfig = R"({"code":0,"data":{"CurrentConfing":"speech-1"}})";
         options.faceConfig = R"({"code":"0","data":{"AliConfigdata":"face-1"}})";
         options.clientVersionOffer = "2.2.0.0";
+    }
+
+    void RegisterRoutes(httplib::Server& server) override {
+        kestest::SLessonServiceOptions options;
+        Configure(options);
         m_service.reset(new kestest::CLessonService(options, [this](const std::string& line) {
             std::lock_guard<std::mutex> guard(m_linesLock);
             m_lines.push_back(line);
@@ -157,6 +170,170 @@ TEST_F(LessonServiceClientTest, StudentAndTeacherRoadsThroughTheService) {
     EXPECT_EQ(answered, 13);
     EXPECT_EQ(UnicodeToUtf8(launcher->GetUserKey()), student.userKey);
     EXPECT_FALSE(launcher->GetLogParam().empty());
+}
+
+// The recognition configurations through the service's route, as its run
+// options give them: a document the client takes is stored byte for byte and
+// 1203 reports its kind done; one refused by its "code" reports it failed and
+// stores nothing.
+class LessonServiceConfigTest : public LessonServiceClientTest {
+protected:
+    void Configure(kestest::SLessonServiceOptions& options) override {
+        options.speechConfig = R"({"code":7,"data":{"CurrentConfing":"speech-1"}})";
+        options.faceConfig = "{ \"code\" : 0 ,\"data\":{\"AliConfigdata\":\"face \u4f60\u597d \\u0041\"}}\n";
+    }
+};
+
+TEST_F(LessonServiceConfigTest, DocumentsStoredAsServedOrRefusedByTheirCode) {
+    SControlCenter* center = SControlCenter::GetInstance();
+    CWebRequest* web = center->GetWebRequest();
+    CDataCenter* data = center->GetDataCenter();
+    const kestest::SLessonParticipant& student = Who("student1");
+    data->SetToken(Utf8ToUnicode(student.token));
+    data->SetSecret(Utf8ToUnicode(student.secret));
+    std::wstring userKey = Utf8ToUnicode(student.userKey);
+    CDeviceCheckData* check = CDeviceCheckData::GetInstance();
+
+    EXPECT_EQ(Await(1203, [&] { web->Request_GetFaceRecConfig(userKey.c_str(), 0, data); }), 2u);
+    EXPECT_EQ(m_window->Messages()[0].lParam, 1);
+    EXPECT_EQ(check->GetFaceConfig(),
+              "{ \"code\" : 0 ,\"data\":{\"AliConfigdata\":\"face \u4f60\u597d \\u0041\"}}\n");
+    EXPECT_EQ(Await(1203, [&] { web->Request_GetSpeechRecConfig(userKey.c_str(), 0, data); }), 1u);
+    EXPECT_EQ(m_window->Messages()[0].lParam, 0);
+    EXPECT_TRUE(check->GetSpeechConfig().empty());
+}
+
+// A student's login lists the packages the service serves: the compiler
+// tools of the lesson's mode, needed, with the address and digest of the
+// bytes the service hands out.
+TEST_F(LessonServiceClientTest, LoginListsTheServedPackages) {
+    // The helper of the compiler tools, of a kind the client knows.
+    class CCompilerTool : public PluginHeader {
+    public:
+        CCompilerTool() : PluginHeader(6, 2, 7, 1) {}
+        std::wstring FindInstallFolder() override { return L"/nonexistent/kes-tool/"; }
+    } tool;
+    // The client lets go of its list before the helper goes, whatever the
+    // assertions say.
+    struct EndClientFirst {
+        ~EndClientFirst() {
+            if (SControlCenter* center = SControlCenter::GetInstance()) {
+                center->GetUILogic()->SetCurrentWndForTesting(nullptr);
+                center->Exit();
+                SControlCenter::Destroy();
+            }
+        }
+    } endClientFirst;
+    m_service->SetBaseUrl(m_server.Host());
+    SControlCenter* center = SControlCenter::GetInstance();
+    CWebRequest* web = center->GetWebRequest();
+    CLogUpLoadLauncher* launcher = CLogUpLoadLauncher::GetInstance();
+    const kestest::SLessonParticipant& student = Who("student1");
+    Await(1027, [&] { web->RequestUserSecret(); });
+    launcher->MakeLoginSignature(student.phone, student.password);
+    Await(1028, [&] { web->Request_Login(Utf8ToUnicode(student.phone).c_str()); });
+
+    std::list<PluginHeader*> listed;
+    center->GetPluginManager()->GetPluginList(listed);
+    bool found = false;
+    for (PluginHeader* plugin : listed) {
+        found = found || plugin == &tool;
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(tool.GetNeeded(), 1);
+    CPluginServerInfo offer = tool.GetServerInfo();
+    EXPECT_EQ(offer.fileType, 2);
+    EXPECT_EQ(offer.version, L"1.0.0");
+    std::string url = UnicodeToUtf8(offer.downloadUrl);
+    const std::string prefix = "http://127.0.0.1:" + std::to_string(m_server.Port());
+    ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+    httplib::Client client("127.0.0.1", m_server.Port());
+    auto package = client.Get(url.substr(prefix.size()));
+    ASSERT_TRUE(package);
+    EXPECT_EQ(package->status, 200);
+    EXPECT_EQ(package->body.rfind("PK\x03\x04", 0), 0u);
+    EXPECT_EQ(UnicodeToUtf8(offer.fileMd5), Md5Hex(package->body));
+    auto missing = client.Get("/plugins/kestrin_plugin_7.zip");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+}
+
+// The links the service writes carry what its routes take: a student's
+// token login and the teacher's validation with the link's own values.
+TEST_F(LessonServiceClientTest, LaunchLinksCarryWhatTheServiceAccepts) {
+    kestest::CTempFolder folder("kes-links");
+    std::string path = (folder.Path() / "links").string();
+    ASSERT_TRUE(m_service->WriteLaunchLinks(path));
+    std::map<std::string, std::string> links;
+    std::ifstream in(path);
+    for (std::string role, link; in >> role >> link;) {
+        links[role] = link;
+    }
+    ASSERT_EQ(links.size(), m_service->Participants().size());
+    SControlCenter* center = SControlCenter::GetInstance();
+    CWebRequest* web = center->GetWebRequest();
+    CDataCenter* data = center->GetDataCenter();
+
+    const kestest::SLessonParticipant& student = Who("student2");
+    CLaunchParams studentLink;
+    studentLink.ParseCommandLineText(L"Kestrin.exe " + Utf8ToUnicode(links["student2"]));
+    EXPECT_EQ(studentLink.GetLinkKind(), 0);
+    EXPECT_EQ(UnicodeToUtf8(studentLink.GetLessionId()), m_service->LessonId());
+    EXPECT_EQ(UnicodeToUtf8(studentLink.GetLessionName()), "Loops and arrays, part 1");
+    EXPECT_EQ(UnicodeToUtf8(studentLink.GetRefreshToken()), student.refreshToken);
+    EXPECT_EQ(UnicodeToUtf8(studentLink.GetRefreshSecret()), student.refreshSecret);
+    EXPECT_EQ(UnicodeToUtf8(studentLink.GetAppSecret()), student.appSecret);
+    EXPECT_FALSE(studentLink.GetLessonStartTime().empty());
+    Await(1028,
+          [&] { web->Request_TokenLogin(studentLink.GetToken().c_str(), studentLink.GetSecret().c_str()); });
+    EXPECT_EQ(UnicodeToUtf8(data->GetToken()), student.token);
+    EXPECT_EQ(UnicodeToUtf8(data->GetUserKeyText()), student.userKey);
+
+    CLaunchParams teacherLink;
+    teacherLink.ParseCommandLineText(L"Kestrin.exe " + Utf8ToUnicode(links["teacher"]));
+    EXPECT_EQ(teacherLink.GetLinkKind(), 1);
+    EXPECT_TRUE(teacherLink.GetSecret().empty());
+    Await(1028, [&] { web->Request_TeacherValidateLogin(UnicodeToUtf8(teacherLink.GetToken()).c_str()); });
+    EXPECT_EQ(center->GetLoginLogic()->GetRole(), 1);
+    for (const std::string& line : Lines()) {
+        EXPECT_NE(line.find(" 200"), std::string::npos) << line;
+    }
+}
+
+// The client ends while the service still holds an answer: Exit and
+// Destroy return once the running transfer is given up, the request queued
+// behind it is dropped, and nothing is left behind (the sanitizer build sees
+// a buffer, a thread or a parser on freed data).
+TEST_F(LessonServiceClientTest, ExitAndDestroyWithAnAnswerInFlight) {
+    SControlCenter* center = SControlCenter::GetInstance();
+    CWebRequest* web = center->GetWebRequest();
+    CDataCenter* data = center->GetDataCenter();
+    const kestest::SLessonParticipant& student = Who("student1");
+    data->SetToken(Utf8ToUnicode(student.token));
+    data->SetSecret(Utf8ToUnicode(student.secret));
+    m_service->HoldClientAnswers("/api/c/device/getSpeechRecConfig");
+    web->Request_GetSpeechRecConfig(Utf8ToUnicode(student.userKey).c_str(), 0, data);
+    web->Logout(1, 0, data);
+    ASSERT_TRUE(m_service->WaitHeldClientAnswers(1, 20000));
+
+    // Nobody pumps this thread's windows while it ends the client.
+    center->GetUILogic()->SetCurrentWndForTesting(nullptr);
+    CDeviceCheckData::GetInstance()->SetNotifyWnd(nullptr);
+    // The shut-down gives a running transfer a grace of clock time.
+    uint32_t scale = KesClock::GetScaleForTesting();
+    KesClock::SetScaleForTesting(50);
+    center->Exit();
+    SControlCenter::Destroy();
+    KesClock::SetScaleForTesting(scale);
+    m_service->ReleaseClientAnswers();
+    EXPECT_EQ(SControlCenter::GetInstance(), nullptr);
+
+    EXPECT_TRUE(CDeviceCheckData::GetInstance()->GetSpeechConfig().empty());
+    EXPECT_TRUE(m_service->ClientReports().empty());
+    for (const std::string& line : Lines()) {
+        EXPECT_EQ(line.find("client /logout"), std::string::npos) << line;
+    }
+    EXPECT_EQ(m_window->Count(1203), 0);
 }
 
 }  // namespace

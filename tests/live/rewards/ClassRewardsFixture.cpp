@@ -1,5 +1,6 @@
 #include "ClassRewardsFixture.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,17 +25,25 @@
 namespace classtest {
 
 CFileService::CFileService() {
-    m_server.Raw().Get(R"(/files/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
-        std::string name = request.matches[1];
-        std::lock_guard<std::mutex> guard(m_lock);
-        ++m_hits[name];
-        auto found = m_files.find(name);
-        if (found == m_files.end()) {
-            response.status = 404;
-            return;
-        }
-        response.set_content(std::string(found->second.begin(), found->second.end()), "application/octet-stream");
-    });
+    m_server.Raw().Get(
+        R"(/files/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
+            std::string name = request.matches[1];
+            std::unique_lock<std::mutex> guard(m_lock);
+            ++m_hits[name];
+            m_arrived.notify_all();
+            auto hold = m_holds.find(name);
+            if (hold != m_holds.end()) {
+                int count = hold->second;
+                m_arrived.wait_for(guard, std::chrono::seconds(30), [&] { return m_hits[name] >= count; });
+            }
+            auto found = m_files.find(name);
+            if (found == m_files.end()) {
+                response.status = 404;
+                return;
+            }
+            response.set_content(std::string(found->second.begin(), found->second.end()),
+                                 "application/octet-stream");
+        });
     m_server.Start();
 }
 
@@ -45,6 +54,11 @@ CFileService::~CFileService() {
 void CFileService::Put(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_files[name] = bytes;
+}
+
+void CFileService::HoldUntil(const std::string& name, int count) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_holds[name] = count;
 }
 
 int CFileService::Hits(const std::string& name) {

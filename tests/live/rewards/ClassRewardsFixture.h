@@ -33,10 +33,15 @@ public:
     void Put(const std::string& name, const std::vector<uint8_t>& bytes);
     int Hits(const std::string& name);
     int TotalHits();
+    // Each request for `name` is answered only once `count` of them have
+    // arrived (bounded), so that clients fetching it are in flight together.
+    void HoldUntil(const std::string& name, int count);
 
 private:
     kestest::CLoopbackHttpServer m_server;
     std::mutex m_lock;
+    std::condition_variable m_arrived;
+    std::map<std::string, int> m_holds;
     std::map<std::string, std::vector<uint8_t>> m_files;
     std::map<std::string, int> m_hits;
 };

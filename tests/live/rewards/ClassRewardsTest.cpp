@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "ApngTestFiles.h"
 #include "CClassExcitationData.h"
 #include "CExcitationAnimationList.h"
+#include "CLineWaiter.h"
 #include "CTeacherExcitationIni.h"
 #include "ClassRewardsFixture.h"
 #include "StringHelper.h"
@@ -22,6 +24,15 @@ std::string IniPath() {
 
 bool Exists(const std::string& path) {
     return std::filesystem::exists(path);
+}
+
+// Transfers' temporary files left in a folder.
+int PartFiles(const std::string& folder) {
+    int count = 0;
+    for (auto& entry : std::filesystem::directory_iterator(folder)) {
+        count += entry.path().extension() == ".part" ? 1 : 0;
+    }
+    return count;
 }
 
 }  // namespace
@@ -193,5 +204,30 @@ TEST_F(ClassRewardsFixture, TeacherFetchesThumbnailsToo) {
     EXPECT_EQ(list->GetAt(1).imagePresent, 0);
     EXPECT_EQ(ApngTestFiles::ReadFile(Folder() + "a.png"), Picture("png"));
     EXPECT_FALSE(Exists(Folder() + "b.jpg"));
-    EXPECT_FALSE(Exists(Folder() + "b.jpg.part"));
+    EXPECT_EQ(PartFiles(Folder()), 0);
+}
+
+// Clients started from one folder share the catalogue folder beside the
+// program, and a lesson's participants enter together: two fetching the same
+// files at once both get them, and neither reports a failure.
+TEST_F(ClassRewardsFixture, TwoFetchingTheSameFilesAtOnceBothSucceed) {
+    Start(1);
+    m_files->Put("a.png", Picture("png"));
+    m_files->Put("a.apng", Picture("apng"));
+    m_files->HoldUntil("a.png", 2);
+    m_files->HoldUntil("a.apng", 2);
+    AddRecord(7, 1, "a.png", "a.apng");
+    kestest::CLineWaiter failures("CExcitationAnimationList::DownloadFiles()");
+    CExcitationAnimationList* list = CExcitationAnimationList::GetInstance();
+    std::thread other([list] { list->DownloadFiles(); });
+    list->DownloadFiles();
+    other.join();
+    EXPECT_EQ(failures.Count(), 0);
+    EXPECT_EQ(m_files->Hits("a.apng"), 2);
+    EXPECT_EQ(m_files->Hits("a.png"), 2);
+    EXPECT_EQ(ApngTestFiles::ReadFile(Folder() + "a.apng"), Picture("apng"));
+    EXPECT_EQ(ApngTestFiles::ReadFile(Folder() + "a.png"), Picture("png"));
+    EXPECT_EQ(PartFiles(Folder()), 0);
+    EXPECT_EQ(list->GetAt(0).animationPresent, 1);
+    EXPECT_EQ(list->GetAt(0).imagePresent, 1);
 }

@@ -24,6 +24,7 @@
 #include "TransferStatus.h"
 #include "CWebRequestUtil.h"
 #include "FileHelper.h"
+#include "IDownloader.h"
 #include "KesClock.h"
 #include "RewardsServiceFixture.h"
 #include "SControlCenter.h"
@@ -331,6 +332,74 @@ TEST_F(RewardsFixture, KnownMedalWithCachedPictureNoticesAtOnceAndMissingPicture
     ASSERT_TRUE(failed.Wait(1, 15000));
     EXPECT_TRUE(failing->IsFinished());
     EXPECT_FALSE(Contains(m_window->Lines(), "1214"));
+}
+
+// A download service that only records what it is asked; the test ends
+// the transfers itself.
+class CRecordingDownloader : public NSNET::IDownloader {
+public:
+    int DownloadEx(const wchar_t* url, const wchar_t* filePath, const char*, NSNET::IDownloadNotify*,
+                   intptr_t, intptr_t, uint16_t, int8_t) override {
+        return Download(url, filePath, nullptr, 0, 0, 0, 0);
+    }
+    int Download(const wchar_t* url, const wchar_t* filePath, NSNET::IDownloadNotify*, intptr_t, intptr_t,
+                 uint16_t, int8_t) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_asked.emplace_back(url, filePath);
+        return 0;
+    }
+    int CancelAll() override { return 0; }
+    int Cancel(const wchar_t*) override { return 0; }
+    std::vector<std::pair<std::wstring, std::wstring>> Asked() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_asked;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::pair<std::wstring, std::wstring>> m_asked;
+};
+
+// Pictures are asked for again while their transfer is under way (a list
+// that arrives twice, a tile and a task): the callers join the one transfer.
+// A second transfer into the same temporary file, started after the first
+// had fetched its bytes and before its end was reported, cut the picture to
+// nothing, and the first's end reported it as failed.
+TEST_F(RewardsFixture, APictureAskedForAgainWhileUnderWayJoinsItsTransfer) {
+    CResourcesCacheManager& cache = CResourcesCacheManager::GetInstance();
+    CRecordingDownloader service;
+    cache.SetDownloader(&service);
+    struct Restore {
+        CResourcesCacheManager& cache;
+        ~Restore() { cache.SetDownloader(nullptr); }
+    } restore{cache};
+    kestest::CLineWaiter failed("Image downloaded failed");
+    std::string url = m_pictures->Url("/pic/joined.png");
+    std::wstring wideUrl = Utf8ToUnicode(url);
+    auto first = std::make_shared<CRecordingCallback>();
+    auto second = std::make_shared<CRecordingCallback>();
+    auto third = std::make_shared<CRecordingCallback>();
+    ASSERT_TRUE(cache.DownloadGift(5, url, 7, first));
+    ASSERT_TRUE(cache.DownloadGift(5, url, 8, second));
+    ASSERT_TRUE(cache.DownloadMedalIfModified(5, url, 7, true, third));
+    std::vector<std::pair<std::wstring, std::wstring>> asked = service.Asked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, wideUrl);
+
+    // The transfer ends: the picture is in the temporary file.
+    {
+        std::ofstream out(UnicodeToUtf8(asked[0].second), std::ios::binary);
+        out << "\x89PNG picture";
+    }
+    cache.OnDownloadNotify(TRANSFER_DONE, wideUrl.c_str(), asked[0].second.c_str(), nullptr, 0, 100, 0, 0);
+    for (const auto& callback : {first, second, third}) {
+        EXPECT_EQ(callback->Results(), std::vector<bool>{true});
+    }
+    EXPECT_EQ(failed.Count(), 0);
+    std::wstring cached;
+    ASSERT_TRUE(cache.IsGiftCached(5, url, cached));
+    EXPECT_EQ(cached, first->Path());
+    EXPECT_EQ(service.Asked().size(), 1u);
 }
 
 TEST_F(RewardsFixture, PictureCacheNamesFailuresAndSharedDownloads) {

@@ -603,11 +603,13 @@ TEST_F(LiveWindowPages, APagesOpenBrowserAndHomeworkCopiesAreFreed) {
     EXPECT_FALSE(log.Contains("CLiveDlg::OnOpenBrowser() not a web address, ignored"));
 #if !defined(__SANITIZE_ADDRESS__)
     // The sanitizer's quarantine keeps what was freed; elsewhere the copies
-    // (4 MB each here) must not add up: kept, they would be 1.6 GB. What the
-    // allocator keeps of freed blocks is given back first, and the engine's
-    // own buffers for the page's traffic take some tens of MB.
+    // (4 MB each here) must not add up: kept, they would be 1.6 GB, and those
+    // of one of the two calls alone 800 MB. What the allocator keeps of freed
+    // blocks is given back first; the engine's own buffers for the page's
+    // traffic take about 20 MB, more on a busy machine (76 MB seen), so
+    // the bound stays well above them and far below the copies.
     malloc_trim(0);
-    EXPECT_LT(ResidentKb() - before, 64 * 1024);
+    EXPECT_LT(ResidentKb() - before, 200 * 1024);
 #else
     (void)before;
 #endif

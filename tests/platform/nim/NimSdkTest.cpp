@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CClient.h"
@@ -35,6 +36,21 @@ int ThreadCount() {
         closedir(dir);
     }
     return count;
+}
+
+// Whether the process is back to `count` threads within a bound. A joined
+// thread's task can outlive the join for a moment (the kernel wakes the
+// joiner before it takes the task out of the process), and nothing tells
+// when it is gone: the count is read again until it matches.
+bool ThreadCountReturnsTo(int count) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ThreadCount() != count) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 class CQuietEvents : public IClientEvents {};
@@ -109,7 +125,7 @@ protected:
         nim_http::Uninit();
         nim_chatroom::ChatRoom::Cleanup();
         nim::Client::Cleanup();
-        EXPECT_EQ(ThreadCount(), m_threads);
+        EXPECT_TRUE(ThreadCountReturnsTo(m_threads)) << ThreadCount() << " threads, not " << m_threads;
     }
     void Login(const std::string& account, const std::string& token) {
         ASSERT_TRUE(nim::Client::Login(kApp, account, token, [this](const nim::LoginRes& r) {

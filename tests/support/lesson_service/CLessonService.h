@@ -12,10 +12,12 @@
 // itself: WriteBrokerAccounts and WriteSessionLines.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,18 @@ public:
     const std::string& ClientAppSecret() const { return m_clientAppSecret; }
     std::vector<ClientReport> ClientReports() const;
 
+    // Answers in flight: from now on each answer of the main client's route
+    // `path` waits (at most a minute) until ReleaseClientAnswers;
+    // WaitHeldClientAnswers tells when `count` of them have waited.
+    void HoldClientAnswers(const std::string& path);
+    // "<role> <link>" lines: the lesson link each participant's browser
+    // would hand to the main client ("kestrinteacher://" for the teacher,
+    // "kestrinstudent://" for the students), its values percent-encoded.
+    bool WriteLaunchLinks(const std::string& path) const;
+    std::string LaunchLink(const SLessonParticipant& who) const;
+    bool WaitHeldClientAnswers(int count, int boundMs);
+    void ReleaseClientAnswers();
+
 private:
     using Form = std::multimap<std::string, std::string>;
     struct SReply {
@@ -191,6 +205,13 @@ private:
     std::string m_clientAppSecret;
     mutable std::mutex m_reportLock;
     std::vector<ClientReport> m_clientReports;
+
+    // Held answers of the main client's routes.
+    void _WaitIfHeld(const std::string& path);
+    std::mutex m_holdLock;
+    std::condition_variable m_holdChanged;
+    std::set<std::string> m_heldPaths;
+    int m_heldCount = 0;
 };
 
 }  // namespace kestest

@@ -3,12 +3,18 @@
 // configurations and report, and the log-out. Each route checks the method,
 // the header lines, the fields in their order and the JSON members with
 // their order and types, and answers 400 to anything else.
+#include <archive.h>
+#include <archive_entry.h>
 #include <cJSON.h>
 #include <openssl/evp.h>
 
+#include <chrono>
+#include <cctype>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "CLessonService.h"
 
@@ -166,6 +172,59 @@ cJSON* CodeAnswer(int code, const char* message) {
     return root;
 }
 
+// A plug-in package the service serves and lists in "pluginList".
+struct ServedPackage {
+    int code;
+    const char* fileType;
+    const char* title;
+    const char* version;
+    const char* file;
+    std::string bytes;
+    std::string md5;
+};
+
+// A zip of the entries, made in memory; "" when libarchive fails.
+std::string Zip(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<char> buffer(256 * 1024);
+    size_t used = 0;
+    archive* writer = archive_write_new();
+    bool ok = archive_write_set_format_zip(writer) == ARCHIVE_OK &&
+              archive_write_open_memory(writer, buffer.data(), buffer.size(), &used) == ARCHIVE_OK;
+    for (const auto& item : entries) {
+        if (!ok) {
+            break;
+        }
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, item.first.c_str());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0755);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(item.second.size()));
+        archive_entry_set_mtime(entry, 1764547200, 0);
+        ok = archive_write_header(writer, entry) == ARCHIVE_OK &&
+             archive_write_data(writer, item.second.data(), item.second.size()) ==
+                 static_cast<la_ssize_t>(item.second.size());
+        archive_entry_free(entry);
+    }
+    ok = archive_write_close(writer) == ARCHIVE_OK && ok;
+    archive_write_free(writer);
+    return ok ? std::string(buffer.data(), used) : std::string();
+}
+
+// The packages the sample lesson needs: the compiler tools of its "cpp"
+// mode (code 6), the same bytes for every run.
+const std::vector<ServedPackage>& ServedPackages() {
+    static const std::vector<ServedPackage> packages = [] {
+        std::vector<ServedPackage> made;
+        ServedPackage compiler{6, "ZIP", "C++ compiler tools", "1.0.0", "kestrin_plugin_6.zip", "", ""};
+        compiler.bytes = Zip(
+            {{"tool.exe", "#!/bin/sh\nexit 0\n"}, {"readme.txt", "The sample lesson's compiler tools.\n"}});
+        compiler.md5 = Md5Hex(compiler.bytes);
+        made.push_back(compiler);
+        return made;
+    }();
+    return packages;
+}
+
 }  // namespace
 
 std::vector<ClientReport> CLessonService::ClientReports() const {
@@ -207,12 +266,26 @@ void CLessonService::_RegisterClient(httplib::Server& server) {
         auto serve = [this, route](const httplib::Request& request, httplib::Response& response) {
             _HoldLogin(route);
             SReply reply = _ClientRoute(route, request);
+            _WaitIfHeld(route);
             _Log("client " + route + " " + std::to_string(reply.httpStatus));
             response.status = reply.httpStatus;
             response.set_content(reply.body, "application/json; charset=utf-8");
         };
         server.Post(path, serve);
     }
+    // The packages of "pluginList", as their addresses there name them.
+    server.Get(R"(/plugins/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
+        std::string name = request.matches[1];
+        for (const ServedPackage& package : ServedPackages()) {
+            if (name == package.file && !package.bytes.empty()) {
+                response.set_content(package.bytes, "application/zip");
+                _Log("client package " + name + " 200");
+                return;
+            }
+        }
+        response.status = 404;
+        _Log("client package (unknown) 404");
+    });
 }
 
 CLessonService::SReply CLessonService::_ClientRoute(const std::string& path,
@@ -385,6 +458,80 @@ CLessonService::SReply CLessonService::_ClientRoute(const std::string& path,
     return bad;
 }
 
+namespace {
+
+// Every byte but the unreserved ones as "%XX": the link's reader splits at
+// "&" and "=" before it decodes.
+std::string LinkValue(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string CLessonService::LaunchLink(const SLessonParticipant& who) const {
+    Pairs values = {{"lessionId", m_lessonId}, {"lessionName", m_lessonName}, {"token", who.token}};
+    if (who.identity == 0) {
+        values.emplace_back("secret", who.secret);
+        values.emplace_back("refreshToken", who.refreshToken);
+        values.emplace_back("refreshSecret", who.refreshSecret);
+        values.emplace_back("appSecret", who.appSecret);
+    }
+    values.emplace_back("lessonStartTime", std::to_string(m_options.startMs / 1000));
+    std::string link = who.identity == 1 ? "kestrinteacher://" : "kestrinstudent://";
+    for (size_t i = 0; i < values.size(); ++i) {
+        link += (i == 0 ? "" : "&") + values[i].first + "=" + LinkValue(values[i].second);
+    }
+    return link;
+}
+
+bool CLessonService::WriteLaunchLinks(const std::string& path) const {
+    std::ofstream out(path, std::ios::trunc);
+    for (const SLessonParticipant& who : m_people) {
+        out << who.role << " " << LaunchLink(who) << "\n";
+    }
+    return static_cast<bool>(out.flush());
+}
+
+void CLessonService::HoldClientAnswers(const std::string& path) {
+    std::lock_guard<std::mutex> guard(m_holdLock);
+    m_heldPaths.insert(path);
+}
+
+bool CLessonService::WaitHeldClientAnswers(int count, int boundMs) {
+    std::unique_lock<std::mutex> lock(m_holdLock);
+    return m_holdChanged.wait_for(lock, std::chrono::milliseconds(boundMs),
+                                  [&] { return m_heldCount >= count; });
+}
+
+void CLessonService::ReleaseClientAnswers() {
+    {
+        std::lock_guard<std::mutex> guard(m_holdLock);
+        m_heldPaths.clear();
+    }
+    m_holdChanged.notify_all();
+}
+
+void CLessonService::_WaitIfHeld(const std::string& path) {
+    std::unique_lock<std::mutex> lock(m_holdLock);
+    if (m_heldPaths.count(path) == 0) {
+        return;
+    }
+    ++m_heldCount;
+    m_holdChanged.notify_all();
+    m_holdChanged.wait_for(lock, std::chrono::minutes(1), [&] { return m_heldPaths.count(path) == 0; });
+}
+
 CLessonService::SReply CLessonService::_ClientLoginAnswer(const SLessonParticipant& who) {
     cJSON* root = CodeAnswer(0, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
@@ -397,7 +544,18 @@ CLessonService::SReply CLessonService::_ClientLoginAnswer(const SLessonParticipa
     cJSON_AddNumberToObject(data, "step1Status", 1);
     cJSON_AddNumberToObject(data, "step2Status", 1);
     cJSON_AddNumberToObject(data, "step3Status", 0);
-    cJSON_AddArrayToObject(data, "pluginList");
+    cJSON* plugins = cJSON_AddArrayToObject(data, "pluginList");
+    for (const ServedPackage& package : ServedPackages()) {
+        cJSON* item = cJSON_CreateObject();
+        cJSON_AddNumberToObject(item, "pCode", package.code);
+        cJSON_AddStringToObject(item, "fileType", package.fileType);
+        cJSON_AddStringToObject(item, "pTitle", package.title);
+        cJSON_AddStringToObject(item, "createDate", "2026-12-01");
+        cJSON_AddStringToObject(item, "md5", package.md5.c_str());
+        cJSON_AddStringToObject(item, "url", (_BaseUrl() + "/plugins/" + package.file).c_str());
+        cJSON_AddStringToObject(item, "pVersion", package.version);
+        cJSON_AddItemToArray(plugins, item);
+    }
     cJSON* map = cJSON_AddObjectToObject(data, "loginCheckMap");
     cJSON_AddStringToObject(map, "testDeviceUrl", _PageUrl(who, "devicecheck.html").c_str());
     cJSON_AddStringToObject(map, "testLessonId", m_lessonId.c_str());

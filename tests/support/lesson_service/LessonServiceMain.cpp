@@ -3,10 +3,14 @@
 //
 //   kes_lesson_service [--site DIR] [--images DIR] [--accounts FILE] [--sessions FILE] [--page-query TEXT]
 //                      [--students N] [--rtc agora|zego] [--signal agora|nim-room|nim-team|all]
+//                      [--links FILE] [--client-version VERSION] [--speech-config TEXT]
+//                      [--face-config TEXT]
 //
-// N (1 to 16, default 2) is the number of students of the lesson.
-// Listens on a free loopback port, writes the broker accounts and the
-// participants' session lines when asked, then prints
+// N (1 to 16, default 2) is the number of students of the lesson. The main
+// client's answers: the version offered to it (none by default) and the two
+// recognition configuration documents, answered as they stand.
+// Listens on a free loopback port, writes the broker accounts, the
+// participants' session lines and their lesson links when asked, then prints
 // "kes_lesson_service: address 127.0.0.1:<port>" and logs one line per
 // request on standard output. Ends cleanly on SIGTERM, and on SIGINT unless
 // it was started with SIGINT ignored (a background job of a script, where
@@ -35,7 +39,8 @@ namespace {
 int Usage() {
     std::cerr
         << "usage: kes_lesson_service [--site DIR] [--images DIR] [--accounts FILE] [--sessions FILE]"
-           " [--page-query TEXT] [--students N] [--rtc agora|zego] [--signal agora|nim-room|nim-team|all]\n";
+           " [--page-query TEXT] [--students N] [--rtc agora|zego] [--signal agora|nim-room|nim-team|all]"
+           " [--links FILE] [--client-version VERSION] [--speech-config TEXT] [--face-config TEXT]\n";
     return 2;
 }
 
@@ -63,6 +68,7 @@ int main(int argc, char** argv) {
     options.rtcAppId = CAppSettings::GetText("RtcAppIdTest");
     std::string accounts;
     std::string sessions;
+    std::string links;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (i + 1 >= argc) {
@@ -88,6 +94,14 @@ int main(int argc, char** argv) {
                     << "kes_lesson_service: --signal takes agora, nim-room, nim-team or all (or a list)\n";
                 return Usage();
             }
+        } else if (arg == "--links") {
+            links = value;
+        } else if (arg == "--client-version") {
+            options.clientVersionOffer = value;
+        } else if (arg == "--speech-config") {
+            options.speechConfig = value;
+        } else if (arg == "--face-config") {
+            options.faceConfig = value;
         } else if (arg == "--page-query") {
             options.pageQuery = value;
         } else if (arg == "--students") {
@@ -128,7 +142,8 @@ int main(int argc, char** argv) {
     }
     service.SetBaseUrl(server.Host());
     if ((!accounts.empty() && !service.WriteBrokerAccounts(accounts)) ||
-        (!sessions.empty() && !service.WriteSessionLines(sessions))) {
+        (!sessions.empty() && !service.WriteSessionLines(sessions)) ||
+        (!links.empty() && !service.WriteLaunchLinks(links))) {
         std::cerr << "kes_lesson_service: cannot write the run's files\n";
         return 1;
     }
