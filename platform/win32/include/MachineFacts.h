@@ -158,13 +158,17 @@ void SetForTesting(const Facts& facts);
 void ResetForTesting();
 
 // The machine's cameras, microphones and speakers. "file" (cameras): a JPEG
-// that the camera sends as it is; "busy": the camera cannot be started.
+// that the camera sends as it is; (microphones) a WAV whose samples a
+// recording holds; "busy": the camera cannot be started; "level"
+// (microphones): the level heard, 120 when not given.
 struct Device {
     std::string id;
     std::string name;
     bool isDefault = false;
     std::string file;
     bool busy = false;
+    // Microphones: the level (0 to 255) that their test and the room report.
+    int level = 120;
 };
 struct Devices {
     std::vector<Device> cameras;
