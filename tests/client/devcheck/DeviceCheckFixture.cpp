@@ -166,83 +166,6 @@ CEnvironment* const g_env = static_cast<CEnvironment*>(testing::AddGlobalTestEnv
 
 }  // namespace
 
-// ---- the scripted dialog --------------------------------------------------------
-
-BOOL CScriptedCheckDlg::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam,
-                                             LRESULT& lResult, DWORD dwMsgMapID) {
-    BOOL handled = CDeviceCheckDlg::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
-    if (onMessage) {
-        onMessage(uMsg);
-    }
-    if (IsModalRunning() && !m_bEnded && uMsg != WM_INITDIALOG && next < steps.size() &&
-        steps[next].ready()) {
-        Step& step = steps[next++];
-        step.act();
-        // Go on evaluating even when nothing else arrives.
-        PostMessage(WM_NULL);
-    }
-    if (uMsg == WM_INITDIALOG) {
-        PostMessage(WM_NULL);
-    }
-    return handled;
-}
-
-bool CScriptedCheckDlg::Run(INT_PTR& result, int boundSeconds) {
-    std::mutex lock;
-    std::condition_variable done;
-    bool finished = false;
-    std::atomic<HWND> window{nullptr};
-    onMessage = [this, &window](UINT message) {
-        if (message == WM_INITDIALOG) {
-            window = m_hWnd;
-        }
-    };
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> guard(lock);
-        if (!done.wait_for(guard, std::chrono::seconds(boundSeconds), [&] { return finished; })) {
-            m_stalled = true;
-            if (HWND target = window.load()) {
-                ::PostMessageW(target, WM_CLOSE, 0, 0);
-            }
-        }
-    });
-    result = DoModal(nullptr);
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        finished = true;
-    }
-    done.notify_all();
-    watchdog.join();
-    if (m_stalled) {
-        ADD_FAILURE() << "the script stalled before step " << next
-                      << (next < steps.size() ? " \"" + steps[next].name + "\"" : std::string());
-    }
-    return !m_stalled;
-}
-
-bool CScriptedCheckDlg::Visible(const wchar_t* name) {
-    SOUI::SWindow* child = FindChildByName(name);
-    return child != nullptr && child->IsVisible(TRUE);
-}
-
-bool CScriptedCheckDlg::Click(const wchar_t* name) {
-    return SOUI::SUiDriver::Click(this, name) != FALSE;
-}
-
-int CScriptedCheckDlg::Page() {
-    auto* process = SOUI::sobj_cast<SOUI::STabCtrl>(FindChildByName(L"checkProcess"));
-    auto* outer = SOUI::sobj_cast<SOUI::STabCtrl>(FindChildByName(L"checkCtrl"));
-    if (outer == nullptr || process == nullptr || outer->GetCurSel() != 1) {
-        return 0;
-    }
-    return process->GetCurSel();
-}
-
-std::wstring CScriptedCheckDlg::Text(const wchar_t* name) {
-    SOUI::SWindow* child = FindChildByName(name);
-    return child != nullptr ? std::wstring(child->GetWindowText().c_str()) : std::wstring();
-}
-
 // ---- the fixture --------------------------------------------------------------------
 
 void DeviceCheckTest::SetUp() {
@@ -304,6 +227,16 @@ std::vector<std::string> DeviceCheckTest::WaitReports(size_t count) {
 
 std::string DeviceCheckTest::DeviceCheckFile(const char* name) const {
     return g_env->root->Path().string() + "/DeviceCheck/" + name;
+}
+
+}  // namespace devtest
+
+namespace devtest {
+
+void DeviceCheckTest::SaveIds(const std::string& microphone, const std::string& camera) {
+    std::shared_ptr<CConfigIni> config = SControlCenter::GetInstance()->GetLoginLogic()->GetConfig();
+    config->SetMicrophoneId(microphone);
+    config->SetCameraId(camera);
 }
 
 }  // namespace devtest
