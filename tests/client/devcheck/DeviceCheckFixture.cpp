@@ -53,6 +53,14 @@ public:
             }
         });
         cloud->On("/face", [this](const cloudtest::Request&, httplib::Response& response) {
+            bool stall;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                stall = stallFace;
+            }
+            if (stall) {
+                cloud->Stall();
+            }
             std::lock_guard<std::mutex> guard(lock);
             response.set_content(R"({"errno":0,"face_num":)" + std::to_string(faces) + "}",
                                  "application/json");
@@ -159,6 +167,7 @@ public:
     std::string speechText = "你好";
     int faces = 1;
     int failSpeech = 0;
+    bool stallFace = false;
     std::string failText;
 };
 
@@ -202,6 +211,27 @@ void DeviceCheckTest::SetSpeechText(const std::string& text) {
 void DeviceCheckTest::SetFaceCount(int faces) {
     std::lock_guard<std::mutex> guard(g_env->lock);
     g_env->faces = faces;
+}
+
+void DeviceCheckTest::StallFaceAnswers() {
+    std::lock_guard<std::mutex> guard(g_env->lock);
+    g_env->stallFace = true;
+}
+
+void DeviceCheckTest::ReleaseFaceAnswers() {
+    {
+        std::lock_guard<std::mutex> guard(g_env->lock);
+        g_env->stallFace = false;
+    }
+    g_env->cloud->Release();
+}
+
+size_t DeviceCheckTest::FaceRequests() {
+    size_t count = 0;
+    for (const cloudtest::Request& request : g_env->cloud->Requests()) {
+        count += request.path == "/face" ? 1 : 0;
+    }
+    return count;
 }
 
 void DeviceCheckTest::FailSpeechConfig(int count, const std::string& text) {

@@ -132,6 +132,10 @@ protected:
     void SetFaceCount(int faces);
     // The saved configuration's device ids.
     void SaveIds(const std::string& microphone, const std::string& camera);
+    // Face answers wait until released (once per program).
+    void StallFaceAnswers();
+    void ReleaseFaceAnswers();
+    size_t FaceRequests();
     // The configuration answers: the next `count` speech answers are `text`.
     void FailSpeechConfig(int count, const std::string& text);
     // The reports the service kept, waiting up to the bound for `count`.

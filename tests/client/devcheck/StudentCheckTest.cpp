@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CAgoraEngine.h"
+#include "CCameraCoverWnd.h"
 #include "CConfigIni.h"
 #include "CDeviceCheckData.h"
 #include "CDeviceCoverDlg.h"
@@ -267,6 +269,176 @@ TEST_F(DeviceCheckTest, UnrecognisedSpeechFailsTheMicrophoneAndSkippingEndsTheCh
     ASSERT_TRUE(dlg.Run(result));
     EXPECT_EQ(result, 2);
     EXPECT_EQ(Config()->GetMicrophoneId(), "");
+}
+
+}  // namespace
+}  // namespace devtest
+
+namespace devtest {
+namespace {
+
+bool StartToCamera(CScriptedCheckDlg& dlg) {
+    return dlg.Click(L"btn_docheck");
+}
+
+int EngineRenderType() {
+    int value = -1;
+    agora::rtc::AParameter parameter(CAgoraEngine::GetRtcEngine());
+    if (parameter.get() == nullptr || parameter->getInt("che.video.renderer.type", value) != 0) {
+        return -1;
+    }
+    return value;
+}
+
+// Welcome, speaker and microphone passed: the steps up to the camera page.
+std::vector<Step> UpToCamera(CScriptedCheckDlg& dlg) {
+    return {
+        {"welcome", [&] { return dlg.Visible(L"btn_docheck"); }, [&] { StartToCamera(dlg); }},
+        {"speaker", [&] { return dlg.Page() == 1 && dlg.Visible(L"btn_device_speaker_ok"); },
+         [&] { dlg.Click(L"btn_device_speaker_ok"); }},
+        {"record",
+         [&] {
+             return dlg.Page() == 2 && dlg.Visible(L"btn_device_microphone_open") &&
+                    dlg.Enabled(L"btn_device_microphone_open");
+         },
+         [&] { dlg.Click(L"btn_device_microphone_open"); }},
+    };
+}
+
+TEST_F(DeviceCheckTest, NoFaceTimesOutAtTheFifthExpiryAndRetryCountsFromFiveAgain) {
+    WriteFacts(kOneOfEach);
+    SetFaceCount(0);  // answers without a face only change the advice
+    size_t reportsBefore = WaitReports(0).size();
+    CScriptedCheckDlg dlg;
+    int expiries = 0;
+    dlg.onMessage = [&](UINT message) {
+        if (message == WM_TIMER && dlg.Page() == 3 && dlg.Visible(L"face_time_text")) {
+            ++expiries;
+        }
+    };
+    dlg.steps = UpToCamera(dlg);
+    dlg.steps.push_back({"camera", [&] { return dlg.Page() == 3 && dlg.Visible(L"face_time_text"); },
+                         [&] {
+                             EXPECT_EQ(dlg.Text(L"face_time_text"), L"5s");
+                             EXPECT_EQ(EngineRenderType(), 8);
+                             // GDI while the preview runs: restarted with 9, and 9 stored.
+                             EXPECT_TRUE(dlg.Click(L"rdRendTypeGDI"));
+                             EXPECT_EQ(EngineRenderType(), 9);
+                             EXPECT_EQ(Config()->GetVideoRenderType(), 9);
+                             EXPECT_FALSE(dlg.FindChildByName(L"rdRendTypeD2D")->IsChecked());
+                         }});
+    dlg.steps.push_back(
+        {"timed out", [&] { return dlg.Visible(L"btn_device_camera_retry"); },
+         [&] {
+             EXPECT_EQ(expiries, 5);
+             EXPECT_TRUE(dlg.Visible(L"face_rec_lost"));
+             EXPECT_FALSE(dlg.Visible(L"cramera_previewWnd"));
+             EXPECT_EQ(
+                 dlg.GetResult(CDeviceCheckDlg::kSlotCamera).adviceText,
+                 std::wstring(
+                     SOUI::SApplication::ResolveText(L"@string/device_post_camera_rec_timeout").c_str()));
+             EXPECT_TRUE(dlg.Click(L"btn_device_camera_retry"));
+             EXPECT_EQ(dlg.Text(L"face_time_text"), L"5s");
+             EXPECT_TRUE(dlg.Visible(L"face_time_text"));
+             EXPECT_TRUE(dlg.FindChildByName(L"rdRendTypeGDI")->IsChecked());
+         }});
+    dlg.steps.push_back({"timed out again", [&] { return dlg.Visible(L"btn_device_camera_retry"); },
+                         [&] {
+                             // Left by closing: the camera was not checked, with the time-out advice.
+                             EXPECT_TRUE(dlg.Click(L"btn_close"));
+                             EXPECT_TRUE(SOUI::SUiDriver::Click(dlg.GetTipWnd(), L"btn_test_break"));
+                         }});
+    INT_PTR result = 0;
+    ASSERT_TRUE(dlg.Run(result));
+    EXPECT_EQ(result, 2);
+    EXPECT_GE(FaceRequests(), 1u);
+    std::vector<std::string> reports = WaitReports(reportsBefore + 1);
+    ASSERT_EQ(reports.size(), reportsBefore + 1);
+    JsonPtr report(cJSON_Parse(reports.back().c_str()), &cJSON_Delete);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(State(report.get(), "camera"), 0);
+    EXPECT_EQ(Member(report.get(), "camera", "desc"), Utf8Text(L"@string/device_post_camera_rec_timeout"));
+    EXPECT_EQ(State(report.get(), "microphone"), 1);
+}
+
+TEST_F(DeviceCheckTest, SeveralDevicesAreListedOnceByNameAndNothingRunsUntilOneIsChosen) {
+    WriteFacts(R"json({"speakers": [{"id": "s1", "name": "Speakers"}, {"id": "s2", "name": "Speakers"}],
+        "microphones": [{"id": "m1", "name": "USB Mic"}, {"id": "m2", "name": "USB Mic"}, {"id": "m3", "name": "Array"}],
+        "cameras": [{"id": "c1", "name": "Front"}, {"id": "c2", "name": "Rear"}]})json");
+    CScriptedCheckDlg dlg;
+    auto combo = [&](const wchar_t* name) {
+        return SOUI::sobj_cast<SOUI::SComboBox>(dlg.FindChildByName(name));
+    };
+    dlg.steps = {
+        {"welcome", [&] { return dlg.Visible(L"btn_docheck"); }, [&] { dlg.Click(L"btn_docheck"); }},
+        {"speakers", [&] { return dlg.Page() == 1 && dlg.Visible(L"speak_combox"); },
+         [&] {
+             EXPECT_EQ(combo(L"speak_combox")->GetCount(), 2);  // the speaker list keeps both
+             EXPECT_FALSE(dlg.Visible(L"btn_device_speaker_ok"));
+             EXPECT_TRUE(SOUI::SUiDriver::SelectItem(&dlg, L"speak_combox", 1));
+             EXPECT_EQ(dlg.Text(L"speaker_combox_defaut"), L"Speakers");
+             EXPECT_TRUE(dlg.Click(L"btn_device_speaker_ok"));
+         }},
+        {"microphones", [&] { return dlg.Page() == 2 && dlg.Visible(L"Microphone_combox"); },
+         [&] {
+             ASSERT_EQ(combo(L"Microphone_combox")->GetCount(), 2);
+             EXPECT_EQ(combo(L"Microphone_combox")->GetLBText(1), SOUI::SStringW(L" Array"));
+             EXPECT_FALSE(dlg.Enabled(L"btn_device_microphone_open"));
+             EXPECT_EQ(dlg.Text(L"Microphone_text"), L"请选择麦克风");
+             EXPECT_TRUE(SOUI::SUiDriver::SelectItem(&dlg, L"Microphone_combox", 1));
+             EXPECT_EQ(dlg.Text(L"Microphone_text"), L"Array");
+             EXPECT_TRUE(dlg.Click(L"btn_device_microphone_open"));
+         }},
+        {"cameras", [&] { return dlg.Page() == 3 && dlg.Visible(L"camera_combox"); },
+         [&] {
+             EXPECT_EQ(dlg.Text(L"camera_text"), L"请选择摄像设备");
+             EXPECT_FALSE(dlg.Visible(L"face_time_text"));
+             ASSERT_NE(dlg.GetCameraCover(), nullptr);
+             EXPECT_TRUE(dlg.GetCameraCover()->FindChildByName(L"device_carmea_bk")->IsVisible());
+             KesClock::SetScaleForTesting(1);
+             EXPECT_TRUE(SOUI::SUiDriver::SelectItem(&dlg, L"camera_combox", 1));
+             EXPECT_TRUE(dlg.Visible(L"face_time_text"));
+             EXPECT_FALSE(dlg.Enabled(L"camera_combox"));
+         }},
+        {"network", [&] { return dlg.Page() == 4; },
+         [&] {
+             KesClock::SetScaleForTesting(10);
+             dlg.PostMessage(WM_CLOSE);
+         }},
+    };
+    INT_PTR result = 0;
+    ASSERT_TRUE(dlg.Run(result));
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(Config()->GetSpeakerId(), "s2");
+    EXPECT_EQ(Config()->GetMicrophoneId(), "m3");
+    EXPECT_EQ(Config()->GetCameraId(), "c2");
+}
+
+TEST_F(DeviceCheckTest, AFaceAnswerThatComesAfterTheCloseReachesNoDialog) {
+    WriteFacts(kOneOfEach);
+    StallFaceAnswers();
+    {
+        CScriptedCheckDlg dlg;
+        dlg.steps = UpToCamera(dlg);
+        dlg.steps.push_back({"face asked", [&] { return dlg.Page() == 3 && FaceRequests() > 0; },
+                             [&] {
+                                 EXPECT_TRUE(dlg.Click(L"btn_close"));
+                                 EXPECT_TRUE(SOUI::SUiDriver::Click(dlg.GetTipWnd(), L"btn_test_break"));
+                             }});
+        INT_PTR result = 0;
+        ASSERT_TRUE(dlg.Run(result));
+        EXPECT_EQ(result, 2);
+    }
+    // The held answer now reaches the library, whose callback is cleared.
+    size_t asked = FaceRequests();
+    ReleaseFaceAnswers();
+    cloudtest::CFaceRecorder recorder;
+    IntelligenceFacePlugin::SetFaceCallBack(&recorder);
+    std::vector<unsigned char> frame(16 * 16 + 2 * 8 * 8, 128);
+    IntelligenceFacePlugin::AddFaceItemAndRun(DeviceCheckFile("1.jpg").c_str(), frame.data(), 100, 16, 16);
+    ASSERT_TRUE(recorder.WaitFor(1));
+    IntelligenceFacePlugin::SetFaceCallBack(nullptr);
+    EXPECT_GT(FaceRequests(), asked);
 }
 
 }  // namespace
