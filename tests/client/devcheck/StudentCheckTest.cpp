@@ -429,14 +429,18 @@ TEST_F(DeviceCheckTest, AFaceAnswerThatComesAfterTheCloseReachesNoDialog) {
         ASSERT_TRUE(dlg.Run(result));
         EXPECT_EQ(result, 2);
     }
-    // The held answer now reaches the library, whose callback is cleared.
+    // The held answer now reaches the library, whose callback the dialog
+    // cleared; a frame queued after it shows that the worker went past it.
     size_t asked = FaceRequests();
-    ReleaseFaceAnswers();
     cloudtest::CFaceRecorder recorder;
     IntelligenceFacePlugin::SetFaceCallBack(&recorder);
+    ReleaseFaceAnswers();
     std::vector<unsigned char> frame(16 * 16 + 2 * 8 * 8, 128);
     IntelligenceFacePlugin::AddFaceItemAndRun(DeviceCheckFile("1.jpg").c_str(), frame.data(), 100, 16, 16);
     ASSERT_TRUE(recorder.WaitFor(1));
+    if (FaceRequests() <= asked) {
+        ASSERT_TRUE(recorder.WaitFor(2));  // the first was the held answer
+    }
     IntelligenceFacePlugin::SetFaceCallBack(nullptr);
     EXPECT_GT(FaceRequests(), asked);
 }
