@@ -82,19 +82,24 @@ public:
         service.reset(
             new kestest::CLessonService(options, [this](const std::string&) { changed.notify_all(); }));
         http.reset(new kestest::CLoopbackHttpServer());
-        http->Raw().Post("/api/c/device/getSpeechRecConfig",
-                         [this](const httplib::Request& request, httplib::Response& response) {
-                             {
-                                 std::lock_guard<std::mutex> guard(lock);
-                                 if (failSpeech > 0) {
-                                     --failSpeech;
-                                     response.set_content(failText, "application/json");
-                                     return;
-                                 }
-                             }
-                             (void)request;
-                             response.set_content(speechConfig, "application/json");
-                         });
+        http->Raw().Post("/api/c/device/getSpeechRecConfig", [this](const httplib::Request& request,
+                                                                    httplib::Response& response) {
+            {
+                // A held answer never comes: the client gives up at its bound.
+                std::unique_lock<std::mutex> guard(lock);
+                if (holdSpeech) {
+                    changed.wait_for(guard, std::chrono::seconds(30), [this] { return !holdSpeech; });
+                    return;
+                }
+                if (failSpeech > 0) {
+                    --failSpeech;
+                    response.set_content(failText, "application/json");
+                    return;
+                }
+            }
+            (void)request;
+            response.set_content(speechConfig, "application/json");
+        });
         service->Register(http->Raw());
         http->Start();
         service->SetBaseUrl(http->Host());
@@ -168,6 +173,7 @@ public:
     int faces = 1;
     int failSpeech = 0;
     bool stallFace = false;
+    bool holdSpeech = false;
     std::string failText;
 };
 
@@ -192,6 +198,7 @@ void DeviceCheckTest::SetUp() {
 }
 
 void DeviceCheckTest::TearDown() {
+    HoldSpeechConfig(false);
     KesClock::SetScaleForTesting(1);
     unsetenv("KES_MACHINE_FACTS");
 }
@@ -211,6 +218,14 @@ void DeviceCheckTest::SetSpeechText(const std::string& text) {
 void DeviceCheckTest::SetFaceCount(int faces) {
     std::lock_guard<std::mutex> guard(g_env->lock);
     g_env->faces = faces;
+}
+
+void DeviceCheckTest::HoldSpeechConfig(bool hold) {
+    {
+        std::lock_guard<std::mutex> guard(g_env->lock);
+        g_env->holdSpeech = hold;
+    }
+    g_env->changed.notify_all();
 }
 
 void DeviceCheckTest::StallFaceAnswers() {

@@ -132,6 +132,8 @@ protected:
     void SetFaceCount(int faces);
     // The saved configuration's device ids.
     void SaveIds(const std::string& microphone, const std::string& camera);
+    // Speech configuration answers are held (never sent) while on.
+    void HoldSpeechConfig(bool hold);
     // Face answers wait until released (once per program).
     void StallFaceAnswers();
     void ReleaseFaceAnswers();

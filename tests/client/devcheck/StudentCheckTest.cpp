@@ -198,6 +198,27 @@ TEST_F(DeviceCheckTest, FailedConfigurationAnswersShowTheErrorUntilAReloadSuccee
     EXPECT_EQ(CDeviceCheckData::GetInstance()->GetNotifyWnd(), nullptr);
 }
 
+TEST_F(DeviceCheckTest, AConfigurationAnswerThatNeverComesFailsAtTheClientsBound) {
+    WriteFacts(kOneOfEach);
+    HoldSpeechConfig(true);
+    KesClock::SetScaleForTesting(30);  // the client's stall bound runs on the clock
+    CScriptedCheckDlg dlg;
+    dlg.steps = {
+        {"welcome", [&] { return dlg.Visible(L"btn_docheck"); }, [&] { dlg.Click(L"btn_docheck"); }},
+        {"given up", [&] { return dlg.Visible(L"device_net_error"); },
+         [&] {
+             EXPECT_FALSE(dlg.Visible(L"device_loading"));
+             HoldSpeechConfig(false);
+             KesClock::SetScaleForTesting(10);
+             EXPECT_TRUE(dlg.Click(L"device_btn_reload"));
+         }},
+        {"speaker page", [&] { return dlg.Page() == 1; }, [&] { dlg.PostMessage(WM_CLOSE); }},
+    };
+    INT_PTR result = 0;
+    ASSERT_TRUE(dlg.Run(result));
+    EXPECT_EQ(result, 2);
+}
+
 TEST_F(DeviceCheckTest, WithoutSpeakersTheEndPageFollowsAtOnceAndTheReportSaysSo) {
     WriteFacts(R"({"speakers": [], "microphones": [{"id": "m", "name": "Mic"}], "cameras": [{"id": "c"}]})");
     size_t reportsBefore = WaitReports(0).size();
