@@ -219,6 +219,49 @@ TEST_F(DeviceCheckTest, AConfigurationAnswerThatNeverComesFailsAtTheClientsBound
     EXPECT_EQ(result, 2);
 }
 
+TEST_F(DeviceCheckTest, TheGradeShowsAtTheFourthSampleOnceTheBarIsFull) {
+    WriteFacts(kOneOfEach);
+    CScriptedCheckDlg dlg;
+    auto shown = [&](const wchar_t* name) { return dlg.FindChildByName(name)->IsVisible(); };
+    auto samples = [&](std::initializer_list<int> qualities) {
+        for (int quality : qualities) {
+            dlg.OnLastmileQuality(quality);
+        }
+    };
+    CDeviceCheckData* record = CDeviceCheckData::GetInstance();
+    dlg.steps = {
+        {"welcome", [&] { return dlg.Visible(L"btn_docheck"); }, [&] { dlg.Click(L"btn_docheck"); }},
+        // The engine's probe is off on the speaker page: only these samples count.
+        {"samples", [&] { return dlg.Page() == 1; },
+         [&] {
+             record->ResetNetworkSamples();
+             record->SetNetworkProbeDone(true);  // the bar is full
+             samples({1, 1, 3});
+             EXPECT_FALSE(shown(L"check_result"));
+             samples({6});  // score 75
+             EXPECT_TRUE(shown(L"check_result"));
+             EXPECT_TRUE(shown(L"net_state_verygood"));
+             EXPECT_FALSE(shown(L"netrunprogress"));
+             EXPECT_EQ(dlg.GetResult(CDeviceCheckDlg::kSlotNetwork).state, 1);
+
+             record->ResetNetworkSamples();
+             samples({4, 5, 5, 5});  // score 25, before the bar is full
+             EXPECT_FALSE(shown(L"net_state_bad"));
+             record->SetNetworkProbeDone(true);
+             samples({5});  // 4, 5, 5, 5, 5: score 20
+             EXPECT_TRUE(shown(L"net_state_bad"));
+             EXPECT_EQ(dlg.GetResult(CDeviceCheckDlg::kSlotNetwork).state, 2);
+             EXPECT_EQ(dlg.GetResult(CDeviceCheckDlg::kSlotNetwork).adviceText,
+                       std::wstring(SOUI::SApplication::ResolveText(L"@string/net_status_3").c_str()));
+             EXPECT_FALSE(record->IsNetworkProbeDone());
+             dlg.PostMessage(WM_CLOSE);
+         }},
+    };
+    INT_PTR result = 0;
+    ASSERT_TRUE(dlg.Run(result));
+    EXPECT_EQ(result, 2);
+}
+
 TEST_F(DeviceCheckTest, WithoutSpeakersTheEndPageFollowsAtOnceAndTheReportSaysSo) {
     WriteFacts(R"({"speakers": [], "microphones": [{"id": "m", "name": "Mic"}], "cameras": [{"id": "c"}]})");
     size_t reportsBefore = WaitReports(0).size();
