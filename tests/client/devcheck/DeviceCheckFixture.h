@@ -39,7 +39,7 @@ class CScripted : public Dialog {
 public:
     std::vector<Step> steps;
     size_t next = 0;
-    std::function<void(UINT)> onMessage;
+    std::function<void(UINT, WPARAM)> onMessage;  // after each message
 
     BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                               DWORD dwMsgMapID = 0) override {
@@ -49,7 +49,7 @@ public:
             this->PostMessage(WM_NULL);
         }
         if (onMessage) {
-            onMessage(uMsg);
+            onMessage(uMsg, wParam);
         }
         if (this->IsModalRunning() && !this->m_bEnded && uMsg != WM_INITDIALOG && next < steps.size() &&
             steps[next].ready()) {

@@ -375,8 +375,8 @@ TEST_F(DeviceCheckTest, NoFaceTimesOutAtTheFifthExpiryAndRetryCountsFromFiveAgai
     size_t reportsBefore = WaitReports(0).size();
     CScriptedCheckDlg dlg;
     int expiries = 0;
-    dlg.onMessage = [&](UINT message) {
-        if (message == WM_TIMER && dlg.Page() == 3 && dlg.Visible(L"face_time_text")) {
+    dlg.onMessage = [&](UINT message, WPARAM id) {
+        if (message == WM_TIMER && id == CDeviceCheckDlg::kTimerFaceCountDown) {
             ++expiries;
         }
     };

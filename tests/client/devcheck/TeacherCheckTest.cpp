@@ -37,8 +37,8 @@ TEST_F(DeviceCheckTest, TeacherVolumeTenNeverPassesTheMicrophoneAndTwentyExpirie
     CScriptedTeacherDlg dlg;
     int expiries = 0;
     bool passedOnce = false;
-    dlg.onMessage = [&](UINT message) {
-        if (message == WM_TIMER && dlg.GetCurrentPage() == 1) {
+    dlg.onMessage = [&](UINT message, WPARAM id) {
+        if (message == WM_TIMER && id == CDeviceCheckDlgTea::kTimerMicCountDown) {
             ++expiries;
         }
         passedOnce = passedOnce || dlg.GetMicrophoneResult() == 1;
