@@ -240,7 +240,7 @@ struct Devices {
 };
 // Read at each call from the JSON file that KES_MACHINE_FACTS names
 // ({"cameras": [{"id", "name", "default", "file", "busy"}], "microphones":
-// [...], "speakers": [...]}); without that variable one default device of
+// [... and "level"], "speakers": [...]}); without that variable one default device of
 // each kind. A file that cannot be read or parsed gives no devices (and is
 // logged); a malformed entry is skipped.
 Devices ReadDevices();
