@@ -83,6 +83,8 @@ void RegisterInProcessMessages() {
     for (UINT message : {1030u, 1062u, 1064u, 1065u, 1080u, 1081u, 1206u}) {
         KesRegisterInProcessMessages(message, message);
     }
+    // The media engine's events carry heap records (the device check).
+    KesRegisterInProcessMessages(1537, 1570);
 }
 
 // Every language but Chinese gets the "lang_cn" table.

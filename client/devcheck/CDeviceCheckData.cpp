@@ -117,3 +117,8 @@ void CDeviceCheckData::ResetForTesting() {
     m_faceConfig.clear();
     m_speechConfig.clear();
 }
+
+void CDeviceCheckData::SetDeviceCheckDirForTesting(const std::wstring& folder) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_deviceCheckDir = folder;
+}

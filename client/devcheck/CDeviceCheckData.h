@@ -50,6 +50,9 @@ public:
 
     // Tests: back to a new record.
     void ResetForTesting();
+    // Tests: the device-check folder (with a trailing separator) in place of
+    // the program's, so that parallel test programs keep their files apart.
+    void SetDeviceCheckDirForTesting(const std::wstring& folder);
 
 private:
     CDeviceCheckData() = default;

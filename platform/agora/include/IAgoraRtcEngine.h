@@ -10,8 +10,50 @@
 
 namespace agora {
 namespace media {
-class IVideoFrameObserver;
-}
+
+// Sees the pictures of the own camera as I420 on the SDK's capture thread.
+// A false result from onCaptureVideoFrame is ignored here: the picture goes
+// on unchanged.
+class IVideoFrameObserver {
+public:
+    enum VIDEO_FRAME_TYPE { FRAME_TYPE_YUV420 = 0 };
+    // The planes stay valid only during the call.
+    struct VideoFrame {
+        VIDEO_FRAME_TYPE type = FRAME_TYPE_YUV420;
+        int width = 0;
+        int height = 0;
+        int yStride = 0;
+        int uStride = 0;
+        int vStride = 0;
+        void* yBuffer = nullptr;
+        void* uBuffer = nullptr;
+        void* vBuffer = nullptr;
+        int rotation = 0;
+        int64_t renderTimeMs = 0;
+        int avsync_type = 0;
+    };
+
+    virtual ~IVideoFrameObserver() {}
+    virtual bool onCaptureVideoFrame(VideoFrame& videoFrame) = 0;
+    virtual bool onPreEncodeVideoFrame(VideoFrame& videoFrame) = 0;
+    virtual bool onRenderVideoFrame(unsigned int uid, VideoFrame& videoFrame) = 0;
+    virtual bool getSmoothRenderingEnabled() = 0;
+    virtual uint32_t getObservedFramePosition() = 0;
+};
+
+// Reached through IRtcEngine::queryInterface with AGORA_IID_MEDIA_ENGINE.
+class IMediaEngine {
+public:
+    virtual void release() = 0;
+    // One observer per engine; null unregisters. Returns after a picture
+    // being handed to the old observer has been handled.
+    virtual int registerVideoFrameObserver(IVideoFrameObserver* observer) = 0;
+
+protected:
+    virtual ~IMediaEngine() {}
+};
+
+}  // namespace media
 
 namespace rtc {
 

@@ -35,6 +35,9 @@ public:
             line += " " + std::to_string(speakers[i].uid);
         }
         Add(line);
+        for (unsigned int i = 0; i < count; ++i) {
+            Add("level " + std::to_string(speakers[i].uid) + " " + std::to_string(speakers[i].volume));
+        }
     }
     void onFirstLocalVideoFrame(int width, int height, int) override {
         Add("firstLocal " + std::to_string(width) + "x" + std::to_string(height));

@@ -2,6 +2,7 @@
 
 #include "SButton.h"
 #include "SCheckBox.h"
+#include "SComboBox.h"
 #include "SEdit.h"
 #include "SIconWnd.h"
 #include "SImageButton.h"
@@ -38,6 +39,7 @@ void SObjectDefaultRegister::RegisterWindows(SObjectFactoryMgr* objFactory) cons
     objFactory->TplRegisterFactory<SListView>();
     objFactory->TplRegisterFactory<STileView>();
     objFactory->TplRegisterFactory<SRealWnd>();
+    objFactory->TplRegisterFactory<SComboBox>();
 }
 
 void SObjectDefaultRegister::RegisterSkins(SObjectFactoryMgr* objFactory) const {

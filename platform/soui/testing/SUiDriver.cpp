@@ -1,5 +1,6 @@
 #include "SUiDriver.h"
 
+#include "SComboBox.h"
 #include "SListView.h"
 #include "SRichEdit.h"
 
@@ -54,6 +55,11 @@ BOOL SUiDriver::SelectRow(SWindow* root, const wchar_t* name, int row) {
     }
     list->SetSel(row, TRUE);
     return TRUE;
+}
+
+BOOL SUiDriver::SelectItem(SWindow* root, const wchar_t* name, int item) {
+    SComboBox* combo = root ? sobj_cast<SComboBox>(root->FindChildByName(name)) : nullptr;
+    return combo != nullptr && combo->SelectByUser(item);
 }
 
 }  // namespace SOUI

@@ -22,6 +22,10 @@ public:
     static BOOL Hover(SWindow* root, const wchar_t* name, BOOL enter);
     // Selects a row of the named list view as a click on it would.
     static BOOL SelectRow(SWindow* root, const wchar_t* name, int row);
+    // Chooses an item of the named combo box as a user would (fires its
+    // selection change). FALSE when there is none, the index is out of
+    // range, or the box is hidden or disabled.
+    static BOOL SelectItem(SWindow* root, const wchar_t* name, int item);
     // Selects a tile of the named tile view as a click on it would.
     static BOOL SelectTile(SWindow* root, const wchar_t* name, int tile) { return SelectRow(root, name, tile); }
 };

@@ -102,6 +102,69 @@ LANGID GetThreadUILanguage();
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 int GetDeviceCaps(HDC dc, int index);
+
+// Fonts and text measure (gdi/Fonts.cpp). There is no rasteriser behind
+// them: a font is its height, and a text is measured by a fixed width per
+// character class, so that layouts that shorten text are the same on every
+// machine. With h = |lfHeight| (16 when 0):
+//   CJK and other wide characters (U+1100 and above, except U+FF61..U+FFDC,
+//   the half-width forms)                 h
+//   'W', 'M', 'm', 'w', '@'               (h * 3 + 3) / 4
+//   other upper-case ASCII letters, digits (h + 1) / 2 + 1
+//   'i', 'l', 'j', 'I', '.', ',', ':', ';', '\'', '!', '|'   (h + 3) / 4
+//   blank                                 (h + 2) / 3
+//   anything else                         (h + 1) / 2
+// Bold (lfWeight >= 600) adds 1 per character. The height of the extent is
+// h. A DC measures with the font selected into it; the screen DC starts with
+// a 16-pixel font.
+struct HFONT__;
+typedef HFONT__* HFONT;
+typedef void* HGDIOBJ;
+typedef struct tagSIZE {
+    LONG cx;
+    LONG cy;
+} SIZE, *PSIZE, *LPSIZE;
+#define LF_FACESIZE 32
+#define FW_NORMAL 400
+#define FW_BOLD 700
+#define ANSI_CHARSET 0
+#define DEFAULT_CHARSET 1
+#define GB2312_CHARSET 134
+#define OUT_DEFAULT_PRECIS 0
+#define CLIP_DEFAULT_PRECIS 0
+#define DEFAULT_QUALITY 0
+#define ANTIALIASED_QUALITY 4
+#define DEFAULT_PITCH 0
+#define FF_DONTCARE 0x00
+#define FF_SWISS 0x20
+#define HGDI_ERROR reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(-1))
+typedef struct tagLOGFONTW {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    WCHAR lfFaceName[LF_FACESIZE];
+} LOGFONTW, *LPLOGFONTW;
+// NULL for a null description.
+HFONT CreateFontIndirectW(const LOGFONTW* font);
+// Selects a font into a DC and answers the one selected before; NULL for an
+// unknown DC or object.
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+// FALSE for an unknown object. A font still selected into a DC is deleted
+// too; the DC then measures with its first font again.
+BOOL DeleteObject(HGDIOBJ object);
+// The extent of the first `count` characters of text; FALSE for an unknown
+// DC, a null text with a count above 0, or a negative count.
+BOOL GetTextExtentPoint32W(HDC dc, const WCHAR* text, int count, LPSIZE size);
 int GetSystemMetrics(int index);
 // The primary (and only) monitor; NULL with MONITOR_DEFAULTTONULL.
 HMONITOR MonitorFromWindow(HWND window, DWORD flags);
@@ -158,13 +221,17 @@ void SetForTesting(const Facts& facts);
 void ResetForTesting();
 
 // The machine's cameras, microphones and speakers. "file" (cameras): a JPEG
-// that the camera sends as it is; "busy": the camera cannot be started.
+// that the camera sends as it is; (microphones) a WAV whose samples a
+// recording holds; "busy": the camera cannot be started; "level"
+// (microphones): the level heard, 120 when not given.
 struct Device {
     std::string id;
     std::string name;
     bool isDefault = false;
     std::string file;
     bool busy = false;
+    // Microphones: the level (0 to 255) that their test and the room report.
+    int level = 120;
 };
 struct Devices {
     std::vector<Device> cameras;
@@ -173,7 +240,7 @@ struct Devices {
 };
 // Read at each call from the JSON file that KES_MACHINE_FACTS names
 // ({"cameras": [{"id", "name", "default", "file", "busy"}], "microphones":
-// [...], "speakers": [...]}); without that variable one default device of
+// [... and "level"], "speakers": [...]}); without that variable one default device of
 // each kind. A file that cannot be read or parsed gives no devices (and is
 // logged); a malformed entry is skipped.
 Devices ReadDevices();

@@ -181,7 +181,10 @@ std::vector<Device> ReadDeviceList(const cJSON* list, const char* kind) {
         const cJSON* isDefault = cJSON_GetObjectItemCaseSensitive(item, "default");
         const cJSON* file = cJSON_GetObjectItemCaseSensitive(item, "file");
         const cJSON* busy = cJSON_GetObjectItemCaseSensitive(item, "busy");
+        const cJSON* level = cJSON_GetObjectItemCaseSensitive(item, "level");
         if (!cJSON_IsString(id) || (name != nullptr && !cJSON_IsString(name)) ||
+            (level != nullptr &&
+             (!cJSON_IsNumber(level) || level->valuedouble < 0 || level->valuedouble > 255)) ||
             (file != nullptr && !cJSON_IsString(file)) ||
             (isDefault != nullptr && !cJSON_IsBool(isDefault)) || (busy != nullptr && !cJSON_IsBool(busy))) {
             Loglane::ErrorLog("MachineFacts: a malformed %s entry was skipped", kind);
@@ -193,6 +196,9 @@ std::vector<Device> ReadDeviceList(const cJSON* list, const char* kind) {
         device.isDefault = cJSON_IsTrue(isDefault);
         device.file = file != nullptr ? file->valuestring : "";
         device.busy = cJSON_IsTrue(busy);
+        if (level != nullptr) {
+            device.level = static_cast<int>(level->valuedouble);
+        }
         devices.push_back(device);
     }
     return devices;

@@ -18,12 +18,14 @@ TEST(DeviceCheckData, NetworkGradeTable) {
     const GradeCase cases[] = {
         {{}, 0},
         {{{1, 10}}, 1},
-        {{{2, 7}, {6, 3}}, 1},    // score 70
-        {{{3, 4}, {5, 6}}, 2},    // score 40
-        {{{4, 3}, {0, 7}}, 4},    // score 30
-        {{{6, 10}}, 5},           // score 0
-        {{{3, 1}, {-1, 99}}, 4},  // score 1
-        {{{4, 69}, {5, 31}}, 2},  // score 69
+        {{{2, 7}, {6, 3}}, 1},          // score 70
+        {{{3, 4}, {5, 6}}, 2},          // score 40
+        {{{4, 3}, {0, 7}}, 4},          // score 30
+        {{{6, 10}}, 5},                 // score 0
+        {{{3, 1}, {-1, 99}}, 4},        // score 1
+        {{{4, 69}, {5, 31}}, 2},        // score 69
+        {{{1, 2}, {3, 1}, {6, 1}}, 1},  // samples 1, 1, 3, 6: score 75
+        {{{4, 1}, {5, 3}}, 4},          // samples 4, 5, 5, 5: score 25
     };
     CDeviceCheckData* data = CDeviceCheckData::GetInstance();
     for (const GradeCase& c : cases) {

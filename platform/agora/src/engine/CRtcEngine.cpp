@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@
 
 #include "CAudioDeviceManager.h"
 #include "CEngineParameter.h"
+#include "CMediaEngine.h"
 #include "CRenderSinks.h"
 #include "CVideoDeviceManager.h"
 #include "KesClock.h"
@@ -33,6 +36,86 @@ constexpr uint64_t kLostAfterMs = 10000;
 constexpr uint64_t kTickMs = 200;
 constexpr uint64_t kQualityMs = 2000;
 constexpr int kLocalLevel = 120;
+constexpr int kToneRate = 32000;
+constexpr uint64_t kMaxRecordingMs = 120000;
+
+void PutLe(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+}
+
+// A 16-bit PCM WAV header for `dataBytes` of samples.
+std::string WaveHeader(int rate, int channels, uint32_t dataBytes) {
+    std::string header = "RIFF";
+    PutLe(header, 36 + dataBytes, 4);
+    header += "WAVEfmt ";
+    PutLe(header, 16, 4);
+    PutLe(header, 1, 2);
+    PutLe(header, channels, 2);
+    PutLe(header, rate, 4);
+    PutLe(header, rate * channels * 2, 4);
+    PutLe(header, channels * 2, 2);
+    PutLe(header, 16, 2);
+    header += "data";
+    PutLe(header, dataBytes, 4);
+    return header;
+}
+
+uint32_t GetLe(const std::string& bytes, size_t at, int count) {
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i) {
+        value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    }
+    return value;
+}
+
+// The samples of a 16-bit PCM WAV file (rate, channels, data); false for
+// anything else.
+bool ReadPcmWave(const std::string& path, int& rate, int& channels, std::string& data) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string bytes = text.str();
+    if (!in || bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
+        return false;
+    }
+    bool format = false;
+    size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        uint32_t size = GetLe(bytes, at + 4, 4);
+        size_t body = at + 8;
+        size_t available = std::min<size_t>(size, bytes.size() - body);
+        if (bytes.compare(at, 4, "fmt ") == 0 && available >= 16) {
+            if (GetLe(bytes, body, 2) != 1 || GetLe(bytes, body + 14, 2) != 16) {
+                return false;
+            }
+            channels = static_cast<int>(GetLe(bytes, body + 2, 2));
+            rate = static_cast<int>(GetLe(bytes, body + 4, 4));
+            format = channels >= 1 && channels <= 2 && rate >= 8000 && rate <= 48000;
+            if (!format) {
+                return false;
+            }
+        } else if (bytes.compare(at, 4, "data") == 0 && format) {
+            data = bytes.substr(body, available & ~static_cast<size_t>(2 * channels - 1));
+            return !data.empty();
+        }
+        at = body + available + (available & 1);
+    }
+    return false;
+}
+
+// A quiet 440 Hz tone: what a microphone in a silent room hears.
+std::string QuietTone(size_t samples) {
+    std::string data;
+    data.reserve(samples * 2);
+    for (size_t i = 0; i < samples; ++i) {
+        int value =
+            static_cast<int>(400.0 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / kToneRate));
+        PutLe(data, static_cast<uint16_t>(static_cast<int16_t>(value)), 2);
+    }
+    return data;
+}
 constexpr const char* kBig = "big";
 constexpr const char* kSmall = "small";
 
@@ -219,6 +302,9 @@ int CRtcEngine::queryInterface(INTERFACE_ID_TYPE iid, void** inter) {
         case AGORA_IID_VIDEO_DEVICE_MANAGER:
             *inter = static_cast<IVideoDeviceManager*>(new CVideoDeviceManager(this));
             return 0;
+        case AGORA_IID_MEDIA_ENGINE:
+            *inter = static_cast<agora::media::IMediaEngine*>(new CMediaEngine(this));
+            return 0;
         default:
             *inter = nullptr;
             return -ERR_NOT_SUPPORTED;
@@ -263,10 +349,14 @@ int CRtcEngine::joinChannel(const char* token, const char* channelId, const char
         if (!KesRtcNet::ReadBrokerAddress(address, port)) {
             return -ERR_NOT_READY;
         }
+        // Without a uid the SDK picks one and reports it; the network knows
+        // such a participant as the application's account 0, which logs in
+        // without a token (with the application id).
+        std::string account = std::to_string(uid);
         if (uid == 0) {
-            // The SDK picks the uid; such an account needs no token.
             std::random_device device;
             uid = (device() & 0x7FFFFFFFu) | 1u;
+            token = nullptr;
         }
         m_uid = uid;
         m_channel = channelId;
@@ -282,7 +372,7 @@ int CRtcEngine::joinChannel(const char* token, const char* channelId, const char
         m_levels.clear();
         std::string password = token != nullptr && token[0] != '\0' ? token : m_appId;
         room = std::make_shared<KesRtcNet::CRoom>(
-            KesRtcNet::SAccount{KesRtcNet::kServiceAgoraRtc, m_appId, std::to_string(uid)}, password, m_channel, this);
+            KesRtcNet::SAccount{KesRtcNet::kServiceAgoraRtc, m_appId, account}, password, m_channel, this);
         m_room = room;
         _PublishStateLocked();
         // No broker at all: the connection is reported lost after the
@@ -660,23 +750,33 @@ int CRtcEngine::ApplyParameter(const std::string& key, const cJSON* value) {
         }
         std::filesystem::path target(file->valuestring);
         std::error_code error;
-        if (!target.has_parent_path() ? false : !std::filesystem::is_directory(target.parent_path(), error)) {
+        if (target.has_parent_path() && !std::filesystem::is_directory(target.parent_path(), error)) {
             return -ERR_INVALID_ARGUMENT;
         }
-        // The microphone's recording: a silent WAV header is all there is.
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        if (!out) {
+        _FinishRecordingLocked();
+        // Held open for as long as the recording runs; the samples and the
+        // sizes are written when it stops.
+        m_recording.open(target, std::ios::binary | std::ios::trunc);
+        if (!m_recording) {
+            m_recording.close();
+            m_recording.clear();
             return -ERR_FAILED;
         }
-        static const unsigned char kWave[44] = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                                16,  0,   0,   0,   1,  0, 1, 0, 0x80, 0x3E, 0, 0, 0, 0x7D, 0, 0,
-                                                2,   0,   16,  0,   'd', 'a', 't', 'a', 0, 0, 0, 0};
-        out.write(reinterpret_cast<const char*>(kWave), sizeof(kWave));
         m_recordingFile = target.string();
+        m_recordingStartMs = KesClock::NowMs();
+        m_recordingSource.clear();
+        for (const MachineFacts::Device& device : MachineFacts::ReadDevices().microphones) {
+            if (device.id == m_microphoneId) {
+                m_recordingSource = device.file;
+            }
+        }
+        std::string header = WaveHeader(kToneRate, 1, 0);
+        m_recording.write(header.data(), header.size());
+        m_recording.flush();
         return 0;
     }
     if (key == "che.audio.stop_recording") {
-        m_recordingFile.clear();
+        _FinishRecordingLocked();
         return 0;
     }
     if (key == "che.video.lowBitRateStreamParameter") {
@@ -786,6 +886,98 @@ int CRtcEngine::SetCameraTest(view_t view, bool on) {
     m_cameraFailed = false;
     _UpdateVideoLocked();
     return 0;
+}
+
+void CRtcEngine::_FinishRecordingLocked() {
+    if (!m_recording.is_open()) {
+        return;
+    }
+    uint64_t elapsed = std::min(KesClock::NowMs() - m_recordingStartMs, kMaxRecordingMs);
+    int rate = kToneRate, channels = 1;
+    std::string source;
+    std::string data;
+    if (!m_recordingSource.empty() && !ReadPcmWave(m_recordingSource, rate, channels, source)) {
+        Log("microphone file is no 16-bit PCM WAV; a tone is recorded");
+        rate = kToneRate;
+        channels = 1;
+    }
+    size_t frameBytes = 2 * static_cast<size_t>(channels);
+    size_t wanted = static_cast<size_t>(rate * elapsed / 1000) * frameBytes;
+    if (source.empty()) {
+        data = QuietTone(wanted / 2);
+    } else {
+        // The microphone's file, again and again for as long as it ran.
+        data.reserve(wanted);
+        while (data.size() < wanted) {
+            data.append(source, 0, std::min(source.size(), wanted - data.size()));
+        }
+    }
+    m_recording.seekp(0);
+    std::string header = WaveHeader(rate, channels, static_cast<uint32_t>(data.size()));
+    m_recording.write(header.data(), header.size());
+    m_recording.write(data.data(), data.size());
+    m_recording.close();
+    m_recording.clear();
+    m_recordingFile.clear();
+}
+
+int CRtcEngine::RegisterFrameObserver(agora::media::IVideoFrameObserver* observer) {
+    std::lock_guard<std::mutex> guard(m_observerLock);
+    m_frameObserver = observer;
+    return 0;
+}
+
+int CRtcEngine::MicrophoneLevel() const {
+    std::string id;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        id = m_microphoneId;
+    }
+    for (const MachineFacts::Device& device : MachineFacts::ReadDevices().microphones) {
+        if (device.id == id) {
+            return device.level;
+        }
+    }
+    return kLocalLevel;
+}
+
+void CRtcEngine::_ObserveLocalFrame(const KesRtcNet::SPicture& picture) {
+    std::lock_guard<std::mutex> guard(m_observerLock);
+    if (m_frameObserver == nullptr || picture.width < 2 || picture.height < 2 ||
+        picture.rgb.size() < static_cast<size_t>(picture.width) * picture.height * 3) {
+        return;
+    }
+    // BT.601 limited range, chroma from the top-left pixel of each 2x2 block.
+    int width = picture.width, height = picture.height;
+    int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+    m_i420.resize(static_cast<size_t>(width) * height + 2 * static_cast<size_t>(chromaWidth) * chromaHeight);
+    uint8_t* y = m_i420.data();
+    uint8_t* u = y + static_cast<size_t>(width) * height;
+    uint8_t* v = u + static_cast<size_t>(chromaWidth) * chromaHeight;
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* rgb = picture.rgb.data() + static_cast<size_t>(row) * width * 3;
+        for (int column = 0; column < width; ++column, rgb += 3) {
+            int r = rgb[0], g = rgb[1], b = rgb[2];
+            y[static_cast<size_t>(row) * width + column] =
+                static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+            if ((row & 1) == 0 && (column & 1) == 0) {
+                size_t at = static_cast<size_t>(row / 2) * chromaWidth + column / 2;
+                u[at] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+                v[at] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+            }
+        }
+    }
+    agora::media::IVideoFrameObserver::VideoFrame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.yStride = width;
+    frame.uStride = chromaWidth;
+    frame.vStride = chromaWidth;
+    frame.yBuffer = y;
+    frame.uBuffer = u;
+    frame.vBuffer = v;
+    frame.renderTimeMs = static_cast<int64_t>(KesClock::NowMs());
+    m_frameObserver->onCaptureVideoFrame(frame);
 }
 
 // ---- local video --------------------------------------------------------------
@@ -906,6 +1098,7 @@ void CRtcEngine::_OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) {
             first = true;
         }
     }
+    _ObserveLocalFrame(frame.picture);
     if (view != nullptr) {
         KesRtcNet::CRenderSinks::Instance().Render(view, frame);
     }
@@ -1237,6 +1430,7 @@ void CRtcEngine::_DeviceTick(uint64_t generation) {
 }
 
 void CRtcEngine::_AudioTick(uint64_t generation) {
+    int level = MicrophoneLevel();
     std::shared_ptr<KesRtcNet::CRoom> room;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -1249,12 +1443,13 @@ void CRtcEngine::_AudioTick(uint64_t generation) {
         }
     }
     if (room) {
-        room->SendAudioLevel(std::to_string(kLocalLevel));
+        room->SendAudioLevel(std::to_string(level));
     }
     m_loop->PostAt(KesClock::NowMs() + kTickMs, [this, generation] { _AudioTick(generation); });
 }
 
 void CRtcEngine::_VolumeTick(uint64_t generation) {
+    int level = MicrophoneLevel();
     std::vector<AudioVolumeInfo> speakers;
     int interval;
     {
@@ -1268,7 +1463,7 @@ void CRtcEngine::_VolumeTick(uint64_t generation) {
             uint64_t now = KesClock::NowMs();
             bool localOn = m_audioEnabled && !m_localAudioMuted && !m_recordingMuted;
             if (localOn && (m_recordingTest || m_roomUp)) {
-                speakers.push_back({0, static_cast<unsigned int>(kLocalLevel)});
+                speakers.push_back({0, static_cast<unsigned int>(level)});
             }
             if (!m_allRemoteAudioMuted) {
                 for (const auto& [uid, level] : m_levels) {

@@ -7,11 +7,13 @@
 
 #include <cjson/cJSON.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "CTaskLoop.h"
 #include "CRoom.h"
@@ -73,6 +75,11 @@ public:
     int GetDeviceVolume(int kind, int* volume) const;
     int SetCameraTest(view_t view, bool on);
 
+    // The media engine's entry: one observer of the own camera's pictures.
+    int RegisterFrameObserver(agora::media::IVideoFrameObserver* observer);
+    // The selected microphone's level in the machine facts.
+    int MicrophoneLevel() const;
+
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 private:
@@ -94,6 +101,8 @@ private:
     void _UpdateSubscriptionsLocked();
     void _PublishStateLocked();
     void _OnLocalFrame(const KesRtcNet::SDecodedFrame& frame);
+    void _ObserveLocalFrame(const KesRtcNet::SPicture& picture);
+    void _FinishRecordingLocked();
     void _OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame);
     void _Send(const std::string& track, const std::string& frame);
     void _ScheduleTicks();
@@ -172,6 +181,14 @@ private:
     bool m_loopbackRecording = false;
     std::string m_mixingFile;
     std::string m_recordingFile;
+    std::ofstream m_recording;  // open while recording
+    uint64_t m_recordingStartMs = 0;
+    std::string m_recordingSource;  // the microphone's WAV, if any
+
+    // The frame observer; its lock is held while a picture is handed over.
+    std::mutex m_observerLock;
+    agora::media::IVideoFrameObserver* m_frameObserver = nullptr;
+    std::vector<uint8_t> m_i420;  // under m_observerLock
 };
 
 }  // namespace KesAgora

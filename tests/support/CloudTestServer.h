@@ -1,6 +1,7 @@
-// Test fixtures for the cloud requests of the recognition library: a loopback
-// HTTP server that records every request and answers through a handler, the
-// recorders of the two callback interfaces and a log waiter.
+// The recognition services' stand-in, for the recognition library's tests and
+// the device check's: a loopback HTTP server that records every request and
+// answers through a handler, the recorders of the two callback interfaces and
+// a log waiter.
 #pragma once
 
 #include <httplib.h>
