@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "CDisplay.h"
 #include "CWindowTable.h"
 #include "KesClock.h"
 
@@ -246,6 +247,19 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
     const bool infinite = waitMs == INFINITE;
     const uint64_t deadline = KesClock::NowMs() + (infinite ? 0 : waitMs);
     for (;;) {
+        // On the display thread the loop is also GLib's: its pending work
+        // (X events, paints, the browser's) runs here, and its waker wakes
+        // this queue for the next. A change from before the dispatch ends the
+        // wait below at once, so no wake falls between the two.
+        const bool pumps = CDisplay::OnDisplayThread();
+        uint64_t beforePump = 0;
+        if (pumps) {
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                beforePump = m_changes;
+            }
+            CDisplay::Instance().Pump(*this);
+        }
         HandleIncomingSends();
         std::vector<MSG> discarded;
         std::unique_lock<std::mutex> lock(m_lock);
@@ -281,7 +295,7 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
                 }
             }
         }
-        uint64_t seen = m_changes;
+        uint64_t seen = pumps ? beforePump : m_changes;
         auto changed = [&] { return m_changes != seen; };
         if (wakeAt == std::numeric_limits<uint64_t>::max()) {
             m_wake.wait(lock, changed);

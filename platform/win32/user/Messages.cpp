@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "CCloseSignalWatcher.h"
+#include "CDisplay.h"
 #include "CProcessBus.h"
 #include "CThreadQueue.h"
 #include "CWindowTable.h"
@@ -89,8 +90,11 @@ LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
                 return FALSE;
             }
             const wchar_t* text = reinterpret_cast<const wchar_t*>(lParam);
-            std::lock_guard<std::mutex> guard(Table().Lock());
-            window->title = text != nullptr ? text : L"";
+            {
+                std::lock_guard<std::mutex> guard(Table().Lock());
+                window->title = text != nullptr ? text : L"";
+            }
+            KesWin32::CDisplay::Instance().Follow(handle);
             return TRUE;
         }
         case WM_GETTEXT: {
