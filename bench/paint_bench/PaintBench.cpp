@@ -39,7 +39,7 @@ std::vector<Tile> Tiles() {
     return tiles;
 }
 
-std::wstring Layout() {
+std::wstring LiveLayout() {
     std::wstring xml = L"<window name=\"titleBar\" pos=\"0,0,-0,50\" colorBkgnd=\"#2d2d30ff\">";
     xml +=
         L"<text name=\"lessonName\" pos=\"10,8,@200,-8\" colorText=\"#ffffff\" font=\"size:16\">Lesson "
@@ -174,7 +174,7 @@ int main() {
     SWindow root;
     root.SetAttribute(L"colorBkgnd", L"#ffffffff");
     root.Move(CRect(0, 0, kWidth, kHeight));
-    if (!root.CreateChildren(Layout().c_str())) {
+    if (!root.CreateChildren(LiveLayout().c_str())) {
         std::fprintf(stderr, "paint_bench: the layout was not made\n");
         return 1;
     }

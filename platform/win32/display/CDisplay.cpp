@@ -1,8 +1,11 @@
 #include "CDisplay.h"
 
+#include <X11/Xlib.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +29,27 @@ constexpr int kMaxSide = 16384;
 constexpr int64_t kSliceMs = 8;
 
 std::atomic<bool> g_lost{false};
+
+// The X server is gone. Xlib would end the process (and GDK's handler does);
+// instead the program goes on headless: the connection's descriptor is made
+// an idle pipe, so that GLib never finds it ready again, and the dead
+// connection answers every later call at once.
+int OnXIOError(Display*) {
+    return 0;
+}
+
+void OnXIOErrorExit(Display* display, void*) {
+    if (g_lost.exchange(true)) {
+        return;
+    }
+    Loglane::ErrorLog("display: the X server is gone, windows are no longer shown");
+    int idle[2];
+    if (pipe2(idle, O_CLOEXEC) == 0) {
+        dup2(idle[0], ConnectionNumber(display));
+        close(idle[0]);
+        // The write end stays open (and unused), so the read end never ends.
+    }
+}
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -322,6 +346,9 @@ bool CDisplay::_Open() {
                           getenv("DISPLAY") != nullptr ? getenv("DISPLAY") : "");
         return false;
     }
+    Display* xdisplay = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    XSetIOErrorHandler(OnXIOError);
+    XSetIOErrorExitHandler(xdisplay, OnXIOErrorExit, nullptr);
     m_opened = true;
     m_thread = GetCurrentThreadId();
     Loglane::InfoLog("display: windows are shown on %s", getenv("DISPLAY"));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CCaptureSink.h"
+#include "CChildProcess.h"
 #include "CDisplay.h"
 #include "DrawnWindows.h"
 #include "SCairoRenderTarget.h"
@@ -185,6 +186,13 @@ TEST(DrawnWin32Window, InputReachesAnEnabledWindowOnlyAndADestroyedOnesIsDropped
     DestroyWindow(painted.window);
     PumpUntil([] { return false; }, 200);
     EXPECT_EQ(painted.presses, 2);
+}
+
+TEST(DrawnDisplay, TheServerGoneMidRunLeavesOneLogLineAndTheProgramGoesOnHeadless) {
+    kestest::CChildProcess child;
+    ASSERT_TRUE(child.Start("/proc/self/exe", {"--kes-display-lost"}));
+    EXPECT_EQ(child.WaitLine("lost="), "lost=1 lines=1");
+    EXPECT_EQ(child.Finish(), 0);
 }
 
 // ---- SOUI hosts
