@@ -173,8 +173,8 @@ std::shared_ptr<SkinImage> FindSkin(const std::wstring& name) {
         }
     }
     if (!image->ok && cache.reported.insert(name).second) {
-        Loglane::ErrorLog("skin \"%s\" is drawn as a flat box: %s", S_CW2A(name.c_str()).c_str(),
-                          reason.c_str());
+        Loglane::InfoLog("skin \"%s\" is drawn as a flat box: %s", S_CW2A(name.c_str()).c_str(),
+                         reason.c_str());
     }
     return image->ok ? image : nullptr;
 }

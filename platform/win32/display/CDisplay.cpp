@@ -417,10 +417,30 @@ void CDisplay::Follow(HWND handle) {
         return;
     }
     if (child) {
-        // A child moved, resized, shown or hidden: the widgets embedded in
-        // it or below it follow.
-        if (OnDisplayThread() && !m_embedded.empty()) {
+        if (!OnDisplayThread()) {
+            return;
+        }
+        // A child moved, resized, shown, hidden or retitled: the widgets
+        // embedded in it or below it follow, and its top-level window, which
+        // may draw it, paints again.
+        if (!m_embedded.empty()) {
             _PlaceChildren();
+        }
+        HWND top = handle;
+        for (auto walk = window; walk;) {
+            HWND parent;
+            {
+                std::lock_guard<std::mutex> guard(CWindowTable::Instance().Lock());
+                if (!walk->IsChild() || walk->parentPid != 0) {
+                    break;
+                }
+                parent = walk->parent;
+            }
+            top = parent;
+            walk = CWindowTable::Instance().Get(parent);
+        }
+        if (top != handle) {
+            Invalidate(top, nullptr);
         }
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "CCloseSignalWatcher.h"
 #include "CDisplay.h"
+#include "DefaultLook.h"
 #include "CProcessBus.h"
 #include "CThreadQueue.h"
 #include "CWindowTable.h"
@@ -63,6 +64,10 @@ LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
     switch (message) {
         case WM_NCCREATE:
             return TRUE;
+        case WM_PAINT:
+            // Shown on the display: the dialog face and the child controls.
+            KesWin32::PaintDefaultLook(handle);
+            return 0;
         case WM_CLOSE:
             DestroyWindow(handle);
             return 0;

@@ -188,6 +188,37 @@ TEST(DrawnWin32Window, InputReachesAnEnabledWindowOnlyAndADestroyedOnesIsDropped
     EXPECT_EQ(painted.presses, 2);
 }
 
+TEST(DrawnWin32Window, AWindowThatLeavesPaintingToTheSystemShowsItsChildControls) {
+    // As the dialogs of the MFC stand-in do: the face, and each child by its
+    // class; a new caption paints again.
+    WindowHandler plain = [](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return std::nullopt; };
+    HWND dialog = CreateTestWindow(&plain, L"dialog", nullptr, WS_POPUP | WS_CAPTION);
+    HWND button = CreateTestWindow(&plain, L"", dialog, WS_CHILD | WS_VISIBLE);
+    SetWindowPos(button, nullptr, 20, 20, 120, 40, SWP_NOZORDER);
+    SetWindowPos(dialog, nullptr, 500, 300, 200, 100, SWP_NOZORDER | SWP_SHOWWINDOW);
+    ASSERT_TRUE(WaitShown(dialog));
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    auto pixel = [&](int x, int y) {
+        return WindowPixels(dialog, &rgba, &width, &height) ? PixelAt(rgba, width, x, y) : 0;
+    };
+    const uint32_t face = pixel(5, 5);
+    EXPECT_NE(face, kWhite);
+    EXPECT_NE(pixel(20, 30), face);  // the child's border
+    const uint64_t paints = PaintCount(dialog);
+    SetWindowTextW(button, L"OK 确定");
+    ASSERT_TRUE(PumpUntil([&] { return PaintCount(dialog) > paints; }));
+    ASSERT_TRUE(WindowPixels(dialog, &rgba, &width, &height));
+    int dark = 0;
+    for (int x = 21; x < 139; ++x) {
+        for (int y = 21; y < 59; ++y) {
+            dark += (PixelAt(rgba, width, x, y) >> 24) < 0x80 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 10);
+    DestroyWindow(dialog);
+}
+
 TEST(DrawnDisplay, TheServerGoneMidRunLeavesOneLogLineAndTheProgramGoesOnHeadless) {
     kestest::CChildProcess child;
     ASSERT_TRUE(child.Start("/proc/self/exe", {"--kes-display-lost"}));
