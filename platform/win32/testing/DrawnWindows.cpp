@@ -111,6 +111,10 @@ uint64_t PaintCount(HWND window) {
     return KesWin32::CDisplay::Instance().PaintCount(window);
 }
 
+unsigned long XWindowId(HWND window) {
+    return KesWin32::CDisplay::Instance().XWindowOf(window);
+}
+
 bool XOrigin(HWND window, int* x, int* y) {
     Display* display = XConnection();
     unsigned long xid = KesWin32::CDisplay::Instance().XWindowOf(window);

@@ -29,6 +29,8 @@ uint64_t PaintCount(HWND window);
 // Pumps until the window has painted, and its X window is mapped at its
 // screen place.
 bool WaitShown(HWND window, int boundMs = 10000);
+// The X window of a window shown on the display (0 when none).
+unsigned long XWindowId(HWND window);
 // The X window's place on the screen (its origin), from the X server.
 bool XOrigin(HWND window, int* x, int* y);
 
