@@ -767,9 +767,9 @@ void CDisplay::EndPaint(HWND handle) {
     }
 }
 
-void CDisplay::Pump(CThreadQueue& queue) {
+bool CDisplay::Pump(CThreadQueue& queue) {
     if (!OnDisplayThread()) {
-        return;
+        return false;
     }
     if (!m_waker) {
         std::weak_ptr<CThreadQueue> target = queue.shared_from_this();
@@ -783,14 +783,16 @@ void CDisplay::Pump(CThreadQueue& queue) {
     GMainContext* main = g_main_context_default();
     const int64_t start = NowMs();
     bool more = false;
+    bool dispatched = false;
     while (g_main_context_iteration(main, FALSE)) {
+        dispatched = true;
         if (NowMs() - start >= kSliceMs) {
             more = true;
             break;
         }
     }
     if (!g_main_context_acquire(main)) {
-        return;  // another thread runs the context: it wakes itself
+        return dispatched;  // another thread runs the context: it wakes itself
     }
     gint priority = 0;
     g_main_context_prepare(main, &priority);
@@ -808,6 +810,7 @@ void CDisplay::Pump(CThreadQueue& queue) {
         wait.push_back(pollfd{fd.fd, static_cast<short>(fd.events), 0});
     }
     m_waker->Arm(wait, more ? 0 : timeoutMs);
+    return dispatched;
 }
 
 bool CDisplay::Snapshot(HWND handle, std::vector<uint8_t>* rgba, int* width, int* height, uint64_t* paints) {

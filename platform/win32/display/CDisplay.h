@@ -45,8 +45,9 @@ public:
 
     // Called by the message loop of every thread before it looks for a
     // message: on the display thread, dispatches GLib's pending work and
-    // arms the waker that wakes `queue` for the next.
-    void Pump(CThreadQueue& queue);
+    // arms the waker that wakes `queue` for the next. True when some work
+    // was dispatched.
+    bool Pump(CThreadQueue& queue);
 
     bool BeginPaint(HWND handle, KesPaintSurface* surface);
     void EndPaint(HWND handle);

@@ -132,6 +132,21 @@ bool CThreadQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
     return true;
 }
 
+void CThreadQueue::_PostWakeOnce() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_ended) {
+        return;
+    }
+    for (const MSG& queued : m_posted) {
+        if (queued.hwnd == nullptr && queued.message == WM_NULL) {
+            return;  // one is waiting already
+        }
+    }
+    m_posted.push_back(MakeMsg(nullptr, WM_NULL, 0, 0));
+    ++m_changes;
+    m_wake.notify_all();
+}
+
 void CThreadQueue::PostQuit(int exitCode) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_quit = true;
@@ -258,7 +273,13 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
                 std::lock_guard<std::mutex> guard(m_lock);
                 beforePump = m_changes;
             }
-            CDisplay::Instance().Pump(*this);
+            if (CDisplay::Instance().Pump(*this)) {
+                // Work of GLib ran inside this wait (a page loaded, a paint):
+                // the loop turns once, as it did when the work came by a
+                // message, so that its idle step and the conditions it checks
+                // between messages see it.
+                _PostWakeOnce();
+            }
         }
         HandleIncomingSends();
         std::vector<MSG> discarded;

@@ -81,6 +81,8 @@ TEST(LiveWindowDrawn, TheTeachersWindowShowsItsTitleBarAndARealClickMinimisesIt)
     live->ShowWindow(SW_RESTORE);
     EXPECT_TRUE(PumpUntil([&] { return XOrigin(live->m_hWnd, &x, &y); }));
 
+    // Its closing waits for the media engine in clock time: fast from here on.
+    KesClock::SetScaleForTesting(10000);
     // The window manager's close reaches the window's own closing, which
     // asks its question where the lesson's state has one.
     Display* display = XOpenDisplay(nullptr);
