@@ -4,13 +4,16 @@
 
 #include "CCaptureSink.h"
 #include "CLiveDlg.h"
+#include "CLiveTopDlg.h"
 #include "CefTestLoop.h"
 #include "CefProcess.h"
 #include "DrawnWindows.h"
+#include "WindowThread.h"
 #include "LiveUiApp.h"
 #include "PrivateBus.h"
 #include "SControlCenter.h"
 #include "SMessageBoxScript.h"
+#include "SatelliteFixture.h"
 #include "souistd.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +107,29 @@ TEST(LiveWindowDrawn, TheTeachersWindowShowsItsTitleBarAndARealClickMinimisesIt)
     SControlCenter::Destroy();
     delete app;
     KesClock::SetScaleForTesting(1);
+}
+
+class TopBarDrawnTest : public satellite::SatelliteFixture {};
+
+TEST_F(TopBarDrawnTest, ARealClickOnTheTeachersWhiteboardButtonStartsItsCommand) {
+    Start(L"identity=1,");
+    WindowHandler handler = [](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return std::nullopt; };
+    HWND live = CreateTestWindow(&handler, L"live");
+    SetWindowPos(live, nullptr, 0, 0, 1280, 720, SWP_NOZORDER);
+    {
+        CLiveTopDlg bar;
+        ASSERT_NE(nullptr, bar.Create(nullptr, CW_USEDEFAULT, 0, 0, 0));
+        bar.SendMessage(WM_INITDIALOG);
+        bar.FollowLiveWindow(live, 0, 0, 1280, 720, SWP_SHOWWINDOW);
+        ASSERT_TRUE(KesDrawnTesting::WaitShown(bar.m_hWnd));
+        Loglane::CCaptureSink log;
+        SOUI::SWindow* button = bar.FindChildByName(L"btn_top_whiteboard");
+        ASSERT_NE(nullptr, button);
+        SOUI::CRect rc = button->GetWindowRect();
+        KesDrawnTesting::XClick(bar.m_hWnd, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+        EXPECT_TRUE(PumpUntil([&] { return log.Contains("CUILogic::OnMutexCommand(2, 1, 1)"); }));
+    }
+    DestroyWindow(live);
 }
 
 // As a browser sub-process the program reaches InitCef, which serves the
