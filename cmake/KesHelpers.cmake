@@ -45,13 +45,13 @@ function(kes_declarations name dir)
 endfunction()
 
 # kes_gtest(<name> SOURCES ... [TESTS <library>] [LIBS ...] [RESOURCE_LOCK <lock>]
-#           [THREADED] [TIMING] [TIMING_TESTS <pattern> ...])
+#           [THREADED] [TIMING] [TIMING_TESTS <pattern> ...] [DRAWN])
 #   A GoogleTest executable; its tests are listed for ctest when ctest runs.
 #   TESTS names the one library the executable tests: it is linked, and its
 #   private folders are visible to the tests as well as its face.
 #   The other options are those of kes_gtest_discover.
 function(kes_gtest name)
-    cmake_parse_arguments(ARG "THREADED;TIMING" "TESTS;RESOURCE_LOCK" "SOURCES;LIBS;TIMING_TESTS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED;TIMING;DRAWN" "TESTS;RESOURCE_LOCK" "SOURCES;LIBS;TIMING_TESTS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_TESTS)
         target_link_libraries(${name} PRIVATE ${ARG_TESTS})
@@ -62,7 +62,7 @@ function(kes_gtest name)
         KES_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         KES_BINARY_DIR="${PROJECT_BINARY_DIR}")
     set(options)
-    foreach(flag THREADED TIMING)
+    foreach(flag THREADED TIMING DRAWN)
         if(ARG_${flag})
             list(APPEND options ${flag})
         endif()
@@ -77,7 +77,7 @@ function(kes_gtest name)
 endfunction()
 
 # kes_gtest_discover(<name> [RESOURCE_LOCK <lock>] [THREADED] [TIMING]
-#                    [TIMING_TESTS <pattern> ...])
+#                    [TIMING_TESTS <pattern> ...] [DRAWN])
 #   Lists the tests of the GoogleTest executable <name> for ctest when ctest
 #   runs. Each test gets a private cross-process window bus, so tests running
 #   in parallel never find each other's windows.
@@ -92,8 +92,11 @@ endfunction()
 #   RESOURCE_LOCK makes the executable's tests run one at a time (other
 #   suites still run beside them), for tests that meet per-user state such
 #   as processes looked up by name.
+#   Tests run headless (KES_HEADLESS=1: no window is shown, nothing is drawn
+#   even where a display is set) unless DRAWN says that the executable looks
+#   at the pixels of real windows on a display of its own.
 function(kes_gtest_discover name)
-    cmake_parse_arguments(ARG "THREADED;TIMING" "RESOURCE_LOCK" "TIMING_TESTS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED;TIMING;DRAWN" "RESOURCE_LOCK" "TIMING_TESTS" ${ARGN})
     set(labels ${name})
     if(ARG_THREADED)
         list(APPEND labels tsan)
@@ -104,6 +107,9 @@ function(kes_gtest_discover name)
         set(labels ${timing_labels})
     endif()
     set(properties TIMEOUT 300 ENVIRONMENT KES_WIN32_BUS_PRIVATE=1)
+    if(NOT ARG_DRAWN)
+        list(APPEND properties ENVIRONMENT_MODIFICATION KES_HEADLESS=set:1)
+    endif()
     if(ARG_RESOURCE_LOCK)
         list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()

@@ -21,6 +21,9 @@ PACKAGES=(
     xdg-utils
     # the browser stand-in: WebKitGTK on an X display (xvfb-run needs xauth)
     libwebkit2gtk-4.1-dev xvfb xauth
+    # drawn windows: GTK 3 windows painted with cairo and Pango, a font that
+    # covers Chinese, and real input through the X server in the tests (XTest)
+    libgtk-3-dev libcairo2-dev libpango1.0-dev fonts-wqy-microhei libxtst-dev
     # the media and signalling stand-ins meet through a local MQTT broker
     mosquitto libmosquitto-dev
     # the rule check (scripts/check.sh) and the benchmarks' figures

@@ -71,10 +71,23 @@ protected:
     BOOL _LoadLayout();
     void _BuildFromLayout();
 
+    // Shown on the display: WM_PAINT paints the invalid part of the tree
+    // into the window's picture; the pointer and the keys reach the control
+    // under them, which fires the events that SUiDriver fires.
+    void _OnDrawnPaint();
+    BOOL _OnDrawnInput(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // The deepest visible window at a client point (the last sibling on top).
+    SWindow* _HitTest(SWindow* wnd, CPoint pt);
+    // Whether the window is still in this host's tree.
+    BOOL _InTree(SWindow* wnd);
+    void _SetHover(SWindow* wnd);
+
     SStringW m_strXmlLayout;
     pugi::xml_document m_xmlLayout;
     bool m_layoutLoaded = false;
     int m_nScale = 100;
+    SWindow* m_pHover = nullptr;
+    SWindow* m_pPushed = nullptr;
 };
 
 }  // namespace SOUI

@@ -76,7 +76,9 @@ public:
     ULONG_PTR SetUserData(ULONG_PTR uData);
     void SetToolTipText(const wchar_t* text) { m_strToolTip = text ? text : L""; }
     SStringW GetToolTipText() const { return m_strToolTip; }
-    void Invalidate() {}
+    // Its rectangle is painted again at the display's next frame (nothing
+    // happens headless).
+    void Invalidate();
     void SetFocus();
     BOOL IsFocused() const;
 

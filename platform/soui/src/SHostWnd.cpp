@@ -2,6 +2,10 @@
 
 #include "Loglane.h"
 #include "SApplication.h"
+#include "SCairoRenderTarget.h"
+#include "SEvents.h"
+#include "SRichEdit.h"
+#include "SWindowPainter.h"
 
 namespace SOUI {
 
@@ -192,8 +196,8 @@ void SHostWnd::OnDestroyHost() {
     DestroyAllChildren();
 }
 
-BOOL SHostWnd::ProcessWindowMessage(HWND /*hWnd*/, UINT uMsg, WPARAM /*wParam*/, LPARAM lParam,
-                                    LRESULT& lResult, DWORD /*dwMsgMapID*/) {
+BOOL SHostWnd::ProcessWindowMessage(HWND /*hWnd*/, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                                    DWORD /*dwMsgMapID*/) {
     switch (uMsg) {
         case WM_CREATE:
             lResult = OnCreateHost(reinterpret_cast<LPCREATESTRUCTW>(lParam));
@@ -206,6 +210,182 @@ BOOL SHostWnd::ProcessWindowMessage(HWND /*hWnd*/, UINT uMsg, WPARAM /*wParam*/,
             OnDestroyHost();
             lResult = 0;
             return TRUE;
+        case WM_PAINT:
+            if (wParam != 0) {
+                return FALSE;
+            }
+            _OnDrawnPaint();
+            lResult = 0;
+            return TRUE;
+        case WM_MOUSEMOVE:
+        case WM_MOUSELEAVE:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_LBUTTONUP:
+        case WM_CHAR:
+            // Headless, input reaches the tree only through SUiDriver.
+            if (!KesIsDrawnMode()) {
+                return FALSE;
+            }
+            lResult = 0;
+            return _OnDrawnInput(uMsg, wParam, lParam);
+        default:
+            return FALSE;
+    }
+}
+
+void SHostWnd::_OnDrawnPaint() {
+    KesPaintSurface surface;
+    if (!KesBeginPaintSurface(m_hWnd, &surface)) {
+        return;
+    }
+    {
+        SCairoRenderTarget rt(surface.pixels, surface.width, surface.height, surface.stride);
+        rt.PushClipRect(surface.dirty);
+        // What no window covers shows the system's window colour.
+        rt.FillSolidRect(surface.dirty, 0xFFFFFFFF);
+        SWindowPainter::States states;
+        states.hover = _InTree(m_pHover) ? m_pHover : nullptr;
+        states.pushed = _InTree(m_pPushed) ? m_pPushed : nullptr;
+        SWindowPainter::PaintTree(this, &rt, surface.dirty, states);
+        rt.PopClip();
+    }
+    KesEndPaintSurface(m_hWnd);
+}
+
+BOOL SHostWnd::_InTree(SWindow* wnd) {
+    if (wnd == nullptr) {
+        return FALSE;
+    }
+    // Walks down from the root: a pointer to a window that was destroyed is
+    // never followed.
+    std::vector<SWindow*> pending{this};
+    while (!pending.empty()) {
+        SWindow* current = pending.back();
+        pending.pop_back();
+        if (current == wnd) {
+            return TRUE;
+        }
+        for (int i = 0; i < current->GetChildrenCount(); ++i) {
+            pending.push_back(current->GetChild(i));
+        }
+    }
+    return FALSE;
+}
+
+SWindow* SHostWnd::_HitTest(SWindow* wnd, CPoint pt) {
+    for (int i = wnd->GetChildrenCount() - 1; i >= 0; --i) {
+        SWindow* child = wnd->GetChild(i);
+        if (child->IsVisible() && child->GetWindowRect().PtInRect(pt)) {
+            return _HitTest(child, pt);
+        }
+    }
+    return wnd;
+}
+
+void SHostWnd::_SetHover(SWindow* wnd) {
+    SWindow* old = _InTree(m_pHover) ? m_pHover : nullptr;
+    if (old == wnd) {
+        return;
+    }
+    m_pHover = wnd;
+    if (old != nullptr) {
+        old->Invalidate();
+        EventSwndMouseLeave evt(old);
+        old->FireEvent(evt);
+    }
+    if (wnd != nullptr && _InTree(wnd)) {
+        wnd->Invalidate();
+        EventSwndMouseHover evt(wnd);
+        wnd->FireEvent(evt);
+    }
+}
+
+namespace {
+
+// The window a click is for: the nearest one, from the window under the
+// pointer up, that takes clicks (a picture or player inside a button leaves
+// the click to the button).
+SWindow* ClickTarget(SWindow* hit, SWindow* root) {
+    for (SWindow* w = hit; w != nullptr && w != root; w = w->GetParent()) {
+        if (w->IsClass(L"button") || w->IsClass(L"check") || w->IsClass(L"radio") || w->IsClass(L"link") ||
+            sobj_cast<SRichEdit>(w) != nullptr) {
+            return w;
+        }
+    }
+    return hit;
+}
+
+}  // namespace
+
+BOOL SHostWnd::_OnDrawnInput(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    const CPoint pt(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+    switch (uMsg) {
+        case WM_MOUSEMOVE:
+            _SetHover(ClickTarget(_HitTest(this, pt), this));
+            return TRUE;
+        case WM_MOUSELEAVE:
+            _SetHover(nullptr);
+            return TRUE;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: {
+            SWindow* target = ClickTarget(_HitTest(this, pt), this);
+            _SetHover(target);
+            m_pPushed = target;
+            ::SetCapture(m_hWnd);
+            if (sobj_cast<SRichEdit>(target) != nullptr && !target->IsDisabled(TRUE)) {
+                target->SetFocus();
+            }
+            target->Invalidate();
+            return TRUE;
+        }
+        case WM_LBUTTONUP: {
+            if (::GetCapture() == m_hWnd) {
+                ::ReleaseCapture();
+            }
+            SWindow* pushed = _InTree(m_pPushed) ? m_pPushed : nullptr;
+            m_pPushed = nullptr;
+            if (pushed == nullptr) {
+                return TRUE;
+            }
+            pushed->Invalidate();
+            // A click is a press and a release on the same control, as
+            // SUiDriver::Click takes it from here on.
+            if (ClickTarget(_HitTest(this, pt), this) == pushed && pushed != this &&
+                sobj_cast<SRichEdit>(pushed) == nullptr) {
+                pushed->FireCommand();
+            }
+            return TRUE;
+        }
+        case WM_CHAR: {
+            SRichEdit* edit = nullptr;
+            std::vector<SWindow*> pending{this};
+            while (!pending.empty() && edit == nullptr) {
+                SWindow* current = pending.back();
+                pending.pop_back();
+                if (current->IsFocused()) {
+                    edit = sobj_cast<SRichEdit>(current);
+                }
+                for (int i = 0; i < current->GetChildrenCount(); ++i) {
+                    pending.push_back(current->GetChild(i));
+                }
+            }
+            if (edit == nullptr || edit->IsDisabled(TRUE) || !edit->IsVisible(TRUE)) {
+                return TRUE;
+            }
+            const wchar_t ch = static_cast<wchar_t>(wParam);
+            if (ch == L'\b') {
+                SStringW text = edit->GetWindowText();
+                if (!text.empty()) {
+                    edit->SetWindowText(text.substr(0, text.size() - 1).c_str());
+                }
+            } else if (ch >= 0x20 && !(ch >= 0xD800 && ch <= 0xDFFF)) {
+                const wchar_t typed[2] = {ch, 0};
+                edit->TypeText(typed);
+            }
+            edit->Invalidate();
+            return TRUE;
+        }
         default:
             return FALSE;
     }

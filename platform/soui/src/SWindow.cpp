@@ -271,6 +271,7 @@ void SWindow::SetVisible(BOOL bVisible, BOOL /*bUpdate*/) {
         return;
     }
     m_bVisible = v;
+    Invalidate();
     EventSwndVisibleChanged evt(this);
     FireEvent(evt);
     _NotifyShow(v);
@@ -300,7 +301,11 @@ BOOL SWindow::IsVisible(BOOL bCheckParent) const {
 }
 
 void SWindow::EnableWindow(BOOL bEnable, BOOL /*bUpdate*/) {
-    m_bDisabled = bEnable ? FALSE : TRUE;
+    BOOL disabled = bEnable ? FALSE : TRUE;
+    if (disabled != m_bDisabled) {
+        m_bDisabled = disabled;
+        Invalidate();
+    }
 }
 
 BOOL SWindow::IsDisabled(BOOL bCheckParent) const {
@@ -316,11 +321,26 @@ BOOL SWindow::IsDisabled(BOOL bCheckParent) const {
 }
 
 void SWindow::SetCheck(BOOL bCheck) {
-    m_bChecked = bCheck ? TRUE : FALSE;
+    BOOL checked = bCheck ? TRUE : FALSE;
+    if (checked != m_bChecked) {
+        m_bChecked = checked;
+        Invalidate();
+    }
 }
 
 void SWindow::SetWindowText(const wchar_t* text) {
     m_strText = text ? text : L"";
+    Invalidate();
+}
+
+void SWindow::Invalidate() {
+    if (!KesIsDrawnMode()) {
+        return;
+    }
+    if (HWND host = GetHostHwnd()) {
+        RECT rc = m_rcWindow;
+        ::InvalidateRect(host, &rc, FALSE);
+    }
 }
 
 ULONG_PTR SWindow::SetUserData(ULONG_PTR uData) {
@@ -479,7 +499,13 @@ void SWindow::Move(const CRect& rc) {
 }
 
 void SWindow::RequestRelayout() {
-    GetRoot()->m_bLayoutDirty = true;
+    SWindow* root = GetRoot();
+    root->m_bLayoutDirty = true;
+    if (KesIsDrawnMode()) {
+        if (HWND host = GetHostHwnd()) {
+            ::InvalidateRect(host, nullptr, FALSE);
+        }
+    }
 }
 
 BOOL SWindow::OnRelayout(const CRect& rcWnd) {
@@ -487,7 +513,9 @@ BOOL SWindow::OnRelayout(const CRect& rcWnd) {
         return FALSE;
     }
     bool resized = rcWnd.Width() != m_rcWindow.Width() || rcWnd.Height() != m_rcWindow.Height();
+    Invalidate();
     m_rcWindow = rcWnd;
+    Invalidate();
     if (resized) {
         EventSwndSize evt(this);
         evt.szWnd = CSize(rcWnd.Width(), rcWnd.Height());

@@ -305,7 +305,9 @@ BOOL SetWindowTextW(HWND window, LPCWSTR text);
 // restoring a minimised window WM_SIZE with SIZE_RESTORED (both with the
 // window's size, which this platform keeps while it is minimised).
 BOOL ShowWindow(HWND window, int command);
-// Nothing is drawn here: TRUE for a window.
+// RDW_INVALIDATE (or no flags) marks the rectangle to be painted again and
+// RDW_UPDATENOW paints it at once, on a window shown on the display
+// (KesWinDisplay.h); headless, nothing is drawn. TRUE for a window.
 BOOL RedrawWindow(HWND window, const RECT* updateRect, void* updateRegion, UINT flags);
 BOOL IsWindowVisible(HWND window);
 BOOL IsIconic(HWND window);  // minimised by ShowWindow
@@ -320,6 +322,7 @@ HWND GetFocus();
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC callback, LPARAM param);
 BOOL ClientToScreen(HWND window, LPPOINT point);
 BOOL ScreenToClient(HWND window, LPPOINT point);
+// Paints what is invalid at once (shown on the display only).
 BOOL UpdateWindow(HWND window);
 BOOL EnableWindow(HWND window, BOOL enable);
 BOOL IsWindowEnabled(HWND window);

@@ -37,3 +37,4 @@
 #include "OleAuto.h"
 #include "ObjIdl.h"
 #include "ShellApi.h"
+#include "KesWinDisplay.h"

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "CDisplay.h"
 #include "CWindowTable.h"
 #include "KesClock.h"
 
@@ -131,6 +132,21 @@ bool CThreadQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
     return true;
 }
 
+void CThreadQueue::_PostWakeOnce() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_ended) {
+        return;
+    }
+    for (const MSG& queued : m_posted) {
+        if (queued.hwnd == nullptr && queued.message == WM_NULL) {
+            return;  // one is waiting already
+        }
+    }
+    m_posted.push_back(MakeMsg(nullptr, WM_NULL, 0, 0));
+    ++m_changes;
+    m_wake.notify_all();
+}
+
 void CThreadQueue::PostQuit(int exitCode) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_quit = true;
@@ -246,6 +262,25 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
     const bool infinite = waitMs == INFINITE;
     const uint64_t deadline = KesClock::NowMs() + (infinite ? 0 : waitMs);
     for (;;) {
+        // On the display thread the loop is also GLib's: its pending work
+        // (X events, paints, the browser's) runs here, and its waker wakes
+        // this queue for the next. A change from before the dispatch ends the
+        // wait below at once, so no wake falls between the two.
+        const bool pumps = CDisplay::OnDisplayThread();
+        uint64_t beforePump = 0;
+        if (pumps) {
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                beforePump = m_changes;
+            }
+            if (CDisplay::Instance().Pump(*this)) {
+                // Work of GLib ran inside this wait (a page loaded, a paint):
+                // the loop turns once, as it did when the work came by a
+                // message, so that its idle step and the conditions it checks
+                // between messages see it.
+                _PostWakeOnce();
+            }
+        }
         HandleIncomingSends();
         std::vector<MSG> discarded;
         std::unique_lock<std::mutex> lock(m_lock);
@@ -281,7 +316,7 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
                 }
             }
         }
-        uint64_t seen = m_changes;
+        uint64_t seen = pumps ? beforePump : m_changes;
         auto changed = [&] { return m_changes != seen; };
         if (wakeAt == std::numeric_limits<uint64_t>::max()) {
             m_wake.wait(lock, changed);

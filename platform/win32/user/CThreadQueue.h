@@ -83,6 +83,8 @@ private:
     };
 
     static void _Complete(const std::shared_ptr<SentMessage>& sent, LRESULT result);
+    // Posts one thread WM_NULL unless one is queued already.
+    void _PostWakeOnce();
     bool _TakeLocked(MSG* msg, HWND filterWindow, UINT filterMin, UINT filterMax, bool remove, uint64_t now,
                      std::vector<MSG>* discarded);
     uint64_t _NextTimerDueLocked() const;

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "CCloseSignalWatcher.h"
+#include "CDisplay.h"
+#include "DefaultLook.h"
 #include "CProcessBus.h"
 #include "CThreadQueue.h"
 #include "CWindowTable.h"
@@ -62,6 +64,10 @@ LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
     switch (message) {
         case WM_NCCREATE:
             return TRUE;
+        case WM_PAINT:
+            // Shown on the display: the dialog face and the child controls.
+            KesWin32::PaintDefaultLook(handle);
+            return 0;
         case WM_CLOSE:
             DestroyWindow(handle);
             return 0;
@@ -89,8 +95,11 @@ LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
                 return FALSE;
             }
             const wchar_t* text = reinterpret_cast<const wchar_t*>(lParam);
-            std::lock_guard<std::mutex> guard(Table().Lock());
-            window->title = text != nullptr ? text : L"";
+            {
+                std::lock_guard<std::mutex> guard(Table().Lock());
+                window->title = text != nullptr ? text : L"";
+            }
+            KesWin32::CDisplay::Instance().Follow(handle);
             return TRUE;
         }
         case WM_GETTEXT: {

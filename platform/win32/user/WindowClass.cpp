@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "CCloseSignalWatcher.h"
+#include "CDisplay.h"
 #include "CProcessBus.h"
 #include "CThreadQueue.h"
 #include "CWindowTable.h"
@@ -152,6 +153,7 @@ BOOL DestroyWindow(HWND handle) {
         window->destroying = true;
         window->visible = false;
     }
+    KesWin32::CDisplay::Instance().Forget(handle);
     KesWin32::CallWindow(handle, WM_DESTROY, 0, 0);
     for (const auto& dependent : Table().Dependents(handle)) {
         if (OwnedByCaller(*dependent)) {

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "CCloseSignalWatcher.h"
+#include "CDisplay.h"
 #include "CProcessBus.h"
 #include "CThreadQueue.h"
 #include "CWindowTable.h"
@@ -242,11 +243,21 @@ BOOL ShowWindow(HWND handle, int command) {
         SendMessageW(handle, WM_SIZE, minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
                      MAKELONG(rect.right - rect.left, rect.bottom - rect.top));
     }
+    KesWin32::CDisplay::Instance().Follow(handle);
     return previous ? TRUE : FALSE;
 }
 
-BOOL RedrawWindow(HWND window, const RECT*, void*, UINT) {
-    return IsWindow(window);
+BOOL RedrawWindow(HWND window, const RECT* updateRect, void*, UINT flags) {
+    if (!IsWindow(window)) {
+        return FALSE;
+    }
+    if ((flags & (RDW_INVALIDATE | RDW_ERASE)) != 0 || flags == 0) {
+        KesWin32::CDisplay::Instance().Invalidate(window, updateRect);
+    }
+    if ((flags & RDW_UPDATENOW) != 0) {
+        KesWin32::CDisplay::Instance().UpdateNow(window);
+    }
+    return TRUE;
 }
 
 BOOL IsWindowVisible(HWND handle) {
@@ -446,7 +457,11 @@ BOOL ScreenToClient(HWND window, LPPOINT point) {
 }
 
 BOOL UpdateWindow(HWND window) {
-    return IsWindow(window);
+    if (!IsWindow(window)) {
+        return FALSE;
+    }
+    KesWin32::CDisplay::Instance().UpdateNow(window);
+    return TRUE;
 }
 
 BOOL EnableWindow(HWND handle, BOOL enable) {
@@ -462,9 +477,13 @@ BOOL EnableWindow(HWND handle, BOOL enable) {
     if (!window) {
         return FALSE;
     }
-    std::lock_guard<std::mutex> guard(Table().Lock());
-    bool wasDisabled = !window->enabled;
-    window->enabled = enable != FALSE;
+    bool wasDisabled;
+    {
+        std::lock_guard<std::mutex> guard(Table().Lock());
+        wasDisabled = !window->enabled;
+        window->enabled = enable != FALSE;
+    }
+    KesWin32::CDisplay::Instance().Follow(handle);
     return wasDisabled ? TRUE : FALSE;
 }
 
@@ -576,6 +595,7 @@ LONG_PTR SetWindowLongPtrW(HWND handle, int index, LONG_PTR value) {
             attached = window->attached;
         }
         AssignParent(*window, IsTopLevelParent(owner) ? nullptr : owner, attached);
+        KesWin32::CDisplay::Instance().Follow(handle);
         return reinterpret_cast<LONG_PTR>(previous);
     }
     std::lock_guard<std::mutex> guard(Table().Lock());
@@ -703,6 +723,8 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, U
         ShowWindow(handle, SW_SHOW);
     } else if ((flags & SWP_HIDEWINDOW) != 0) {
         ShowWindow(handle, SW_HIDE);
+    } else if (moved || sized || (flags & SWP_NOZORDER) == 0) {
+        KesWin32::CDisplay::Instance().Follow(handle);
     }
     return TRUE;
 }

@@ -253,8 +253,10 @@ CLessonClient* CLessonRun::StartClient(const std::string& role) {
     if (m_options.clockScale > 1) {
         env.push_back("KES_CLOCK_SCALE=" + std::to_string(m_options.clockScale));
     }
+    // KES_HEADLESS: the clients are drawn on the display, or not, as the
+    // program that runs the lesson is.
     InheritEnv(env, {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "PATH", "DISPLAY",
-                     "XAUTHORITY"});
+                     "XAUTHORITY", "KES_HEADLESS"});
     auto client = std::make_unique<CLessonClient>(role, folder.string());
     if (!client->Start(KES_LESSON_CLIENT_PROGRAM, session, env)) {
         return nullptr;

@@ -210,25 +210,36 @@ CefRefPtr<CBrowserImpl> CBrowserImpl::Create(const CefWindowInfo& windowInfo, Ce
 
     int width = windowInfo.width > 0 ? windowInfo.width : 800;
     int height = windowInfo.height > 0 ? windowInfo.height : 600;
+    bool embedded = false;
     if (browser->m_windowless) {
         browser->m_toplevel = gtk_offscreen_window_new();
     } else {
-        browser->m_toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_decorated(GTK_WINDOW(browser->m_toplevel), FALSE);
         if (_RegisterWindowClass()) {
             DWORD style = windowInfo.parent_window != nullptr ? (WS_CHILD | WS_VISIBLE) : (WS_POPUP | WS_VISIBLE);
             browser->m_window = CreateWindowExW(0, kWindowClass, L"", style, windowInfo.x, windowInfo.y, width, height,
                                                 windowInfo.parent_window, nullptr, nullptr, nullptr);
             if (browser->m_window != nullptr) _ByWindow()[browser->m_window] = browser.get();
         }
+        // With windows on the display, the view sits inside its parent's
+        // window, at its child window's place, and moves and hides with it.
+        if (browser->m_window != nullptr && windowInfo.parent_window != nullptr) {
+            gtk_widget_show(GTK_WIDGET(browser->m_view));
+            embedded = KesEmbedChildWidget(browser->m_window, browser->m_view) != FALSE;
+        }
+        if (!embedded) {
+            browser->m_toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+            gtk_window_set_decorated(GTK_WINDOW(browser->m_toplevel), FALSE);
+        }
     }
     if (browser->m_windowless) {
         gtk_widget_set_size_request(browser->m_toplevel, width, height);
-    } else {
+    } else if (!embedded) {
         gtk_window_set_default_size(GTK_WINDOW(browser->m_toplevel), width, height);
     }
-    gtk_container_add(GTK_CONTAINER(browser->m_toplevel), GTK_WIDGET(browser->m_view));
-    gtk_widget_show_all(browser->m_toplevel);
+    if (browser->m_toplevel != nullptr) {
+        gtk_container_add(GTK_CONTAINER(browser->m_toplevel), GTK_WIDGET(browser->m_view));
+        gtk_widget_show_all(browser->m_toplevel);
+    }
     // The view takes the keys that reach its window.
     gtk_widget_grab_focus(GTK_WIDGET(browser->m_view));
     if (browser->m_windowless) browser->_ApplyViewRect();
@@ -341,6 +352,9 @@ void CBrowserImpl::DestroyNow() {
     if (m_toplevel != nullptr) {
         gtk_widget_destroy(m_toplevel);
         m_toplevel = nullptr;
+    }
+    if (m_window != nullptr) {
+        KesReleaseChildWidget(m_window);
     }
     if (m_view != nullptr) {
         g_object_unref(m_view);

@@ -117,7 +117,13 @@ void CBrowserImpl::_ConnectInput() {
     if (m_windowless) {
         g_signal_connect(m_toplevel, "damage-event", G_CALLBACK(_OnDamage), this);
     }
-    g_signal_connect(m_toplevel, "key-press-event", G_CALLBACK(_OnToplevelKey), this);
+    // Keys the page leaves unhandled: at the browser's own window, or, when
+    // the view sits in its parent's window, after the view's own handling.
+    if (m_toplevel != nullptr) {
+        g_signal_connect(m_toplevel, "key-press-event", G_CALLBACK(_OnToplevelKey), this);
+    } else {
+        g_signal_connect_after(m_view, "key-press-event", G_CALLBACK(_OnToplevelKey), this);
+    }
     g_signal_connect(m_view, "grab-focus", G_CALLBACK(_OnGrabFocus), this);
     g_signal_connect(m_view, "context-menu", G_CALLBACK(_OnContextMenu), this);
     g_signal_connect(webkit_web_view_get_inspector(m_view), "closed", G_CALLBACK(_OnInspectorClosed), this);

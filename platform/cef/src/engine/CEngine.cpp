@@ -168,6 +168,11 @@ void CefDoMessageLoopWork() {
         Nudge();
         return;
     }
+    if (KesLoopDispatchesGLib()) {
+        // The message loop of this thread dispatches GLib itself (windows on
+        // the display) and its own waker wakes it: no second waker.
+        return;
+    }
     gint priority = 0;
     g_main_context_prepare(main, &priority);
     std::vector<GPollFD> fds(16);

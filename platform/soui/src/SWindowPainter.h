@@ -1,0 +1,37 @@
+// How a window looks on the display when no control draws itself: its
+// attributes (colorBkgnd, colorBorder, colorText, alpha, margin, font,
+// align), its skin by state, and the default look of its class (buttons,
+// check and radio boxes, texts, edits, progress bars). A skin whose image is
+// not among the resources draws a flat box in the window's colours, with one
+// log line per skin, so the window still reads.
+#pragma once
+
+#include "IRenderTarget.h"
+#include "SWindow.h"
+
+namespace SOUI {
+
+class SWindowPainter {
+public:
+    // What the host knows of the pointer and the keyboard.
+    struct States {
+        SWindow* hover = nullptr;
+        SWindow* pushed = nullptr;
+        SWindow* focus = nullptr;
+    };
+
+    // Paints the visible tree under `root` into `rt`, parents first, each
+    // window clipped to its rectangle, only where it meets `rcDirty`.
+    static void PaintTree(SWindow* root, IRenderTarget* rt, const RECT& rcDirty, const States& states);
+    // A colour attribute: "#RRGGBB", "#RRGGBBAA", "RGB(r,g,b)", "RGBA(r,g,b,a)"
+    // or "@color/name"; false when there is none or it does not parse.
+    static bool ParseColor(const SStringW& text, uint32_t* argb);
+    static SFontDesc ParseFont(const SStringW& text, int scale);
+
+private:
+    static void _PaintWindow(SWindow* wnd, IRenderTarget* rt, const RECT& rcDirty, const States& states);
+    static void _PaintLook(SWindow* wnd, IRenderTarget* rt, const States& states);
+    static bool _DrawSkin(SWindow* wnd, IRenderTarget* rt, const CRect& rc, int state, BYTE alpha);
+};
+
+}  // namespace SOUI

@@ -1,0 +1,905 @@
+#include "CDisplay.h"
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "CGLibWaker.h"
+#include "CThreadQueue.h"
+#include "CWindowTable.h"
+#include "KesWideText.h"
+#include "Loglane.h"
+
+namespace KesWin32 {
+
+namespace {
+
+// The largest side of a window's picture: a bigger window is drawn clipped.
+constexpr int kMaxSide = 16384;
+// How long one turn of GLib work may run before the loop looks at its own
+// messages again.
+constexpr int64_t kSliceMs = 8;
+
+std::atomic<bool> g_lost{false};
+
+// The X server is gone. Xlib would end the process (and GDK's handler does);
+// instead the program goes on headless: the connection's descriptor is made
+// an idle pipe, so that GLib never finds it ready again, and the dead
+// connection answers every later call at once.
+int OnXIOError(Display*) {
+    return 0;
+}
+
+void OnXIOErrorExit(Display* display, void*) {
+    if (g_lost.exchange(true)) {
+        return;
+    }
+    Loglane::ErrorLog("display: the X server is gone, windows are no longer shown");
+    int idle[2];
+    if (pipe2(idle, O_CLOEXEC) == 0) {
+        dup2(idle[0], ConnectionNumber(display));
+        close(idle[0]);
+        // The write end stays open (and unused), so the read end never ends.
+    }
+}
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int ClampSide(LONG side) {
+    return std::clamp<LONG>(side, 1, kMaxSide);
+}
+
+// The Windows key code of a GDK key (0 for keys the programs never read).
+UINT VirtualKeyOf(guint keyval) {
+    if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) {
+        return 'A' + (keyval - GDK_KEY_a);
+    }
+    if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) {
+        return 'A' + (keyval - GDK_KEY_A);
+    }
+    if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) {
+        return '0' + (keyval - GDK_KEY_0);
+    }
+    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) {
+        return VK_F1 + (keyval - GDK_KEY_F1);
+    }
+    switch (keyval) {
+        case GDK_KEY_BackSpace:
+            return VK_BACK;
+        case GDK_KEY_Tab:
+            return VK_TAB;
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+            return VK_RETURN;
+        case GDK_KEY_Escape:
+            return VK_ESCAPE;
+        case GDK_KEY_space:
+            return VK_SPACE;
+        case GDK_KEY_Left:
+            return VK_LEFT;
+        case GDK_KEY_Right:
+            return VK_RIGHT;
+        case GDK_KEY_Up:
+            return VK_UP;
+        case GDK_KEY_Down:
+            return VK_DOWN;
+        case GDK_KEY_Home:
+            return VK_HOME;
+        case GDK_KEY_End:
+            return VK_END;
+        case GDK_KEY_Delete:
+            return VK_DELETE;
+        case GDK_KEY_Shift_L:
+        case GDK_KEY_Shift_R:
+            return VK_SHIFT;
+        case GDK_KEY_Control_L:
+        case GDK_KEY_Control_R:
+            return VK_CONTROL;
+        case GDK_KEY_Alt_L:
+        case GDK_KEY_Alt_R:
+            return VK_MENU;
+        default:
+            return 0;
+    }
+}
+
+WPARAM MouseKeys(guint state) {
+    WPARAM keys = 0;
+    keys |= (state & GDK_BUTTON1_MASK) != 0 ? MK_LBUTTON : 0;
+    keys |= (state & GDK_BUTTON2_MASK) != 0 ? MK_MBUTTON : 0;
+    keys |= (state & GDK_BUTTON3_MASK) != 0 ? MK_RBUTTON : 0;
+    keys |= (state & GDK_SHIFT_MASK) != 0 ? MK_SHIFT : 0;
+    keys |= (state & GDK_CONTROL_MASK) != 0 ? MK_CONTROL : 0;
+    return keys;
+}
+
+LPARAM ClientPoint(double x, double y) {
+    return MAKELPARAM(static_cast<WORD>(static_cast<int>(x)), static_cast<WORD>(static_cast<int>(y)));
+}
+
+// One notch of the wheel.
+constexpr int kWheelDelta = 120;
+
+}  // namespace
+
+struct CDisplay::Entry {
+    HWND handle = nullptr;
+    GtkWidget* window = nullptr;
+    GtkWidget* fixed = nullptr;  // holds the embedded widgets of its children
+    cairo_surface_t* surface = nullptr;
+    bool invalid = true;
+    RECT dirty = {0, 0, 0, 0};
+    uint64_t paints = 0;
+    bool shown = false;
+    // The last press, to tell a double click as Windows does (a second press
+    // of the same button soon after, near the first).
+    guint32 pressTime = 0;
+    guint pressButton = 0;
+    int pressX = 0;
+    int pressY = 0;
+};
+
+namespace {
+
+// Input for a window that is gone, or disabled (a modal loop holds its
+// owner), is dropped.
+bool TakesInput(HWND handle) {
+    return IsWindow(handle) && IsWindowEnabled(handle);
+}
+
+// An event of an embedded widget (a browser view) that it left unhandled
+// comes up to the top-level window: it is not the window's own.
+bool Foreign(GtkWidget* widget, GdkWindow* eventWindow) {
+    return eventWindow != gtk_widget_get_window(widget);
+}
+
+gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+    CDisplay::Instance().DrawOnScreen(static_cast<CDisplay::Entry*>(data)->handle, cr);
+    return FALSE;  // the embedded widgets draw over the picture
+}
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+    // The window manager's close: the window decides (WM_CLOSE), as on Windows.
+    PostMessageW(static_cast<CDisplay::Entry*>(data)->handle, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+gboolean OnButton(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+    auto* entry = static_cast<CDisplay::Entry*>(data);
+    if (Foreign(widget, event->window)) {
+        return FALSE;
+    }
+    if (!TakesInput(entry->handle) || event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS) {
+        return TRUE;
+    }
+    UINT down = 0, up = 0, dbl = 0;
+    switch (event->button) {
+        case 1:
+            down = WM_LBUTTONDOWN, up = WM_LBUTTONUP, dbl = WM_LBUTTONDBLCLK;
+            break;
+        case 2:
+            down = WM_MBUTTONDOWN, up = WM_MBUTTONUP, dbl = WM_MBUTTONDBLCLK;
+            break;
+        case 3:
+            down = WM_RBUTTONDOWN, up = WM_RBUTTONUP, dbl = WM_RBUTTONDBLCLK;
+            break;
+        default:
+            return TRUE;
+    }
+    const int x = static_cast<int>(event->x), y = static_cast<int>(event->y);
+    LPARAM point = ClientPoint(event->x, event->y);
+    // The button's own flag as Windows gives it: held during the down message.
+    guint state = event->state;
+    if (event->type == GDK_BUTTON_PRESS) {
+        state |= event->button == 1   ? GDK_BUTTON1_MASK
+                 : event->button == 3 ? GDK_BUTTON3_MASK
+                                      : GDK_BUTTON2_MASK;
+        gint doubleMs = 400, distance = 4;
+        g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &doubleMs,
+                     "gtk-double-click-distance", &distance, nullptr);
+        bool isDouble = entry->pressButton == event->button &&
+                        event->time - entry->pressTime <= guint32(doubleMs) &&
+                        std::abs(x - entry->pressX) <= distance && std::abs(y - entry->pressY) <= distance;
+        PostMessageW(entry->handle, isDouble ? dbl : down, MouseKeys(state), point);
+        // A third press starts a new pair.
+        entry->pressButton = isDouble ? 0 : event->button;
+        entry->pressTime = event->time;
+        entry->pressX = x;
+        entry->pressY = y;
+    } else if (event->type == GDK_BUTTON_RELEASE) {
+        state &= ~(event->button == 1   ? GDK_BUTTON1_MASK
+                   : event->button == 3 ? GDK_BUTTON3_MASK
+                                        : GDK_BUTTON2_MASK);
+        PostMessageW(entry->handle, up, MouseKeys(state), point);
+    }
+    return TRUE;
+}
+
+gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer data) {
+    auto* entry = static_cast<CDisplay::Entry*>(data);
+    if (Foreign(widget, event->window)) {
+        return FALSE;
+    }
+    if (TakesInput(entry->handle)) {
+        PostMessageW(entry->handle, WM_MOUSEMOVE, MouseKeys(event->state), ClientPoint(event->x, event->y));
+    }
+    return TRUE;
+}
+
+gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer data) {
+    auto* entry = static_cast<CDisplay::Entry*>(data);
+    if (event->mode == GDK_CROSSING_NORMAL && IsWindow(entry->handle)) {
+        PostMessageW(entry->handle, WM_MOUSELEAVE, 0, 0);
+    }
+    return TRUE;
+}
+
+gboolean OnScroll(GtkWidget* widget, GdkEventScroll* event, gpointer data) {
+    auto* entry = static_cast<CDisplay::Entry*>(data);
+    if (Foreign(widget, event->window)) {
+        return FALSE;
+    }
+    if (!TakesInput(entry->handle)) {
+        return TRUE;
+    }
+    int delta = 0;
+    if (event->direction == GDK_SCROLL_UP) {
+        delta = kWheelDelta;
+    } else if (event->direction == GDK_SCROLL_DOWN) {
+        delta = -kWheelDelta;
+    } else if (event->direction == GDK_SCROLL_SMOOTH) {
+        delta = static_cast<int>(-event->delta_y * kWheelDelta);
+    }
+    if (delta != 0) {
+        // The wheel's point is on the screen, as Windows gives it.
+        PostMessageW(entry->handle, WM_MOUSEWHEEL,
+                     MAKEWPARAM(static_cast<WORD>(MouseKeys(event->state)), static_cast<WORD>(delta)),
+                     ClientPoint(event->x_root, event->y_root));
+    }
+    return TRUE;
+}
+
+gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* entry = static_cast<CDisplay::Entry*>(data);
+    if (!TakesInput(entry->handle)) {
+        return TRUE;
+    }
+    UINT vk = VirtualKeyOf(event->keyval);
+    const bool press = event->type == GDK_KEY_PRESS;
+    if (vk != 0) {
+        PostMessageW(entry->handle, press ? WM_KEYDOWN : WM_KEYUP, vk,
+                     press ? 1 : static_cast<LPARAM>(0xC0000001));
+    }
+    if (press && (event->state & GDK_CONTROL_MASK) == 0) {
+        gunichar ch = gdk_keyval_to_unicode(event->keyval);
+        if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter) {
+            ch = '\r';
+        } else if (event->keyval == GDK_KEY_BackSpace) {
+            ch = '\b';
+        }
+        if (ch != 0) {
+            PostMessageW(entry->handle, WM_CHAR, static_cast<WPARAM>(ch), 1);
+        }
+    }
+    return TRUE;
+}
+
+gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* entry = static_cast<CDisplay::Entry*>(data);
+    if (IsWindow(entry->handle) && GetFocus() != entry->handle) {
+        SetFocus(entry->handle);
+    }
+    return FALSE;
+}
+
+gboolean DestroyLater(gpointer widget) {
+    gtk_widget_destroy(static_cast<GtkWidget*>(widget));
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+CDisplay& CDisplay::Instance() {
+    // Never destroyed: the waker's thread may still wake a queue at exit.
+    static CDisplay* display = new CDisplay();
+    return *display;
+}
+
+bool CDisplay::Wanted() {
+    static const bool wanted = [] {
+        const char* display = getenv("DISPLAY");
+        const char* headless = getenv("KES_HEADLESS");
+        return display != nullptr && *display != '\0' && !(headless != nullptr && strcmp(headless, "1") == 0);
+    }();
+    return wanted && !g_lost.load();
+}
+
+bool CDisplay::OnDisplayThread() {
+    unsigned long thread = Instance().m_thread.load();
+    return thread != 0 && thread == GetCurrentThreadId();
+}
+
+bool CDisplay::_Open() {
+    if (m_opened || m_failed) {
+        return m_opened;
+    }
+    if (getenv("NO_AT_BRIDGE") == nullptr) {
+        setenv("NO_AT_BRIDGE", "1", 0);
+    }
+    FcInit();
+    if (!gtk_init_check(nullptr, nullptr)) {
+        m_failed = true;
+        g_lost = true;
+        Loglane::ErrorLog("display: DISPLAY=%s cannot be opened, windows are not shown",
+                          getenv("DISPLAY") != nullptr ? getenv("DISPLAY") : "");
+        return false;
+    }
+    Display* xdisplay = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    XSetIOErrorHandler(OnXIOError);
+    XSetIOErrorExitHandler(xdisplay, OnXIOErrorExit, nullptr);
+    m_opened = true;
+    m_thread = GetCurrentThreadId();
+    Loglane::InfoLog("display: windows are shown on %s", getenv("DISPLAY"));
+    return true;
+}
+
+CDisplay::Entry* CDisplay::_Find(HWND handle) {
+    auto it = m_entries.find(handle);
+    return it == m_entries.end() ? nullptr : it->second.get();
+}
+
+CDisplay::Entry* CDisplay::_Create(HWND handle) {
+    auto entry = std::make_unique<Entry>();
+    entry->handle = handle;
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    entry->window = window;
+    gtk_widget_set_app_paintable(window, TRUE);
+    gtk_widget_add_events(window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                      GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
+                                      GDK_LEAVE_NOTIFY_MASK | GDK_ENTER_NOTIFY_MASK | GDK_FOCUS_CHANGE_MASK);
+    entry->fixed = gtk_fixed_new();
+    gtk_container_add(GTK_CONTAINER(window), entry->fixed);
+    gtk_widget_show(entry->fixed);
+    Entry* raw = entry.get();
+    g_signal_connect(window, "draw", G_CALLBACK(OnDraw), raw);
+    g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), raw);
+    g_signal_connect(window, "button-press-event", G_CALLBACK(OnButton), raw);
+    g_signal_connect(window, "button-release-event", G_CALLBACK(OnButton), raw);
+    g_signal_connect(window, "motion-notify-event", G_CALLBACK(OnMotion), raw);
+    g_signal_connect(window, "leave-notify-event", G_CALLBACK(OnLeave), raw);
+    g_signal_connect(window, "scroll-event", G_CALLBACK(OnScroll), raw);
+    g_signal_connect(window, "key-press-event", G_CALLBACK(OnKey), raw);
+    g_signal_connect(window, "key-release-event", G_CALLBACK(OnKey), raw);
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(OnFocusIn), raw);
+    m_entries[handle] = std::move(entry);
+    return raw;
+}
+
+void CDisplay::Follow(HWND handle) {
+    if (!Wanted()) {
+        return;
+    }
+    auto window = CWindowTable::Instance().Get(handle);
+    if (!window) {
+        return;
+    }
+    bool child, visible, minimized, maximized;
+    RECT rect;
+    std::wstring title;
+    DWORD style, exStyle, ownerThread;
+    HWND owner;
+    {
+        std::lock_guard<std::mutex> guard(CWindowTable::Instance().Lock());
+        child = window->IsChild();
+        visible = window->visible && !window->destroying;
+        minimized = window->minimized;
+        maximized = window->maximized;
+        rect = window->rect;
+        title = window->title;
+        style = window->style;
+        exStyle = window->exStyle;
+        ownerThread = window->ownerThread;
+        owner = window->parentPid == 0 ? window->parent : nullptr;
+    }
+    if (ownerThread != GetCurrentThreadId()) {
+        return;
+    }
+    if (child) {
+        if (!OnDisplayThread()) {
+            return;
+        }
+        // A child moved, resized, shown, hidden or retitled: the widgets
+        // embedded in it or below it follow, and its top-level window, which
+        // may draw it, paints again.
+        if (!m_embedded.empty()) {
+            _PlaceChildren();
+        }
+        HWND top = handle;
+        for (auto walk = window; walk;) {
+            HWND parent;
+            {
+                std::lock_guard<std::mutex> guard(CWindowTable::Instance().Lock());
+                if (!walk->IsChild() || walk->parentPid != 0) {
+                    break;
+                }
+                parent = walk->parent;
+            }
+            top = parent;
+            walk = CWindowTable::Instance().Get(parent);
+        }
+        if (top != handle) {
+            Invalidate(top, nullptr);
+        }
+        return;
+    }
+    if (m_thread.load() == 0 && (!visible || !_Open())) {
+        return;
+    }
+    if (!OnDisplayThread()) {
+        return;
+    }
+    Entry* entry = _Find(handle);
+    if (entry == nullptr) {
+        if (!visible) {
+            return;
+        }
+        entry = _Create(handle);
+    }
+    GtkWindow* gtkWindow = GTK_WINDOW(entry->window);
+    // SOUI hosts and pop-ups draw their own caption; only a window with the
+    // system's caption gets the window manager's frame.
+    gtk_window_set_decorated(gtkWindow, (style & WS_CAPTION) == WS_CAPTION);
+    gtk_window_set_keep_above(gtkWindow, (exStyle & WS_EX_TOPMOST) != 0);
+    gtk_window_set_skip_taskbar_hint(gtkWindow, (exStyle & WS_EX_TOOLWINDOW) != 0);
+    std::string utf8 = WideToUtf8(title);
+    gtk_window_set_title(gtkWindow, utf8.c_str());
+    Entry* ownerEntry = owner != nullptr ? _Find(owner) : nullptr;
+    gtk_window_set_transient_for(gtkWindow, ownerEntry != nullptr ? GTK_WINDOW(ownerEntry->window) : nullptr);
+    gtk_window_move(gtkWindow, rect.left, rect.top);
+    const int width = ClampSide(rect.right - rect.left), height = ClampSide(rect.bottom - rect.top);
+    gtk_widget_set_size_request(entry->window, width, height);
+    gtk_window_resize(gtkWindow, width, height);
+    if (entry->surface != nullptr && (cairo_image_surface_get_width(entry->surface) != width ||
+                                      cairo_image_surface_get_height(entry->surface) != height)) {
+        Invalidate(handle, nullptr);
+    }
+    // Without a window manager nothing would iconify the window: a
+    // minimised window is then taken off the screen.
+    const bool managed = gdk_x11_screen_supports_net_wm_hint(
+        gtk_widget_get_screen(entry->window), gdk_atom_intern_static_string("_NET_WM_STATE_HIDDEN"));
+    const bool onScreen = visible && (!minimized || managed);
+    if (!onScreen) {
+        gtk_widget_hide(entry->window);
+        entry->shown = false;
+        _PlaceChildren();
+        return;
+    }
+    if (!entry->shown) {
+        gtk_widget_show(entry->window);
+        entry->shown = true;
+        gtk_window_move(gtkWindow, rect.left, rect.top);
+    }
+    if (minimized) {
+        gtk_window_iconify(gtkWindow);
+    } else {
+        gtk_window_deiconify(gtkWindow);
+    }
+    if (maximized) {
+        gtk_window_maximize(gtkWindow);
+    } else {
+        gtk_window_unmaximize(gtkWindow);
+    }
+    if (ownerEntry != nullptr && ownerEntry->shown) {
+        // An owned window stays above its owner.
+        gdk_window_raise(gtk_widget_get_window(entry->window));
+    }
+    _PlaceChildren();
+}
+
+bool CDisplay::Embed(HWND child, void* widget) {
+    if (!Wanted() || widget == nullptr || !IsWindow(child)) {
+        return false;
+    }
+    if (m_thread.load() == 0 && !_Open()) {
+        return false;
+    }
+    if (!OnDisplayThread()) {
+        return false;
+    }
+    Release(child);
+    g_object_ref(widget);
+    m_embedded[child] = Embedded{widget, nullptr};
+    _PlaceChild(child);
+    return true;
+}
+
+void CDisplay::Release(HWND child) {
+    if (!OnDisplayThread()) {
+        return;
+    }
+    auto it = m_embedded.find(child);
+    if (it == m_embedded.end()) {
+        return;
+    }
+    GtkWidget* widget = static_cast<GtkWidget*>(it->second.widget);
+    if (GtkWidget* parent = gtk_widget_get_parent(widget)) {
+        gtk_container_remove(GTK_CONTAINER(parent), widget);
+    }
+    g_object_unref(widget);
+    m_embedded.erase(it);
+}
+
+bool CDisplay::EmbeddedPlaceForTesting(HWND child, HWND* top, RECT* rc, bool* visible) {
+    if (!OnDisplayThread()) {
+        return false;
+    }
+    auto it = m_embedded.find(child);
+    if (it == m_embedded.end() || it->second.top == nullptr) {
+        return false;
+    }
+    GtkWidget* widget = static_cast<GtkWidget*>(it->second.widget);
+    GtkWidget* parent = gtk_widget_get_parent(widget);
+    if (parent == nullptr) {
+        return false;
+    }
+    gint x = 0, y = 0, width = 0, height = 0;
+    gtk_container_child_get(GTK_CONTAINER(parent), widget, "x", &x, "y", &y, nullptr);
+    gtk_widget_get_size_request(widget, &width, &height);
+    *top = it->second.top;
+    *rc = RECT{x, y, x + width, y + height};
+    *visible = gtk_widget_get_visible(widget) && gtk_widget_get_visible(gtk_widget_get_toplevel(widget));
+    return true;
+}
+
+void CDisplay::_PlaceChildren() {
+    std::vector<HWND> children;
+    for (const auto& [child, embedded] : m_embedded) {
+        children.push_back(child);
+    }
+    for (HWND child : children) {
+        _PlaceChild(child);
+    }
+}
+
+void CDisplay::_PlaceChild(HWND child) {
+    auto it = m_embedded.find(child);
+    if (it == m_embedded.end()) {
+        return;
+    }
+    GtkWidget* widget = static_cast<GtkWidget*>(it->second.widget);
+    // The top-level window above the child, in this process.
+    HWND top = child;
+    for (;;) {
+        auto window = CWindowTable::Instance().Get(top);
+        if (!window) {
+            top = nullptr;
+            break;
+        }
+        std::lock_guard<std::mutex> guard(CWindowTable::Instance().Lock());
+        if (!window->IsChild() || window->parentPid != 0) {
+            break;
+        }
+        top = window->parent;
+    }
+    Entry* entry = top != nullptr && top != child ? _Find(top) : nullptr;
+    GtkWidget* parent = gtk_widget_get_parent(widget);
+    if (entry == nullptr) {
+        // Its window is not on the screen (yet): it waits off it.
+        if (parent != nullptr) {
+            gtk_container_remove(GTK_CONTAINER(parent), widget);
+        }
+        it->second.top = nullptr;
+        return;
+    }
+    POINT origin{0, 0}, topOrigin{0, 0};
+    ClientToScreen(child, &origin);
+    ClientToScreen(top, &topOrigin);
+    RECT client{};
+    GetClientRect(child, &client);
+    const int x = origin.x - topOrigin.x, y = origin.y - topOrigin.y;
+    if (parent != entry->fixed) {
+        if (parent != nullptr) {
+            gtk_container_remove(GTK_CONTAINER(parent), widget);
+        }
+        gtk_fixed_put(GTK_FIXED(entry->fixed), widget, x, y);
+    } else {
+        gtk_fixed_move(GTK_FIXED(entry->fixed), widget, x, y);
+    }
+    it->second.top = top;
+    gtk_widget_set_size_request(widget, ClampSide(client.right), ClampSide(client.bottom));
+    if (IsWindowVisible(child)) {
+        gtk_widget_show(widget);
+    } else {
+        gtk_widget_hide(widget);
+    }
+}
+
+void CDisplay::Forget(HWND handle) {
+    if (!OnDisplayThread()) {
+        return;
+    }
+    Release(handle);
+    auto it = m_entries.find(handle);
+    if (it == m_entries.end()) {
+        return;
+    }
+    std::unique_ptr<Entry> entry = std::move(it->second);
+    m_entries.erase(it);
+    // Embedded widgets of its children leave with the window's own widgets
+    // gone: they wait off the screen, still theirs.
+    for (auto& [child, embedded] : m_embedded) {
+        if (embedded.top == handle) {
+            GtkWidget* widget = static_cast<GtkWidget*>(embedded.widget);
+            if (gtk_widget_get_parent(widget) == entry->fixed) {
+                gtk_container_remove(GTK_CONTAINER(entry->fixed), widget);
+            }
+            embedded.top = nullptr;
+        }
+    }
+    // Events already queued for it find no handler; the widget goes once the
+    // signal that may be running now has returned.
+    g_signal_handlers_disconnect_by_data(entry->window, entry.get());
+    gtk_widget_hide(entry->window);
+    g_idle_add(DestroyLater, entry->window);
+    if (entry->surface != nullptr) {
+        cairo_surface_destroy(entry->surface);
+    }
+}
+
+void CDisplay::Invalidate(HWND handle, const RECT* rect) {
+    if (!OnDisplayThread()) {
+        return;
+    }
+    Entry* entry = _Find(handle);
+    if (entry == nullptr) {
+        return;
+    }
+    RECT client{};
+    GetClientRect(handle, &client);
+    RECT add = rect != nullptr ? *rect : client;
+    if (entry->invalid && entry->dirty.right > entry->dirty.left) {
+        entry->dirty.left = std::min(entry->dirty.left, add.left);
+        entry->dirty.top = std::min(entry->dirty.top, add.top);
+        entry->dirty.right = std::max(entry->dirty.right, add.right);
+        entry->dirty.bottom = std::max(entry->dirty.bottom, add.bottom);
+    } else {
+        entry->dirty = add;
+    }
+    entry->invalid = true;
+    // GTK draws at most once per frame, however often it is asked.
+    gtk_widget_queue_draw(entry->window);
+}
+
+void CDisplay::UpdateNow(HWND handle) {
+    if (!OnDisplayThread()) {
+        return;
+    }
+    Entry* entry = _Find(handle);
+    if (entry != nullptr && (entry->invalid || entry->surface == nullptr)) {
+        _Paint(entry);
+    }
+}
+
+void CDisplay::DrawOnScreen(HWND handle, cairo_t* cr) {
+    UpdateNow(handle);
+    // Painting may have destroyed the window.
+    Entry* entry = _Find(handle);
+    if (entry != nullptr && entry->surface != nullptr) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, entry->surface, 0, 0);
+        cairo_paint(cr);
+    }
+}
+
+void CDisplay::_Paint(Entry* entry) {
+    HWND handle = entry->handle;
+    RECT client{};
+    GetClientRect(handle, &client);
+    const int width = ClampSide(client.right), height = ClampSide(client.bottom);
+    if (entry->surface == nullptr || cairo_image_surface_get_width(entry->surface) != width ||
+        cairo_image_surface_get_height(entry->surface) != height) {
+        if (entry->surface != nullptr) {
+            cairo_surface_destroy(entry->surface);
+        }
+        entry->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(entry->surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        entry->dirty = RECT{0, 0, width, height};
+    }
+    entry->invalid = false;
+    CallWindow(handle, WM_PAINT, 0, 0);
+    // The procedure may have destroyed the window (and its entry).
+    if (Entry* still = _Find(handle)) {
+        ++still->paints;
+        still->dirty = RECT{0, 0, 0, 0};
+        if (!still->invalid) {
+            gtk_widget_queue_draw(still->window);
+        }
+    }
+}
+
+bool CDisplay::BeginPaint(HWND handle, KesPaintSurface* surface) {
+    if (surface == nullptr || !OnDisplayThread()) {
+        return false;
+    }
+    Entry* entry = _Find(handle);
+    if (entry == nullptr) {
+        return false;
+    }
+    if (entry->surface == nullptr) {
+        _Paint(entry);  // makes the surface, and paints through this very call
+        entry = _Find(handle);
+        if (entry == nullptr || entry->surface == nullptr) {
+            return false;
+        }
+    }
+    cairo_surface_flush(entry->surface);
+    surface->pixels = cairo_image_surface_get_data(entry->surface);
+    surface->width = cairo_image_surface_get_width(entry->surface);
+    surface->height = cairo_image_surface_get_height(entry->surface);
+    surface->stride = cairo_image_surface_get_stride(entry->surface);
+    surface->dirty =
+        entry->dirty.right > entry->dirty.left ? entry->dirty : RECT{0, 0, surface->width, surface->height};
+    return true;
+}
+
+void CDisplay::EndPaint(HWND handle) {
+    if (!OnDisplayThread()) {
+        return;
+    }
+    if (Entry* entry = _Find(handle); entry != nullptr && entry->surface != nullptr) {
+        cairo_surface_mark_dirty(entry->surface);
+        gtk_widget_queue_draw(entry->window);
+    }
+}
+
+bool CDisplay::Pump(CThreadQueue& queue) {
+    if (!OnDisplayThread()) {
+        return false;
+    }
+    if (!m_waker) {
+        std::weak_ptr<CThreadQueue> target = queue.shared_from_this();
+        m_waker = std::make_unique<CGLibWaker>([target] {
+            if (auto alive = target.lock()) {
+                alive->Wake();
+            }
+        });
+    }
+    m_waker->Disarm();
+    GMainContext* main = g_main_context_default();
+    const int64_t start = NowMs();
+    bool more = false;
+    bool dispatched = false;
+    while (g_main_context_iteration(main, FALSE)) {
+        dispatched = true;
+        if (NowMs() - start >= kSliceMs) {
+            more = true;
+            break;
+        }
+    }
+    if (!g_main_context_acquire(main)) {
+        return dispatched;  // another thread runs the context: it wakes itself
+    }
+    gint priority = 0;
+    g_main_context_prepare(main, &priority);
+    std::vector<GPollFD> fds(16);
+    gint timeoutMs = -1;
+    gint n = g_main_context_query(main, priority, &timeoutMs, fds.data(), static_cast<gint>(fds.size()));
+    if (n > static_cast<gint>(fds.size())) {
+        fds.resize(static_cast<size_t>(n));
+        n = g_main_context_query(main, priority, &timeoutMs, fds.data(), n);
+    }
+    g_main_context_release(main);
+    std::vector<pollfd> wait;
+    for (gint k = 0; k < n; ++k) {
+        const GPollFD& fd = fds[static_cast<size_t>(k)];
+        wait.push_back(pollfd{fd.fd, static_cast<short>(fd.events), 0});
+    }
+    m_waker->Arm(wait, more ? 0 : timeoutMs);
+    return dispatched;
+}
+
+bool CDisplay::Snapshot(HWND handle, std::vector<uint8_t>* rgba, int* width, int* height, uint64_t* paints) {
+    if (!OnDisplayThread()) {
+        return false;
+    }
+    Entry* entry = _Find(handle);
+    if (entry == nullptr || entry->surface == nullptr) {
+        return false;
+    }
+    cairo_surface_flush(entry->surface);
+    const int w = cairo_image_surface_get_width(entry->surface),
+              h = cairo_image_surface_get_height(entry->surface);
+    const int stride = cairo_image_surface_get_stride(entry->surface);
+    const uint8_t* data = cairo_image_surface_get_data(entry->surface);
+    rgba->resize(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t a = p >> 24;
+            uint8_t* out = rgba->data() + (size_t(y) * w + x) * 4;
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t c = (p >> (16 - 8 * k)) & 0xFF;
+                out[k] = static_cast<uint8_t>(a == 0 ? 0 : std::min<uint32_t>(255, (c * 255 + a / 2) / a));
+            }
+            out[3] = static_cast<uint8_t>(a);
+        }
+    }
+    *width = w;
+    *height = h;
+    if (paints != nullptr) {
+        *paints = entry->paints;
+    }
+    return true;
+}
+
+uint64_t CDisplay::PaintCount(HWND handle) {
+    if (!OnDisplayThread()) {
+        return 0;
+    }
+    Entry* entry = _Find(handle);
+    return entry != nullptr ? entry->paints : 0;
+}
+
+unsigned long CDisplay::XWindowOf(HWND handle) {
+    if (!OnDisplayThread()) {
+        return 0;
+    }
+    Entry* entry = _Find(handle);
+    if (entry == nullptr || !entry->shown || gtk_widget_get_window(entry->window) == nullptr) {
+        return 0;
+    }
+    return gdk_x11_window_get_xid(gtk_widget_get_window(entry->window));
+}
+
+}  // namespace KesWin32
+
+using KesWin32::CDisplay;
+
+BOOL KesIsDrawnMode() {
+    return CDisplay::Wanted() ? TRUE : FALSE;
+}
+
+BOOL KesBeginPaintSurface(HWND window, KesPaintSurface* surface) {
+    return CDisplay::Instance().BeginPaint(window, surface) ? TRUE : FALSE;
+}
+
+void KesEndPaintSurface(HWND window) {
+    CDisplay::Instance().EndPaint(window);
+}
+
+BOOL KesLoopDispatchesGLib() {
+    return CDisplay::OnDisplayThread() ? TRUE : FALSE;
+}
+
+BOOL KesEmbedChildWidget(HWND child, void* widget) {
+    return CDisplay::Instance().Embed(child, widget) ? TRUE : FALSE;
+}
+
+void KesReleaseChildWidget(HWND child) {
+    CDisplay::Instance().Release(child);
+}
+
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {
+    if (!IsWindow(window)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    CDisplay::Instance().Invalidate(window, rect);
+    return TRUE;
+}

@@ -1,0 +1,98 @@
+// The drawn mode: the X display (through GTK 3) and one GtkWindow for each
+// shown top-level window of the display thread. The display thread is the
+// first thread that shows a top-level window; GTK is used on that thread
+// only, so the windows of other threads stay headless. Every member runs on
+// the display thread except where said.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+
+namespace KesWin32 {
+
+class CGLibWaker;
+class CThreadQueue;
+
+class CDisplay {
+public:
+    static CDisplay& Instance();
+
+    // Whether drawn mode was asked for: DISPLAY set and KES_HEADLESS not 1
+    // (read once), and the display not lost. Any thread.
+    static bool Wanted();
+    // Whether the calling thread is the display thread. Any thread.
+    static bool OnDisplayThread();
+
+    // The window's state changed (shown, hidden, moved, sized, retitled,
+    // owned, enabled): its X window follows. Any thread; only the display
+    // thread's (or the first shown) top-level windows are acted on.
+    void Follow(HWND handle);
+    // The window is being destroyed.
+    void Forget(HWND handle);
+    void Invalidate(HWND handle, const RECT* rect);
+    // Paints now when something is invalid (UpdateWindow).
+    void UpdateNow(HWND handle);
+    // The X server asks for the window's pixels: paints what is invalid,
+    // then copies its picture.
+    void DrawOnScreen(HWND handle, cairo_t* cr);
+
+    // Called by the message loop of every thread before it looks for a
+    // message: on the display thread, dispatches GLib's pending work and
+    // arms the waker that wakes `queue` for the next. True when some work
+    // was dispatched.
+    bool Pump(CThreadQueue& queue);
+
+    bool BeginPaint(HWND handle, KesPaintSurface* surface);
+    void EndPaint(HWND handle);
+
+    // The window's last drawn picture as RGBA8 (straight alpha) and the
+    // number of paints so far; false when it is not shown on the display.
+    bool Snapshot(HWND handle, std::vector<uint8_t>* rgba, int* width, int* height, uint64_t* paints);
+    uint64_t PaintCount(HWND handle);
+    // The X window of a shown window (0 when none), for tests that send real
+    // input through the X server.
+    unsigned long XWindowOf(HWND handle);
+
+    // A platform widget standing for a child window, placed in its
+    // top-level window (see KesEmbedChildWidget).
+    bool Embed(HWND child, void* widget);
+    void Release(HWND child);
+    // Tests: the top-level window the child's widget sits in, its place in
+    // that window's client area, and whether it shows.
+    bool EmbeddedPlaceForTesting(HWND child, HWND* top, RECT* rc, bool* visible);
+
+    struct Entry;
+
+private:
+    CDisplay() = default;
+    bool _Open();
+    Entry* _Find(HWND handle);
+    Entry* _Create(HWND handle);
+    void _Paint(Entry* entry);
+    // Puts the embedded widget of `child` where its window is now (or takes
+    // it off the screen while its top-level window is not shown).
+    void _PlaceChild(HWND child);
+    void _PlaceChildren();
+
+    struct Embedded {
+        void* widget = nullptr;  // GtkWidget*, one reference held
+        HWND top = nullptr;      // the top-level window it sits in now
+    };
+
+    std::atomic<unsigned long> m_thread{0};
+    bool m_opened = false;
+    bool m_failed = false;
+    std::map<HWND, std::unique_ptr<Entry>> m_entries;
+    std::map<HWND, Embedded> m_embedded;
+    std::unique_ptr<CGLibWaker> m_waker;
+    std::weak_ptr<CThreadQueue> m_wakeQueue;
+};
+
+}  // namespace KesWin32

@@ -1,0 +1,158 @@
+// The teacher's live window on a display of the test's own: it shows its
+// layout, and a real click through the X server reaches its buttons.
+#include <windows.h>
+
+#include "CCaptureSink.h"
+#include "CLiveDlg.h"
+#include "CLiveTopDlg.h"
+#include "CefTestLoop.h"
+#include "CefProcess.h"
+#include "DrawnWindows.h"
+#include "WindowThread.h"
+#include "LiveUiApp.h"
+#include "PrivateBus.h"
+#include "SControlCenter.h"
+#include "SMessageBoxScript.h"
+#include "SatelliteFixture.h"
+#include "souistd.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Last: Xlib's macros (None, Bool, Status) would change the names above.
+#include <X11/Xlib.h>
+
+using KesDrawnTesting::PixelAt;
+using KesDrawnTesting::PumpUntil;
+using KesDrawnTesting::WindowPixels;
+using KesDrawnTesting::XOrigin;
+
+namespace {
+
+const std::string& g_bus = kestest::UsePrivateBus();
+
+TEST(LiveWindowDrawn, TheTeachersWindowShowsItsTitleBarAndARealClickMinimisesIt) {
+    ASSERT_TRUE(KesIsDrawnMode());
+    SOUI::SApplication* app = NewLiveUiApp();
+    ASSERT_NE(nullptr, app);
+    SControlCenter* center = SControlCenter::Create(L"identity=1,");
+    ASSERT_NE(nullptr, center);
+    Loglane::CCaptureSink log;
+    SOUI::SetMessageBoxScript(
+        [](HWND, const SOUI::SStringW&, const SOUI::SStringW&, UINT) { return IDCANCEL; });
+    auto live = std::make_unique<CLiveDlg>();
+    ASSERT_NE(nullptr, live->Create(nullptr, 0, 0, 1280, 720));
+    live->SendMessage(WM_INITDIALOG);
+    live->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(KesDrawnTesting::WaitShown(live->m_hWnd));
+
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(WindowPixels(live->m_hWnd, &rgba, &width, &height));
+    // The picture has the window's size (which it takes from the screen).
+    RECT client{};
+    GetClientRect(live->m_hWnd, &client);
+    EXPECT_EQ(width, client.right);
+    EXPECT_EQ(height, client.bottom);
+    // The title bar's buttons stand out from the window's white background,
+    // which shows right of the last of them.
+    SOUI::CRect last = live->FindChildByName(L"btn_close")->GetWindowRect();
+    const uint32_t background = PixelAt(rgba, width, last.right + 10, (last.top + last.bottom) / 2);
+    EXPECT_EQ(background, 0xFFFFFFFFu);
+    int buttons = 0;
+    for (const wchar_t* name : {L"btn_practice", L"btn_logupload", L"btn_min", L"btn_close"}) {
+        SOUI::SWindow* button = live->FindChildByName(name);
+        ASSERT_NE(nullptr, button) << name;
+        if (!button->IsVisible(TRUE)) {
+            continue;
+        }
+        SOUI::CRect rc = button->GetWindowRect();
+        EXPECT_NE(PixelAt(rgba, width, rc.left + 4, (rc.top + rc.bottom) / 2), background) << name;
+        ++buttons;
+    }
+    EXPECT_GT(buttons, 0);
+
+    // A real click on its minimise button: the window leaves the screen
+    // (no window manager runs here); restored, it comes back.
+    SOUI::SWindow* minimise = live->FindChildByName(L"btn_min");
+    ASSERT_TRUE(minimise->IsVisible(TRUE));
+    SOUI::CRect rc = minimise->GetWindowRect();
+    KesDrawnTesting::XClick(live->m_hWnd, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    int x = 0, y = 0;
+    EXPECT_TRUE(PumpUntil([&] { return IsIconic(live->m_hWnd) && !XOrigin(live->m_hWnd, &x, &y); }));
+    live->ShowWindow(SW_RESTORE);
+    EXPECT_TRUE(PumpUntil([&] { return XOrigin(live->m_hWnd, &x, &y); }));
+
+    // Its closing waits for the media engine in clock time: fast from here on.
+    KesClock::SetScaleForTesting(10000);
+    // The window manager's close reaches the window's own closing, which
+    // asks its question where the lesson's state has one.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(nullptr, display);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = KesDrawnTesting::XWindowId(live->m_hWnd);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
+    EXPECT_TRUE(PumpUntil([&] { return log.Contains("CLiveDlg::OnClose()"); }));
+
+    DestroyLiveWindow(live);
+    SOUI::SetMessageBoxScript(nullptr);
+    SControlCenter::Destroy();
+    delete app;
+    KesClock::SetScaleForTesting(1);
+}
+
+class TopBarDrawnTest : public satellite::SatelliteFixture {};
+
+TEST_F(TopBarDrawnTest, ARealClickOnTheTeachersWhiteboardButtonStartsItsCommand) {
+    Start(L"identity=1,");
+    WindowHandler handler = [](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return std::nullopt; };
+    HWND live = CreateTestWindow(&handler, L"live");
+    SetWindowPos(live, nullptr, 0, 0, 1280, 720, SWP_NOZORDER);
+    {
+        CLiveTopDlg bar;
+        ASSERT_NE(nullptr, bar.Create(nullptr, CW_USEDEFAULT, 0, 0, 0));
+        bar.SendMessage(WM_INITDIALOG);
+        bar.FollowLiveWindow(live, 0, 0, 1280, 720, SWP_SHOWWINDOW);
+        ASSERT_TRUE(KesDrawnTesting::WaitShown(bar.m_hWnd));
+        Loglane::CCaptureSink log;
+        SOUI::SWindow* button = bar.FindChildByName(L"btn_top_whiteboard");
+        ASSERT_NE(nullptr, button);
+        SOUI::CRect rc = button->GetWindowRect();
+        KesDrawnTesting::XClick(bar.m_hWnd, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+        EXPECT_TRUE(PumpUntil([&] { return log.Contains("CUILogic::OnMutexCommand(2, 1, 1)"); }));
+    }
+    DestroyWindow(live);
+}
+
+// As a browser sub-process the program reaches InitCef, which serves the
+// render relay and answers false; the process then ends with 0.
+int SubProcessMain(int, char**) {
+    return InitCef() ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int k = 1; k < argc; ++k) {
+        if (std::string(argv[k]).rfind("--type=", 0) == 0 || std::string(argv[k]) == "--gtest_list_tests") {
+            return KesCefTesting::TestMain(argc, argv, SubProcessMain);
+        }
+    }
+    // A display of its own: real input sent through it reaches only this
+    // program's windows.
+    const int display = KesDrawnTesting::StartPrivateDisplay();
+    if (display < 0) {
+        return 1;
+    }
+    const int result = KesCefTesting::TestMain(argc, argv, SubProcessMain);
+    KesDrawnTesting::StopPrivateDisplay(display);
+    return result;
+}

@@ -1,0 +1,387 @@
+// Windows on a real X display: top-level windows follow their place, state,
+// owner and close; WM_PAINT draws into the picture shown; SOUI hosts paint
+// their controls and take real clicks and keys from the X server.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "CCaptureSink.h"
+#include "CChildProcess.h"
+#include "CDisplay.h"
+#include "DrawnWindows.h"
+#include "SCairoRenderTarget.h"
+#include "SEvents.h"
+#include "SRichEdit.h"
+#include "WindowThread.h"
+#include "souistd.h"
+
+// Last: Xlib's macros (None, Bool, Status) would change the names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace SOUI;
+using namespace KesDrawnTesting;
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+
+// A plain window that fills its picture with one colour on WM_PAINT.
+struct PaintedWindow {
+    explicit PaintedWindow(uint32_t argb, DWORD style = WS_POPUP, HWND owner = nullptr) : color(argb) {
+        handler = [this](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (message == WM_PAINT) {
+                ++paints;
+                KesPaintSurface surface;
+                if (KesBeginPaintSurface(window, &surface)) {
+                    for (int y = 0; y < surface.height; ++y) {
+                        auto* row = reinterpret_cast<uint32_t*>(surface.pixels + size_t(y) * surface.stride);
+                        std::fill(row, row + surface.width, color);
+                    }
+                    KesEndPaintSurface(window);
+                }
+                return 0;
+            }
+            if (message == WM_CLOSE) {
+                ++closes;
+                return 0;  // asks, and stays
+            }
+            if (message == WM_LBUTTONDOWN) {
+                ++presses;
+            }
+            return std::nullopt;
+        };
+        window = CreateTestWindow(&handler, L"painted", owner, style);
+    }
+    ~PaintedWindow() {
+        if (IsWindow(window)) {
+            DestroyWindow(window);
+        }
+    }
+    uint32_t color;
+    WindowHandler handler;
+    HWND window = nullptr;
+    int paints = 0;
+    int closes = 0;
+    int presses = 0;
+};
+
+bool Viewable(HWND window) {
+    int x = 0, y = 0;
+    return XOrigin(window, &x, &y);
+}
+
+TEST(DrawnWin32Window, FollowsPlaceStateAndPaintsIntoItsPicture) {
+    ASSERT_TRUE(KesIsDrawnMode());
+    PaintedWindow painted(0xFFFF0000u);
+    SetWindowPos(painted.window, nullptr, 100, 120, 200, 150, SWP_NOZORDER);
+    ShowWindow(painted.window, SW_SHOW);
+    ASSERT_TRUE(WaitShown(painted.window));
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(WindowPixels(painted.window, &rgba, &width, &height));
+    EXPECT_EQ(width, 200);
+    EXPECT_EQ(height, 150);
+    EXPECT_EQ(PixelAt(rgba, width, 100, 75), 0xFF0000FFu);
+
+    // Moved: the X window goes with it; resized: a new picture of the size.
+    SetWindowPos(painted.window, nullptr, 300, 200, 120, 90, SWP_NOZORDER);
+    ASSERT_TRUE(WaitShown(painted.window));
+    ASSERT_TRUE(
+        PumpUntil([&] { return WindowPixels(painted.window, &rgba, &width, &height) && width == 120; }));
+    EXPECT_EQ(height, 90);
+
+    // Minimised without a window manager: off the screen; restored: back.
+    ShowWindow(painted.window, SW_MINIMIZE);
+    EXPECT_TRUE(PumpUntil([&] { return !Viewable(painted.window); }));
+    ShowWindow(painted.window, SW_RESTORE);
+    EXPECT_TRUE(PumpUntil([&] { return Viewable(painted.window); }));
+    ShowWindow(painted.window, SW_HIDE);
+    EXPECT_TRUE(PumpUntil([&] { return !Viewable(painted.window); }));
+}
+
+TEST(DrawnWin32Window, InvalidationsCoalesceIntoOnePaintPerFrame) {
+    PaintedWindow painted(0xFF00FF00u);
+    SetWindowPos(painted.window, nullptr, 10, 10, 50, 50, SWP_NOZORDER | SWP_SHOWWINDOW);
+    ASSERT_TRUE(WaitShown(painted.window));
+    const int before = painted.paints;
+    for (int k = 0; k < 100; ++k) {
+        RECT rc{k % 50, 0, k % 50 + 1, 1};
+        InvalidateRect(painted.window, &rc, FALSE);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return painted.paints > before; }));
+    // The next frame's work is done once one more loop turn finds nothing.
+    PumpUntil([] { return false; }, 200);
+    EXPECT_LE(painted.paints - before, 2);
+    // UpdateWindow paints what is invalid at once, and nothing else.
+    InvalidateRect(painted.window, nullptr, FALSE);
+    const int now = painted.paints;
+    UpdateWindow(painted.window);
+    EXPECT_EQ(painted.paints, now + 1);
+    UpdateWindow(painted.window);
+    EXPECT_EQ(painted.paints, now + 1);
+}
+
+TEST(DrawnWin32Window, SizesOutsideTheLimitsAreClamped) {
+    PaintedWindow empty(0xFF0000FFu);
+    SetWindowPos(empty.window, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_SHOWWINDOW);
+    PaintedWindow huge(0xFF0000FFu);
+    SetWindowPos(huge.window, nullptr, 0, 0, 20000, 2, SWP_NOZORDER | SWP_SHOWWINDOW);
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(PumpUntil([&] { return WindowPixels(empty.window, &rgba, &width, &height); }));
+    EXPECT_EQ(width, 1);
+    EXPECT_EQ(height, 1);
+    ASSERT_TRUE(PumpUntil([&] { return WindowPixels(huge.window, &rgba, &width, &height); }));
+    EXPECT_EQ(width, 16384);
+    EXPECT_EQ(height, 2);
+}
+
+TEST(DrawnWin32Window, AnOwnedWindowIsTransientForItsOwnerAndTheManagersCloseAsks) {
+    PaintedWindow owner(0xFF202020u);
+    SetWindowPos(owner.window, nullptr, 50, 50, 300, 200, SWP_NOZORDER | SWP_SHOWWINDOW);
+    PaintedWindow owned(0xFFE0E0E0u, WS_POPUP | WS_CAPTION, owner.window);
+    SetWindowPos(owned.window, nullptr, 100, 100, 100, 80, SWP_NOZORDER | SWP_SHOWWINDOW);
+    ASSERT_TRUE(WaitShown(owner.window));
+    ASSERT_TRUE(WaitShown(owned.window));
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    unsigned long ownerX = KesWin32::CDisplay::Instance().XWindowOf(owner.window);
+    unsigned long ownedX = KesWin32::CDisplay::Instance().XWindowOf(owned.window);
+    ::Window transientFor = 0;
+    ASSERT_TRUE(XGetTransientForHint(display, ownedX, &transientFor));
+    EXPECT_EQ(transientFor, ownerX);
+
+    // The window manager's close: WM_DELETE_WINDOW becomes WM_CLOSE, and
+    // the window that says no stays.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = ownedX;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, ownedX, False, NoEventMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
+    EXPECT_TRUE(PumpUntil([&] { return owned.closes == 1; }));
+    EXPECT_TRUE(IsWindow(owned.window));
+}
+
+TEST(DrawnWin32Window, InputReachesAnEnabledWindowOnlyAndADestroyedOnesIsDropped) {
+    PaintedWindow painted(0xFF808080u);
+    SetWindowPos(painted.window, nullptr, 400, 400, 100, 100, SWP_NOZORDER | SWP_SHOWWINDOW);
+    ASSERT_TRUE(WaitShown(painted.window));
+    XClick(painted.window, 50, 50);
+    ASSERT_TRUE(PumpUntil([&] { return painted.presses == 1; }));
+    EnableWindow(painted.window, FALSE);
+    XClick(painted.window, 50, 50);
+    EnableWindow(painted.window, TRUE);
+    XClick(painted.window, 10, 10);
+    ASSERT_TRUE(PumpUntil([&] { return painted.presses == 2; }));
+    // A click on the way while the window goes: nothing reaches anyone.
+    XClick(painted.window, 50, 50);
+    DestroyWindow(painted.window);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(painted.presses, 2);
+}
+
+TEST(DrawnWin32Window, AWindowThatLeavesPaintingToTheSystemShowsItsChildControls) {
+    // As the dialogs of the MFC stand-in do: the face, and each child by its
+    // class; a new caption paints again.
+    WindowHandler plain = [](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return std::nullopt; };
+    HWND dialog = CreateTestWindow(&plain, L"dialog", nullptr, WS_POPUP | WS_CAPTION);
+    HWND button = CreateTestWindow(&plain, L"", dialog, WS_CHILD | WS_VISIBLE);
+    SetWindowPos(button, nullptr, 20, 20, 120, 40, SWP_NOZORDER);
+    SetWindowPos(dialog, nullptr, 500, 300, 200, 100, SWP_NOZORDER | SWP_SHOWWINDOW);
+    ASSERT_TRUE(WaitShown(dialog));
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    auto pixel = [&](int x, int y) {
+        return WindowPixels(dialog, &rgba, &width, &height) ? PixelAt(rgba, width, x, y) : 0;
+    };
+    const uint32_t face = pixel(5, 5);
+    EXPECT_NE(face, kWhite);
+    EXPECT_NE(pixel(20, 30), face);  // the child's border
+    const uint64_t paints = PaintCount(dialog);
+    SetWindowTextW(button, L"OK 确定");
+    ASSERT_TRUE(PumpUntil([&] { return PaintCount(dialog) > paints; }));
+    ASSERT_TRUE(WindowPixels(dialog, &rgba, &width, &height));
+    int dark = 0;
+    for (int x = 21; x < 139; ++x) {
+        for (int y = 21; y < 59; ++y) {
+            dark += (PixelAt(rgba, width, x, y) >> 24) < 0x80 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 10);
+    DestroyWindow(dialog);
+}
+
+TEST(DrawnDisplay, TheServerGoneMidRunLeavesOneLogLineAndTheProgramGoesOnHeadless) {
+    kestest::CChildProcess child;
+    ASSERT_TRUE(child.Start("/proc/self/exe", {"--kes-display-lost"}));
+    EXPECT_EQ(child.WaitLine("lost="), "lost=1 lines=1");
+    EXPECT_EQ(child.Finish(), 0);
+}
+
+// ---- SOUI hosts
+
+class DrawnHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = new SApplication(nullptr, nullptr, L"SOUIHOST");
+        SAutoRefPtr<IResProvider> res;
+        ASSERT_TRUE(CreateResProvider(RES_FILE, reinterpret_cast<IObjRef**>(&res)));
+        SStringW dir = S_CA2W(std::string(KES_SOURCE_DIR) + "/tests/platform/soui/drawn_res");
+        ASSERT_TRUE(res->Init(reinterpret_cast<WPARAM>(dir.c_str()), 0));
+        app->GetResProviderMgr()->AddResProvider(res);
+        res->Release();
+        res.Detach();
+    }
+    void TearDown() override {
+        if (host.IsWindow()) {
+            host.DestroyWindow();
+        }
+        delete app;
+    }
+    void ShowPanel() {
+        ASSERT_NE(host.Create(nullptr, 200, 100, 0, 0), nullptr);
+        host.ShowWindow(SW_SHOW);
+        ASSERT_TRUE(WaitShown(host.m_hWnd));
+    }
+    uint32_t Pixel(int x, int y) {
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        return WindowPixels(host.m_hWnd, &rgba, &width, &height) ? PixelAt(rgba, width, x, y) : 0;
+    }
+    CPoint Centre(const wchar_t* name) {
+        CRect rc = host.FindChildByName(name)->GetWindowRect();
+        return CPoint((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    }
+    // Pumps until the host painted again and the pixel at pt is as asked.
+    bool PixelBecomes(CPoint pt, uint32_t rgba) {
+        return PumpUntil([&] { return Pixel(pt.x, pt.y) == rgba; });
+    }
+
+    SApplication* app = nullptr;
+    SHostWnd host{L"LAYOUT:XML_PANEL"};
+};
+
+TEST_F(DrawnHostTest, ControlsDrawTheirAttributesSkinsAndTheFlatBoxFallback) {
+    Loglane::CCaptureSink log;
+    ShowPanel();
+    // The bar's colour from the colour table (#20406080: straight alpha over white).
+    const uint32_t bar = Pixel(395, 2);
+    EXPECT_NE(bar, 0xFFFFFFFFu);
+    EXPECT_EQ(bar & 0xFF, 0xFFu);
+    // A plain button: its face differs from the bar around it.
+    EXPECT_NE(Pixel(Centre(L"btn_count").x, Centre(L"btn_count").y - 8), bar);
+    // A skin with four states: the normal one (red).
+    EXPECT_EQ(Pixel(Centre(L"btn_states").x, Centre(L"btn_states").y), 0xFF0000FFu);
+    // A skin whose picture is missing: a flat box in the window's colour, one
+    // log line; a corrupt picture: the same, with the default face.
+    EXPECT_EQ(Pixel(Centre(L"btn_missing").x, Centre(L"btn_missing").y), 0xFF00FFFFu);
+    EXPECT_NE(Pixel(Centre(L"btn_corrupt").x, Centre(L"btn_corrupt").y), bar);
+    EXPECT_TRUE(log.Contains("skin \"skin_missing\" is drawn as a flat box"));
+    EXPECT_TRUE(log.Contains("skin \"skin_corrupt\" is drawn as a flat box"));
+    // Border (margin 3, red) around a green inside.
+    CRect boxed = host.FindChildByName(L"boxed")->GetWindowRect();
+    EXPECT_EQ(Pixel(boxed.left + 1, boxed.top + 10), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(boxed.left + 20, boxed.top + 20), 0x00FF00FFu);
+    // The label's text (Chinese and Latin) leaves dark pixels in its rectangle.
+    CRect label = host.FindChildByName(L"label")->GetWindowRect();
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(WindowPixels(host.m_hWnd, &rgba, &width, &height));
+    int dark = 0;
+    for (int x = label.left; x < label.right; ++x) {
+        for (int y = label.top; y < label.bottom; ++y) {
+            dark += (PixelAt(rgba, width, x, y) >> 24) < 0x80 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 30);
+}
+
+TEST_F(DrawnHostTest, ARealClickFiresTheButtonAndHoverShowsItsState) {
+    ShowPanel();
+    int clicks = 0;
+    host.FindChildByName(L"btn_count")->subscribeEvent(EventCmd::EventID, [&](EventArgs*) {
+        ++clicks;
+        return true;
+    });
+    CPoint count = Centre(L"btn_count");
+    XClick(host.m_hWnd, count.x, count.y);
+    ASSERT_TRUE(PumpUntil([&] { return clicks == 1; }));
+
+    // Hover: the skin's second state (green); away again: the first.
+    CPoint states = Centre(L"btn_states");
+    XMoveTo(host.m_hWnd, states.x, states.y);
+    EXPECT_TRUE(PixelBecomes(states, 0x00FF00FFu));
+    XMoveTo(host.m_hWnd, 390, 290);
+    EXPECT_TRUE(PixelBecomes(states, 0xFF0000FFu));
+    // Disabled: the fourth state, and a click does nothing.
+    host.FindChildByName(L"btn_count")->EnableWindow(FALSE);
+    host.FindChildByName(L"btn_states")->EnableWindow(FALSE);
+    EXPECT_TRUE(PixelBecomes(states, 0x808080FFu));
+    XClick(host.m_hWnd, count.x, count.y);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(DrawnHostTest, TypedTextThroughTheServerReachesTheEditAndTheCheckBoxToggles) {
+    ShowPanel();
+    auto* edit = host.FindChildByName2<SRichEdit>(L"edit_name");
+    ASSERT_NE(edit, nullptr);
+    CPoint at = Centre(L"edit_name");
+    XClick(host.m_hWnd, at.x, at.y);
+    ASSERT_TRUE(PumpUntil([&] { return edit->IsFocused(); }));
+    XType("Hi there");
+    EXPECT_TRUE(PumpUntil([&] { return edit->GetWindowText() == L"Hi there"; }));
+
+    SWindow* check = host.FindChildByName(L"chk");
+    CPoint box = Centre(L"chk");
+    XClick(host.m_hWnd, box.x, box.y);
+    EXPECT_TRUE(PumpUntil([&] { return check->IsChecked(); }));
+}
+
+HWND g_boxOwner = nullptr;
+
+BOOL CALLBACK FindOwnedBy(HWND window, LPARAM found) {
+    if (reinterpret_cast<HWND>(GetWindowLongPtrW(window, GWLP_HWNDPARENT)) == g_boxOwner) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK ClickTheBoxOnceShown(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND box = nullptr;
+    EnumWindows(&FindOwnedBy, reinterpret_cast<LPARAM>(&box));
+    if (box == nullptr || PaintCount(box) == 0 || !Viewable(box)) {
+        return;
+    }
+    KillTimer(nullptr, id);
+    RECT rc{};
+    GetClientRect(box, &rc);
+    // button1st: 10 from the left, 40 from the bottom, 70 x 30.
+    XClick(box, 10 + 35, rc.bottom - 25);
+}
+
+TEST_F(DrawnHostTest, AMessageBoxIsDrawnAndAnsweredByARealClickOnItsFirstButton) {
+    pugi::xml_document doc;
+    std::string xml;
+    ASSERT_TRUE(app->GetResProviderMgr()->GetRawBuffer(L"LAYOUT", L"XML_MSGBOX", &xml));
+    ASSERT_TRUE(doc.load_buffer(xml.data(), xml.size()));
+    ASSERT_TRUE(SetMsgTemplate(doc.child("SOUI")));
+    ShowPanel();
+    // Once the box is on the screen, its first button is clicked from the
+    // loop that the box runs (a thread timer: the box's loop is modal).
+    g_boxOwner = host.m_hWnd;
+    SetTimer(nullptr, 0, 50, &ClickTheBoxOnceShown);
+    EXPECT_EQ(SMessageBox(host.m_hWnd, L"Go on?", L"Question", MB_YESNO), IDYES);
+    g_boxOwner = nullptr;
+}
+
+}  // namespace
