@@ -226,6 +226,37 @@ TEST(DrawnDisplay, TheServerGoneMidRunLeavesOneLogLineAndTheProgramGoesOnHeadles
     EXPECT_EQ(child.Finish(), 0);
 }
 
+TEST(CairoRenderTarget, ALoneSurrogateShowsAsTheReplacementCharacterAndClipsHold) {
+    SFontDesc font;
+    font.size = 20;
+    auto draw = [&](const wchar_t* text) {
+        SCairoRenderTarget rt(60, 30);
+        rt.DrawText(text, RECT{0, 0, 60, 30}, DT_LEFT | DT_VCENTER | DT_SINGLELINE, 0xFF000000u, font);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 60; ++x) {
+                pixels.push_back(rt.PixelAt(x, y));
+            }
+        }
+        return pixels;
+    };
+    const wchar_t lone[] = {L'a', static_cast<wchar_t>(0xD800), L'b', 0};
+    const std::vector<uint32_t> drawn = draw(lone);
+    EXPECT_EQ(drawn, draw(L"a\uFFFDb"));
+    EXPECT_NE(drawn, draw(L"ab"));
+
+    // Nothing is drawn outside a clip; the clip before it comes back.
+    SCairoRenderTarget rt(40, 40);
+    rt.PushClipRect(RECT{10, 10, 20, 20});
+    rt.FillSolidRect(RECT{0, 0, 40, 40}, 0xFFFF0000u);
+    rt.PopClip();
+    rt.FillSolidRoundRect(RECT{30, 30, 40, 40}, 3, 0xFF0000FFu);
+    EXPECT_EQ(rt.PixelAt(15, 15), 0xFFFF0000u);
+    EXPECT_EQ(rt.PixelAt(5, 5), 0u);
+    EXPECT_EQ(rt.PixelAt(35, 35), 0xFF0000FFu);
+    EXPECT_LT(rt.PixelAt(30, 30) >> 24, 0x80u);  // the rounded corner
+}
+
 // ---- SOUI hosts
 
 class DrawnHostTest : public ::testing::Test {
