@@ -219,6 +219,25 @@ TEST(DrawnWin32Window, AWindowThatLeavesPaintingToTheSystemShowsItsChildControls
     DestroyWindow(dialog);
 }
 
+TEST(DrawnWin32Window, AWorkerThreadsWindowStaysHeadless) {
+    // GTK is the main thread's: a window another thread shows is not drawn.
+    const UINT showMe = WM_APP + 7;
+    CWindowThread worker([&](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message == showMe) {
+            SetWindowPos(window, nullptr, 600, 10, 80, 80, SWP_NOZORDER | SWP_SHOWWINDOW);
+            KesPaintSurface surface;
+            return KesBeginPaintSurface(window, &surface) ? 1 : 0;
+        }
+        return std::nullopt;
+    });
+    EXPECT_EQ(SendMessageW(worker.Window(), showMe, 0, 0), 0);
+    EXPECT_TRUE(IsWindowVisible(worker.Window()));
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    EXPECT_FALSE(WindowPixels(worker.Window(), &rgba, &width, &height));
+    EXPECT_TRUE(worker.Stop());
+}
+
 TEST(DrawnDisplay, TheServerGoneMidRunLeavesOneLogLineAndTheProgramGoesOnHeadless) {
     kestest::CChildProcess child;
     ASSERT_TRUE(child.Start("/proc/self/exe", {"--kes-display-lost"}));
