@@ -335,6 +335,12 @@ bool CDisplay::_Open() {
     if (m_opened || m_failed) {
         return m_opened;
     }
+    // GTK lives on the process's main thread, where the programs run their
+    // user interface: a window that a worker thread shows first does not
+    // take the display from it (it stays headless).
+    if (GetCurrentThreadId() != GetCurrentProcessId()) {
+        return false;
+    }
     if (getenv("NO_AT_BRIDGE") == nullptr) {
         setenv("NO_AT_BRIDGE", "1", 0);
     }

@@ -1,7 +1,7 @@
 // The drawn mode: the X display (through GTK 3) and one GtkWindow for each
-// shown top-level window of the display thread. The display thread is the
-// first thread that shows a top-level window; GTK is used on that thread
-// only, so the windows of other threads stay headless. Every member runs on
+// shown top-level window of the display thread: the process's main thread,
+// once it shows a top-level window. GTK is used on that thread only, so the
+// windows of other threads stay headless. Every member runs on
 // the display thread except where said.
 #pragma once
 

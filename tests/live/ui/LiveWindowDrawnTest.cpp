@@ -73,6 +73,25 @@ TEST(LiveWindowDrawn, TheTeachersWindowShowsItsTitleBarAndARealClickMinimisesIt)
     }
     EXPECT_GT(buttons, 0);
 
+    // The lesson's name in the title bar: set, it is painted again in dark
+    // letters on the white.
+    SOUI::SWindow* name = live->FindChildByName(L"lessonName");
+    ASSERT_NE(nullptr, name);
+    name->SetWindowText(L"Lesson 课程");
+    const SOUI::CRect label = name->GetWindowRect();
+    auto darkPixels = [&] {
+        int dark = 0;
+        if (WindowPixels(live->m_hWnd, &rgba, &width, &height)) {
+            for (int x = label.left; x < label.right; ++x) {
+                for (int y = label.top; y < label.bottom; ++y) {
+                    dark += (PixelAt(rgba, width, x, y) >> 24) < 0x80 ? 1 : 0;
+                }
+            }
+        }
+        return dark;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return darkPixels() > 20; }));
+
     // A real click on its minimise button: the window leaves the screen
     // (no window manager runs here); restored, it comes back.
     SOUI::SWindow* minimise = live->FindChildByName(L"btn_min");

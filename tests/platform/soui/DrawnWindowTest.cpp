@@ -219,11 +219,61 @@ TEST(DrawnWin32Window, AWindowThatLeavesPaintingToTheSystemShowsItsChildControls
     DestroyWindow(dialog);
 }
 
+TEST(DrawnWin32Window, AWorkerThreadsWindowStaysHeadless) {
+    // GTK is the main thread's: a window another thread shows is not drawn.
+    const UINT showMe = WM_APP + 7;
+    CWindowThread worker([&](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message == showMe) {
+            SetWindowPos(window, nullptr, 600, 10, 80, 80, SWP_NOZORDER | SWP_SHOWWINDOW);
+            KesPaintSurface surface;
+            return KesBeginPaintSurface(window, &surface) ? 1 : 0;
+        }
+        return std::nullopt;
+    });
+    EXPECT_EQ(SendMessageW(worker.Window(), showMe, 0, 0), 0);
+    EXPECT_TRUE(IsWindowVisible(worker.Window()));
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    EXPECT_FALSE(WindowPixels(worker.Window(), &rgba, &width, &height));
+    EXPECT_TRUE(worker.Stop());
+}
+
 TEST(DrawnDisplay, TheServerGoneMidRunLeavesOneLogLineAndTheProgramGoesOnHeadless) {
     kestest::CChildProcess child;
     ASSERT_TRUE(child.Start("/proc/self/exe", {"--kes-display-lost"}));
     EXPECT_EQ(child.WaitLine("lost="), "lost=1 lines=1");
     EXPECT_EQ(child.Finish(), 0);
+}
+
+TEST(CairoRenderTarget, ALoneSurrogateShowsAsTheReplacementCharacterAndClipsHold) {
+    SFontDesc font;
+    font.size = 20;
+    auto draw = [&](const wchar_t* text) {
+        SCairoRenderTarget rt(60, 30);
+        rt.DrawText(text, RECT{0, 0, 60, 30}, DT_LEFT | DT_VCENTER | DT_SINGLELINE, 0xFF000000u, font);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 60; ++x) {
+                pixels.push_back(rt.PixelAt(x, y));
+            }
+        }
+        return pixels;
+    };
+    const wchar_t lone[] = {L'a', static_cast<wchar_t>(0xD800), L'b', 0};
+    const std::vector<uint32_t> drawn = draw(lone);
+    EXPECT_EQ(drawn, draw(L"a\uFFFDb"));
+    EXPECT_NE(drawn, draw(L"ab"));
+
+    // Nothing is drawn outside a clip; the clip before it comes back.
+    SCairoRenderTarget rt(40, 40);
+    rt.PushClipRect(RECT{10, 10, 20, 20});
+    rt.FillSolidRect(RECT{0, 0, 40, 40}, 0xFFFF0000u);
+    rt.PopClip();
+    rt.FillSolidRoundRect(RECT{30, 30, 40, 40}, 3, 0xFF0000FFu);
+    EXPECT_EQ(rt.PixelAt(15, 15), 0xFFFF0000u);
+    EXPECT_EQ(rt.PixelAt(5, 5), 0u);
+    EXPECT_EQ(rt.PixelAt(35, 35), 0xFF0000FFu);
+    EXPECT_LT(rt.PixelAt(30, 30) >> 24, 0x80u);  // the rounded corner
 }
 
 // ---- SOUI hosts
