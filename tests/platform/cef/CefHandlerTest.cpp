@@ -118,9 +118,11 @@ TEST(CefHandlers, NewWindowsNavigationsResourcesAndTheEndOfThePageProcess) {
     CefRefPtr<CefBrowser> browser =
         CefBrowserHost::CreateBrowserSync(info, client.get(), pages.Url("/start"), CefBrowserSettings(), nullptr);
     ASSERT_NE(browser, nullptr);
-    // The title comes with the head, before the link in the body exists: the
-    // page is ready for the click only once it has finished loading.
-    ASSERT_TRUE(RunLoopUntil([&] { return !client->loadEnds.empty(); }, 30000));
+    // The page is ready for the click only once it has finished loading. The
+    // engine reports the title and the load's end on separate signals, which a
+    // busy machine may deliver in either order: both are waited for.
+    ASSERT_TRUE(RunLoopUntil([&] { return !client->loadEnds.empty() && client->title == "start"; }, 30000))
+        << "title \"" << client->title << "\", " << client->loadEnds.size() << " load ends";
     EXPECT_EQ(client->loadEnds[0], 200);
     EXPECT_EQ(client->title, "start");
     EXPECT_TRUE(_Has(client->browsed, pages.Url("/start")));
