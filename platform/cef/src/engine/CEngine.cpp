@@ -142,7 +142,10 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefP
     engine.context = context;
     engine.uiThreadId = GetCurrentThreadId();
     engine.userAgent = settings.user_agent.ToString();
-    engine.waker.reset(new CLoopWaker(engine.uiThreadId));
+    // The waker wakes the UI thread's message loop, which calls
+    // CefDoMessageLoopWork on its next turn.
+    const DWORD uiThread = static_cast<DWORD>(engine.uiThreadId);
+    engine.waker.reset(new KesWin32::CGLibWaker([uiThread] { PostThreadMessageW(uiThread, WM_NULL, 0, 0); }));
     engine.started = true;
     Loglane::InfoLog("CefInitialize: engine started (locale %s, render program %s)", locale.c_str(), program.c_str());
     Nudge();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CLoopWaker.h"
+#include "CGLibWaker.h"
 #include "cef_app.h"
 
 namespace KesCef {
@@ -20,7 +20,7 @@ struct CEngine {
     WebKitWebContext* context = nullptr;
     unsigned long uiThreadId = 0;
     std::string userAgent;
-    std::unique_ptr<CLoopWaker> waker;
+    std::unique_ptr<KesWin32::CGLibWaker> waker;
     std::vector<CefRefPtr<CBrowserImpl>> browsers;
     int nextBrowserId = 1;
     // Cookies handed to the engine whose storing has not finished: loads
