@@ -18,40 +18,18 @@
 #include "CLessonService.h"
 #include "CLoginInfo.h"
 #include "CLoopbackHttpServer.h"
+#include "CRecordingWindow.h"
 #include "Waiters.h"
 
 namespace logintest {
 
-// A message the window took; for 1030 its text as it was during the call.
-struct SeenMessage {
-    UINT message = 0;
-    WPARAM wParam = 0;
-    LPARAM lParam = 0;
-    std::wstring text;
-};
+using kestest::CRecordingWindow;
+using kestest::SeenMessage;
 
-class CRecordingWindow {
-public:
-    CRecordingWindow();
-    ~CRecordingWindow();
-    CRecordingWindow(const CRecordingWindow&) = delete;
-    CRecordingWindow& operator=(const CRecordingWindow&) = delete;
-
-    HWND Handle() const { return m_window; }
-    std::vector<SeenMessage> Messages();
-    int Count(UINT message);
-    void Clear();
-
-private:
-    static LRESULT CALLBACK _Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    HWND m_window = nullptr;
-    std::mutex m_lock;
-    std::vector<SeenMessage> m_messages;
-};
-
-// Pumps this thread's messages until `done` holds (bounded by real time, as
-// a guard against a hang only).
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(20));
+inline bool PumpUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+    return kestest::PumpMessagesUntil(done, bound);
+}
 
 class LoginTest : public ::testing::Test {
 protected:

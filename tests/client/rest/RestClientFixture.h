@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "CLoopbackHttpServer.h"
+#include "CRecordingWindow.h"
 #include "CCaptureSink.h"
 #include "Waiters.h"
 
@@ -42,35 +43,9 @@ struct ScriptedAnswer {
     std::shared_ptr<kestest::Gate> hold;  // answer only once it opens
 };
 
-// A message the window took: number, wParam, lParam and, for 1030, its text.
-struct SeenMessage {
-    UINT message = 0;
-    WPARAM wParam = 0;
-    LPARAM lParam = 0;
-    std::wstring text;
-};
-
-class CMessageWindow {
-public:
-    CMessageWindow();
-    ~CMessageWindow();
-    CMessageWindow(const CMessageWindow&) = delete;
-    CMessageWindow& operator=(const CMessageWindow&) = delete;
-
-    HWND Handle() const { return m_window; }
-    // Pumps this thread's messages until `done` holds (bounded).
-    bool PumpUntil(const std::function<bool()>& done,
-                   std::chrono::milliseconds bound = std::chrono::seconds(20));
-    std::vector<SeenMessage> Messages();
-    int Count(UINT message);
-    void Clear();
-
-private:
-    static LRESULT CALLBACK _Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    HWND m_window = nullptr;
-    std::mutex m_lock;
-    std::vector<SeenMessage> m_messages;
-};
+using kestest::SeenMessage;
+// A real window that stands for the login window and the device-check dialog.
+using CMessageWindow = kestest::CRecordingWindow;
 
 class RestClientTest : public ::testing::Test {
 protected:
