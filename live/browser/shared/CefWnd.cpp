@@ -259,15 +259,7 @@ bool CefWnd::OnJsMessage(CefRefPtr<CefBrowser>, CefProcessId, CefRefPtr<CefProce
 
 void CefWnd::OnDownloadUpdate(const wchar_t* path, int64_t totalMb, int64_t percent, float speed, int64_t receivedMb,
                               bool complete) {
-    EventUpdateNotify evt(this);
-    evt.path = path != nullptr ? path : L"";
-    evt.totalMb = totalMb;
-    evt.receivedMb = receivedMb;
-    evt.speedMb = speed / 1048576.0f;
-    evt.percent = percent;
-    evt.complete = complete;
-    evt.threadId = GetCurrentThreadId();
-    evt.hWnd = m_hWnd;
+    EventUpdateNotify evt(this, path, totalMb, percent, speed, receivedMb, complete, m_hWnd);
     evt.window = this;
     FireEvent(evt);
 }

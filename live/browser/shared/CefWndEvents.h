@@ -33,6 +33,19 @@ class EventUpdateNotify : public SOUI::TplEventArgs<EventUpdateNotify> {
     SOUI_EVENT_CLASS(EventUpdateNotify, EVT_UPDATE_NOTIFY, L"on_update_notify")
 public:
     explicit EventUpdateNotify(SOUI::SObject* sender) : TplEventArgs<EventUpdateNotify>(sender) {}
+    // A download's progress as the browser reports it (sizes in MB, speed in
+    // bytes per second), fired on the calling thread by the window showing it.
+    EventUpdateNotify(SOUI::SObject* sender, const wchar_t* path, int64_t totalMb, int64_t percent,
+                      float speed, int64_t receivedMb, bool complete, HWND hWnd)
+        : TplEventArgs<EventUpdateNotify>(sender),
+          path(path != nullptr ? path : L""),
+          totalMb(totalMb),
+          receivedMb(receivedMb),
+          speedMb(speed / 1048576.0f),
+          percent(percent),
+          complete(complete),
+          threadId(GetCurrentThreadId()),
+          hWnd(hWnd) {}
     std::wstring path;
     int64_t totalMb = 0;
     int64_t receivedMb = 0;
