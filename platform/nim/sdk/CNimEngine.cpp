@@ -261,7 +261,7 @@ void CNimEngine::Relogin() {
 
 void CNimEngine::_StartLogin(bool relogin) {
     m_relogin = relogin;
-    KesRtcNet::SLoginSessionConfig config;
+    KesRtcNet::LoginSessionConfig config;
     config.client.userName = _Self().UserName();
     config.client.password = m_token;
     config.client.loginMarker = true;
@@ -427,7 +427,8 @@ void CNimEngine::SendTeamMessage(const std::string& message) {
         } else if (!userName.empty()) {
             SAccount self;
             SAccount::FromUserName(userName, self);
-            int reason = session->Publish(KesRtcNet::RoomTopic(self, kTeamPrefix + team, 'm', userName), text);
+            int reason =
+                session->Publish(KesRtcNet::RoomTopic(self, kTeamPrefix + team, 'm', userName), text);
             code = reason >= 0 && reason < 128 ? kOk : (reason < 0 ? kTimeout : kForbidden);
         }
     }

@@ -40,7 +40,7 @@ public:
     }
 };
 
-struct SLoginSessionConfig {
+struct LoginSessionConfig {
     SClientConfig client;
     std::vector<std::string> filters;
     // Each attempt waits this long for the connection; after the last, the
@@ -60,7 +60,7 @@ public:
     CLoginSession& operator=(const CLoginSession&) = delete;
 
     // Loop thread. Closes whatever login there was and starts a new one.
-    void Start(SLoginSessionConfig config);
+    void Start(LoginSessionConfig config);
     // Loop thread. Cancels the timers and closes the connection; nothing of
     // this login is reported any more.
     void Close();
@@ -89,7 +89,7 @@ private:
 
     CTaskLoop& m_loop;
     ILoginSessionEvents* m_events;
-    SLoginSessionConfig m_config;
+    LoginSessionConfig m_config;
     // Loop thread only.
     uint64_t m_generation = 0;
     int m_attempt = 0;

@@ -43,7 +43,7 @@ public:
     }
     void Start(const std::string& uid, const std::string& token, uint64_t attemptMs = 30000, int attempts = 1,
                uint64_t giveUpMs = 60000, const std::string& address = std::string()) {
-        SLoginSessionConfig config;
+        LoginSessionConfig config;
         config.client.userName = Account(uid).UserName();
         config.client.password = token;
         config.client.loginMarker = true;

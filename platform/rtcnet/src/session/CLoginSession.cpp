@@ -52,7 +52,7 @@ CLoginSession::~CLoginSession() {
     _CloseClient();
 }
 
-void CLoginSession::Start(SLoginSessionConfig config) {
+void CLoginSession::Start(LoginSessionConfig config) {
     Close();
     m_config = std::move(config);
     m_attempt = 0;
