@@ -21,6 +21,8 @@ namespace KesRtcNet {
 class ILoginSessionEvents {
 public:
     virtual ~ILoginSessionEvents() = default;
+    // An attempt starts; `attempt` counts from 1.
+    virtual void OnAttempt(int attempt) { (void)attempt; }
     // The first connection of this login; `attempt` counts from 1.
     virtual void OnLoggedIn(int attempt) { (void)attempt; }
     // Back after an interruption.

@@ -83,6 +83,7 @@ std::string CLoginSession::UserName() const {
 
 void CLoginSession::_Attempt() {
     ++m_attempt;
+    m_events->OnAttempt(m_attempt);
     auto events = std::make_unique<CEvents>(this, m_generation);
     auto client = std::make_shared<CClient>(m_config.client, events.get());
     for (const std::string& filter : m_config.filters) {
@@ -114,7 +115,9 @@ void CLoginSession::_OnAttemptTimeout() {
     }
     Loglane::InfoLog("rtcnet: %s: the login gave up after %d attempts", m_config.client.userName.c_str(),
                      m_attempt);
+    int attempts = m_attempt;
     Close();
+    m_attempt = attempts;
     m_events->OnLoginFailed(false);
 }
 
