@@ -366,6 +366,7 @@ int main() {
         printf("%d messages one at a time per channel type; one-way latency in microseconds\n", kMessages);
         printf("%-12s %12s %12s %12s %12s %8s\n", "channel", "median", "p99", "raw median", "raw p99", "ratio");
         const char* names[] = {"agora-sig", "nim-team", "nim-room"};
+        double worstMedian = 0, worstP99 = 0;
         for (int type : {SIGNAL_TYPE_AGORA, SIGNAL_TYPE_NIM_GROUP, SIGNAL_TYPE_NIM}) {
             std::vector<double> standIn, raw;
             if (!StandIn(type, standIn) || !Raw(broker, raw)) {
@@ -377,7 +378,14 @@ int main() {
             double rawMedian = Percentile(raw, 0.5);
             printf("%-12s %12.1f %12.1f %12.1f %12.1f %8.2f\n", names[type], median, Percentile(standIn, 0.99),
                    rawMedian, Percentile(raw, 0.99), median / rawMedian);
+            worstMedian = std::max(worstMedian, median / rawMedian);
+            worstP99 = std::max(worstP99, Percentile(standIn, 0.99) / Percentile(raw, 0.99));
         }
+        printf("target: every message arrives on every channel: %s\n", status == 0 ? "MET" : "MISSED");
+        printf("target: median / raw median at most 1.3 (worst %.2f): %s\n", worstMedian,
+               status == 0 && worstMedian <= 1.3 ? "MET" : "MISSED");
+        printf("target: p99 / raw p99 at most 2 (worst %.2f): %s\n", worstP99,
+               status == 0 && worstP99 <= 2.0 ? "MET" : "MISSED");
     }
     mosquitto_lib_cleanup();
     std::error_code error;

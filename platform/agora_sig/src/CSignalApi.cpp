@@ -47,33 +47,43 @@ uint32_t UidOf(const std::string& account) {
 
 }  // namespace
 
-class CSignalApi::CLoginEvents : public KesRtcNet::IClientEvents {
+class CSignalApi::CLoginEvents : public KesRtcNet::ILoginSessionEvents {
 public:
-    CLoginEvents(CSignalApi* api, uint64_t generation, KesRtcNet::CTaskLoop* loop)
-        : m_api(api), m_generation(generation), m_loop(loop) {}
-    void OnConnected(bool again) override {
-        m_loop->Post([api = m_api, g = m_generation, again] { api->_OnConnected(g, again); });
+    explicit CLoginEvents(CSignalApi* api) : m_api(api) {}
+    void OnAttempt(int attempt) override {
+        m_attempt = attempt;
+        Loglane::InfoLog("agora_sig: login attempt %d of %d", attempt, m_api->m_retryCount);
     }
-    void OnRefused(int reason) override {
-        m_loop->Post([api = m_api, g = m_generation, reason] { api->_OnRefused(g, reason); });
+    void OnLoggedIn(int) override { m_api->_OnLoggedIn(); }
+    void OnReconnected() override {
+        int fd = m_api->m_fd;
+        m_api->_Dispatch([fd](ICallBack* callback) { callback->onReconnected(fd); });
     }
     void OnInterrupted() override {
-        m_loop->Post([api = m_api, g = m_generation] { api->_OnInterrupted(g); });
+        m_api->_Dispatch([](ICallBack* callback) { callback->onReconnecting(1); });
     }
-    void OnKicked() override {
-        m_loop->Post([api = m_api, g = m_generation] { api->_OnKicked(g); });
-    }
-    void OnMessage(const std::string& topic, const std::string& payload, bool retained) override {
-        if (retained) {
-            return;  // messages are never kept by the broker; a retained one is not ours
+    void OnLoginFailed(bool refused) override {
+        if (!refused) {
+            Loglane::InfoLog("agora_sig: login gave up after %d attempts", m_attempt);
         }
-        m_loop->Post([api = m_api, g = m_generation, topic, payload] { api->_OnPeerMessage(g, topic, payload); });
+        m_api->_OnLoginEnded(refused, false, 0);
+    }
+    void OnLoggedOut(ELost why) override {
+        if (why == ELost::kKicked) {
+            Loglane::InfoLog("agora_sig: the account logged in elsewhere");
+        } else if (why == ELost::kGaveUp) {
+            Loglane::InfoLog("agora_sig: the network stayed away; logged out");
+        }
+        m_api->_OnLoginEnded(why == ELost::kRefused, true,
+                             why == ELost::kKicked ? kLogoutKicked : kLogoutNetwork);
+    }
+    void OnMessage(const std::string& topic, const std::string& payload) override {
+        m_api->_OnPeerMessage(topic, payload);
     }
 
 private:
     CSignalApi* m_api;
-    uint64_t m_generation;
-    KesRtcNet::CTaskLoop* m_loop;
+    int m_attempt = 0;
 };
 
 class CSignalApi::CChannelEvents : public KesRtcNet::IRoomEvents {
@@ -119,13 +129,15 @@ CSignalApi& CSignalApi::Instance() {
     return instance;
 }
 
-CSignalApi::CSignalApi() : m_loop(std::make_unique<KesRtcNet::CTaskLoop>()) {}
+CSignalApi::CSignalApi() : m_loop(std::make_unique<KesRtcNet::CTaskLoop>()) {
+    m_loginEvents = std::make_unique<CLoginEvents>(this);
+    m_session = std::make_unique<KesRtcNet::CLoginSession>(*m_loop, m_loginEvents.get());
+}
 
 CSignalApi::~CSignalApi() {
     m_loop->Post([this] {
-        _CancelTimers();
         _CloseChannel();
-        _CloseLogin();
+        m_session->Close();
     });
     m_loop->Stop();
 }
@@ -175,11 +187,8 @@ void CSignalApi::login(const char* appId, size_t appIdLength, const char* accoun
     std::string name = Text(account, accountLength);
     std::string credential = Text(token, tokenLength);
     m_loop->Post([this, app, name, credential, uid, retryTimeSeconds, retryCount] {
-        _CancelTimers();
         _CloseChannel();
-        _CloseLogin();
-        m_loggedIn = false;
-        ++m_generation;
+        m_session->Close();
         if (app.empty() || name.empty()) {
             Loglane::ErrorLog("agora_sig: login without app id or account");
             _Dispatch([](ICallBack* callback) { callback->onLoginFailed(kLoginBadArgument); });
@@ -191,133 +200,39 @@ void CSignalApi::login(const char* appId, size_t appIdLength, const char* accoun
         m_uid = uid != 0 ? uid : UidOf(name);
         m_retrySeconds = retryTimeSeconds > 0 ? retryTimeSeconds : 30;
         m_retryCount = retryCount > 0 ? retryCount : 1;
-        m_attempt = 0;
-        _StartAttempt();
+        KesRtcNet::LoginSessionConfig config;
+        config.client.userName = _Self().UserName();
+        // Without a token the application id is the credential.
+        config.client.password = m_token.empty() ? m_appId : m_token;
+        config.client.loginMarker = true;
+        config.filters.push_back(KesRtcNet::PeerTopic(_Self(), m_account, 'm', "+"));
+        config.attemptMs = static_cast<uint64_t>(m_retrySeconds) * 1000;
+        config.attempts = m_retryCount;
+        config.giveUpMs = config.attemptMs * static_cast<uint64_t>(m_retryCount);
+        m_session->Start(std::move(config));  // without an address each attempt simply times out
     });
 }
 
-void CSignalApi::_StartAttempt() {
-    ++m_attempt;
-    Loglane::InfoLog("agora_sig: login attempt %d of %d", m_attempt, m_retryCount);
-    KesRtcNet::SClientConfig config;
-    config.userName = _Self().UserName();
-    // Without a token the application id is the credential.
-    config.password = m_token.empty() ? m_appId : m_token;
-    config.loginMarker = true;
-    auto events = std::make_unique<CLoginEvents>(this, m_generation, m_loop.get());
-    auto client = std::make_shared<KesRtcNet::CClient>(config, events.get());
-    client->Subscribe(KesRtcNet::PeerTopic(_Self(), m_account, 'm', "+"));
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_client = client;
-    }
-    m_loginEvents = std::move(events);
-    client->Open();  // without an address the attempt simply times out
-    uint64_t generation = m_generation;
-    m_attemptTimer = m_loop->PostAt(KesClock::NowMs() + static_cast<uint64_t>(m_retrySeconds) * 1000,
-                                    [this, generation] { _OnAttemptTimeout(generation); });
+void CSignalApi::_OnLoggedIn() {
+    int fd = ++m_fd;
+    uint32_t uid = m_uid;
+    _Dispatch([uid, fd](ICallBack* callback) { callback->onLoginSuccess(uid, fd); });
 }
 
-void CSignalApi::_OnAttemptTimeout(uint64_t generation) {
-    m_attemptTimer = 0;
-    if (generation != m_generation || m_loggedIn) {
-        return;
+void CSignalApi::_OnLoginEnded(bool refused, bool wasLoggedIn, int logoutReason) {
+    if (refused) {
+        Loglane::InfoLog("agora_sig: the service refused the login");
     }
-    _CloseLogin();
-    if (m_attempt < m_retryCount) {
-        _StartAttempt();
-        return;
-    }
-    Loglane::InfoLog("agora_sig: login gave up after %d attempts", m_attempt);
-    ++m_generation;
-    _Dispatch([](ICallBack* callback) { callback->onLoginFailed(kLoginUnreachable); });
-}
-
-void CSignalApi::_OnConnected(uint64_t generation, bool again) {
-    if (generation != m_generation) {
-        return;
-    }
-    if (!m_loggedIn) {
-        if (m_attemptTimer != 0) {
-            m_loop->Cancel(m_attemptTimer);
-            m_attemptTimer = 0;
-        }
-        m_loggedIn = true;
-        int fd = ++m_fd;
-        uint32_t uid = m_uid;
-        _Dispatch([uid, fd](ICallBack* callback) { callback->onLoginSuccess(uid, fd); });
-        return;
-    }
-    if (again) {
-        if (m_giveUpTimer != 0) {
-            m_loop->Cancel(m_giveUpTimer);
-            m_giveUpTimer = 0;
-        }
-        int fd = m_fd;
-        _Dispatch([fd](ICallBack* callback) { callback->onReconnected(fd); });
-    }
-}
-
-void CSignalApi::_OnRefused(uint64_t generation, int reason) {
-    if (generation != m_generation) {
-        return;
-    }
-    Loglane::InfoLog("agora_sig: the service refused the login (%d)", reason);
-    bool wasLoggedIn = m_loggedIn;
-    _CancelTimers();
     _CloseChannel();
-    _CloseLogin();
-    m_loggedIn = false;
-    ++m_generation;
     if (wasLoggedIn) {
-        _Dispatch([](ICallBack* callback) { callback->onLogout(kLogoutNetwork); });
+        _Dispatch([logoutReason](ICallBack* callback) { callback->onLogout(logoutReason); });
     } else {
-        _Dispatch([](ICallBack* callback) { callback->onLoginFailed(kLoginTokenRefused); });
+        int code = refused ? kLoginTokenRefused : kLoginUnreachable;
+        _Dispatch([code](ICallBack* callback) { callback->onLoginFailed(code); });
     }
 }
 
-void CSignalApi::_OnInterrupted(uint64_t generation) {
-    if (generation != m_generation || !m_loggedIn) {
-        return;
-    }
-    _Dispatch([](ICallBack* callback) { callback->onReconnecting(1); });
-    if (m_giveUpTimer == 0) {
-        uint64_t span = static_cast<uint64_t>(m_retrySeconds) * 1000 * static_cast<uint64_t>(m_retryCount);
-        m_giveUpTimer = m_loop->PostAt(KesClock::NowMs() + span, [this, generation] { _OnGiveUp(generation); });
-    }
-}
-
-void CSignalApi::_OnGiveUp(uint64_t generation) {
-    m_giveUpTimer = 0;
-    if (generation != m_generation || !m_loggedIn) {
-        return;
-    }
-    Loglane::InfoLog("agora_sig: the network stayed away; logged out");
-    _CancelTimers();
-    _CloseChannel();
-    _CloseLogin();
-    m_loggedIn = false;
-    ++m_generation;
-    _Dispatch([](ICallBack* callback) { callback->onLogout(kLogoutNetwork); });
-}
-
-void CSignalApi::_OnKicked(uint64_t generation) {
-    if (generation != m_generation) {
-        return;
-    }
-    Loglane::InfoLog("agora_sig: the account logged in elsewhere");
-    _CancelTimers();
-    _CloseChannel();
-    _CloseLogin();
-    m_loggedIn = false;
-    ++m_generation;
-    _Dispatch([](ICallBack* callback) { callback->onLogout(kLogoutKicked); });
-}
-
-void CSignalApi::_OnPeerMessage(uint64_t generation, const std::string& topic, const std::string& payload) {
-    if (generation != m_generation || !m_loggedIn) {
-        return;
-    }
+void CSignalApi::_OnPeerMessage(const std::string& topic, const std::string& payload) {
     // kes / s.<app> / u.<me> / m / <sender>
     std::vector<std::string> levels = KesRtcNet::SplitTopic(topic);
     SAccount sender;
@@ -338,12 +253,9 @@ void CSignalApi::_OnPeerMessage(uint64_t generation, const std::string& topic, c
 
 void CSignalApi::logout() {
     m_loop->Post([this] {
-        bool wasLoggedIn = m_loggedIn;
-        _CancelTimers();
+        bool wasLoggedIn = m_session->IsLoggedIn();
         _CloseChannel();
-        _CloseLogin();
-        m_loggedIn = false;
-        ++m_generation;
+        m_session->Close();
         if (wasLoggedIn) {
             _Dispatch([](ICallBack* callback) { callback->onLogout(kLogoutByCaller); });
         }
@@ -353,7 +265,7 @@ void CSignalApi::logout() {
 void CSignalApi::joinChannel(const char* channelId, size_t length) {
     std::string channel = Text(channelId, length);
     m_loop->Post([this, channel] {
-        if (!m_loggedIn || channel.empty()) {
+        if (!m_session->IsLoggedIn() || channel.empty()) {
             _Dispatch([channel](ICallBack* callback) {
                 callback->onChannelJoinFailed(channel.c_str(), channel.size(), kJoinNotLoggedIn);
             });
@@ -391,19 +303,14 @@ void CSignalApi::sendPeerMessage(const char* account, size_t accountLength, uint
     std::string id = Text(messageId, messageIdLength);
     int result = -1;
     {
-        std::lock_guard<std::mutex> sending(m_sendLock);
-        std::shared_ptr<KesRtcNet::CClient> client;
+        std::string userName = m_session->UserName();
         SAccount self;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            client = m_client;
-        }
         if (text.size() > KesRtcNet::kMaxTextBytes) {
             Loglane::ErrorLog("agora_sig: a peer message of %zu bytes was refused", text.size());
             result = KesRtcNet::kReasonTooLarge;
-        } else if (client && !peer.empty()) {
-            SAccount::FromUserName(client->Config().userName, self);
-            result = client->Publish(KesRtcNet::PeerTopic(self, peer, 'm', client->Config().userName), text, false);
+        } else if (!userName.empty() && !peer.empty()) {
+            SAccount::FromUserName(userName, self);
+            result = m_session->Publish(KesRtcNet::PeerTopic(self, peer, 'm', userName), text);
         }
     }
     _Emit([id, result](ICallBack* callback) {
@@ -443,34 +350,6 @@ void CSignalApi::sendChannelMessage(const char* channelId, size_t channelLength,
 
 int CSignalApi::getSdkVersion() {
     return kSdkVersion;
-}
-
-void CSignalApi::_CancelTimers() {
-    if (m_attemptTimer != 0) {
-        m_loop->Cancel(m_attemptTimer);
-        m_attemptTimer = 0;
-    }
-    if (m_giveUpTimer != 0) {
-        m_loop->Cancel(m_giveUpTimer);
-        m_giveUpTimer = 0;
-    }
-}
-
-void CSignalApi::_CloseLogin() {
-    std::shared_ptr<KesRtcNet::CClient> client;
-    {
-        std::lock_guard<std::mutex> sending(m_sendLock);
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            client = std::move(m_client);
-            m_client.reset();
-        }
-        if (client) {
-            client->Close();
-        }
-    }
-    client.reset();
-    m_loginEvents.reset();
 }
 
 void CSignalApi::_CloseChannel() {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "CClient.h"
+#include "CLoginSession.h"
 #include "CRoom.h"
 #include "CTaskLoop.h"
 #include "IAgoraSignal.h"
@@ -49,17 +50,10 @@ private:
     void _Dispatch(const Call& call);
 
     // SDK thread.
-    void _StartAttempt();
-    void _OnAttemptTimeout(uint64_t generation);
-    void _OnConnected(uint64_t generation, bool again);
-    void _OnRefused(uint64_t generation, int reason);
-    void _OnInterrupted(uint64_t generation);
-    void _OnKicked(uint64_t generation);
-    void _OnGiveUp(uint64_t generation);
-    void _OnPeerMessage(uint64_t generation, const std::string& topic, const std::string& payload);
-    void _CloseLogin();
+    void _OnLoggedIn();
+    void _OnLoginEnded(bool refused, bool wasLoggedIn, int logoutReason);
+    void _OnPeerMessage(const std::string& topic, const std::string& payload);
     void _CloseChannel();
-    void _CancelTimers();
 
     KesRtcNet::SAccount _Self() const;
 
@@ -75,14 +69,10 @@ private:
     uint32_t m_uid = 0;
     int m_retrySeconds = 30;
     int m_retryCount = 3;
-    int m_attempt = 0;
-    uint64_t m_generation = 0;
-    bool m_loggedIn = false;
     int m_fd = 0;
-    uint64_t m_attemptTimer = 0;
-    uint64_t m_giveUpTimer = 0;
     std::unique_ptr<CLoginEvents> m_loginEvents;
-    std::shared_ptr<KesRtcNet::CClient> m_client;
+    // The login's life cycle on m_loop; goes after the loop's thread ended.
+    std::unique_ptr<KesRtcNet::CLoginSession> m_session;
     std::string m_channel;
     std::unique_ptr<CChannelEvents> m_channelEvents;
     std::shared_ptr<KesRtcNet::CRoom> m_room;

@@ -86,30 +86,24 @@ struct CNimEngine::SRoom {
     bool entered = false;
 };
 
-class CNimEngine::CLoginEvents : public KesRtcNet::IClientEvents {
+class CNimEngine::CLoginEvents : public KesRtcNet::ILoginSessionEvents {
 public:
-    CLoginEvents(CNimEngine* engine, uint64_t generation) : m_engine(engine), m_generation(generation) {}
-    void OnConnected(bool again) override {
-        m_engine->_Post([e = m_engine, g = m_generation, again] { e->_OnConnected(g, again); });
+    explicit CLoginEvents(CNimEngine* engine) : m_engine(engine) {}
+    void OnLoggedIn(int) override { m_engine->_OnLoggedIn(); }
+    void OnReconnected() override { m_engine->_OnReconnected(); }
+    void OnInterrupted() override { m_engine->_OnInterrupted(); }
+    void OnLoginFailed(bool refused) override { m_engine->_OnLoginEnded(refused, false, false); }
+    void OnLoggedOut(ELost why) override {
+        // Whatever ends a login that was made reports as a re-login.
+        m_engine->m_relogin = m_engine->m_relogin || why != ELost::kKicked;
+        m_engine->_OnLoginEnded(why == ELost::kRefused, why == ELost::kKicked, why == ELost::kGaveUp);
     }
-    void OnRefused(int) override {
-        m_engine->_Post([e = m_engine, g = m_generation] { e->_OnRefused(g); });
-    }
-    void OnInterrupted() override {
-        m_engine->_Post([e = m_engine, g = m_generation] { e->_OnInterrupted(g); });
-    }
-    void OnKicked() override {
-        m_engine->_Post([e = m_engine, g = m_generation] { e->_OnKicked(g); });
-    }
-    void OnMessage(const std::string& topic, const std::string& payload, bool retained) override {
-        if (!retained) {
-            m_engine->_Post([e = m_engine, g = m_generation, topic, payload] { e->_OnMessage(g, topic, payload); });
-        }
+    void OnMessage(const std::string& topic, const std::string& payload) override {
+        m_engine->_OnMessage(topic, payload);
     }
 
 private:
     CNimEngine* m_engine;
-    uint64_t m_generation;
 };
 
 class CNimEngine::CRoomEvents : public KesRtcNet::IRoomEvents {
@@ -203,6 +197,8 @@ bool CNimEngine::Init(const std::string& dataDir, const std::string& config) {
         m_giveUpMs = static_cast<uint64_t>(atoll(giveUp));
     }
     m_loop = std::make_unique<KesRtcNet::CTaskLoop>();
+    m_loginEvents = std::make_unique<CLoginEvents>(this);
+    m_session = std::make_shared<KesRtcNet::CLoginSession>(*m_loop, m_loginEvents.get());
     Loglane::InfoLog("nim: client initialised");
     return true;
 }
@@ -210,17 +206,15 @@ bool CNimEngine::Init(const std::string& dataDir, const std::string& config) {
 void CNimEngine::Cleanup() {
     std::lock_guard<std::mutex> life(m_lifeLock);
     std::unique_ptr<KesRtcNet::CTaskLoop> loop;
+    std::shared_ptr<KesRtcNet::CLoginSession> session;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_loop) {
             return;
         }
-        m_loop->Post([this] {
-            _CancelTimers();
+        m_loop->Post([this, session = m_session] {
             _CloseRooms();
-            _CloseLogin();
-            m_loggedIn = false;
-            ++m_generation;
+            session->Close();
             m_issued.clear();
             m_loginDone = SCallback<nim_json_cb_func>();
         });
@@ -232,7 +226,9 @@ void CNimEngine::Cleanup() {
             return;
         }
         loop = std::move(m_loop);
+        session = std::move(m_session);
     }
+    // The loop ends before the session it runs.
     loop->Stop();
     Loglane::InfoLog("nim: client cleaned up");
 }
@@ -241,29 +237,11 @@ SAccount CNimEngine::_Self() const {
     return SAccount{KesRtcNet::kServiceNim, m_app, m_account};
 }
 
-void CNimEngine::_CancelTimers() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_loop) {
-        return;
-    }
-    if (m_loginTimer != 0) {
-        m_loop->Cancel(m_loginTimer);
-    }
-    if (m_giveUpTimer != 0) {
-        m_loop->Cancel(m_giveUpTimer);
-    }
-    m_loginTimer = 0;
-    m_giveUpTimer = 0;
-}
-
 void CNimEngine::Login(const std::string& app, const std::string& account, const std::string& token,
                        SCallback<nim_json_cb_func> done) {
     _Post([this, app, account, token, done] {
-        _CancelTimers();
         _CloseRooms();
-        _CloseLogin();
-        m_loggedIn = false;
-        ++m_generation;
+        m_session->Close();
         m_app = app;
         m_account = account;
         m_token = token;
@@ -274,34 +252,24 @@ void CNimEngine::Login(const std::string& app, const std::string& account, const
 
 void CNimEngine::Relogin() {
     _Post([this] {
-        if (m_account.empty() || m_client) {
+        if (m_account.empty() || m_session->IsOpen()) {
             return;  // never logged in, or the client is still trying by itself
         }
-        ++m_generation;
         _StartLogin(true);
     });
 }
 
 void CNimEngine::_StartLogin(bool relogin) {
     m_relogin = relogin;
-    KesRtcNet::SClientConfig config;
-    config.userName = _Self().UserName();
-    config.password = m_token;
-    config.loginMarker = true;
-    auto events = std::make_unique<CLoginEvents>(this, m_generation);
-    auto client = std::make_shared<KesRtcNet::CClient>(config, events.get());
+    KesRtcNet::LoginSessionConfig config;
+    config.client.userName = _Self().UserName();
+    config.client.password = m_token;
+    config.client.loginMarker = true;
     // Every message scope of the application: teams are read from here.
-    client->Subscribe("kes/" + _Self().ServiceLevel() + "/+/m/+");
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_client = client;
-    }
-    m_loginEvents = std::move(events);
-    client->Open();
-    uint64_t generation = m_generation;
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_loginTimer =
-        m_loop->PostAt(KesClock::NowMs() + kLoginWindowMs, [this, generation] { _OnLoginTimeout(generation); });
+    config.filters.push_back("kes/" + _Self().ServiceLevel() + "/+/m/+");
+    config.attemptMs = kLoginWindowMs;
+    config.giveUpMs = m_giveUpMs;
+    m_session->Start(std::move(config));
 }
 
 void CNimEngine::_ReportLogin(int code, int step, bool retrying) {
@@ -328,68 +296,17 @@ void CNimEngine::_ReportLogin(int code, int step, bool retrying) {
     });
 }
 
-void CNimEngine::_OnLoginTimeout(uint64_t generation) {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_loginTimer = 0;
-    }
-    if (generation != m_generation || m_loggedIn) {
-        return;
-    }
-    Loglane::InfoLog("nim: the login timed out");
-    _CloseLogin();
-    ++m_generation;
-    _ReportLogin(kTimeout, 0, false);
+void CNimEngine::_OnLoggedIn() {
+    _ReportLogin(kOk, kStepLink, false);
+    _ReportLogin(kOk, kStepLogin, false);
 }
 
-void CNimEngine::_OnConnected(uint64_t generation, bool again) {
-    if (generation != m_generation) {
-        return;
-    }
-    if (!m_loggedIn) {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (m_loginTimer != 0) {
-                m_loop->Cancel(m_loginTimer);
-                m_loginTimer = 0;
-            }
-        }
-        m_loggedIn = true;
-        _ReportLogin(kOk, kStepLink, false);
-        _ReportLogin(kOk, kStepLogin, false);
-        return;
-    }
-    if (again) {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (m_giveUpTimer != 0) {
-                m_loop->Cancel(m_giveUpTimer);
-                m_giveUpTimer = 0;
-            }
-        }
-        m_relogin = true;
-        _ReportLogin(kOk, kStepLogin, false);
-    }
+void CNimEngine::_OnReconnected() {
+    m_relogin = true;
+    _ReportLogin(kOk, kStepLogin, false);
 }
 
-void CNimEngine::_OnRefused(uint64_t generation) {
-    if (generation != m_generation) {
-        return;
-    }
-    Loglane::InfoLog("nim: the service refused the account or its token");
-    _CancelTimers();
-    _CloseLogin();
-    bool relogin = m_loggedIn || m_relogin;
-    m_loggedIn = false;
-    ++m_generation;
-    m_relogin = relogin;
-    _ReportLogin(kNotAuthorized, 0, false);
-}
-
-void CNimEngine::_OnInterrupted(uint64_t generation) {
-    if (generation != m_generation || !m_loggedIn) {
-        return;
-    }
+void CNimEngine::_OnInterrupted() {
     _Dispatch([&] {
         if (disconnect.func != nullptr) {
             disconnect.func("{}", disconnect.userData);
@@ -397,54 +314,37 @@ void CNimEngine::_OnInterrupted(uint64_t generation) {
     });
     m_relogin = true;
     _ReportLogin(kNoConnection, 0, true);
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_giveUpTimer == 0) {
-        m_giveUpTimer =
-            m_loop->PostAt(KesClock::NowMs() + m_giveUpMs, [this, generation] { _OnGiveUp(generation); });
-    }
 }
 
-void CNimEngine::_OnGiveUp(uint64_t generation) {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_giveUpTimer = 0;
-    }
-    if (generation != m_generation || !m_loggedIn) {
+void CNimEngine::_OnLoginEnded(bool refused, bool kicked, bool gaveUp) {
+    if (kicked) {
+        Loglane::InfoLog("nim: the account logged in elsewhere");
+        _CloseRooms();
+        Json result = NewObject();
+        cJSON_AddNumberToObject(result.get(), "client_type", 1);
+        cJSON_AddNumberToObject(result.get(), "reason_code", kKickSameGeneric);
+        std::string text = Print(result);
+        _Dispatch([&] {
+            if (kickout.func != nullptr) {
+                kickout.func(text.c_str(), kickout.userData);
+            }
+        });
         return;
     }
-    Loglane::InfoLog("nim: the automatic re-login gave up");
-    _CloseLogin();
-    m_loggedIn = false;
-    ++m_generation;
-    m_relogin = true;
+    if (refused) {
+        Loglane::InfoLog("nim: the service refused the account or its token");
+        _ReportLogin(kNotAuthorized, 0, false);
+        return;
+    }
+    if (gaveUp) {
+        Loglane::InfoLog("nim: the automatic re-login gave up");
+    } else {
+        Loglane::InfoLog("nim: the login timed out");
+    }
     _ReportLogin(kTimeout, 0, false);
 }
 
-void CNimEngine::_OnKicked(uint64_t generation) {
-    if (generation != m_generation) {
-        return;
-    }
-    Loglane::InfoLog("nim: the account logged in elsewhere");
-    _CancelTimers();
-    _CloseRooms();
-    _CloseLogin();
-    m_loggedIn = false;
-    ++m_generation;
-    Json result = NewObject();
-    cJSON_AddNumberToObject(result.get(), "client_type", 1);
-    cJSON_AddNumberToObject(result.get(), "reason_code", kKickSameGeneric);
-    std::string text = Print(result);
-    _Dispatch([&] {
-        if (kickout.func != nullptr) {
-            kickout.func(text.c_str(), kickout.userData);
-        }
-    });
-}
-
-void CNimEngine::_OnMessage(uint64_t generation, const std::string& topic, const std::string& payload) {
-    if (generation != m_generation || !m_loggedIn) {
-        return;
-    }
+void CNimEngine::_OnMessage(const std::string& topic, const std::string& payload) {
     // kes / n.<app> / r.team-<id> / m / <sender>; chat rooms come through
     // their own connections.
     std::vector<std::string> levels = KesRtcNet::SplitTopic(topic);
@@ -491,11 +391,8 @@ void CNimEngine::_OnMessage(uint64_t generation, const std::string& topic, const
 
 void CNimEngine::Logout(SCallback<nim_json_cb_func> done) {
     _Post([this, done] {
-        _CancelTimers();
         _CloseRooms();
-        _CloseLogin();
-        m_loggedIn = false;
-        ++m_generation;
+        m_session->Close();
         m_account.clear();
         m_loginDone = SCallback<nim_json_cb_func>();
         if (done.func != nullptr) {
@@ -515,23 +412,23 @@ void CNimEngine::SendTeamMessage(const std::string& message) {
         cJSON_AddNumberToObject(wire.get(), "feature", 0);
         cJSON_AddStringToObject(wire.get(), "client_msg_id", id.c_str());
         cJSON_AddStringToObject(wire.get(), "msg_body", StringOf(root.get(), "msg_body").c_str());
-        std::lock_guard<std::mutex> sending(m_sendLock);
-        std::shared_ptr<KesRtcNet::CClient> client;
+        std::shared_ptr<KesRtcNet::CLoginSession> session;
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            client = m_client;
+            session = m_session;
         }
+        std::string userName = session ? session->UserName() : std::string();
         code = kNoConnection;
         std::string text = Print(wire);
         if (text.size() > KesRtcNet::kMaxTextBytes) {
             // The service takes no message this large.
             Loglane::ErrorLog("nim: a team message of %zu bytes was refused", text.size());
             code = kBadArgument;
-        } else if (client) {
+        } else if (!userName.empty()) {
             SAccount self;
-            SAccount::FromUserName(client->Config().userName, self);
-            int reason = client->Publish(
-                KesRtcNet::RoomTopic(self, kTeamPrefix + team, 'm', client->Config().userName), text, false);
+            SAccount::FromUserName(userName, self);
+            int reason =
+                session->Publish(KesRtcNet::RoomTopic(self, kTeamPrefix + team, 'm', userName), text);
             code = reason >= 0 && reason < 128 ? kOk : (reason < 0 ? kTimeout : kForbidden);
         }
     }
@@ -553,7 +450,7 @@ void CNimEngine::RequestEnter(int64_t roomId, SCallback<nim_request_enter_cb_fun
     _Post([this, roomId, done] {
         int code = kOk;
         std::string data;
-        if (!m_loggedIn) {
+        if (!m_session->IsLoggedIn()) {
             code = kNoConnection;
         } else if (roomId <= 0) {
             code = kNoRoom;  // the service has no such room
@@ -756,23 +653,6 @@ void CNimEngine::SendRoomMessage(int64_t roomId, const std::string& message) {
 
 void CNimEngine::CleanupRooms() {
     _Post([this] { _CloseRooms(); });
-}
-
-void CNimEngine::_CloseLogin() {
-    std::shared_ptr<KesRtcNet::CClient> client;
-    {
-        std::lock_guard<std::mutex> sending(m_sendLock);
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            client = std::move(m_client);
-            m_client.reset();
-        }
-        if (client) {
-            client->Close();
-        }
-    }
-    client.reset();
-    m_loginEvents.reset();
 }
 
 void CNimEngine::_CloseRooms() {

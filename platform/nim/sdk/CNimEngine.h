@@ -14,6 +14,7 @@
 #include <string>
 
 #include "CClient.h"
+#include "CLoginSession.h"
 #include "CRoom.h"
 #include "CTaskLoop.h"
 #include "NimExports.h"
@@ -66,17 +67,13 @@ private:
 
     // SDK thread.
     void _StartLogin(bool relogin);
-    void _OnLoginTimeout(uint64_t generation);
-    void _OnConnected(uint64_t generation, bool again);
-    void _OnRefused(uint64_t generation);
-    void _OnInterrupted(uint64_t generation);
-    void _OnGiveUp(uint64_t generation);
-    void _OnKicked(uint64_t generation);
-    void _OnMessage(uint64_t generation, const std::string& topic, const std::string& payload);
+    void _OnLoggedIn();
+    void _OnReconnected();
+    void _OnLoginEnded(bool refused, bool kicked, bool gaveUp);
+    void _OnInterrupted();
+    void _OnMessage(const std::string& topic, const std::string& payload);
     void _ReportLogin(int code, int step, bool retrying);
-    void _CloseLogin();
     void _CloseRooms();
-    void _CancelTimers();
     void _OnRoomJoined(int64_t roomId, uint64_t serial, bool again);
     void _OnRoomRefused(int64_t roomId, uint64_t serial);
     void _OnRoomMessage(int64_t roomId, const std::string& sender, const std::string& payload);
@@ -92,14 +89,11 @@ private:
     // SDK thread only, except the pointers read under m_lock by sends.
     std::string m_app, m_account, m_token;
     bool m_relogin = false;  // the running login reports as a re-login
-    bool m_loggedIn = false;
-    uint64_t m_generation = 0;
-    uint64_t m_loginTimer = 0;
-    uint64_t m_giveUpTimer = 0;
     uint64_t m_giveUpMs = 0;  // how long the automatic re-login lasts, read at Init
     SCallback<nim_json_cb_func> m_loginDone;
     std::unique_ptr<CLoginEvents> m_loginEvents;
-    std::shared_ptr<KesRtcNet::CClient> m_client;
+    // The login's life cycle, on m_loop; read by sends under m_lock.
+    std::shared_ptr<KesRtcNet::CLoginSession> m_session;
     std::set<std::string> m_issued;  // entry data handed out, by nonce
     uint64_t m_roomSerial = 0;
     std::map<int64_t, std::shared_ptr<SRoom>> m_rooms;

@@ -80,7 +80,8 @@ public:
 
     // QoS 1; waits (bounded) for the broker's answer. The reason code
     // (below 128 success, 135 not authorized), or -1 when there is no
-    // connection or no answer came. Not from the network thread.
+    // connection, it was lost before the answer or no answer came (then the
+    // message may or may not arrive). Not from the network thread.
     int Publish(const std::string& topic, const std::string& payload, bool retain);
     // QoS 1 without waiting: usable on the network thread. False when it
     // could not be queued.
@@ -125,6 +126,9 @@ private:
     mutable std::condition_variable m_changed;
     bool m_stop = false;
     bool m_connected = false;
+    // Counts the connections lost: a publisher waits for its answer on the
+    // connection it sent on.
+    uint64_t m_epoch = 0;
     // Reported connected once: a later report is `again`.
     bool m_everConnected = false;
     // Reported as connected: the SUBACKs of this connection's subscriptions

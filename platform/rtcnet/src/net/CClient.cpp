@@ -140,6 +140,17 @@ int CClient::Publish(const std::string& topic, const std::string& payload, bool 
     if (m_mosq == nullptr) {
         return -1;
     }
+    uint64_t epoch;
+    {
+        // Without a connection libmosquitto would queue the message and send
+        // it after the reconnect, maybe before the receivers have subscribed
+        // again: accepted then, yet lost. It is refused now instead.
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_connected) {
+            return -1;
+        }
+        epoch = m_epoch;
+    }
     int mid = 0;
     int rc = mosquitto_publish_v5(m_mosq, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1,
                                   retain, nullptr);
@@ -147,9 +158,13 @@ int CClient::Publish(const std::string& topic, const std::string& payload, bool 
         return -1;
     }
     std::unique_lock<std::mutex> guard(m_lock);
+    // An answer counts only on the connection that sent the message: one
+    // that comes for its resending after a loss says nothing of receivers
+    // that have not subscribed again yet.
     if (!m_changed.wait_for(guard, KesClock::ToReal(kPublishWaitMs),
-                            [&] { return m_acks.count(mid) != 0 || m_stop; }) ||
-        m_acks.count(mid) == 0) {
+                            [&] { return m_acks.count(mid) != 0 || m_stop || m_epoch != epoch; }) ||
+        m_acks.count(mid) == 0 || m_epoch != epoch) {
+        m_acks.erase(mid);
         m_unwaited.insert(mid);
         return -1;
     }
@@ -468,6 +483,7 @@ void CClient::_Run() {
                 // that was never reported connected was not interrupted.
                 wasConnected = m_ready && !m_kicked;
                 m_connected = false;
+                ++m_epoch;
                 m_ready = false;
                 m_pendingSubscriptions.clear();
             }
