@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <pugixml.hpp>
 
+#include "AgoraEventMessages.h"
 #include "CExcitationDataManager.h"
 #include "CLiveDlg.h"
 #include "CSouiRealWndHandler.h"
@@ -12,6 +13,7 @@
 #include "CefProcess.h"
 #include "EnvConfig.h"
 #include "IBrowserProcessHost.h"
+#include "LiveMessages.h"
 #include "Loglane.h"
 #include "NamedXmlID.h"
 #include "RegisterLiveUiClasses.h"
@@ -91,10 +93,11 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR lpC
     // the rewards model post to the live window carry heap records: only this
     // process may send them, so that no other process can have a pointer of
     // its choosing freed here.
-    KesRegisterInProcessMessages(1210, 1216);  // rewards notices
-    KesRegisterInProcessMessages(1219, 1219);  // ZEGO events
-    KesRegisterInProcessMessages(1032, 1032);  // class settings text
-    KesRegisterInProcessMessages(1537, 1570);  // Agora media events
+    KesRegisterInProcessMessages(WM_LIVE_BINDER_9, WM_LIVE_BINDER_15);       // rewards notices
+    KesRegisterInProcessMessages(WM_LIVE_MEDIA_EVENT, WM_LIVE_MEDIA_EVENT);  // ZEGO events
+    KesRegisterInProcessMessages(WM_LIVE_CLASS_INFO_RESULT,
+                                 WM_LIVE_CLASS_INFO_RESULT);          // class settings text
+    KesRegisterInProcessMessages(kAgoraEventFirst, kAgoraEventLast);  // Agora media events
     InitEnvConfig(SControlCenter::GetInstance()->GetDataCenter()->GetOnlineFlag());
     OleInitialize(nullptr);
 

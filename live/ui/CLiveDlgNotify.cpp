@@ -27,6 +27,7 @@
 #include "CWindowEnumerator.h"
 #include "CefWndEvents.h"
 #include "Loglane.h"
+#include "PageFunctions.h"
 #include "SApplication.h"
 #include "SCefPluginWrap.h"
 #include "SControlCenter.h"
@@ -100,32 +101,45 @@ bool CLiveDlg::OnPageNotify(SOUI::EventArgs* args) {
         return true;
     }
     auto* notice = static_cast<KESTRIN::EventWebViewNotify*>(args);
-    std::wstring name = notice->name.c_str();
+    const KESTRIN::PageFunction* function = KESTRIN::FindPageFunction(std::wstring(notice->name.c_str()));
+    if (function == nullptr) {
+        return true;
+    }
     const wchar_t* data = notice->data.c_str();
-    if (name == L"JsCallNativeFunPPT") {
-        if (CLoginLogic* session = LiveSession()) {
-            session->SendPPT("goPage", UnicodeToUtf8(data).c_str());
-        }
-    } else if (name == L"JsCallNativeFun") {
-        // Only the two built-in pages speak to the class; a plug-in page's
-        // call stays with the page.
-        KESTRIN::CPluginTabPage* page = FindPageByWnd(notice->hWnd, 1);
-        CLoginLogic* session = LiveSession();
-        if (page != nullptr && session != nullptr &&
-            dynamic_cast<KESTRIN::SCefPluginWrap*>(page) != nullptr) {
-            if (page == FindPage(1)) {
-                session->SendWhiteBoard("draw", UnicodeToUtf8(data).c_str());
-            } else if (page == FindPage(0)) {
+    switch (function->id) {
+        case KESTRIN::PageFunctionId::JsCallNativeFunPPT:
+            if (CLoginLogic* session = LiveSession()) {
                 session->SendPPT("goPage", UnicodeToUtf8(data).c_str());
             }
+            break;
+        case KESTRIN::PageFunctionId::JsCallNativeFun: {
+            // Only the two built-in pages speak to the class; a plug-in page's
+            // call stays with the page.
+            KESTRIN::CPluginTabPage* page = FindPageByWnd(notice->hWnd, 1);
+            CLoginLogic* session = LiveSession();
+            if (page != nullptr && session != nullptr &&
+                dynamic_cast<KESTRIN::SCefPluginWrap*>(page) != nullptr) {
+                if (page == FindPage(1)) {
+                    session->SendWhiteBoard("draw", UnicodeToUtf8(data).c_str());
+                } else if (page == FindPage(0)) {
+                    session->SendPPT("goPage", UnicodeToUtf8(data).c_str());
+                }
+            }
+            break;
         }
-    } else if (name == L"ClientOpenCamera" || name == L"ClientCloseCamera") {
-        m_cameraPage = FindPageByWnd(notice->hWnd, -1);
-        ControlCamera(name == L"ClientOpenCamera");
-    } else if (name == L"NotifyError") {
-        PostPageText(m_hWnd, WM_LIVE_WEB_ERROR, data);
-    } else if (name == L"NotifyExcitation") {
-        PostPageText(m_hWnd, WM_LIVE_WEB_EXCITATION, data);
+        case KESTRIN::PageFunctionId::ClientOpenCamera:
+        case KESTRIN::PageFunctionId::ClientCloseCamera:
+            m_cameraPage = FindPageByWnd(notice->hWnd, -1);
+            ControlCamera(function->id == KESTRIN::PageFunctionId::ClientOpenCamera);
+            break;
+        case KESTRIN::PageFunctionId::NotifyError:
+            PostPageText(m_hWnd, WM_LIVE_WEB_ERROR, data);
+            break;
+        case KESTRIN::PageFunctionId::NotifyExcitation:
+            PostPageText(m_hWnd, WM_LIVE_WEB_EXCITATION, data);
+            break;
+        default:
+            break;
     }
     return true;
 }

@@ -3,11 +3,14 @@
 // (progress: done, total) and 1201 (failure), and a result page.
 #pragma once
 
+#include "LiveMessages.h"
 #include "souistd.h"
 
-#define WM_LOGUPLOAD_PROGRESS 1200
-#define WM_LOGUPLOAD_FAILED 1201
-#define WM_LOGUPLOAD_STARTED 1202
+// The uploader's messages are the ones the live window follows too: the
+// dialog tells the live window (WM_LOGUPLOAD_STARTED) once an upload starts.
+constexpr UINT WM_LOGUPLOAD_PROGRESS = WM_LIVE_LOG_STATE_ON;
+constexpr UINT WM_LOGUPLOAD_FAILED = WM_LIVE_LOG_STATE_OFF;
+constexpr UINT WM_LOGUPLOAD_STARTED = WM_LIVE_LOG_UPLOADED;
 
 class CLogUpLoadDlg : public SOUI::SHostDialog {
 public:

@@ -7,6 +7,7 @@
 #include "ClientAppEx.h"
 #include "CRect.h"
 #include "MessageHandler.h"
+#include "PageFunctions.h"
 #include "Loglane.h"
 #include "SWindow.h"
 #include "cef_task.h"
@@ -92,37 +93,6 @@ void Browser::Resize(int width, int height) {
 }
 
 namespace {
-enum Owner { kEither, kWindowed };
-enum Call { kJsMessage, kOpenBrowser, kCallNativeBrowser, kPlayEnd, kEndInstruction, kTokenFailed, kSaveHomework };
-struct Route {
-    const char* name;
-    Owner owner;
-    Call call;
-};
-// In the order the names are tested.
-const Route kRoutes[] = {
-    {"JsCallNativeFun", kEither, kJsMessage},
-    {"JsCallNativeFunPPT", kWindowed, kJsMessage},
-    {"JsCallNativeFunPPTStart", kWindowed, kJsMessage},
-    {"ClientOpenCamera", kWindowed, kJsMessage},
-    {"ClientGoToLogin", kWindowed, kJsMessage},
-    {"ClientCloseCamera", kWindowed, kJsMessage},
-    {"OpenBrowser", kEither, kOpenBrowser},
-    {"CallNativeBrowser", kEither, kCallNativeBrowser},
-    {"CallLiveClient", kEither, kJsMessage},
-    {"PlayEnd", kEither, kPlayEnd},
-    {"EndInstruction", kEither, kEndInstruction},
-    {"OnTokenFailed", kEither, kTokenFailed},
-    {"startHomeWork", kEither, kJsMessage},
-    {"openLesson", kEither, kJsMessage},
-    {"NotifyError", kWindowed, kJsMessage},
-    {"NotifyExcitation", kWindowed, kJsMessage},
-    {"ReStartClass", kWindowed, kJsMessage},
-    {"UserExit", kWindowed, kJsMessage},
-    {"RefreshMainWnd", kWindowed, kJsMessage},
-    {"saveHomeworkResponse", kWindowed, kSaveHomework},
-};
-
 std::wstring _Text0(CefRefPtr<CefProcessMessage> message) {
     CefRefPtr<CefListValue> args = message->GetArgumentList();
     if (args == nullptr || args->GetSize() == 0) return std::wstring();
@@ -134,13 +104,7 @@ bool Browser::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcess
                                        CefRefPtr<CefProcessMessage> message) {
     if (message == nullptr) return false;
     std::string name = message->GetName().ToString();
-    const Route* route = nullptr;
-    for (const Route& candidate : kRoutes) {
-        if (name == candidate.name) {
-            route = &candidate;
-            break;
-        }
-    }
+    const PageFunction* route = FindPageFunction(name);
     if (route == nullptr) return false;
     // The page functions belong to the page the client loaded: once the main
     // frame shows another origin (a page it was sent to, a window a page
@@ -157,28 +121,30 @@ bool Browser::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcess
     // The windowed owner is gone once the browser is closed; an off-screen
     // owner is the off-screen host window when it takes page calls.
     MessageHandler* owner = m_host;
-    if (route->owner == kEither && m_offScreen) owner = dynamic_cast<MessageHandler*>(m_osrWindow);
-    switch (route->call) {
-        case kJsMessage: return owner != nullptr && owner->OnJsMessage(browser, source, message);
-        case kOpenBrowser:
+    if (route->owner == PageOwner::Either && m_offScreen)
+        owner = dynamic_cast<MessageHandler*>(m_osrWindow);
+    switch (route->route) {
+        case PageRoute::JsMessage:
+            return owner != nullptr && owner->OnJsMessage(browser, source, message);
+        case PageRoute::OpenBrowser:
             if (owner != nullptr) owner->OnOpenBrowser(_Text0(message));
             return true;
-        case kCallNativeBrowser:
+        case PageRoute::CallNativeBrowser:
             if (owner != nullptr) owner->OnCallNativeBrowser(_Text0(message));
             return true;
-        case kPlayEnd:
+        case PageRoute::PlayEnd:
             if (owner != nullptr) {
                 std::wstring text = _Text0(message);
                 owner->OnPlayEnd(text == L"1" || text == L"true");
             }
             return true;
-        case kEndInstruction:
+        case PageRoute::EndInstruction:
             if (owner != nullptr) owner->OnEndInstruction();
             return true;
-        case kTokenFailed:
+        case PageRoute::TokenFailed:
             if (owner != nullptr) owner->OnTokenFailed();
             return true;
-        case kSaveHomework:
+        case PageRoute::SaveHomework:
             if (m_host != nullptr) m_host->OnSaveHomeworkResponse(_Text0(message));
             return false;
     }

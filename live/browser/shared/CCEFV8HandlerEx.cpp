@@ -1,32 +1,28 @@
 #include "CCEFV8HandlerEx.h"
 
+#include "PageFunctions.h"
 #include "cef_browser.h"
 
 CCEFV8HandlerEx::CCEFV8HandlerEx() {
-    m_functions = {
-        {"JsCallNativeFun", kOneText, true},
-        {"JsCallNativeFunPPT", kOneText, true},
-        {"JsCallNativeFunPPTStart", kOneText, true},
-        {"CallNativeBrowser", kOneText, true},
-        {"OpenBrowser", kOneText, true},
-        {"PlayEnd", kOneText, true},
-        {"EndInstruction", kOneValueNoElement, true},
-        {"OnTokenFailed", kOneValueNoElement, true},
-        {"ClientOpenCamera", kAnyNoElement, true},
-        {"ClientGoToLogin", kAnyNoElement, true},
-        {"ClientCloseCamera", kAnyNoElement, true},
-        {"openLesson", kOneText, true},
-        {"NotifyError", kOneText, true},
-        // A page's rewards notice ("data": awarded medals), which the live
-        // window hands to the rewards model: the lesson's pages award them.
-        {"NotifyExcitation", kOneText, true},
-        {"CallLiveClient", kOneText, true},
-        {"startHomeWork", kOneText, true},
-        {"ReStartClass", kAnyNoElement, true},
-        {"UserExit", kAnyNoElement, true},
-        {"RefreshMainWnd", kAnyNoElement, true},
-        {"saveHomeworkResponse", kOneText, true},
-    };
+    // The page functions' table (PageFunctions.h) is the one list of names
+    // and argument rules; every function there is added to page contexts.
+    size_t count = 0;
+    const KESTRIN::PageFunction* functions = KESTRIN::PageFunctions(&count);
+    for (size_t i = 0; i < count; ++i) {
+        ArgRule rule = kOneText;
+        switch (functions[i].rule) {
+            case KESTRIN::PageArgRule::OneText:
+                rule = kOneText;
+                break;
+            case KESTRIN::PageArgRule::OneValueNoElement:
+                rule = kOneValueNoElement;
+                break;
+            case KESTRIN::PageArgRule::AnyNoElement:
+                rule = kAnyNoElement;
+                break;
+        }
+        m_functions.push_back({functions[i].name, rule, true});
+    }
 }
 
 bool CCEFV8HandlerEx::Execute(const CefString& name, CefRefPtr<CefV8Value>, const CefV8ValueList& arguments,

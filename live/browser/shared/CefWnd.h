@@ -7,6 +7,7 @@
 
 #include "Browser.h"
 #include "CefWndEvents.h"
+#include "LiveMessages.h"
 #include "MessageHandler.h"
 #include "SHostWnd.h"
 #include "SWebLoadingWnd.h"
@@ -14,12 +15,13 @@
 namespace KESTRIN {
 
 // What a browser window posts to its notify window; text copies belong to
-// the receiver, which frees them with delete[].
-constexpr UINT WM_LIVE_OPEN_BROWSER = WM_USER + 56;
-constexpr UINT WM_WEB_OPEN_BROWSER = WM_USER + 57;
+// the receiver, which frees them with delete[]. The numbers that the live
+// window handles are in LiveMessages.h.
+using ::WM_LIVE_OPEN_BROWSER;
+using ::WM_LIVE_WEB_EXIT;
+using ::WM_WEB_OPEN_BROWSER;
+using ::WM_WEB_SAVE_HOMEWORK;
 constexpr UINT WM_WEB_END_INSTRUCTION = WM_USER + 65;
-constexpr UINT WM_LIVE_WEB_EXIT = WM_USER + 66;
-constexpr UINT WM_WEB_SAVE_HOMEWORK = WM_USER + 223;
 // From an owner: cancel the download under way.
 constexpr UINT WM_WEB_DOWNLOAD_CANCEL = WM_USER + 102;
 

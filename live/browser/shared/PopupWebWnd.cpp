@@ -1,6 +1,7 @@
 #include "PopupWebWnd.h"
 
 #include "Loglane.h"
+#include "PageFunctions.h"
 #include "SRealWnd.h"
 
 PopupWebWnd::PopupWebWnd() : SOUI::SHostWnd(L"LAYOUT:XML_POPUPBROWSER") {}
@@ -73,13 +74,21 @@ bool PopupWebWnd::OnWebViewNotify(SOUI::EventArgs* evt) {
     auto* notify = SOUI::sobj_cast<KESTRIN::EventWebViewNotify>(evt);
     if (notify == nullptr) return true;
     // Exact names, in their own letter case.
-    std::wstring name = notify->name.c_str();
-    if (name == L"ClientCloseCamera") {
-        m_child->ExecuteJavaScript(L"ListenClientCmd('{\"msg\":\"ClientCameraClosed\", \"data\":{}}')");
-    } else if (name == L"NotifyError") {
-        PostText(WM_LIVE_WEB_ERROR, notify->data);
-    } else if (name == L"NotifyExcitation") {
-        PostText(WM_LIVE_WEB_EXCITATION, notify->data);
+    const KESTRIN::PageFunction* function = KESTRIN::FindPageFunction(std::wstring(notify->name.c_str()));
+    if (function == nullptr)
+        return true;
+    switch (function->id) {
+        case KESTRIN::PageFunctionId::ClientCloseCamera:
+            m_child->ExecuteJavaScript(L"ListenClientCmd('{\"msg\":\"ClientCameraClosed\", \"data\":{}}')");
+            break;
+        case KESTRIN::PageFunctionId::NotifyError:
+            PostText(WM_LIVE_WEB_ERROR, notify->data);
+            break;
+        case KESTRIN::PageFunctionId::NotifyExcitation:
+            PostText(WM_LIVE_WEB_EXCITATION, notify->data);
+            break;
+        default:
+            break;
     }
     return true;
 }

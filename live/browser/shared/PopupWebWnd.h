@@ -6,14 +6,12 @@
 #include <string>
 
 #include "CefWnd.h"
+#include "LiveMessages.h"
 #include "SHostWnd.h"
 #include "SStatic.h"
 
-// What the pop-up posts to its owner (the owner deletes the texts, and the
-// window once it is reported closed).
-constexpr UINT WM_LIVE_WEB_ERROR = WM_USER + 40;
-constexpr UINT WM_LIVE_CLOSE_POPUP_WEB = WM_USER + 41;
-constexpr UINT WM_LIVE_WEB_EXCITATION = WM_USER + 182;
+// What the pop-up posts to its owner (WM_LIVE_WEB_ERROR,
+// WM_LIVE_CLOSE_POPUP_WEB, WM_LIVE_WEB_EXCITATION) is in LiveMessages.h.
 
 class PopupWebWnd : public SOUI::SHostWnd {
 public:

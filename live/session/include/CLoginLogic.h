@@ -5,10 +5,6 @@
 
 #include <windows.h>
 
-#ifndef WM_LIVE_USER_JOINED
-#define WM_LIVE_USER_JOINED 1031
-#endif
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -21,10 +17,7 @@
 #include <thread>
 
 #include "CUserTempData.h"
-
-#ifndef WM_LIVE_CLASS_INFO_ERROR
-#define WM_LIVE_CLASS_INFO_ERROR 1033
-#endif
+#include "LiveMessages.h"
 
 class CAbstractTimer;
 class CConfigIni;

@@ -20,12 +20,9 @@
 #include "ICmdObj.h"
 #include "ILiveWnd.h"
 #include "IUserRecoverCmdObj.h"
+#include "LiveMessages.h"
 #include "SCmdParam.h"
 #include "UICommandId.h"
-
-#ifndef WM_LIVE_START_WORKER
-#define WM_LIVE_START_WORKER 1094
-#endif
 
 class CAgoraUser;
 struct LiveStatusInfo;

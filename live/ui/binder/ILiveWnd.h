@@ -8,12 +8,7 @@
 #include <windows.h>
 
 #include "IBinderObj.h"
-
-// Posted to the live window when a notice reached the role logic on another
-// thread: the live window asks the role logic to refresh its tip line.
-#ifndef WM_LIVE_UPDATE_TIP
-#define WM_LIVE_UPDATE_TIP 1240
-#endif
+#include "LiveMessages.h"
 
 namespace KESTRIN {
 

@@ -11,9 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "LiveMessages.h"
 #include "ZegoLiveRoom.h"
-
-#define WM_LIVE_MEDIA_EVENT (WM_USER + 195)  // 1219
 
 enum ZegoEventType {
     ZEGO_EVENT_LOGIN = 0,               // own user id

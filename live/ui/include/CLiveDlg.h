@@ -10,19 +10,11 @@
 #include "AgoraEventMessages.h"
 #include "CDeviceLogic.h"
 #include "CZegoCallBack.h"
-// The page messages 1080 (open in the browser) and 1090 (token failed) are
-// the web window's own; 1064 (page error), 1065 (pop-up closed) and 1206
-// (reward notice) the pop-up web window's.
 #include "CefWnd.h"
-#include "PopupWebWnd.h"
-using KESTRIN::WM_LIVE_OPEN_BROWSER;
-using KESTRIN::WM_LIVE_WEB_EXIT;
-// A page's "OpenBrowser" (1081) and "saveHomeworkResponse" (1247) copies come
-// here too; the live window has no use for them and only frees them.
-using KESTRIN::WM_WEB_OPEN_BROWSER;
-using KESTRIN::WM_WEB_SAVE_HOMEWORK;
 #include "ILiveWnd.h"
 #include "ISignalMsgEventHandler.h"
+#include "LiveMessages.h"
+#include "PopupWebWnd.h"
 #include "SHostWnd.h"
 #include "SPluginPageContainer.h"
 
@@ -54,17 +46,8 @@ struct EventArgs;
 // the live window closes; the close-reason code is the first parameter.
 #define WM_LIVE_QUIT_NOTIFY 1088
 
-// The binder messages: the live window's own binder events 8 and 9 to 15
-// (wParam arg, lParam data, whose records it frees).
-#define WM_LIVE_BINDER_8 1207
-#define WM_LIVE_BINDER_9 1210
-#define WM_LIVE_BINDER_15 1216
-
-#define WM_LIVE_MESSAGE_BOX 1062
-#define WM_LIVE_PPT_PAGE 1071
-#define WM_LIVE_LOG_STATE_ON 1200
-#define WM_LIVE_LOG_STATE_OFF 1201
-#define WM_LIVE_LOG_UPLOADED 1202
+// The numbers of the messages the live window handles are in
+// LiveMessages.h.
 
 // The record of message 1071: the page the slides show, as text.
 struct LivePptPageRecord {
@@ -255,7 +238,7 @@ public:
     MESSAGE_HANDLER_EX(WM_TIMER, OnTimer)
     MESSAGE_HANDLER_EX(WM_WINDOWPOSCHANGING, OnWindowPosChanging)
     MESSAGE_HANDLER_EX(WM_SYSCOMMAND, OnSysCommand)
-    MESSAGE_HANDLER_EX(1033 /* WM_LIVE_CLASS_INFO_ERROR */, OnClassInfoError)
+    MESSAGE_HANDLER_EX(WM_LIVE_CLASS_INFO_ERROR, OnClassInfoError)
     MESSAGE_HANDLER_EX(WM_LIVE_MESSAGE_BOX, OnMessageBoxMsg)
     MESSAGE_HANDLER_EX(WM_LIVE_WEB_ERROR, OnWebErrorMsg)
     MESSAGE_HANDLER_EX(WM_LIVE_WEB_EXCITATION, OnWebNotifyExcitationMsg)
@@ -271,8 +254,8 @@ public:
     MESSAGE_HANDLER_EX(WM_LIVE_WEB_EXIT, OnWebExit)
     MESSAGE_HANDLER_EX(WM_WEB_OPEN_BROWSER, OnUnusedPageText)
     MESSAGE_HANDLER_EX(WM_WEB_SAVE_HOMEWORK, OnUnusedPageText)
-    MESSAGE_HANDLER_EX(1094 /* WM_LIVE_START_WORKER */, OnStartWorker)
-    MESSAGE_HANDLER_EX(1031 /* WM_LIVE_USER_JOINED */, OnUserJoinedMsg)
+    MESSAGE_HANDLER_EX(WM_LIVE_START_WORKER, OnStartWorker)
+    MESSAGE_HANDLER_EX(WM_LIVE_USER_JOINED, OnUserJoinedMsg)
     MESSAGE_HANDLER_EX(WM_LIVE_BINDER_8, OnBinderMessage)
     if (uMsg >= WM_LIVE_BINDER_9 && uMsg <= WM_LIVE_BINDER_15) {
         SetMsgHandled(TRUE);

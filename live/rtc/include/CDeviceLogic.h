@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#define WM_LIVE_CLASS_INFO_RESULT 1032
+#include "LiveMessages.h"
 
 class CDeviceLogic {
 public:

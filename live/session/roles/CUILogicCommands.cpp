@@ -411,37 +411,37 @@ int CUILogic::OnCmdCurrentOrnamentChanged(intptr_t a, intptr_t b) {
 }
 
 int CUILogic::OnCmdGiftAnimation(intptr_t a, intptr_t b) {
-    _PostToLiveWnd(1210, a, b, 28);
+    _PostToLiveWnd(WM_LIVE_BINDER_9, a, b, 28);
     return 1;
 }
 
 int CUILogic::OnCmdOrnamentAnimation(intptr_t a, intptr_t b) {
-    _PostToLiveWnd(1211, a, b, 29);
+    _PostToLiveWnd(WM_LIVE_BINDER_10, a, b, 29);
     return 1;
 }
 
 int CUILogic::OnCmdMedalAnimation(intptr_t a, intptr_t b) {
-    _PostToLiveWnd(1212, a, b, 30);
+    _PostToLiveWnd(WM_LIVE_BINDER_11, a, b, 30);
     return 1;
 }
 
 int CUILogic::OnCmdBlocksAnimation(intptr_t a, intptr_t b) {
-    _PostToLiveWnd(1213, a, b, 31);
+    _PostToLiveWnd(WM_LIVE_BINDER_12, a, b, 31);
     return 1;
 }
 
 int CUILogic::OnCmdMedalPicture(intptr_t a, intptr_t b) {
-    _PostToLiveWnd(1214, a, b, 32);
+    _PostToLiveWnd(WM_LIVE_BINDER_13, a, b, 32);
     return 1;
 }
 
 int CUILogic::OnCmdOrnamentPicture(intptr_t a, intptr_t b) {
-    _PostToLiveWnd(1215, a, b, 33);
+    _PostToLiveWnd(WM_LIVE_BINDER_14, a, b, 33);
     return 1;
 }
 
 int CUILogic::OnCmdExcitationOpenChanged(intptr_t a, intptr_t b) {
-    _PostToLiveWnd(1216, a, b, 34);
+    _PostToLiveWnd(WM_LIVE_BINDER_15, a, b, 34);
     return 1;
 }
 
