@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CChildProcess.h"
+#include "CLoopbackHttpServer.h"
 #include "ClientProcess.h"
 #include "CTempFolder.h"
 #include "KesWideText.h"
@@ -185,6 +186,12 @@ protected:
                 "KES_HEADLESS=1",
                 "KES_CLOCK_SCALE=" + std::to_string(kClockScale),
                 "KES_WIN32_FILE_NAMES=" + NameMap(),
+                // A login (a link's starts at once) is refused on loopback at
+                // once: the service's own host would wait on name look-ups,
+                // which a closing client's transfer pool waits for in turn.
+                "KES_ApiScheme=http",
+                "KES_ApiHostTest=127.0.0.1:" + std::to_string(kestest::ClosedPort()),
+                "KES_ApiHostOnline=127.0.0.1:" + std::to_string(kestest::ClosedPort()),
             };
             kestest::InheritEnv(env, {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "PATH",
                                       "KES_WIN32_BUS_DIR", "KES_WIN32_BUS_PRIVATE", "DISPLAY", "XAUTHORITY"});
@@ -348,7 +355,7 @@ TEST_F(KestrinProcessTest, LinkReplacesTheRunningClientAndItsPrograms) {
     HWND login = FindLogin();
     ASSERT_NE(login, nullptr);
     PostMessageW(login, WM_CLOSE, 0, 0);
-    EXPECT_EQ(linked.WaitExit(), 255);
+    EXPECT_EQ(linked.WaitExit(), 255) << linked.AllText();
     std::string all = linked.AllText();
     EXPECT_EQ(all.find("SECRET_TOKEN_1"), std::string::npos);
     EXPECT_EQ(all.find("SECRET_2"), std::string::npos);
