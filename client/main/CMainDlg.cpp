@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "CAboutDlg.h"
 #include "CConfigIni.h"
 #include "CDataCenter.h"
 #include "CDefaultBrowser.h"
@@ -13,12 +14,14 @@
 #include "CDeviceCheckDlgTea.h"
 #include "CDeviceGuideDlg.h"
 #include "CLaunchParams.h"
+#include "CLogUpLoadDlg.h"
 #include "CLoginLogic.h"
 #include "CNewUpdateDlg.h"
 #include "CPluginGuideDlg.h"
 #include "CPluginInstallDlg.h"
 #include "CPluginManagerEx.h"
 #include "CStartupSteps.h"
+#include "CSystemSettingDlg.h"
 #include "CUILanguage.h"
 #include "CUILogic.h"
 #include "CWebRequest.h"
@@ -31,6 +34,7 @@
 #include "Loglane.h"
 #include "PluginHeader.h"
 #include "PopupWebWnd.h"
+#include "SAnimateImgWnd.h"
 #include "SApplication.h"
 #include "SControlCenter.h"
 #include "SMessageBox.h"
@@ -255,6 +259,13 @@ void CMainDlg::_InitWebPage() {
             }
             return true;
         }));
+    m_webPage->GetEventSet()->subscribeEvent(
+        KESTRIN::EVT_WEBLOAD_END, SOUI::SlotFunctor([this](SOUI::EventArgs*) {
+            if (auto* animation = FindChildByName2<SOUI::SAnimateImgWnd>(L"aniRefresh")) {
+                animation->Stop();
+            }
+            return false;
+        }));
     _LoadHomePage();
 }
 
@@ -321,6 +332,15 @@ void CMainDlg::OnBtnRestore() {
 }
 
 void CMainDlg::OnBtnRefresh() {
+    auto* animation = FindChildByName2<SOUI::SAnimateImgWnd>(L"aniRefresh");
+    if (animation != nullptr) {
+        // A press while the page still reloads is not repeated.
+        if (animation->IsPlaying()) {
+            return;
+        }
+        animation->Start();
+    }
+    Loglane::InfoLog("CMainDlg::OnBtnRefresh: reload");
     if (m_webPage != nullptr) {
         m_webPage->Reload();
     }
@@ -355,6 +375,13 @@ LRESULT CMainDlg::OnCommandMsg(UINT /*uMsg*/, WPARAM wParam, LPARAM /*lParam*/) 
 
 void CMainDlg::OnMenuCommand(int id) {
     switch (id) {
+        case 1: {
+            CAboutDlg about;
+            if (about.DoModal(m_hWnd) == 1) {
+                RunUpdate(false);
+            }
+            break;
+        }
         case 2:
             if (Ask(nullptr, L"@string/main_tip_exit", MB_OKCANCEL) == IDOK) {
                 Quit(1, true);
@@ -366,6 +393,19 @@ void CMainDlg::OnMenuCommand(int id) {
         case 4:
             EnterTestLesson();
             break;
+        case 5: {
+            CSystemSettingDlg settings;
+            if (settings.DoModal(m_hWnd) == 1 && settings.NeedRestart() != 0 &&
+                Ask(nullptr, L"@string/systemSetting_tip_restart", MB_OKCANCEL) == IDOK) {
+                _Restart();
+            }
+            break;
+        }
+        case 6: {
+            CLogUpLoadDlg upload;
+            upload.DoModal(nullptr);
+            break;
+        }
         case 7:
             StartDeviceCheck();
             break;

@@ -22,6 +22,12 @@
 #include "CLoginLogic.h"
 #include "CMainDlg.h"
 #include "CStartupSteps.h"
+#include "CSystemSettingDlg.h"
+#include "CAboutDlg.h"
+#include "SAnimateImgWnd.h"
+#include "SApplication.h"
+#include "SConfigRadioBox.h"
+#include "SUiDriver.h"
 #include "CTempFolder.h"
 #include "CUILanguage.h"
 #include "KesClock.h"
@@ -425,6 +431,106 @@ TEST_F(MainDlgTest, LinkLessonIsEnteredOnceAndNotAfterLogout) {
     OpenMain();
     PumpUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(Recorded("KestrinLive", 1).size(), 1u);
+}
+
+TEST_F(MainDlgTest, RefreshPressedTwiceReloadsOnce) {
+    SOUI::SApplication::getSingleton().RegisterWindowClass<SOUI::SAnimateImgWnd>();
+    OpenMain();
+    ASSERT_NE(m_main->FindChildByName2<SOUI::SAnimateImgWnd>(L"aniRefresh"), nullptr);
+    EXPECT_TRUE(SOUI::SUiDriver::Click(m_main.get(), L"btn_main_refresh"));
+    EXPECT_TRUE(SOUI::SUiDriver::Click(m_main.get(), L"btn_main_refresh"));
+    size_t reloads = 0;
+    for (const std::string& line : m_log->Lines()) {
+        reloads += line.find("CMainDlg::OnBtnRefresh: reload") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(reloads, 1u);
+}
+
+// The settings dialog run by script: the boxes clicked, then the button.
+class CSettingsProbe : public CSystemSettingDlg {
+public:
+    std::vector<const wchar_t*> clicks;
+    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                              DWORD dwMsgMapID = 0) override {
+        BOOL handled =
+            CSystemSettingDlg::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
+        if (uMsg == WM_INITDIALOG) {
+            for (const wchar_t* name : clicks) {
+                EXPECT_TRUE(SOUI::SUiDriver::Click(this, name));
+            }
+        }
+        return handled;
+    }
+};
+
+TEST_F(MainDlgTest, SettingsStoreOnOkAndCancelAndNothingOnCloseOrTwoToggles) {
+    struct Case {
+        std::vector<const wchar_t*> clicks;
+        INT_PTR result;
+        bool webgl;
+        bool dpi;
+        int restart;
+    };
+    const Case cases[] = {
+        {{L"chk_webgl", L"btn_ok"}, 1, true, false, 1},
+        {{L"chk_dpi", L"btn_cancel"}, 1, false, true, 1},
+        {{L"chk_webgl", L"chk_webgl", L"btn_ok"}, 1, false, false, 0},
+        {{L"chk_webgl", L"chk_dpi", L"btn_close"}, 2, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clicks.size());
+        Logic()->GetConfig()->SetWebglCompatible(false);
+        Logic()->GetConfig()->SetLiveDpiFlag(false);
+        Logic()->SaveConfig();
+        CSettingsProbe dialog;
+        dialog.clicks = c.clicks;
+        EXPECT_EQ(dialog.DoModal(nullptr), c.result);
+        EXPECT_EQ(dialog.NeedRestart(), c.restart);
+        // What is stored is what the file holds.
+        Logic()->GetConfig()->ReloadFile();
+        EXPECT_EQ(Logic()->GetConfig()->GetWebglCompatible(), c.webgl);
+        EXPECT_EQ(Logic()->GetConfig()->GetLiveDpiFlag(), c.dpi);
+    }
+}
+
+TEST_F(MainDlgTest, AboutShowsTheUpdateButtonOnlyWhileAnUpdateIsPending) {
+    class CAboutProbe : public CAboutDlg {
+    public:
+        bool updateVisible = false;
+        bool tipVisible = false;
+        std::wstring version;
+        BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                                  DWORD dwMsgMapID = 0) override {
+            BOOL handled = CAboutDlg::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
+            if (uMsg == WM_INITDIALOG) {
+                updateVisible = FindChildByName(L"btn_doUpdate")->IsVisible() != FALSE;
+                tipVisible = FindChildByName(L"updateTip")->IsVisible() != FALSE;
+                version = FindChildByName(L"textVersion")->GetWindowText().c_str();
+                EXPECT_TRUE(SOUI::SUiDriver::Click(this, updateVisible ? L"btn_doUpdate" : L"btn_close"));
+            }
+            return handled;
+        }
+    };
+    Data()->SetFileVersion(L"1.2.3.4");
+    for (int count : {0, 1}) {
+        VersionCheckInfo offer;
+        offer.kind = 1;
+        offer.count = count;
+        Data()->SetVersionCheck(offer);
+        CAboutProbe dialog;
+        EXPECT_EQ(dialog.DoModal(nullptr), count > 0 ? 1 : 2);
+        EXPECT_EQ(dialog.updateVisible, count > 0);
+        EXPECT_EQ(dialog.tipVisible, count == 0);
+        EXPECT_EQ(dialog.version, L"Version 1.2.3.4");
+    }
+}
+
+TEST(ConfigRadioBoxTest, AnswersToItsOwnNameAndAsARadioBox) {
+    KESTRIN::SConfigRadioBox box;
+    EXPECT_STREQ(KESTRIN::SConfigRadioBox::GetClassName(), L"radioConfig");
+    EXPECT_TRUE(box.IsClass(L"radioConfig"));
+    EXPECT_TRUE(box.IsClass(L"radio"));
+    EXPECT_FALSE(box.IsClass(L"check"));
 }
 
 }  // namespace
