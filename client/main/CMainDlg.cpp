@@ -190,6 +190,7 @@ BOOL CMainDlg::OnInitDialog(HWND /*wndFocus*/, LPARAM /*lInitParam*/) {
     StartSteps();
     SetWindowAppUserModelID(m_hWnd, L"KestrinApp");
     _InitWebPage();
+    m_menu.LoadMenu(L"SMENU:menu_main_usersetting");
 
     RECT work{};
     RECT own{};
@@ -214,8 +215,20 @@ BOOL CMainDlg::OnInitDialog(HWND /*wndFocus*/, LPARAM /*lInitParam*/) {
         if (SOUI::SWindow* caption = FindChildByName2<SOUI::SWindow>(L"cap_app")) {
             caption->SetAttribute(L"pos", L"1dp,1dp,-1dp,@45dp");
         }
+        for (int id : {1, 3, 4, 6}) {
+            m_menu.DeleteMenu(id);
+        }
     } else if (SOUI::SWindow* logo = FindChildByName2<SOUI::SWindow>(L"img_homepagelogo_t")) {
         logo->SetVisible(FALSE);
+    }
+    CDataCenter* data = Data();
+    if (data != nullptr && data->GetIfVtsUser() == 0) {
+        m_menu.DeleteMenu(4);
+    }
+    if (LangId() != 2052) {
+        for (int id : {1, 3, 4, 6, 7}) {
+            m_menu.DeleteMenu(id);
+        }
     }
     m_initialised = 1;
     UpdateUpdateFlag();
@@ -347,7 +360,31 @@ void CMainDlg::OnBtnRefresh() {
 }
 
 void CMainDlg::ShowSettingMenu() {
-    Loglane::InfoLog("CMainDlg::ShowSettingMenu");
+    SOUI::SWindow* button = FindChildByName2<SOUI::SWindow>(L"btn_main_settings");
+    if (button == nullptr) {
+        return;
+    }
+    SOUI::CRect rect = button->GetWindowRect();
+    POINT corner = {rect.left, rect.bottom};
+    ::ClientToScreen(m_hWnd, &corner);
+    auto badge = [this](int id, bool shown) {
+        SOUI::SWindow* item = m_menu.GetMenuItem(id);
+        SOUI::SWindow* flag =
+            item != nullptr ? item->FindChildByName2<SOUI::SWindow>(L"updateFlag") : nullptr;
+        if (flag != nullptr) {
+            flag->SetVisible(shown ? TRUE : FALSE);
+        }
+    };
+    CDataCenter* data = Data();
+    SControlCenter* center = Center();
+    CPluginManagerEx* plugins = center != nullptr ? center->GetPluginManager() : nullptr;
+    badge(1, data != nullptr && data->GetVersionCheck().count > 0);
+    badge(3, plugins != nullptr && plugins->CheckPlugins(true, 0, false) != 0);
+    badge(7, !DeviceChecked());
+    if (Role() == 1) {
+        m_menu.DeleteMenu(4);
+    }
+    m_menu.TrackPopupMenu(corner.x - 48 * GetScale() / 100, corner.y, m_hWnd);
     UpdateUpdateFlag();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "SHostWnd.h"
+#include "SMenuEx.h"
 
 namespace KESTRIN {
 class CefWnd;
@@ -21,6 +22,7 @@ public:
     ~CMainDlg() override;
 
     int GetLogoutFlag() const { return m_logoutFlag; }
+    SOUI::SMenuEx& GetSettingMenu() { return m_menu; }
 
     // Leaves the window: refused (false) while a visible live window exists
     // and checkLive is set. logOut 1 shows the login window afterwards.
@@ -134,4 +136,5 @@ private:
     int m_installRunning = 0;
     int m_logoutFlag = 0;
     KESTRIN::CefWnd* m_webPage = nullptr;
+    SOUI::SMenuEx m_menu;
 };

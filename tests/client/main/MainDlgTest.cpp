@@ -27,6 +27,7 @@
 #include "SAnimateImgWnd.h"
 #include "SApplication.h"
 #include "SConfigRadioBox.h"
+#include "SMenuEx.h"
 #include "SUiDriver.h"
 #include "CTempFolder.h"
 #include "CUILanguage.h"
@@ -523,6 +524,52 @@ TEST_F(MainDlgTest, AboutShowsTheUpdateButtonOnlyWhileAnUpdateIsPending) {
         EXPECT_EQ(dialog.tipVisible, count == 0);
         EXPECT_EQ(dialog.version, L"Version 1.2.3.4");
     }
+}
+
+TEST_F(MainDlgTest, MenuItemsByLanguageAndRoleAndTheChosenIdActs) {
+    struct Case {
+        LANGID language;
+        int role;
+        std::vector<int> ids;
+    };
+    const Case cases[] = {
+        {2052, 0, {1, 7, 3, 4, 5, 6, 2}},
+        {1033, 0, {5, 2}},
+        {2052, 1, {7, 5, 2}},
+    };
+    Data()->SetIfVtsUser(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language * 10 + c.role);
+        MachineFacts::Facts facts = MachineFacts::Defaults();
+        facts.uiLanguage = c.language;
+        MachineFacts::SetForTesting(facts);
+        CUILanguage::GetInstance()->Init();
+        Logic()->SetRole(c.role);
+        OpenMain();
+        EXPECT_EQ(m_main->GetSettingMenu().GetItemIds(), c.ids);
+        m_main->DestroyWindow();
+    }
+
+    // The id chosen in the opened menu comes back as a command: 2 asks and
+    // logs out.
+    Logic()->SetRole(0);
+    OpenMain();
+    int opened = 0;
+    SOUI::SMenuEx::SetChooserForTesting([&](SOUI::SMenuEx& menu, int, int) {
+        ++opened;
+        SOUI::SWindow* item = menu.GetMenuItem(7);
+        EXPECT_TRUE(item != nullptr && item->FindChildByName(L"updateFlag") != nullptr &&
+                    !item->FindChildByName(L"updateFlag")->IsVisible());  // the device check is done
+        return 2;
+    });
+    EXPECT_TRUE(SOUI::SUiDriver::Click(m_main.get(), L"btn_main_settings"));
+    EXPECT_TRUE(PumpUntil([&] { return !m_main->IsWindow(); }));
+    SOUI::SMenuEx::SetChooserForTesting(nullptr);
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], L"main tip exit");
+    EXPECT_EQ(m_main->GetLogoutFlag(), 1);
+    EXPECT_TRUE(PumpUntil([&] { return LogoutReports("quitType=1") == 1; }));
 }
 
 TEST(ConfigRadioBoxTest, AnswersToItsOwnNameAndAsARadioBox) {
