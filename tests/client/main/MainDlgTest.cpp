@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -63,6 +65,40 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// Runs a task from the message queue: posted behind other messages, it runs
+// inside whatever loop dispatches them (a modal dialog's too).
+class CQueuedTask {
+public:
+    explicit CQueuedTask(std::function<void()> task) : m_task(std::move(task)) {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSEXW wc = {};
+            wc.cbSize = sizeof(wc);
+            wc.lpfnWndProc = &CQueuedTask::_Proc;
+            wc.lpszClassName = L"KesMainTestTask";
+            RegisterClassExW(&wc);
+            registered = true;
+        }
+        m_window =
+            CreateWindowExW(0, L"KesMainTestTask", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~CQueuedTask() { DestroyWindow(m_window); }
+    void Post() { PostMessageW(m_window, WM_APP + 1, 0, 0); }
+
+private:
+    static LRESULT CALLBACK _Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<CQueuedTask*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self != nullptr && message == WM_APP + 1) {
+            self->m_task();
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    std::function<void()> m_task;
+    HWND m_window = nullptr;
+};
+
 class MainDlgTest : public logintest::LoginTest {
 protected:
     void SetUp() override {
@@ -104,6 +140,10 @@ protected:
         Logic()->SetRole(who.identity);
         Logic()->GetConfig()->SetDeviceChecked(true);
         CLaunchParams::GetInstance()->SetLinkPending(false);
+        // The steps live for the process: each test starts with none done.
+        for (int step = 0; step < 4; ++step) {
+            CStartupSteps::GetInstance()->SetStepDone(step, false);
+        }
     }
 
     void TearDown() override {
@@ -570,6 +610,71 @@ TEST_F(MainDlgTest, MenuItemsByLanguageAndRoleAndTheChosenIdActs) {
     EXPECT_EQ(m_boxes[0], L"main tip exit");
     EXPECT_EQ(m_main->GetLogoutFlag(), 1);
     EXPECT_TRUE(PumpUntil([&] { return LogoutReports("quitType=1") == 1; }));
+}
+
+TEST_F(MainDlgTest, ForcedUpdateClosesTheWindowEvenWhenItsDialogFails) {
+    VersionCheckInfo offer;
+    offer.kind = 2;
+    offer.count = 1;
+    offer.version = L"9.9.9";
+    Data()->SetVersionCheck(offer);  // no installer address: the download fails
+    OpenMain();
+    EXPECT_TRUE(PumpUntil([&] { return !m_main->IsWindow(); }));
+    EXPECT_EQ(m_main->GetLogoutFlag(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return LogoutReports("quitType=0") == 1; }));
+    EXPECT_FALSE(CStartupSteps::GetInstance()->IsStepDone(0));
+}
+
+TEST_F(MainDlgTest, ASecondInstallRequestWhileTheDialogIsOpenIsDropped) {
+    OpenMain();
+    int dialogs = 0;
+    CQueuedTask closeDialog([&] {
+        HWND dialog = FindWindowW(L"SOUIHOST", L"XML_PLUGININSTALL");
+        dialogs += dialog != nullptr ? 1 : 0;
+        PostMessageW(dialog, WM_CLOSE, 0, 0);
+    });
+    for (int i = 0; i < 2; ++i) {
+        m_main->PostMessage(1085, 0, reinterpret_cast<LPARAM>(new std::set<int>{6}));
+    }
+    closeDialog.Post();
+    ASSERT_TRUE(
+        PumpUntil([&] { return dialogs == 1 && FindWindowW(L"SOUIHOST", L"XML_PLUGININSTALL") == nullptr; }));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(0));
+    EXPECT_TRUE(m_log->Contains("CMainDlg::OnInstallPlugins: the install dialog is open, dropped"));
+    EXPECT_TRUE(m_main->IsWindow());
+    EXPECT_TRUE(Recorded("KestrinLive", 0).empty());
+}
+
+TEST_F(MainDlgTest, FirstLoginAsksTwiceForTheDeviceCheckAndOpensOneDialog) {
+    Logic()->GetConfig()->SetFirstLogin(true);
+    Logic()->GetConfig()->SetDeviceChecked(false);
+    Data()->SetStepFlags(3);
+    // Queued before the window's requests: until the dialog is open the task
+    // queues itself again, behind them.
+    int dialogs = 0;
+    std::unique_ptr<CQueuedTask> closeDialog;
+    closeDialog.reset(new CQueuedTask([&] {
+        HWND dialog = FindWindowW(L"SOUIHOST", L"XML_DEVICE_CHECK");
+        if (dialog == nullptr) {
+            closeDialog->Post();
+            return;
+        }
+        ++dialogs;
+        PostMessageW(dialog, WM_CLOSE, 0, 0);
+    }));
+    closeDialog->Post();
+    OpenMain();
+    ASSERT_TRUE(
+        PumpUntil([&] { return dialogs == 1 && FindWindowW(L"SOUIHOST", L"XML_DEVICE_CHECK") == nullptr; }));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(0));
+    size_t asked = 0;
+    for (const std::string& line : m_log->Lines()) {
+        asked += line == "CMainDlg::OnDeviceCheck" ? 1 : 0;
+    }
+    EXPECT_EQ(asked, 2u);
+    EXPECT_TRUE(m_log->Contains("CMainDlg::OnDeviceCheck: the device check is open, dropped"));
+    // Not passed: step 2 follows the configuration.
+    EXPECT_FALSE(CStartupSteps::GetInstance()->IsStepDone(2));
 }
 
 TEST(ConfigRadioBoxTest, AnswersToItsOwnNameAndAsARadioBox) {
