@@ -2,7 +2,6 @@
 
 #include "CefWnd.h"
 #include "OsrCefWnd.h"
-#include "SAnimateImgWnd.h"
 #include "SConfigRadioBox.h"
 #include "SGifPlayer.h"
 #include "SImageMaskWnd.h"
@@ -34,6 +33,5 @@ BOOL RegisterUIClasses(SOUI::SApplication* app) {
     ret = Register<KESTRIN::SPluginItemWnd>(app);
     ret = Register<KESTRIN::SPluginWrapWnd>(app);
     ret = Register<KESTRIN::SConfigRadioBox>(app);
-    ret = Register<SOUI::SAnimateImgWnd>(app);
     return ret;
 }

@@ -20,6 +20,7 @@
 #include "CPluginGuideDlg.h"
 #include "CPluginInstallDlg.h"
 #include "CPluginManagerEx.h"
+#include "CRecordHelper.h"
 #include "CStartupSteps.h"
 #include "CSystemSettingDlg.h"
 #include "CUILanguage.h"
@@ -170,7 +171,7 @@ struct StepBytes {
 
 }  // namespace
 
-CMainDlg::CMainDlg() : SOUI::SHostWnd(L"LAYOUT:XML_MAINWND") {
+CMainDlg::CMainDlg() : SOUI::SHostWnd(L"LAYOUT:XML_MAINWND"), m_recorder(new CRecordHelper()) {
     if (CUILogic* logic = UILogic()) {
         logic->SetMainWnd(this);
     }
@@ -232,6 +233,7 @@ BOOL CMainDlg::OnInitDialog(HWND /*wndFocus*/, LPARAM /*lInitParam*/) {
     }
     m_initialised = 1;
     UpdateUpdateFlag();
+    _StartRecorder();
     if (CLoginLogic* login = Login()) {
         login->RequestOssConfig();
     }
@@ -869,7 +871,25 @@ bool CMainDlg::Quit(int logOut, bool checkLive) {
     return true;
 }
 
+void CMainDlg::_StartRecorder() {
+    if (Role() != 1) {
+        return;
+    }
+    if (m_recorder->IsObsRunning()) {
+        m_recorder->RestartWitnRecording(std::wstring());
+    } else {
+        m_recorder->CallObsProcess(std::wstring());
+    }
+}
+
+void CMainDlg::_StopRecorder() {
+    if (m_recorder->IsObsRunning()) {
+        m_recorder->CallObsExit();
+    }
+}
+
 void CMainDlg::_DoQuit(int quitType) {
+    _StopRecorder();
     CLoginLogic* login = Login();
     SControlCenter* center = Center();
     if (login != nullptr && center != nullptr) {

@@ -6,6 +6,7 @@
 // message loop ends, is 1 to show the login window again.
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -15,6 +16,8 @@
 namespace KESTRIN {
 class CefWnd;
 }
+
+class CRecordHelper;
 
 class CMainDlg : public SOUI::SHostWnd {
 public:
@@ -124,6 +127,10 @@ protected:
 
 private:
     void _DoQuit(int quitType);
+    // The external recorder, for teachers: started (or restarted) with the
+    // window, sent its exit command when the window goes.
+    void _StartRecorder();
+    void _StopRecorder();
     void _Restart();
     void _ReEnterLesson();
     void _InitWebPage();
@@ -137,4 +144,5 @@ private:
     int m_logoutFlag = 0;
     KESTRIN::CefWnd* m_webPage = nullptr;
     SOUI::SMenuEx m_menu;
+    std::unique_ptr<CRecordHelper> m_recorder;
 };

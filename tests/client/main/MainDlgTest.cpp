@@ -475,7 +475,6 @@ TEST_F(MainDlgTest, LinkLessonIsEnteredOnceAndNotAfterLogout) {
 }
 
 TEST_F(MainDlgTest, RefreshPressedTwiceReloadsOnce) {
-    SOUI::SApplication::getSingleton().RegisterWindowClass<SOUI::SAnimateImgWnd>();
     OpenMain();
     ASSERT_NE(m_main->FindChildByName2<SOUI::SAnimateImgWnd>(L"aniRefresh"), nullptr);
     EXPECT_TRUE(SOUI::SUiDriver::Click(m_main.get(), L"btn_main_refresh"));
