@@ -80,7 +80,8 @@ bool IsFirstInstance(bool cefProcess) {
 // The messages whose parameters are addresses or heap records of this
 // process: no other process may send them.
 void RegisterInProcessMessages() {
-    for (UINT message : {1030u, 1062u, 1064u, 1065u, 1080u, 1081u, 1206u}) {
+    for (UINT message :
+         {1030u, 1062u, 1064u, 1065u, 1076u, 1077u, 1080u, 1081u, 1084u, 1085u, 1092u, 1206u}) {
         KesRegisterInProcessMessages(message, message);
     }
     // The media engine's events carry heap records (the device check).

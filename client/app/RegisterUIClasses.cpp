@@ -2,6 +2,7 @@
 
 #include "CefWnd.h"
 #include "OsrCefWnd.h"
+#include "SConfigRadioBox.h"
 #include "SGifPlayer.h"
 #include "SImageMaskWnd.h"
 #include "SPluginItemWnd.h"
@@ -31,5 +32,6 @@ BOOL RegisterUIClasses(SOUI::SApplication* app) {
     ret = Register<KESTRIN::SWebLoadingWnd>(app);
     ret = Register<KESTRIN::SPluginItemWnd>(app);
     ret = Register<KESTRIN::SPluginWrapWnd>(app);
+    ret = Register<KESTRIN::SConfigRadioBox>(app);
     return ret;
 }

@@ -1,5 +1,6 @@
 #include "SObjectDefaultRegister.h"
 
+#include "SAnimateImgWnd.h"
 #include "SButton.h"
 #include "SCheckBox.h"
 #include "SComboBox.h"
@@ -40,6 +41,7 @@ void SObjectDefaultRegister::RegisterWindows(SObjectFactoryMgr* objFactory) cons
     objFactory->TplRegisterFactory<STileView>();
     objFactory->TplRegisterFactory<SRealWnd>();
     objFactory->TplRegisterFactory<SComboBox>();
+    objFactory->TplRegisterFactory<SAnimateImgWnd>();
 }
 
 void SObjectDefaultRegister::RegisterSkins(SObjectFactoryMgr* objFactory) const {

@@ -138,7 +138,7 @@ protected:
     // runs (before that, to its visible windows): a message sent to the live
     // window is answered only then.
     static bool WaitLoopRunning() {
-        HWND liveWnd = FindWindowW(L"SOUIHOST", L"KestrinLive");
+        HWND liveWnd = FindWindowW(L"SOUIHOST", L"live");
         return liveWnd != nullptr && SendMessageW(liveWnd, WM_NULL, 0, 0) == 0 && IsWindow(liveWnd);
     }
 };
@@ -206,7 +206,7 @@ TEST_F(KestrinLiveProcess, LessonRunsInOrderAndEndsWithOneWhenClosedFromAnotherP
                                service.Env()));
         ASSERT_TRUE(live.WaitFor("CLiveDlg::OnInitDialog()")) << live.AllText();
 
-        HWND liveWnd = FindWindowW(L"SOUIHOST", L"KestrinLive");
+        HWND liveWnd = FindWindowW(L"SOUIHOST", L"live");
         ASSERT_NE(liveWnd, nullptr);
         DWORD livePid = 0;
         GetWindowThreadProcessId(liveWnd, &livePid);

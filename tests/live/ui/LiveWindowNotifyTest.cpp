@@ -293,7 +293,7 @@ protected:
 };
 
 TEST_F(LiveWindowNotifyTest, RecorderReportsSetTheStateTheNoticeAndTheButtonAndOthersAreIgnored) {
-    setenv("KES_FIXTURE_OBSERVER", "KestrinLive", 1);
+    setenv("KES_FIXTURE_OBSERVER", "live", 1);
     // This recorder reports that it records before its start command returns.
     setenv("KES_FAKE_RECORDER_STARTS_AT_ONCE", "1", 1);
     Start(L"identity=1,");
@@ -366,7 +366,7 @@ TEST_F(LiveWindowNotifyTest, RecorderReportsSetTheStateTheNoticeAndTheButtonAndO
     ASSERT_TRUE(stranger.Start(kestest::FixturePath("kes_bus_peer"), {"KesPeer", "STRANGER"}));
     ASSERT_FALSE(stranger.WaitLine("READY").empty());
     for (const char* verb : {"copy", "forge"}) {
-        stranger.Command(std::string(verb) + " KestrinLive 3 -");
+        stranger.Command(std::string(verb) + " live 3 -");
         ASSERT_TRUE(PumpUntil([&] { return CountLines("refused: not the recorder") >= (verb[0] == 'c' ? 1 : 2); }));
     }
     EXPECT_EQ(CRecordHelper::RECORD_STARTING, recorder->GetRecordState());

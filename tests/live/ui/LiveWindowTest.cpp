@@ -322,10 +322,10 @@ TEST_F(LiveWindowTest, AnotherProcessCannotSendRecordMessages) {
     ASSERT_FALSE(peer.WaitLine("READY").empty());
     // Address-carrying messages are refused at the bus; plain ones pass.
     for (UINT message : {1032u, 1033u, 1062u, 1064u, 1065u, 1071u, 1080u, 1206u, 1210u, 1213u, 1219u, 1537u, 1568u}) {
-        peer.Command("post KestrinLive " + std::to_string(message) + " 4096 4096");
+        peer.Command("post live " + std::to_string(message) + " 4096 4096");
         EXPECT_EQ("POSTED 0 87", peer.WaitLine("POSTED")) << message;
     }
-    peer.Command("post KestrinLive 1031 5 0");
+    peer.Command("post live 1031 5 0");
     EXPECT_EQ("POSTED 1 0", peer.WaitLine("POSTED"));
     peer.Command("quit");
 }
