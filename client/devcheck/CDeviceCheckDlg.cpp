@@ -28,10 +28,6 @@
 #include "SystemHelper.h"
 #include "SystemInfo.h"
 
-#ifndef SWP_NOOWNERZORDER
-#define SWP_NOOWNERZORDER 0x0200  // the owner keeps its place in the z-order
-#endif
-
 using KesWin32::Utf8ToWide;
 using KesWin32::WideToUtf8;
 

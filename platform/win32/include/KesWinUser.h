@@ -146,6 +146,7 @@
 #define SWP_NOACTIVATE 0x0010
 #define SWP_SHOWWINDOW 0x0040
 #define SWP_HIDEWINDOW 0x0080
+#define SWP_NOOWNERZORDER 0x0200  // taken; the owner keeps its place (owners are not restacked here)
 
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1
