@@ -11,6 +11,10 @@ bool CAgoraAudInputManager::Create(agora::rtc::IRtcEngine* engine) {
     if (!m_manager.queryInterface(engine)) {
         return false;
     }
+    // A second creation reads the devices again: the earlier list goes.
+    if (m_collection != nullptr) {
+        m_collection->release();
+    }
     m_collection = m_manager->enumerateRecordingDevices();
     if (m_collection == nullptr) {
         m_manager.reset();

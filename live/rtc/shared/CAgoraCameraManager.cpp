@@ -11,6 +11,10 @@ bool CAgoraCameraManager::Create(agora::rtc::IRtcEngine* engine) {
     if (!m_manager.queryInterface(engine)) {
         return false;
     }
+    // A second creation reads the devices again: the earlier list goes.
+    if (m_collection != nullptr) {
+        m_collection->release();
+    }
     m_collection = m_manager->enumerateVideoDevices();
     if (m_collection == nullptr) {
         m_manager.reset();
