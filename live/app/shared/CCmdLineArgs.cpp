@@ -90,6 +90,11 @@ std::wstring CCmdLineArgs::EncodeValue(const std::wstring& value) {
             case L'=':
                 out += L"%3D";
                 break;
+            case L'"':
+                // A quote would end or start a quoted stretch of the command
+                // line the value travels in, and be lost there.
+                out += L"%22";
+                break;
             default:
                 out += c;
                 break;
@@ -99,7 +104,7 @@ std::wstring CCmdLineArgs::EncodeValue(const std::wstring& value) {
 }
 
 std::wstring CCmdLineArgs::DecodeValue(const std::wstring& value) {
-    // Only the three escapes the writer produces are decoded, so a value that
+    // Only the four escapes the writer produces are decoded, so a value that
     // holds some other "%xx" (from an older writer) passes unchanged.
     std::wstring out;
     out.reserve(value.size());
@@ -109,6 +114,11 @@ std::wstring CCmdLineArgs::DecodeValue(const std::wstring& value) {
             wchar_t lo = towupper(value[i + 2]);
             if (hi == L'2' && lo == L'5') {
                 out += L'%';
+                i += 2;
+                continue;
+            }
+            if (hi == L'2' && lo == L'2') {
+                out += L'"';
                 i += 2;
                 continue;
             }

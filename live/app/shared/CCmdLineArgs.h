@@ -1,7 +1,7 @@
 // The key=value map of the lesson session line that Kestrin hands to
 // KestrinLive ("identity=1,userKey=abc,...,"). Both programs read and write it
-// through this class, so the escaping of "," "=" and "%" inside values stays
-// symmetric: ToString percent-encodes them, Parse decodes them.
+// through this class, so the escaping of "," "=" "%" and '"' inside values
+// stays symmetric: ToString percent-encodes them, Parse decodes them.
 #pragma once
 
 #include <map>
