@@ -3,6 +3,7 @@
 // page opens the coding window, whose page's calls reach it and the main
 // window. The program is also its own render sub-process.
 #include <cstdlib>
+#include <httplib.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -194,6 +195,18 @@ TEST_F(MainBrowserTest, SchedulePageAsksForItsLessonAndTheLiveClientStarts) {
     ASSERT_TRUE(Loop([&] { return LogCount("CMainDlg::OnCallLiveClient:") >= 2; }));
     ASSERT_TRUE(Loop([&] { return LogCount("CMainDlg::CommonEnterRoom end") >= 2; }));
     EXPECT_EQ(FileLines(recorded).size(), 1u);
+
+    // The live client enters (it asks for its class configuration): the
+    // page sees it and stops asking.
+    httplib::Client service(m_server.Host());
+    httplib::Headers headers{{"token", Who("student1").token}};
+    auto answer = service.Post("/student/owner/classConf", headers, "lessonId=10001",
+                               "application/x-www-form-urlencoded");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_TRUE(m_service->HasEntered("student1"));
+    EXPECT_FALSE(m_service->HasEntered("student2"));
+    ASSERT_TRUE(Loop([&] { return ServiceSaw("page student1/home: entered lesson 10001"); }));
 
     ASSERT_GE(LogCount("CefWnd::OnWebLoadEnd("), 1);
     EXPECT_TRUE(m_log->Contains("sign=***"));
