@@ -2,6 +2,7 @@
 
 #include <cJSON.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -318,6 +319,15 @@ void CMainDlg::OnClose() {
 }
 
 void CMainDlg::OnDestroy() {
+    // Pop-ups still open go with the window.
+    std::vector<SOUI::SHostWnd*> popups;
+    popups.swap(m_popups);
+    for (SOUI::SHostWnd* popup : popups) {
+        if (popup->IsWindow()) {
+            popup->DestroyWindow();
+        }
+        delete popup;
+    }
     PostQuitMessage(m_logoutFlag);
     SetMsgHandled(FALSE);
 }
@@ -497,12 +507,17 @@ LRESULT CMainDlg::OnWebErrorMsg(UINT /*uMsg*/, WPARAM wParam, LPARAM /*lParam*/)
 
 LRESULT CMainDlg::OnClosePopup(UINT /*uMsg*/, WPARAM wParam, LPARAM /*lParam*/) {
     auto* popup = reinterpret_cast<SOUI::SHostWnd*>(wParam);
-    if (popup != nullptr) {
-        if (popup->IsWindow()) {
-            popup->DestroyWindow();
-        }
-        delete popup;
+    auto found = std::find(m_popups.begin(), m_popups.end(), popup);
+    if (found == m_popups.end()) {
+        // Told twice, or about a window this one never opened.
+        Loglane::ErrorLog("CMainDlg::OnClosePopup: not an open pop-up of this window, dropped");
+        return 0;
     }
+    m_popups.erase(found);
+    if (popup->IsWindow()) {
+        popup->DestroyWindow();
+    }
+    delete popup;
     ShowWindow(SW_RESTORE);
     return 0;
 }
@@ -604,6 +619,7 @@ void CMainDlg::OnOpenLesson(const wchar_t* text) {
         delete coding;
         return;
     }
+    m_popups.push_back(coding);
     // The window builds its pages now, while the list exists.
     coding->SendMessage(WM_INITDIALOG, 0, 0);
     coding->SetPageInfoMgr(nullptr);
@@ -834,6 +850,7 @@ LRESULT CMainDlg::OnTranUrl(UINT /*uMsg*/, WPARAM /*wParam*/, LPARAM lParam) {
         popup->SetUrl(*url);
         popup->SetOwnerWnd(m_hWnd);
         popup->Create(m_hWnd, WS_POPUP, 0, 0, 0, 0, 0);
+        m_popups.push_back(popup);
         popup->SendMessage(WM_INITDIALOG, 0, 0);
         popup->ShowWindow(SW_SHOW);
     } else if (role == 1) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "SHostWnd.h"
 #include "SMenuEx.h"
@@ -152,4 +153,7 @@ private:
     KESTRIN::CefWnd* m_webPage = nullptr;
     SOUI::SMenuEx m_menu;
     std::unique_ptr<CRecordHelper> m_recorder;
+    // The pop-up web and coding windows open now: deleted when they report
+    // their close (1065) or with this window.
+    std::vector<SOUI::SHostWnd*> m_popups;
 };

@@ -753,6 +753,18 @@ TEST_F(MainDlgTest, OpenLessonNeedsPagesOrAModeWithToolsAndOpensOneCodingWindow)
     ASSERT_TRUE(PumpUntil([&] { return !IsWindow(second); }));
     EXPECT_TRUE(m_main->IsWindow());
     EXPECT_TRUE(Recorded("KestrinLive", 0).empty());
+
+    // A close told twice, or about a window that is not an open pop-up, is
+    // dropped; a window still open goes with the main window (the leak
+    // check sees it freed).
+    m_main->SendMessage(1065, reinterpret_cast<WPARAM>(linked), 0);
+    m_main->SendMessage(1065, 0x1234, 0);
+    EXPECT_TRUE(m_log->Contains("CMainDlg::OnClosePopup: not an open pop-up of this window, dropped"));
+    Page(1077, L"{\"ideMode\":\"cpp\",\"linkUrl\":\"http://127.0.0.1:1/x\"}");
+    HWND third = FindWindowW(L"SOUIHOST", L"PopupBrowser");
+    ASSERT_NE(third, nullptr);
+    m_main->DestroyWindow();
+    EXPECT_FALSE(IsWindow(third));
 }
 
 TEST(ConfigRadioBoxTest, AnswersToItsOwnNameAndAsARadioBox) {
