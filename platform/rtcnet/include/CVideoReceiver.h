@@ -1,9 +1,13 @@
-// Hands frames from the network thread to a media thread: one slot per
-// stream (sender and track), the newest frame wins; the media thread
-// decodes and calls the frame callback (the SDK's thread for frames).
+// Hands frames from the network thread to a media thread, in the order they
+// came. Each stream (sender and track) holds a few frames at most: when the
+// decoder falls behind, a stream's oldest frame gives way to its newest, so
+// a burst is rendered whole and a slow decoder still shows the latest
+// picture. The media thread decodes and calls the frame callback (the SDK's
+// thread for frames).
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -17,6 +21,8 @@ namespace KesRtcNet {
 class CVideoReceiver {
 public:
     using FrameCallback = std::function<void(const std::string& stream, const SDecodedFrame& frame)>;
+    // The frames one stream may hold while it waits for the decoder.
+    static constexpr int kFramesPerStream = 4;
 
     explicit CVideoReceiver(FrameCallback callback);
     ~CVideoReceiver();
@@ -35,7 +41,8 @@ private:
     FrameCallback m_callback;
     std::mutex m_lock;
     std::condition_variable m_changed;
-    std::map<std::string, std::string> m_pending;
+    std::deque<std::pair<std::string, std::string>> m_pending;  // stream, frame
+    std::map<std::string, int> m_queued;                        // frames waiting per stream
     bool m_stop = false;
     std::thread m_thread;
 };
