@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "CAuxClient.h"
 #include "CMediaParticipant.h"
 #include "CTaskLoop.h"
 #include "MachineFacts.h"
@@ -23,30 +24,6 @@
 namespace KesZego {
 
 using namespace ZEGO;
-
-class CLiveRoomSdk;
-
-// The SDK's client of the external capture device of the auxiliary channel.
-class CAuxClient : public AVE::VideoCaptureDevice::Client {
-public:
-    explicit CAuxClient(CLiveRoomSdk* sdk) : m_sdk(sdk) {}
-    ~CAuxClient() override = default;
-
-    void OnError(const char* reason) override;
-    void Destroy() override;
-    void OnIncomingCapturedData(const char* data, int length, const AVE::VideoCaptureFormat& format,
-                                unsigned long long referenceTime, unsigned int referenceTimeScale) override;
-    void OnTakeSnapshot(void*) override {}
-    void SetFillMode(int mode) override;
-
-    void Activate();
-    bool IsActive() const;
-
-private:
-    CLiveRoomSdk* m_sdk;
-    mutable std::mutex m_lock;
-    bool m_active = false;
-};
 
 class CLiveRoomSdk : private KesRtcNet::IMediaParticipantEvents {
 public:

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CMediaParticipant.h"
+#include "CMicRecording.h"
 #include "CTaskLoop.h"
 #include "IAgoraRtcEngine.h"
 #include "MachineFacts.h"
@@ -183,10 +184,7 @@ private:
     bool m_playbackTest = false;
     bool m_loopbackRecording = false;
     std::string m_mixingFile;
-    std::string m_recordingFile;
-    std::ofstream m_recording;  // open while recording
-    uint64_t m_recordingStartMs = 0;
-    std::string m_recordingSource;  // the microphone's WAV, if any
+    CMicRecording m_recording;
 
     // The frame observer; its lock is held while a picture is handed over.
     std::mutex m_observerLock;

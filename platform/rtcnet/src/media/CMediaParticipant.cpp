@@ -481,16 +481,25 @@ std::map<std::string, uint64_t> CMediaParticipant::TakeReceivedBytes() {
 
 void CMediaParticipant::_OnTrackData(uint64_t generation, const SAccount& sender, const std::string& track,
                                      const std::string& payload) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_relay || m_relay->Generation() != generation || !m_receiver) {
-        return;
+    std::string stream;
+    CVideoReceiver* receiver;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_relay || m_relay->Generation() != generation || !m_receiver) {
+            return;
+        }
+        auto found = m_streamOf.find(TrackKey(sender.UserName(), track));
+        if (found == m_streamOf.end()) {
+            return;  // a frame still in flight after a switch
+        }
+        stream = found->second;
+        m_receivedBytes[stream] += payload.size();
+        receiver = m_receiver.get();
     }
-    auto found = m_streamOf.find(TrackKey(sender.UserName(), track));
-    if (found == m_streamOf.end()) {
-        return;  // a frame still in flight after a switch
-    }
-    m_receivedBytes[found->second] += payload.size();
-    m_receiver->Push(found->second, payload);
+    // Decoded outside the lock. The receiver outlives this room's network
+    // thread: Stop leaves the room (joining that thread) before it ends the
+    // receiver.
+    receiver->Push(stream, payload);
 }
 
 void CMediaParticipant::_OnDecoded(const std::string& stream, const SDecodedFrame& frame) {

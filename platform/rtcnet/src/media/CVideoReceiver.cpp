@@ -14,7 +14,14 @@ CVideoReceiver::~CVideoReceiver() {
     Stop();
 }
 
-void CVideoReceiver::Push(const std::string& stream, std::string payload) {
+void CVideoReceiver::Push(const std::string& stream, const std::string& payload) {
+    SDecodedFrame frame;
+    if (!DecodeFrame(payload, frame)) {
+        CRenderSinks::Instance().CountBadFrame();
+        Loglane::ErrorLog("rtcnet: a bad frame of %s was dropped (%zu bytes)", stream.c_str(),
+                          payload.size());
+        return;
+    }
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_stop) {
@@ -27,7 +34,7 @@ void CVideoReceiver::Push(const std::string& stream, std::string payload) {
             m_pending.erase(oldest);
             --queued;
         }
-        m_pending.emplace_back(stream, std::move(payload));
+        m_pending.emplace_back(stream, std::move(frame));
         ++queued;
     }
     m_changed.notify_one();
@@ -62,21 +69,14 @@ void CVideoReceiver::_Run() {
             return;
         }
         std::string stream = std::move(m_pending.front().first);
-        std::string payload = std::move(m_pending.front().second);
+        SDecodedFrame frame = std::move(m_pending.front().second);
         m_pending.pop_front();
         auto queued = m_queued.find(stream);
         if (queued != m_queued.end() && --queued->second <= 0) {
             m_queued.erase(queued);
         }
         guard.unlock();
-        SDecodedFrame frame;
-        if (DecodeFrame(payload, frame)) {
-            m_callback(stream, frame);
-        } else {
-            CRenderSinks::Instance().CountBadFrame();
-            Loglane::ErrorLog("rtcnet: a bad frame of %s was dropped (%zu bytes)", stream.c_str(),
-                              payload.size());
-        }
+        m_callback(stream, frame);
         guard.lock();
     }
 }
