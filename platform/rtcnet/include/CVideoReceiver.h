@@ -23,7 +23,7 @@ class CVideoReceiver {
 public:
     using FrameCallback = std::function<void(const std::string& stream, const SDecodedFrame& frame)>;
     // The pictures one stream may hold while the callback is busy.
-    static constexpr int kFramesPerStream = 4;
+    static constexpr int kFramesPerStream = 8;
 
     explicit CVideoReceiver(FrameCallback callback);
     ~CVideoReceiver();

@@ -33,7 +33,9 @@ TEST(VideoReceiverTest, AStreamKeepsItsNewestFramesWhileTheDecoderIsBusyAndADrop
     });
     receiver.Push("a", Frame(1));
     ASSERT_TRUE(lines.WaitFor("a 1"));
-    for (uint32_t sequence = 2; sequence <= 7; ++sequence) {
+    // Two frames more than a stream holds: its two oldest give way.
+    const uint32_t last = 3 + CVideoReceiver::kFramesPerStream;
+    for (uint32_t sequence = 2; sequence <= last; ++sequence) {
         receiver.Push("a", Frame(sequence));
     }
     receiver.Push("b", Frame(20));
@@ -41,7 +43,11 @@ TEST(VideoReceiverTest, AStreamKeepsItsNewestFramesWhileTheDecoderIsBusyAndADrop
     receiver.Drop("c");
     gate.set_value();
     ASSERT_TRUE(lines.WaitFor("b 20")) << lines.AllText();
-    std::vector<std::string> expected = {"a 1", "a 4", "a 5", "a 6", "a 7", "b 20"};
+    std::vector<std::string> expected = {"a 1"};
+    for (uint32_t sequence = 4; sequence <= last; ++sequence) {
+        expected.push_back("a " + std::to_string(sequence));
+    }
+    expected.push_back("b 20");
     EXPECT_EQ(lines.Lines(), expected);
 
     // Keeping up: a burst of one stream arrives whole.
