@@ -451,7 +451,12 @@ int RunFrameBench() {
            standInFlat.received);
     printf("  flat out, %d frames raw:      %8.1f frames/s  (%d rendered)\n", kFlatFrames, rawFlat.fps,
            rawFlat.received);
-    printf("  fps ratio %.2f (target >= 0.8), p50 difference %+.2f ms (target <= 2 ms), p99 ratio %.2f\n",
-           standInFlat.fps / rawFlat.fps, standInPaced.p50Ms - rawPaced.p50Ms, standInPaced.p99Ms / rawPaced.p99Ms);
+    double ratio = standInFlat.fps / rawFlat.fps;
+    double p50Difference = standInPaced.p50Ms - rawPaced.p50Ms;
+    printf(
+        "  fps ratio %.2f (target >= 0.95): %s; p50 difference %+.2f ms (target <= 2 ms): %s; p99 ratio "
+        "%.2f\n",
+        ratio, ratio >= 0.95 ? "MET" : "MISSED", p50Difference, p50Difference <= 2.0 ? "MET" : "MISSED",
+        standInPaced.p99Ms / rawPaced.p99Ms);
     return 0;
 }

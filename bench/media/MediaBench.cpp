@@ -172,8 +172,10 @@ int RunEventBench() {
     printf("  flat out   mutex + cv queue:   %10.0f records/s\n", queue.perSecond);
     printf("  paced      posted to a window: p50 %8.1f us  p99 %8.1f us\n", postedPaced.p50Us, postedPaced.p99Us);
     printf("  paced      mutex + cv queue:   p50 %8.1f us  p99 %8.1f us\n", queuePaced.p50Us, queuePaced.p99Us);
-    printf("  throughput ratio %.2f (target >= 0.5), posted p99 %.3f ms (target < 1 ms)\n",
-           posted.perSecond / queue.perSecond, postedPaced.p99Us / 1000.0);
+    double ratio = posted.perSecond / queue.perSecond;
+    double p99Ms = postedPaced.p99Us / 1000.0;
+    printf("  throughput ratio %.2f (target >= 0.5): %s; posted p99 %.3f ms (target < 1 ms): %s\n", ratio,
+           ratio >= 0.5 ? "MET" : "MISSED", p99Ms, p99Ms < 1.0 ? "MET" : "MISSED");
     return 0;
 }
 

@@ -157,7 +157,13 @@ bool CRtcNetBroker::_WriteFiles() {
          << "persistence false\n"
          << "log_dest file " << m_folder << "/mosquitto.log\n"
          << "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n"
-         << "max_queued_messages 1000\n"
+         // A receiver that falls behind a burst of texts (each sender waits
+         // for the broker's answer, not for the receivers) must get every
+         // one: past the queue's bound the broker drops QoS 1 messages it
+         // already acknowledged. The bytes bound holds a stalled video
+         // receiver's queue.
+         << "max_queued_messages 100000\n"
+         << "max_queued_bytes 67108864\n"
          << "max_inflight_messages 0\n"
          // As the services do: nothing larger than a frame is taken in.
          << "message_size_limit " << kMaxFrameBytes << "\n";

@@ -1,10 +1,5 @@
 #include "CLiveRoomSdk.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,42 +25,15 @@ constexpr uint64_t kLevelFreshMs = 600;
 // The level of a working microphone: the machine has no sound here.
 constexpr int kMicLevel = 50;
 
-// The round trip of a TCP handshake with the broker, in ms; -1 when none.
-int BrokerRoundTrip() {
-    std::string host;
-    int port = 0;
-    if (!KesRtcNet::ReadBrokerAddress(host, port)) {
-        return -1;
-    }
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    int result = -1;
-    if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) == 1) {
-        auto start = std::chrono::steady_clock::now();
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-            result = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                    .count());
-        }
-    }
-    close(fd);
-    return result;
-}
-
-// Grades: 0 excellent, 1 good, 2 medium, 3 poor.
-int QualityOf(int roundTripMs) {
-    if (roundTripMs < 0) {
-        return 3;
-    }
-    if (roundTripMs < 50) {
-        return 0;
-    }
-    return roundTripMs < 150 ? 1 : (roundTripMs < 400 ? 2 : 3);
+// Grades of the broker's round trip: 0 excellent, 1 good, 2 medium, 3 poor.
+KesRtcNet::ParticipantConfig MediaConfig() {
+    KesRtcNet::ParticipantConfig config;
+    config.levelMs = kLevelMs;
+    config.qualityMs = kQualityMs;
+    config.deviceMs = kDeviceMs;
+    config.maxLevel = 100;
+    config.grades = KesRtcNet::QualityGrades{{{50, 0}, {150, 1}, {400, 2}}, 3, 3};
+    return config;
 }
 
 std::string Text(const char* text) {
@@ -119,105 +87,7 @@ KesRtcNet::SPicture Scale(const KesRtcNet::SPicture& source, int width, int heig
     return target;
 }
 
-uint8_t Clamp(int value) {
-    return static_cast<uint8_t>(std::min(255, std::max(0, value)));
-}
-
-// The picture of a frame whose layout agrees with its length; false (and
-// nothing read) otherwise.
-bool ToPicture(const char* data, int length, const AVE::VideoCaptureFormat& format, KesRtcNet::SPicture& picture) {
-    int width = format.width, height = format.height;
-    if (data == nullptr || length <= 0 || width <= 0 || height <= 0 || width > 8192 || height > 8192) {
-        return false;
-    }
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data);
-    picture.width = width;
-    picture.height = height;
-    picture.rgb.resize(static_cast<size_t>(width) * height * 3);
-    if (format.pixel_format == AVE::PIXEL_FORMAT_BGRA32) {
-        int64_t stride = format.strides[0];
-        if (stride < static_cast<int64_t>(width) * 4 || stride * height != length) {
-            return false;
-        }
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* row = bytes + y * stride;
-            for (int x = 0; x < width; ++x) {
-                uint8_t* pixel = &picture.rgb[(static_cast<size_t>(y) * width + x) * 3];
-                pixel[0] = row[x * 4 + 2];
-                pixel[1] = row[x * 4 + 1];
-                pixel[2] = row[x * 4];
-            }
-        }
-        return true;
-    }
-    if (format.pixel_format == AVE::PIXEL_FORMAT_I420) {
-        int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
-        int64_t sy = format.strides[0], su = format.strides[1], sv = format.strides[2];
-        if (sy < width || su < chromaWidth || sv < chromaWidth ||
-            sy * height + (su + sv) * chromaHeight != length) {
-            return false;
-        }
-        const uint8_t* planeY = bytes;
-        const uint8_t* planeU = planeY + sy * height;
-        const uint8_t* planeV = planeU + su * chromaHeight;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                int c = planeY[y * sy + x] - 16;
-                int d = planeU[(y / 2) * su + x / 2] - 128;
-                int e = planeV[(y / 2) * sv + x / 2] - 128;
-                uint8_t* pixel = &picture.rgb[(static_cast<size_t>(y) * width + x) * 3];
-                pixel[0] = Clamp((298 * c + 409 * e + 128) >> 8);
-                pixel[1] = Clamp((298 * c - 100 * d - 208 * e + 128) >> 8);
-                pixel[2] = Clamp((298 * c + 516 * d + 128) >> 8);
-            }
-        }
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
-
-// ---- the auxiliary channel's client ---------------------------------------------------
-
-void CAuxClient::OnError(const char* reason) {
-    m_sdk->Log("aux capture error: %s", reason != nullptr ? reason : "");
-}
-
-void CAuxClient::Destroy() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_active = false;
-}
-
-void CAuxClient::SetFillMode(int mode) {
-    m_sdk->Log("aux capture fill mode %d", mode);
-}
-
-void CAuxClient::Activate() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_active = true;
-}
-
-bool CAuxClient::IsActive() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_active;
-}
-
-void CAuxClient::OnIncomingCapturedData(const char* data, int length, const AVE::VideoCaptureFormat& format,
-                                        unsigned long long, unsigned int) {
-    if (!IsActive()) {
-        m_sdk->Log("aux frame after the client's release dropped");
-        return;
-    }
-    KesRtcNet::SPicture picture;
-    if (!ToPicture(data, length, format, picture)) {
-        KesRtcNet::CRenderSinks::Instance().CountBadFrame();
-        m_sdk->Log("aux frame %dx%d format %d with %d bytes disagrees with its layout: dropped", format.width,
-                   format.height, static_cast<int>(format.pixel_format), length);
-        return;
-    }
-    m_sdk->OnAuxFrame(std::move(picture));
-}
 
 // ---- the SDK ----------------------------------------------------------------------
 
@@ -265,7 +135,8 @@ bool CLiveRoomSdk::SetLogDir(const char* dir, const char* name) {
     }
     std::error_code error;
     std::filesystem::create_directories(dir, error);
-    std::filesystem::path path = std::filesystem::path(dir) / (name != nullptr && name[0] != '\0' ? name : "zegoliveroom.log");
+    std::filesystem::path path =
+        std::filesystem::path(dir) / (name != nullptr && name[0] != '\0' ? name : "zegoliveroom.log");
     {
         std::lock_guard<std::mutex> guard(m_logLock);
         m_logPath = path.string();
@@ -302,21 +173,13 @@ bool CLiveRoomSdk::InitSDK(unsigned int appId, const unsigned char* sign, int le
     m_password = password;
     if (!m_loop) {
         m_loop = std::make_unique<KesRtcNet::CTaskLoop>();
-        m_receiver = std::make_unique<KesRtcNet::CVideoReceiver>(
-            [this](const std::string& stream, const KesRtcNet::SDecodedFrame& frame) { _OnRemoteFrame(stream, frame); });
-        m_sender = std::make_unique<KesRtcNet::CVideoSender>(
-            [this](const std::string& track, const std::string& frame) { _Send(track, frame); },
-            [this](const KesRtcNet::SDecodedFrame& frame) { _OnLocalFrame(frame); });
+        m_participant = std::make_unique<KesRtcNet::CMediaParticipant>(
+            *m_loop, static_cast<KesRtcNet::IMediaParticipantEvents*>(this), MediaConfig());
         MachineFacts::Devices devices = MachineFacts::ReadDevices();
-        m_knownDevices = devices;
         m_cameraId = DefaultOf(devices.cameras);
         m_microphoneId = DefaultOf(devices.microphones);
         m_speakerId = DefaultOf(devices.speakers);
-        uint64_t generation = ++m_generation;
-        uint64_t now = KesClock::NowMs();
-        m_loop->PostAt(now + kQualityMs, [this, generation] { _QualityTick(generation); });
-        m_loop->PostAt(now + kLevelMs, [this, generation] { _LevelTick(generation); });
-        m_loop->PostAt(now + kDeviceMs, [this, generation] { _DeviceTick(generation); });
+        m_participant->Start();
     }
     m_initialized = true;
     m_initPending = true;
@@ -343,11 +206,9 @@ bool CLiveRoomSdk::UnInitSDK() {
     LogoutRoom();
     StopPublishing(AV::PUBLISH_CHN_AUX);
     std::unique_ptr<KesRtcNet::CTaskLoop> loop;
-    std::unique_ptr<KesRtcNet::CVideoSender> sender;
-    std::unique_ptr<KesRtcNet::CVideoReceiver> receiver;
+    std::unique_ptr<KesRtcNet::CMediaParticipant> participant;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        ++m_generation;
         m_initialized = false;
         m_initPending = false;
         m_publisher = nullptr;
@@ -364,14 +225,12 @@ bool CLiveRoomSdk::UnInitSDK() {
         m_micEnabled = true;
         m_firstLocalFrame = false;
         loop = std::move(m_loop);
-        sender = std::move(m_sender);
-        receiver = std::move(m_receiver);
+        participant = std::move(m_participant);
     }
     // The SDK's threads end here and are joined; the event thread last, as
     // the device of the auxiliary channel is stopped there.
-    sender.reset();
-    if (receiver) {
-        receiver->Stop();
+    if (participant) {
+        participant->Stop();
     }
     if (loop) {
         loop->Stop();
@@ -438,11 +297,10 @@ std::string CLiveRoomSdk::_UserNameLocked() const {
 
 bool CLiveRoomSdk::LoginRoom(const char* roomId, int role, const char* roomName) {
     (void)role;
-    std::shared_ptr<KesRtcNet::CRoom> room;
     std::string name;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_initialized || m_userId.empty() || roomId == nullptr || roomId[0] == '\0' || m_room) {
+        if (!m_initialized || m_userId.empty() || roomId == nullptr || roomId[0] == '\0' || m_inRoom) {
             return false;
         }
         std::string host;
@@ -454,44 +312,43 @@ bool CLiveRoomSdk::LoginRoom(const char* roomId, int role, const char* roomName)
         m_roomUp = false;
         m_everUp = false;
         m_members.clear();
-        m_levels.clear();
-        room = std::make_shared<KesRtcNet::CRoom>(
-            KesRtcNet::SAccount{KesRtcNet::kServiceZego, std::to_string(m_appId), m_userId}, m_password, m_roomId,
-            this);
-        m_room = room;
+        if (!m_participant->Open(
+                KesRtcNet::SAccount{KesRtcNet::kServiceZego, std::to_string(m_appId), m_userId}, m_password,
+                m_roomId)) {
+            return false;  // the last room is still being left
+        }
+        m_inRoom = true;
         name = m_userName.empty() ? m_userId : m_userName;
         _PublishStateLocked();
         _UpdateTracksLocked();
     }
-    Log("LoginRoom: room of %zu bytes, room name of %zu bytes", strlen(roomId), strlen(Text(roomName).c_str()));
-    if (!room->Join(name)) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_room.reset();
+    Log("LoginRoom: room of %zu bytes, room name of %zu bytes", strlen(roomId),
+        strlen(Text(roomName).c_str()));
+    if (!m_participant->Enter(name)) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_inRoom = false;
+        }
+        m_participant->Leave();
         return false;
     }
     return true;
 }
 
 bool CLiveRoomSdk::LogoutRoom() {
-    std::shared_ptr<KesRtcNet::CRoom> room;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        room = std::move(m_room);
-        m_room.reset();
-        if (!room) {
+        if (!m_inRoom) {
             return true;
         }
+        m_inRoom = false;
         m_roomUp = false;
         for (auto& [stream, play] : m_plays) {
-            if (!play.publisher.empty() && m_receiver) {
-                m_receiver->Drop(stream);
-            }
             play.publisher.clear();
         }
         m_members.clear();
-        m_levels.clear();
     }
-    room->Leave();
+    m_participant->Leave();
     Log("LogoutRoom");
     return true;
 }
@@ -512,13 +369,14 @@ void CLiveRoomSdk::_EmitStreams(LIVEROOM::ZegoStreamUpdateType type, std::vector
             infos.push_back({stream.userId.c_str(), stream.userName.c_str(), stream.streamId.c_str(),
                              stream.extra.c_str()});
         }
-        callback->OnStreamUpdated(type, infos.data(), static_cast<unsigned int>(infos.size()), roomId.c_str());
+        callback->OnStreamUpdated(type, infos.data(), static_cast<unsigned int>(infos.size()),
+                                  roomId.c_str());
     });
 }
 
-void CLiveRoomSdk::OnRoomJoined(bool) {
+void CLiveRoomSdk::OnJoined(bool) {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_room) {
+    if (!m_inRoom) {
         return;
     }
     bool again = m_everUp;
@@ -561,25 +419,26 @@ void CLiveRoomSdk::OnRoomJoined(bool) {
     });
 }
 
-void CLiveRoomSdk::OnRoomRefused(int reasonCode) {
+void CLiveRoomSdk::OnRefused(int reasonCode) {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_room) {
+    if (!m_inRoom) {
         return;
     }
     Log("login refused by the network (%d)", reasonCode);
     std::string roomId = m_roomId;
-    std::shared_ptr<KesRtcNet::CRoom> room = m_room;
+    uint64_t room = m_participant->RoomGeneration();
     _Emit([roomId, room](std::unique_lock<std::mutex>& guard) {
         CLiveRoomSdk& sdk = CLiveRoomSdk::Instance();
         // The refused room goes away here, off its own network thread.
-        bool current = sdk.m_room == room;
+        bool current = sdk.m_inRoom && sdk.m_participant && sdk.m_participant->RoomGeneration() == room;
         if (current) {
-            sdk.m_room.reset();
+            sdk.m_inRoom = false;
         }
+        KesRtcNet::CMediaParticipant* participant = sdk.m_participant.get();
         LIVEROOM::IRoomCallback* callback = sdk.m_roomCallback;
         guard.unlock();
         if (current) {
-            room->Leave();
+            participant->Leave(room);
         }
         if (callback != nullptr) {
             callback->OnLoginRoom(LIVEROOM::kLoginRefused, roomId.c_str(), nullptr, 0);
@@ -587,9 +446,9 @@ void CLiveRoomSdk::OnRoomRefused(int reasonCode) {
     });
 }
 
-void CLiveRoomSdk::OnRoomInterrupted() {
+void CLiveRoomSdk::OnInterrupted() {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_room) {
+    if (!m_inRoom) {
         return;
     }
     m_roomUp = false;
@@ -633,7 +492,7 @@ SMember CLiveRoomSdk::_OwnTracksLocked(const SMember& member, const SMember* bef
 
 void CLiveRoomSdk::OnMemberJoined(const SMember& joined) {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_room) {
+    if (!m_inRoom) {
         return;
     }
     const SMember member = _OwnTracksLocked(joined, nullptr);
@@ -650,7 +509,7 @@ void CLiveRoomSdk::OnMemberJoined(const SMember& joined) {
 
 void CLiveRoomSdk::OnMemberUpdated(const SMember& before, const SMember& updated) {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_room) {
+    if (!m_inRoom) {
         return;
     }
     KesRtcNet::SMember known =
@@ -706,7 +565,7 @@ void CLiveRoomSdk::OnMemberUpdated(const SMember& before, const SMember& updated
 void CLiveRoomSdk::OnMemberLeft(const SMember& member, bool dropped) {
     std::lock_guard<std::mutex> guard(m_lock);
     auto found = m_members.find(member.userName);
-    if (!m_room || found == m_members.end()) {
+    if (!m_inRoom || found == m_members.end()) {
         return;
     }
     // The record that says "offline" carries no tracks: the ones known end.
@@ -715,7 +574,6 @@ void CLiveRoomSdk::OnMemberLeft(const SMember& member, bool dropped) {
         deleted.push_back({found->second.account.account, found->second.name, stream, extra});
     }
     m_members.erase(found);
-    m_levels.erase(member.userName);
     _UpdateSubscriptionsLocked();
     Log("a user %s", dropped ? "dropped" : "left");
     if (m_everUp) {
@@ -726,26 +584,26 @@ void CLiveRoomSdk::OnMemberLeft(const SMember& member, bool dropped) {
 // ---- local media -------------------------------------------------------------------
 
 void CLiveRoomSdk::_PublishStateLocked() {
-    if (!m_room) {
+    if (!m_inRoom) {
         return;
     }
-    m_room->SetAttribute("audio", m_micEnabled ? "" : "muted");
-    m_room->SetAttribute("video", m_cameraEnabled && !m_channels[0].muted ? "" : "muted");
+    m_participant->SetAttribute("audio", m_micEnabled ? "" : "muted");
+    m_participant->SetAttribute("video", m_cameraEnabled && !m_channels[0].muted ? "" : "muted");
 }
 
 void CLiveRoomSdk::_UpdateTracksLocked() {
-    if (!m_room) {
+    if (!m_inRoom) {
         return;
     }
     for (const SChannel& channel : m_channels) {
         if (!channel.stream.empty()) {
-            m_room->SetTrack(channel.stream, channel.extra, channel.publishing);
+            m_participant->SetTrack(channel.stream, channel.extra, channel.publishing);
         }
     }
 }
 
 void CLiveRoomSdk::_UpdateVideoLocked() {
-    if (!m_sender) {
+    if (!m_participant) {
         return;
     }
     const SChannel& main = m_channels[0];
@@ -761,42 +619,34 @@ void CLiveRoomSdk::_UpdateVideoLocked() {
             config.kind = KesRtcNet::VIDEO_KIND_CAMERA;
             config.sourceId = m_sourceId;
             config.fps = main.fps > 0 ? main.fps : 15;
-            config.tracks.push_back({main.publishing ? main.stream : std::string(), main.encodeWidth, main.encodeHeight});
+            config.tracks.push_back(
+                {main.publishing ? main.stream : std::string(), main.encodeWidth, main.encodeHeight});
             run = true;
         }
     }
-    if (!run) {
-        if (m_sender->IsRunning()) {
-            m_sender->Stop();
-            m_firstLocalFrame = false;
-        }
-        return;
-    }
-    KesRtcNet::SVideoSourceConfig current = m_sender->Config();
-    bool same = m_sender->IsRunning() && current.sourceId == config.sourceId && current.fps == config.fps &&
-                current.tracks.size() == 1 && current.tracks[0].track == config.tracks[0].track &&
-                current.tracks[0].width == config.tracks[0].width && current.tracks[0].height == config.tracks[0].height;
-    if (!same) {
-        m_sender->Start(config);
+    if (m_participant->UpdateSource(run ? &config : nullptr) ==
+        KesRtcNet::CMediaParticipant::ESourceChange::kStopped) {
+        m_firstLocalFrame = false;
     }
 }
 
-void CLiveRoomSdk::_Send(const std::string& track, const std::string& frame) {
-    std::shared_ptr<KesRtcNet::CRoom> room;
+void CLiveRoomSdk::OnSourceFrame(const std::string& track, const std::string& frame) {
+    KesRtcNet::CMediaParticipant* participant;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         SChannel& main = m_channels[0];
-        if (!m_room || track.empty() || !main.publishing || main.muted || track != main.stream) {
+        if (!m_inRoom || track.empty() || !main.publishing || main.muted || track != main.stream) {
             return;
         }
         ++main.sentFrames;
         main.sentBytes += frame.size();
-        room = m_room;
+        participant = m_participant.get();
     }
-    room->SendTrackData(track, frame.data(), frame.size());
+    // The participant outlives its source's thread, which calls here.
+    participant->SendTrackData(track, frame.data(), frame.size());
 }
 
-void CLiveRoomSdk::_OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) {
+void CLiveRoomSdk::OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) {
     void* view = nullptr;
     bool first = false;
     {
@@ -846,7 +696,8 @@ bool CLiveRoomSdk::SetPreview(bool on, int channel) {
 bool CLiveRoomSdk::SetVideoFormat(int channel, int bitrate, int fps, int captureWidth, int captureHeight,
                                   int encodeWidth, int encodeHeight) {
     if ((channel != 0 && channel != 1) || bitrate < 0 || fps < 0 || fps > 60 || captureWidth < 0 ||
-        captureHeight < 0 || encodeWidth < 0 || encodeHeight < 0 || encodeWidth > 4096 || encodeHeight > 4096) {
+        captureHeight < 0 || encodeWidth < 0 || encodeHeight < 0 || encodeWidth > 4096 ||
+        encodeHeight > 4096) {
         return false;
     }
     std::lock_guard<std::mutex> guard(m_lock);
@@ -878,8 +729,8 @@ bool CLiveRoomSdk::StartPublishing(const char* streamId, int channel) {
             return false;
         }
         SChannel& target = m_channels[channel];
-        if (target.publishing && target.stream != streamId && m_room) {
-            m_room->SetTrack(target.stream, std::string(), false);
+        if (target.publishing && target.stream != streamId && m_inRoom) {
+            m_participant->SetTrack(target.stream, std::string(), false);
         }
         startAux = channel == 1 && !target.publishing;
         target.stream = streamId;
@@ -906,8 +757,8 @@ bool CLiveRoomSdk::StopPublishing(int channel) {
             return true;
         }
         target.publishing = false;
-        if (m_room) {
-            m_room->SetTrack(target.stream, std::string(), false);
+        if (m_inRoom) {
+            m_participant->SetTrack(target.stream, std::string(), false);
         }
         stopAux = channel == 1;
         _UpdateVideoLocked();
@@ -973,7 +824,8 @@ bool CLiveRoomSdk::SetAudioDevice(int type, const char* deviceId) {
         return false;
     }
     MachineFacts::Devices devices = MachineFacts::ReadDevices();
-    if (FindDevice(type == AV::AudioDevice_Input ? devices.microphones : devices.speakers, deviceId) == nullptr) {
+    if (FindDevice(type == AV::AudioDevice_Input ? devices.microphones : devices.speakers, deviceId) ==
+        nullptr) {
         return false;
     }
     std::lock_guard<std::mutex> guard(m_lock);
@@ -982,7 +834,8 @@ bool CLiveRoomSdk::SetAudioDevice(int type, const char* deviceId) {
 }
 
 bool CLiveRoomSdk::SetVideoDevice(const char* deviceId, int channel) {
-    if (channel != 0 || deviceId == nullptr || FindDevice(MachineFacts::ReadDevices().cameras, deviceId) == nullptr) {
+    if (channel != 0 || deviceId == nullptr ||
+        FindDevice(MachineFacts::ReadDevices().cameras, deviceId) == nullptr) {
         return false;
     }
     std::lock_guard<std::mutex> guard(m_lock);
@@ -1080,17 +933,15 @@ void CLiveRoomSdk::_StopAuxDevice() {
 }
 
 void CLiveRoomSdk::OnAuxFrame(KesRtcNet::SPicture picture) {
-    std::shared_ptr<KesRtcNet::CRoom> room;
     std::string stream;
     int width, height;
     uint32_t sourceId, sequence;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         SChannel& aux = m_channels[1];
-        if (!aux.publishing || !m_room) {
+        if (!aux.publishing || !m_inRoom) {
             return;
         }
-        room = m_room;
         stream = aux.stream;
         width = aux.encodeWidth > 0 ? aux.encodeWidth : picture.width;
         height = aux.encodeHeight > 0 ? aux.encodeHeight : picture.height;
@@ -1104,42 +955,33 @@ void CLiveRoomSdk::OnAuxFrame(KesRtcNet::SPicture picture) {
     if (frame.empty()) {
         return;
     }
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        ++m_channels[1].sentFrames;
-        m_channels[1].sentBytes += frame.size();
+    // Sent under the lock: the participant goes away with UnInitSDK.
+    std::lock_guard<std::mutex> guard(m_lock);
+    ++m_channels[1].sentFrames;
+    m_channels[1].sentBytes += frame.size();
+    if (m_participant) {
+        m_participant->SendTrackData(stream, frame.data(), frame.size());
     }
-    room->SendTrackData(stream, frame.data(), frame.size());
 }
 
 // ---- playing ------------------------------------------------------------------------
 
 void CLiveRoomSdk::_UpdateSubscriptionsLocked() {
-    if (!m_room) {
+    if (!m_inRoom) {
         return;
     }
+    std::map<std::string, KesRtcNet::WantedTrack> wanted;
     for (auto& [stream, play] : m_plays) {
-        std::string publisher;
+        play.publisher.clear();
         for (const auto& [user, member] : m_members) {
             if (member.tracks.count(stream) != 0) {
-                publisher = user;
+                play.publisher = user;
+                wanted[stream] = {user, stream};
                 break;
             }
         }
-        if (publisher == play.publisher) {
-            continue;
-        }
-        if (!play.publisher.empty()) {
-            m_room->WantTrack(play.publisher, stream, false);
-            if (m_receiver) {
-                m_receiver->Drop(stream);
-            }
-        }
-        if (!publisher.empty()) {
-            m_room->WantTrack(publisher, stream, true);
-        }
-        play.publisher = publisher;
     }
+    m_participant->Want(std::move(wanted));
 }
 
 bool CLiveRoomSdk::StartPlaying(const char* streamId, void* view) {
@@ -1173,13 +1015,8 @@ bool CLiveRoomSdk::StopPlaying(const char* streamId) {
     if (found == m_plays.end()) {
         return false;
     }
-    if (!found->second.publisher.empty() && m_room) {
-        m_room->WantTrack(found->second.publisher, found->first, false);
-    }
-    if (m_receiver) {
-        m_receiver->Drop(found->first);
-    }
     m_plays.erase(found);
+    _UpdateSubscriptionsLocked();
     return true;
 }
 
@@ -1188,20 +1025,7 @@ bool CLiveRoomSdk::SetViewMode(int mode, const char* streamId) {
     return mode >= 0 && mode <= 2 && m_plays.count(Text(streamId)) != 0;
 }
 
-void CLiveRoomSdk::OnTrackData(const KesRtcNet::SAccount& sender, const std::string& track,
-                               const std::string& payload) {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        auto found = m_plays.find(track);
-        if (found == m_plays.end() || found->second.publisher != sender.UserName() || !m_receiver) {
-            return;  // a frame still in flight after a stop
-        }
-        found->second.bytes += payload.size();
-        m_receiver->Push(track, payload);
-    }
-}
-
-void CLiveRoomSdk::_OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame) {
+void CLiveRoomSdk::OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame) {
     void* view = nullptr;
     bool first = false;
     {
@@ -1229,32 +1053,25 @@ void CLiveRoomSdk::_OnRemoteFrame(const std::string& stream, const KesRtcNet::SD
     }
 }
 
-void CLiveRoomSdk::OnAudioLevel(const KesRtcNet::SAccount& sender, const std::string& payload) {
-    if (payload.empty() || payload.size() > 3 || payload.find_first_not_of("0123456789") != std::string::npos) {
-        return;
-    }
-    int level = std::min(100, std::stoi(payload));
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_members.count(sender.UserName()) != 0) {
-        m_levels[sender.UserName()] = {level, KesClock::NowMs()};
-    }
-}
-
 // ---- periodic reports ---------------------------------------------------------------------
 
-void CLiveRoomSdk::_QualityTick(uint64_t generation) {
+void CLiveRoomSdk::OnQualityTick() {
     struct SReport {
         std::string stream;
         bool publish;
         double fps, kbps;
     };
     std::vector<SReport> reports;
+    // The participant outlives its ticks, which call here.
+    KesRtcNet::CMediaParticipant* participant;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (generation != m_generation) {
+        participant = m_participant.get();
+        if (participant == nullptr) {
             return;
         }
-        if (m_room && m_roomUp) {
+        std::map<std::string, uint64_t> received = participant->TakeReceivedBytes();
+        if (m_inRoom && m_roomUp) {
             double seconds = kQualityMs / 1000.0;
             for (SChannel& channel : m_channels) {
                 if (channel.publishing) {
@@ -1264,20 +1081,17 @@ void CLiveRoomSdk::_QualityTick(uint64_t generation) {
                 channel.sentFrames = channel.sentBytes = 0;
             }
             for (auto& [stream, play] : m_plays) {
-                reports.push_back({stream, false, play.frames / seconds, play.bytes * 8 / 1000.0 / seconds});
-                play.frames = play.bytes = 0;
+                reports.push_back(
+                    {stream, false, play.frames / seconds, received[stream] * 8 / 1000.0 / seconds});
+                play.frames = 0;
             }
         }
-        m_loop->PostAt(KesClock::NowMs() + kQualityMs, [this, generation] { _QualityTick(generation); });
     }
     if (reports.empty()) {
         return;
     }
-    int quality = QualityOf(BrokerRoundTrip());
+    int quality = participant->Quality();
     std::lock_guard<std::mutex> guard(m_lock);
-    if (generation != m_generation) {
-        return;
-    }
     _Emit([reports, quality](std::unique_lock<std::mutex>& guard) {
         LIVEROOM::ILivePublisherCallback* publisher = CLiveRoomSdk::Instance().m_publisher;
         LIVEROOM::ILivePlayerCallback* player = CLiveRoomSdk::Instance().m_player;
@@ -1292,107 +1106,72 @@ void CLiveRoomSdk::_QualityTick(uint64_t generation) {
     });
 }
 
-void CLiveRoomSdk::_LevelTick(uint64_t generation) {
-    std::shared_ptr<KesRtcNet::CRoom> room;
-    int ownLevel = 0;
-    bool report = false;
-    std::string ownStream;
-    std::vector<std::pair<std::string, float>> played;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (generation != m_generation) {
-            return;
-        }
-        ownLevel = m_micEnabled && !m_micMuted && _MicrophonePresentLocked() ? kMicLevel : 0;
-        if (m_room && m_roomUp && ownLevel > 0) {
-            room = m_room;
-        }
-        report = m_levelMonitor;
-        ownStream = m_channels[0].stream;
-        uint64_t now = KesClock::NowMs();
+int CLiveRoomSdk::OnLevelTick() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_participant) {
+        return -1;
+    }
+    int ownLevel = m_micEnabled && !m_micMuted && _MicrophonePresentLocked() ? kMicLevel : 0;
+    if (m_levelMonitor) {
+        std::string ownStream = m_channels[0].stream;
+        std::map<std::string, int> heard = m_participant->Levels(kLevelFreshMs);
+        std::vector<std::pair<std::string, float>> played;
         for (const auto& [stream, play] : m_plays) {
             float level = 0.0f;
-            auto found = m_levels.find(play.publisher);
-            if (!play.publisher.empty() && found != m_levels.end() && now - found->second.second <= kLevelFreshMs &&
-                !m_speakerMuted) {
-                level = static_cast<float>(found->second.first);
+            auto found = heard.find(play.publisher);
+            if (!play.publisher.empty() && found != heard.end() && !m_speakerMuted) {
+                level = static_cast<float>(found->second);
             }
             played.push_back({stream, level});
         }
-        m_loop->PostAt(now + kLevelMs, [this, generation] { _LevelTick(generation); });
-        if (report) {
-            float own = static_cast<float>(ownLevel);
-            _Emit([played, own, ownStream](std::unique_lock<std::mutex>& guard) {
-                SOUNDLEVEL::IZegoSoundLevelCallback* callback = CLiveRoomSdk::Instance().m_levelCallback;
-                guard.unlock();
-                if (callback == nullptr) {
-                    return;
-                }
-                SOUNDLEVEL::ZegoSoundLevelInfo capture{ownStream.c_str(), own};
-                callback->OnCaptureSoundLevelUpdate(&capture);
-                std::vector<SOUNDLEVEL::ZegoSoundLevelInfo> infos;
-                for (const auto& [stream, level] : played) {
-                    infos.push_back({stream.c_str(), level});
-                }
-                callback->OnSoundLevelUpdate(infos.data(), static_cast<unsigned int>(infos.size()));
-            });
-        }
-    }
-    if (room) {
-        room->SendAudioLevel(std::to_string(ownLevel));
-    }
-}
-
-// The facts file is read again every 2 s; a device that appeared (state 0)
-// or went away (state 1) is reported.
-void CLiveRoomSdk::_DeviceTick(uint64_t generation) {
-    MachineFacts::Devices now = MachineFacts::ReadDevices();
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (generation != m_generation) {
-        return;
-    }
-    MachineFacts::Devices before = m_knownDevices;
-    m_knownDevices = now;
-    struct SChange {
-        int kind;  // 0 microphone, 1 speaker, 2 camera
-        std::string id;
-        int state;
-    };
-    std::vector<SChange> changes;
-    auto compare = [&changes](const std::vector<MachineFacts::Device>& old,
-                              const std::vector<MachineFacts::Device>& fresh, int kind) {
-        for (const MachineFacts::Device& device : fresh) {
-            if (FindDevice(old, device.id) == nullptr) {
-                changes.push_back({kind, device.id, AV::Device_Added});
-            }
-        }
-        for (const MachineFacts::Device& device : old) {
-            if (FindDevice(fresh, device.id) == nullptr) {
-                changes.push_back({kind, device.id, AV::Device_Deleted});
-            }
-        }
-    };
-    compare(before.microphones, now.microphones, 0);
-    compare(before.speakers, now.speakers, 1);
-    compare(before.cameras, now.cameras, 2);
-    if (!changes.empty()) {
-        _Emit([changes](std::unique_lock<std::mutex>& guard) {
-            AV::IZegoDeviceStateCallback* callback = CLiveRoomSdk::Instance().m_deviceCallback;
+        float own = static_cast<float>(ownLevel);
+        _Emit([played, own, ownStream](std::unique_lock<std::mutex>& guard) {
+            SOUNDLEVEL::IZegoSoundLevelCallback* callback = CLiveRoomSdk::Instance().m_levelCallback;
             guard.unlock();
             if (callback == nullptr) {
                 return;
             }
-            for (const SChange& change : changes) {
-                if (change.kind == 2) {
-                    callback->OnVideoDeviceStateChanged(change.id.c_str(), change.state);
-                } else {
-                    callback->OnAudioDeviceStateChanged(static_cast<AV::AudioDeviceType>(change.kind),
-                                                        change.id.c_str(), change.state);
-                }
+            SOUNDLEVEL::ZegoSoundLevelInfo capture{ownStream.c_str(), own};
+            callback->OnCaptureSoundLevelUpdate(&capture);
+            std::vector<SOUNDLEVEL::ZegoSoundLevelInfo> infos;
+            for (const auto& [stream, level] : played) {
+                infos.push_back({stream.c_str(), level});
             }
+            callback->OnSoundLevelUpdate(infos.data(), static_cast<unsigned int>(infos.size()));
         });
     }
-    m_loop->PostAt(KesClock::NowMs() + kDeviceMs, [this, generation] { _DeviceTick(generation); });
+    // The room hears a working microphone only.
+    return m_inRoom && ownLevel > 0 ? ownLevel : -1;
+}
+
+// A device that appeared (state 0) or went away (state 1).
+void CLiveRoomSdk::OnDevicesChanged(const std::vector<KesRtcNet::DeviceChange>& changes) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    _Emit([changes](std::unique_lock<std::mutex>& guard) {
+        AV::IZegoDeviceStateCallback* callback = CLiveRoomSdk::Instance().m_deviceCallback;
+        guard.unlock();
+        if (callback == nullptr) {
+            return;
+        }
+        // Microphones (type 0), speakers (type 1), then cameras.
+        for (KesRtcNet::EDeviceKind kind :
+             {KesRtcNet::EDeviceKind::kMicrophone, KesRtcNet::EDeviceKind::kSpeaker,
+              KesRtcNet::EDeviceKind::kCamera}) {
+            for (const KesRtcNet::DeviceChange& change : changes) {
+                int state = change.added ? AV::Device_Added : AV::Device_Deleted;
+                if (change.kind != kind) {
+                    continue;
+                }
+                if (kind == KesRtcNet::EDeviceKind::kCamera) {
+                    callback->OnVideoDeviceStateChanged(change.id.c_str(), state);
+                } else {
+                    AV::AudioDeviceType type =
+                        static_cast<AV::AudioDeviceType>(kind == KesRtcNet::EDeviceKind::kSpeaker);
+                    callback->OnAudioDeviceStateChanged(type, change.id.c_str(), state);
+                }
+            }
+        }
+    });
 }
 
 }  // namespace KesZego

@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "CAuxClient.h"
+#include "CMediaParticipant.h"
 #include "CTaskLoop.h"
-#include "CRoom.h"
-#include "CVideoReceiver.h"
-#include "CVideoSender.h"
 #include "MachineFacts.h"
 #include "ZegoLiveRoom.h"
 
@@ -26,31 +25,7 @@ namespace KesZego {
 
 using namespace ZEGO;
 
-class CLiveRoomSdk;
-
-// The SDK's client of the external capture device of the auxiliary channel.
-class CAuxClient : public AVE::VideoCaptureDevice::Client {
-public:
-    explicit CAuxClient(CLiveRoomSdk* sdk) : m_sdk(sdk) {}
-    ~CAuxClient() override = default;
-
-    void OnError(const char* reason) override;
-    void Destroy() override;
-    void OnIncomingCapturedData(const char* data, int length, const AVE::VideoCaptureFormat& format,
-                                unsigned long long referenceTime, unsigned int referenceTimeScale) override;
-    void OnTakeSnapshot(void*) override {}
-    void SetFillMode(int mode) override;
-
-    void Activate();
-    bool IsActive() const;
-
-private:
-    CLiveRoomSdk* m_sdk;
-    mutable std::mutex m_lock;
-    bool m_active = false;
-};
-
-class CLiveRoomSdk : public KesRtcNet::IRoomEvents {
+class CLiveRoomSdk : private KesRtcNet::IMediaParticipantEvents {
 public:
     static CLiveRoomSdk& Instance();
 
@@ -74,8 +49,8 @@ public:
 
     bool SetPreviewView(void* view, int channel);
     bool SetPreview(bool on, int channel);
-    bool SetVideoFormat(int channel, int bitrate, int fps, int captureWidth, int captureHeight, int encodeWidth,
-                        int encodeHeight);
+    bool SetVideoFormat(int channel, int bitrate, int fps, int captureWidth, int captureHeight,
+                        int encodeWidth, int encodeHeight);
     bool StartPublishing(const char* streamId, int channel);
     bool StopPublishing(int channel);
     bool SetExtraInfo(const char* extra, int channel);
@@ -119,21 +94,26 @@ private:
         void* view = nullptr;
         std::string publisher;  // user name whose track is received, empty: none yet
         bool firstRendered = false;
-        uint64_t frames = 0, bytes = 0;  // since the last quality report
+        uint64_t frames = 0;  // since the last quality report
     };
     struct SStream {
         std::string userId, userName, streamId, extra;
     };
 
-    // Room events (network thread).
-    void OnRoomJoined(bool again) override;
-    void OnRoomRefused(int reasonCode) override;
-    void OnRoomInterrupted() override;
+    // Participant events: the room's on the network thread, frames on the
+    // media and source threads, ticks on the event thread.
+    void OnJoined(bool again) override;
+    void OnRefused(int reasonCode) override;
+    void OnInterrupted() override;
     void OnMemberJoined(const KesRtcNet::SMember& member) override;
     void OnMemberUpdated(const KesRtcNet::SMember& before, const KesRtcNet::SMember& now) override;
     void OnMemberLeft(const KesRtcNet::SMember& member, bool dropped) override;
-    void OnTrackData(const KesRtcNet::SAccount& sender, const std::string& track, const std::string& payload) override;
-    void OnAudioLevel(const KesRtcNet::SAccount& sender, const std::string& payload) override;
+    void OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame) override;
+    void OnSourceFrame(const std::string& track, const std::string& frame) override;
+    void OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) override;
+    void OnDevicesChanged(const std::vector<KesRtcNet::DeviceChange>& changes) override;
+    int OnLevelTick() override;
+    void OnQualityTick() override;
 
     template <typename F>
     void _Emit(F call);
@@ -144,14 +124,8 @@ private:
     void _PublishStateLocked();
     void _UpdateSubscriptionsLocked();
     KesRtcNet::SMember _OwnTracksLocked(const KesRtcNet::SMember& member, const KesRtcNet::SMember* before);
-    void _OnLocalFrame(const KesRtcNet::SDecodedFrame& frame);
-    void _OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame);
-    void _Send(const std::string& track, const std::string& frame);
     void _StartAuxDevice();
     void _StopAuxDevice();
-    void _QualityTick(uint64_t generation);
-    void _LevelTick(uint64_t generation);
-    void _DeviceTick(uint64_t generation);
     bool _MicrophonePresentLocked() const;
     std::string _UserNameLocked() const;
 
@@ -160,9 +134,7 @@ private:
     std::string m_logPath;  // under m_logLock
 
     std::unique_ptr<KesRtcNet::CTaskLoop> m_loop;
-    std::unique_ptr<KesRtcNet::CVideoSender> m_sender;
-    std::unique_ptr<KesRtcNet::CVideoReceiver> m_receiver;
-    uint64_t m_generation = 0;  // ends the ticks of an earlier init
+    std::unique_ptr<KesRtcNet::CMediaParticipant> m_participant;
     bool m_initialized = false;
     bool m_initPending = false;
     unsigned int m_appId = 0;
@@ -180,12 +152,11 @@ private:
     bool m_levelMonitor = false;
 
     // Room.
-    std::shared_ptr<KesRtcNet::CRoom> m_room;
+    bool m_inRoom = false;  // logged in (or logging in) until logged out
     std::string m_roomId;
     bool m_roomUp = false;
     bool m_everUp = false;
     std::map<std::string, KesRtcNet::SMember> m_members;  // by user name, online only
-    std::map<std::string, std::pair<int, uint64_t>> m_levels;  // user name -> level, clock time
 
     // Media.
     SChannel m_channels[2];
@@ -197,7 +168,6 @@ private:
     std::map<std::string, SPlay> m_plays;  // by stream id
     std::string m_cameraId, m_microphoneId, m_speakerId;
     bool m_micMuted = false, m_speakerMuted = false;
-    MachineFacts::Devices m_knownDevices;
 
     // External capture of the auxiliary channel.
     AVE::VideoCaptureFactory* m_auxFactory = nullptr;

@@ -1,10 +1,5 @@
 #include "CRtcEngine.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -36,91 +31,13 @@ constexpr uint64_t kLostAfterMs = 10000;
 constexpr uint64_t kTickMs = 200;
 constexpr uint64_t kQualityMs = 2000;
 constexpr int kLocalLevel = 120;
-constexpr int kToneRate = 32000;
-constexpr uint64_t kMaxRecordingMs = 120000;
 
-void PutLe(std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    }
-}
-
-// A 16-bit PCM WAV header for `dataBytes` of samples.
-std::string WaveHeader(int rate, int channels, uint32_t dataBytes) {
-    std::string header = "RIFF";
-    PutLe(header, 36 + dataBytes, 4);
-    header += "WAVEfmt ";
-    PutLe(header, 16, 4);
-    PutLe(header, 1, 2);
-    PutLe(header, channels, 2);
-    PutLe(header, rate, 4);
-    PutLe(header, rate * channels * 2, 4);
-    PutLe(header, channels * 2, 2);
-    PutLe(header, 16, 2);
-    header += "data";
-    PutLe(header, dataBytes, 4);
-    return header;
-}
-
-uint32_t GetLe(const std::string& bytes, size_t at, int count) {
-    uint32_t value = 0;
-    for (int i = 0; i < count; ++i) {
-        value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-    }
-    return value;
-}
-
-// The samples of a 16-bit PCM WAV file (rate, channels, data); false for
-// anything else.
-bool ReadPcmWave(const std::string& path, int& rate, int& channels, std::string& data) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string bytes = text.str();
-    if (!in || bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
-        return false;
-    }
-    bool format = false;
-    size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        uint32_t size = GetLe(bytes, at + 4, 4);
-        size_t body = at + 8;
-        size_t available = std::min<size_t>(size, bytes.size() - body);
-        if (bytes.compare(at, 4, "fmt ") == 0 && available >= 16) {
-            if (GetLe(bytes, body, 2) != 1 || GetLe(bytes, body + 14, 2) != 16) {
-                return false;
-            }
-            channels = static_cast<int>(GetLe(bytes, body + 2, 2));
-            rate = static_cast<int>(GetLe(bytes, body + 4, 4));
-            format = channels >= 1 && channels <= 2 && rate >= 8000 && rate <= 48000;
-            if (!format) {
-                return false;
-            }
-        } else if (bytes.compare(at, 4, "data") == 0 && format) {
-            data = bytes.substr(body, available & ~static_cast<size_t>(2 * channels - 1));
-            return !data.empty();
-        }
-        at = body + available + (available & 1);
-    }
-    return false;
-}
-
-// A quiet 440 Hz tone: what a microphone in a silent room hears.
-std::string QuietTone(size_t samples) {
-    std::string data;
-    data.reserve(samples * 2);
-    for (size_t i = 0; i < samples; ++i) {
-        int value =
-            static_cast<int>(400.0 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / kToneRate));
-        PutLe(data, static_cast<uint16_t>(static_cast<int16_t>(value)), 2);
-    }
-    return data;
-}
 constexpr const char* kBig = "big";
 constexpr const char* kSmall = "small";
 
 bool ParseUid(const std::string& account, uid_t& uid) {
-    if (account.empty() || account.size() > 10 || account.find_first_not_of("0123456789") != std::string::npos) {
+    if (account.empty() || account.size() > 10 ||
+        account.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
     unsigned long long value = std::stoull(account);
@@ -149,61 +66,24 @@ void ProfileSize(int profile, int& width, int& height, int& fps) {
     }
 }
 
-// The round trip of a TCP handshake with the broker, in ms; -1 when none.
-int BrokerRoundTrip() {
-    std::string host;
-    int port = 0;
-    if (!KesRtcNet::ReadBrokerAddress(host, port)) {
-        return -1;
-    }
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    int result = -1;
-    if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) == 1) {
-        auto start = std::chrono::steady_clock::now();
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-            result = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                    .count());
-        }
-    }
-    close(fd);
-    return result;
-}
-
-// Quality from a round trip: 1 excellent ... 6 down.
-int QualityOf(int roundTripMs) {
-    if (roundTripMs < 0) {
-        return 6;
-    }
-    if (roundTripMs < 50) {
-        return 1;
-    }
-    if (roundTripMs < 100) {
-        return 2;
-    }
-    if (roundTripMs < 200) {
-        return 3;
-    }
-    return roundTripMs < 400 ? 4 : 5;
+// Quality from the broker's round trip: 1 excellent ... 5 very bad, 6 down.
+KesRtcNet::ParticipantConfig MediaConfig() {
+    KesRtcNet::ParticipantConfig config;
+    config.levelMs = kTickMs;
+    config.qualityMs = kQualityMs;
+    config.deviceMs = kQualityMs;
+    config.maxLevel = 255;
+    config.grades = KesRtcNet::QualityGrades{{{50, 1}, {100, 2}, {200, 3}, {400, 4}}, 5, 6};
+    return config;
 }
 
 }  // namespace
 
 CRtcEngine::CRtcEngine() {
     m_loop = std::make_unique<KesRtcNet::CTaskLoop>();
-    m_receiver = std::make_unique<KesRtcNet::CVideoReceiver>(
-        [this](const std::string& stream, const KesRtcNet::SDecodedFrame& frame) { _OnRemoteFrame(stream, frame); });
-    m_sender = std::make_unique<KesRtcNet::CVideoSender>(
-        [this](const std::string& track, const std::string& frame) { _Send(track, frame); },
-        [this](const KesRtcNet::SDecodedFrame& frame) { _OnLocalFrame(frame); });
+    m_participant = std::make_unique<KesRtcNet::CMediaParticipant>(
+        *m_loop, static_cast<KesRtcNet::IMediaParticipantEvents*>(this), MediaConfig());
     MachineFacts::Devices devices = MachineFacts::ReadDevices();
-    m_knownDevices = devices;
     auto pick = [](const std::vector<MachineFacts::Device>& list) {
         for (const MachineFacts::Device& device : list) {
             if (device.isDefault) {
@@ -258,13 +138,11 @@ void CRtcEngine::release(bool) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_handler = nullptr;
-        ++m_tickGeneration;
     }
     // The SDK's threads end here and are joined.
-    m_sender.reset();
-    m_receiver->Stop();
+    m_participant->Stop();
     m_loop->Stop();
-    m_receiver.reset();
+    m_participant.reset();
     m_loop.reset();
     delete this;
 }
@@ -282,7 +160,8 @@ int CRtcEngine::initialize(const RtcEngineContext& context) {
         m_initialized = true;
     }
     if (first) {
-        _ScheduleTicks();
+        m_participant->Start();
+        m_participant->Every(10, [this] { return _VolumeTick(); });
     }
     Log("initialize: app id of %zu bytes", strlen(context.appId));
     return 0;
@@ -332,7 +211,6 @@ int CRtcEngine::setClientRole(CLIENT_ROLE_TYPE role) {
 
 int CRtcEngine::joinChannel(const char* token, const char* channelId, const char* info, uid_t uid) {
     (void)info;
-    std::shared_ptr<KesRtcNet::CRoom> room;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_initialized) {
@@ -341,7 +219,7 @@ int CRtcEngine::joinChannel(const char* token, const char* channelId, const char
         if (channelId == nullptr || channelId[0] == '\0') {
             return -ERR_INVALID_ARGUMENT;
         }
-        if (m_room) {
+        if (m_inChannel) {
             return -ERR_JOIN_CHANNEL_REJECTED;
         }
         std::string address;
@@ -365,33 +243,22 @@ int CRtcEngine::joinChannel(const char* token, const char* channelId, const char
         m_everUp = false;
         m_reported.clear();
         m_members.clear();
-        m_subscribed.clear();
         m_firstDecoded.clear();
         m_firstRendered.clear();
         m_renderedFrames.clear();
-        m_levels.clear();
         std::string password = token != nullptr && token[0] != '\0' ? token : m_appId;
-        room = std::make_shared<KesRtcNet::CRoom>(
-            KesRtcNet::SAccount{KesRtcNet::kServiceAgoraRtc, m_appId, account}, password, m_channel, this);
-        m_room = room;
+        if (!m_participant->Open(KesRtcNet::SAccount{KesRtcNet::kServiceAgoraRtc, m_appId, account}, password,
+                                 m_channel)) {
+            return -ERR_JOIN_CHANNEL_REJECTED;  // the last channel is still being left
+        }
+        m_inChannel = true;
         _PublishStateLocked();
         // No broker at all: the connection is reported lost after the
         // usual time, as when the network is away.
-        m_lostTimer = m_loop->PostAt(KesClock::NowMs() + kLostAfterMs, [this] {
-            bool lost;
-            {
-                std::lock_guard<std::mutex> guard(m_lock);
-                lost = m_room && !m_roomUp;
-                m_lostTimer = 0;
-            }
-            if (lost) {
-                Log("connection lost");
-                _Emit([](IRtcEngineEventHandler* handler) { handler->onConnectionLost(); });
-            }
-        });
+        _ArmLostTimerLocked();
     }
     Log("joinChannel: channel of %zu bytes, uid %u", strlen(channelId), uid);
-    room->Join(std::to_string(uid));
+    m_participant->Enter(std::to_string(uid));
     {
         std::lock_guard<std::mutex> guard(m_lock);
         _UpdateVideoLocked();
@@ -400,16 +267,14 @@ int CRtcEngine::joinChannel(const char* token, const char* channelId, const char
 }
 
 int CRtcEngine::leaveChannel() {
-    std::shared_ptr<KesRtcNet::CRoom> room;
     std::string rendered;
     uid_t self = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        room = std::move(m_room);
-        m_room.reset();
-        if (!room) {
+        if (!m_inChannel) {
             return 0;
         }
+        m_inChannel = false;
         self = m_uid;
         for (const auto& [uid, frames] : m_renderedFrames) {
             rendered += " " + std::to_string(uid) + "=" + std::to_string(frames);
@@ -420,14 +285,10 @@ int CRtcEngine::leaveChannel() {
             m_lostTimer = 0;
         }
         m_roomUp = false;
-        for (const auto& [uid, track] : m_subscribed) {
-            m_receiver->Drop(std::to_string(uid) + "/" + track);
-        }
-        m_subscribed.clear();
         m_members.clear();
         _UpdateVideoLocked();
     }
-    room->Leave();
+    m_participant->Leave();
     RtcStats stats{};
     stats.duration = static_cast<unsigned int>(_Elapsed() / 1000);
     Log("leaveChannel");
@@ -552,7 +413,8 @@ int CRtcEngine::enableAudioVolumeIndication(int interval, int smooth) {
     return 0;
 }
 
-int CRtcEngine::_StartScreen(int left, int top, int width, int height, const ScreenCaptureParameters& params) {
+int CRtcEngine::_StartScreen(int left, int top, int width, int height,
+                             const ScreenCaptureParameters& params) {
     if (width <= 0 || height <= 0) {
         return -ERR_INVALID_ARGUMENT;
     }
@@ -639,30 +501,35 @@ int CRtcEngine::setParameters(const char* parameters) {
     return result;
 }
 
+// The keys that the parameter interface and setParameters take, each with its
+// setter; every setter but the log file's runs with the engine's lock held.
 int CRtcEngine::ApplyParameter(const std::string& key, const cJSON* value) {
-    auto boolean = [value](bool& out) {
-        if (!cJSON_IsBool(value)) {
-            return false;
-        }
-        out = cJSON_IsTrue(value);
-        return true;
+    using Setter = int (*)(CRtcEngine & engine, const std::string& key, const cJSON* value);
+    static const std::map<std::string, Setter> kSetters = {
+        {"rtc.audio.mute_me", &CRtcEngine::_SetLocalAudioMuted},
+        {"che.audio.mute_me", &CRtcEngine::_SetLocalAudioMuted},
+        {"rtc.video.mute_me", &CRtcEngine::_SetLocalVideoMuted},
+        {"che.video.local.send", &CRtcEngine::_SetLocalVideoMuted},
+        {"rtc.video.mute_peer", &CRtcEngine::_SetPeerMuted},
+        {"rtc.audio.mute_peer", &CRtcEngine::_SetPeerMuted},
+        {"rtc.video.mute_peers", &CRtcEngine::_SetPeersMuted},
+        {"rtc.audio.mute_peers", &CRtcEngine::_SetPeersMuted},
+        {"che.audio.loopback.recording", &CRtcEngine::_SetLoopbackRecording},
+        {"che.audio.loopback.deviceName", &CRtcEngine::_SetLoopbackDevice},
+        {"che.audio.start_file_as_playout", &CRtcEngine::_SetMixingFile},
+        {"che.audio.stop_file_as_playout", &CRtcEngine::_SetMixingFile},
+        {"che.audio.start_recording", &CRtcEngine::_SetRecording},
+        {"che.audio.stop_recording", &CRtcEngine::_SetRecording},
+        {"che.video.lowBitRateStreamParameter", &CRtcEngine::_SetLowStream},
+        {"che.video.renderer.type", &CRtcEngine::_SetIntParameter},
+        {"che.video.videoCaptureType", &CRtcEngine::_SetIntParameter},
     };
-    auto text = [value](std::string& out) {
-        if (!cJSON_IsString(value)) {
-            return false;
-        }
-        out = value->valuestring;
-        return true;
-    };
-    auto member = [value](const char* name) { return cJSON_GetObjectItemCaseSensitive(value, name); };
-    std::unique_lock<std::mutex> guard(m_lock);
-    bool flag = false;
-    std::string path;
     if (key == "rtc.log_file") {
-        if (!text(path) || path.empty()) {
+        // Its own lock: the engine logs with its state lock held.
+        if (!cJSON_IsString(value) || value->valuestring[0] == '\0') {
             return -ERR_INVALID_ARGUMENT;
         }
-        guard.unlock();
+        std::string path = value->valuestring;
         {
             std::lock_guard<std::mutex> logGuard(m_logLock);
             m_logPath = path;
@@ -670,137 +537,143 @@ int CRtcEngine::ApplyParameter(const std::string& key, const cJSON* value) {
         Log("log file set");
         return std::ifstream(path).good() ? 0 : -ERR_FAILED;
     }
-    if (key == "rtc.audio.mute_me" || key == "che.audio.mute_me") {
-        if (!boolean(flag)) {
-            return -ERR_INVALID_ARGUMENT;
-        }
-        m_localAudioMuted = flag;
-        _PublishStateLocked();
-        return 0;
+    auto found = kSetters.find(key);
+    if (found == kSetters.end()) {
+        return -ERR_NOT_SUPPORTED;
     }
-    if (key == "rtc.video.mute_me") {
-        if (!boolean(flag)) {
-            return -ERR_INVALID_ARGUMENT;
-        }
-        m_localVideoMuted = flag;
-        _PublishStateLocked();
-        _UpdateVideoLocked();
-        return 0;
+    std::lock_guard<std::mutex> guard(m_lock);
+    return found->second(*this, key, value);
+}
+
+namespace {
+
+bool ReadBool(const cJSON* value, bool& out) {
+    if (!cJSON_IsBool(value)) {
+        return false;
     }
-    if (key == "che.video.local.send") {
-        if (!boolean(flag)) {
-            return -ERR_INVALID_ARGUMENT;
-        }
-        m_localVideoMuted = !flag;
-        _PublishStateLocked();
-        _UpdateVideoLocked();
-        return 0;
+    out = cJSON_IsTrue(value);
+    return true;
+}
+
+}  // namespace
+
+int CRtcEngine::_SetLocalAudioMuted(CRtcEngine& engine, const std::string&, const cJSON* value) {
+    bool flag = false;
+    if (!ReadBool(value, flag)) {
+        return -ERR_INVALID_ARGUMENT;
     }
-    if (key == "rtc.video.mute_peer" || key == "rtc.audio.mute_peer") {
-        const cJSON* uid = member("uid");
-        const cJSON* mute = member("mute");
-        if (!cJSON_IsNumber(uid) || !cJSON_IsBool(mute) || uid->valuedouble < 1 || uid->valuedouble > 4294967295.0) {
-            return -ERR_INVALID_ARGUMENT;
-        }
-        if (key == "rtc.video.mute_peer") {
-            uid_t id = static_cast<uid_t>(uid->valuedouble);
-            if (cJSON_IsTrue(mute)) {
-                m_mutedRemoteVideo.insert(id);
-            } else {
-                m_mutedRemoteVideo.erase(id);
-            }
-            _UpdateSubscriptionsLocked();
-        }
-        return 0;
+    engine.m_localAudioMuted = flag;
+    engine._PublishStateLocked();
+    return 0;
+}
+
+int CRtcEngine::_SetLocalVideoMuted(CRtcEngine& engine, const std::string& key, const cJSON* value) {
+    bool flag = false;
+    if (!ReadBool(value, flag)) {
+        return -ERR_INVALID_ARGUMENT;
     }
-    if (key == "rtc.video.mute_peers" || key == "rtc.audio.mute_peers") {
-        if (!boolean(flag)) {
-            return -ERR_INVALID_ARGUMENT;
+    // "che.video.local.send" says whether to send, the other whether muted.
+    engine.m_localVideoMuted = key == "che.video.local.send" ? !flag : flag;
+    engine._PublishStateLocked();
+    engine._UpdateVideoLocked();
+    return 0;
+}
+
+int CRtcEngine::_SetPeerMuted(CRtcEngine& engine, const std::string& key, const cJSON* value) {
+    const cJSON* uid = cJSON_GetObjectItemCaseSensitive(value, "uid");
+    const cJSON* mute = cJSON_GetObjectItemCaseSensitive(value, "mute");
+    if (!cJSON_IsNumber(uid) || !cJSON_IsBool(mute) || uid->valuedouble < 1 ||
+        uid->valuedouble > 4294967295.0) {
+        return -ERR_INVALID_ARGUMENT;
+    }
+    if (key == "rtc.video.mute_peer") {
+        uid_t id = static_cast<uid_t>(uid->valuedouble);
+        if (cJSON_IsTrue(mute)) {
+            engine.m_mutedRemoteVideo.insert(id);
+        } else {
+            engine.m_mutedRemoteVideo.erase(id);
         }
-        (key == "rtc.video.mute_peers" ? m_allRemoteVideoMuted : m_allRemoteAudioMuted) = flag;
-        _UpdateSubscriptionsLocked();
-        return 0;
+        engine._UpdateSubscriptionsLocked();
     }
-    if (key == "che.audio.loopback.recording") {
-        if (!boolean(flag)) {
-            return -ERR_INVALID_ARGUMENT;
-        }
-        m_loopbackRecording = flag;
-        return 0;
+    return 0;
+}
+
+int CRtcEngine::_SetPeersMuted(CRtcEngine& engine, const std::string& key, const cJSON* value) {
+    bool flag = false;
+    if (!ReadBool(value, flag)) {
+        return -ERR_INVALID_ARGUMENT;
     }
-    if (key == "che.audio.loopback.deviceName") {
-        return text(path) ? 0 : -ERR_INVALID_ARGUMENT;
-    }
-    if (key == "che.audio.start_file_as_playout") {
-        const cJSON* file = member("filePath");
-        if (!cJSON_IsString(file) || !std::filesystem::is_regular_file(file->valuestring)) {
-            return -ERR_INVALID_ARGUMENT;  // mixing needs an existing file
-        }
-        m_mixingFile = file->valuestring;
-        return 0;
-    }
+    (key == "rtc.video.mute_peers" ? engine.m_allRemoteVideoMuted : engine.m_allRemoteAudioMuted) = flag;
+    engine._UpdateSubscriptionsLocked();
+    return 0;
+}
+
+int CRtcEngine::_SetLoopbackRecording(CRtcEngine& engine, const std::string&, const cJSON* value) {
+    return ReadBool(value, engine.m_loopbackRecording) ? 0 : -ERR_INVALID_ARGUMENT;
+}
+
+int CRtcEngine::_SetLoopbackDevice(CRtcEngine&, const std::string&, const cJSON* value) {
+    return cJSON_IsString(value) ? 0 : -ERR_INVALID_ARGUMENT;
+}
+
+int CRtcEngine::_SetMixingFile(CRtcEngine& engine, const std::string& key, const cJSON* value) {
     if (key == "che.audio.stop_file_as_playout") {
-        m_mixingFile.clear();
+        engine.m_mixingFile.clear();
         return 0;
     }
-    if (key == "che.audio.start_recording") {
-        const cJSON* file = member("filePath");
-        if (!cJSON_IsString(file)) {
-            return -ERR_INVALID_ARGUMENT;
-        }
-        std::filesystem::path target(file->valuestring);
-        std::error_code error;
-        if (target.has_parent_path() && !std::filesystem::is_directory(target.parent_path(), error)) {
-            return -ERR_INVALID_ARGUMENT;
-        }
-        _FinishRecordingLocked();
-        // Held open for as long as the recording runs; the samples and the
-        // sizes are written when it stops.
-        m_recording.open(target, std::ios::binary | std::ios::trunc);
-        if (!m_recording) {
-            m_recording.close();
-            m_recording.clear();
-            return -ERR_FAILED;
-        }
-        m_recordingFile = target.string();
-        m_recordingStartMs = KesClock::NowMs();
-        m_recordingSource.clear();
-        for (const MachineFacts::Device& device : MachineFacts::ReadDevices().microphones) {
-            if (device.id == m_microphoneId) {
-                m_recordingSource = device.file;
-            }
-        }
-        std::string header = WaveHeader(kToneRate, 1, 0);
-        m_recording.write(header.data(), header.size());
-        m_recording.flush();
-        return 0;
+    const cJSON* file = cJSON_GetObjectItemCaseSensitive(value, "filePath");
+    if (!cJSON_IsString(file) || !std::filesystem::is_regular_file(file->valuestring)) {
+        return -ERR_INVALID_ARGUMENT;  // mixing needs an existing file
     }
+    engine.m_mixingFile = file->valuestring;
+    return 0;
+}
+
+int CRtcEngine::_SetRecording(CRtcEngine& engine, const std::string& key, const cJSON* value) {
     if (key == "che.audio.stop_recording") {
-        _FinishRecordingLocked();
+        engine._FinishRecordingLocked();
         return 0;
     }
-    if (key == "che.video.lowBitRateStreamParameter") {
-        const cJSON* width = member("width");
-        const cJSON* height = member("height");
-        const cJSON* rate = member("frameRate");
-        if (!cJSON_IsNumber(width) || !cJSON_IsNumber(height) || width->valueint <= 0 || height->valueint <= 0 ||
-            width->valueint > 4096 || height->valueint > 4096) {
-            return -ERR_INVALID_ARGUMENT;
+    const cJSON* file = cJSON_GetObjectItemCaseSensitive(value, "filePath");
+    if (!cJSON_IsString(file)) {
+        return -ERR_INVALID_ARGUMENT;
+    }
+    std::filesystem::path target(file->valuestring);
+    std::error_code error;
+    if (target.has_parent_path() && !std::filesystem::is_directory(target.parent_path(), error)) {
+        return -ERR_INVALID_ARGUMENT;
+    }
+    engine._FinishRecordingLocked();
+    std::string source;
+    for (const MachineFacts::Device& device : MachineFacts::ReadDevices().microphones) {
+        if (device.id == engine.m_microphoneId) {
+            source = device.file;
         }
-        m_lowWidth = width->valueint;
-        m_lowHeight = height->valueint;
-        m_lowFps = cJSON_IsNumber(rate) && rate->valueint > 0 ? rate->valueint : 15;
-        _UpdateVideoLocked();
-        return 0;
     }
-    if (key == "che.video.renderer.type" || key == "che.video.videoCaptureType") {
-        if (!cJSON_IsNumber(value)) {
-            return -ERR_INVALID_ARGUMENT;
-        }
-        m_intParameters[key] = value->valueint;
-        return 0;
+    return engine.m_recording.Start(target, source, KesClock::NowMs()) ? 0 : -ERR_FAILED;
+}
+
+int CRtcEngine::_SetLowStream(CRtcEngine& engine, const std::string&, const cJSON* value) {
+    const cJSON* width = cJSON_GetObjectItemCaseSensitive(value, "width");
+    const cJSON* height = cJSON_GetObjectItemCaseSensitive(value, "height");
+    const cJSON* rate = cJSON_GetObjectItemCaseSensitive(value, "frameRate");
+    if (!cJSON_IsNumber(width) || !cJSON_IsNumber(height) || width->valueint <= 0 || height->valueint <= 0 ||
+        width->valueint > 4096 || height->valueint > 4096) {
+        return -ERR_INVALID_ARGUMENT;
     }
-    return -ERR_NOT_SUPPORTED;
+    engine.m_lowWidth = width->valueint;
+    engine.m_lowHeight = height->valueint;
+    engine.m_lowFps = cJSON_IsNumber(rate) && rate->valueint > 0 ? rate->valueint : 15;
+    engine._UpdateVideoLocked();
+    return 0;
+}
+
+int CRtcEngine::_SetIntParameter(CRtcEngine& engine, const std::string& key, const cJSON* value) {
+    if (!cJSON_IsNumber(value)) {
+        return -ERR_INVALID_ARGUMENT;
+    }
+    engine.m_intParameters[key] = value->valueint;
+    return 0;
 }
 
 int CRtcEngine::GetIntParameter(const std::string& key, int& value) {
@@ -889,36 +762,9 @@ int CRtcEngine::SetCameraTest(view_t view, bool on) {
 }
 
 void CRtcEngine::_FinishRecordingLocked() {
-    if (!m_recording.is_open()) {
-        return;
-    }
-    uint64_t elapsed = std::min(KesClock::NowMs() - m_recordingStartMs, kMaxRecordingMs);
-    int rate = kToneRate, channels = 1;
-    std::string source;
-    std::string data;
-    if (!m_recordingSource.empty() && !ReadPcmWave(m_recordingSource, rate, channels, source)) {
+    if (m_recording.IsOpen() && !m_recording.Finish(KesClock::NowMs())) {
         Log("microphone file is no 16-bit PCM WAV; a tone is recorded");
-        rate = kToneRate;
-        channels = 1;
     }
-    size_t frameBytes = 2 * static_cast<size_t>(channels);
-    size_t wanted = static_cast<size_t>(rate * elapsed / 1000) * frameBytes;
-    if (source.empty()) {
-        data = QuietTone(wanted / 2);
-    } else {
-        // The microphone's file, again and again for as long as it ran.
-        data.reserve(wanted);
-        while (data.size() < wanted) {
-            data.append(source, 0, std::min(source.size(), wanted - data.size()));
-        }
-    }
-    m_recording.seekp(0);
-    std::string header = WaveHeader(rate, channels, static_cast<uint32_t>(data.size()));
-    m_recording.write(header.data(), header.size());
-    m_recording.write(data.data(), data.size());
-    m_recording.close();
-    m_recording.clear();
-    m_recordingFile.clear();
 }
 
 int CRtcEngine::RegisterFrameObserver(agora::media::IVideoFrameObserver* observer) {
@@ -983,17 +829,18 @@ void CRtcEngine::_ObserveLocalFrame(const KesRtcNet::SPicture& picture) {
 // ---- local video --------------------------------------------------------------
 
 void CRtcEngine::_PublishStateLocked() {
-    if (!m_room) {
+    if (!m_inChannel) {
         return;
     }
-    m_room->SetAttribute("audio", m_localAudioMuted ? "muted" : "");
-    m_room->SetAttribute("video", m_localVideoMuted ? "muted" : "");
+    m_participant->SetAttribute("audio", m_localAudioMuted ? "muted" : "");
+    m_participant->SetAttribute("video", m_localVideoMuted ? "muted" : "");
 }
 
 void CRtcEngine::_UpdateVideoLocked() {
-    bool inChannel = static_cast<bool>(m_room);
-    bool wantCamera = m_videoEnabled && m_localVideoEnabled &&
-                      (m_preview || m_cameraTestView != nullptr || (inChannel && m_role == CLIENT_ROLE_BROADCASTER));
+    bool inChannel = m_inChannel;
+    bool wantCamera =
+        m_videoEnabled && m_localVideoEnabled &&
+        (m_preview || m_cameraTestView != nullptr || (inChannel && m_role == CLIENT_ROLE_BROADCASTER));
     bool sending = inChannel && m_role == CLIENT_ROLE_BROADCASTER && !m_localVideoMuted;
     KesRtcNet::SVideoSourceConfig config;
     bool run = false;
@@ -1041,53 +888,35 @@ void CRtcEngine::_UpdateVideoLocked() {
             run = true;
         }
     }
-    if (!run) {
-        if (m_sender->IsRunning()) {
-            m_sender->Stop();
-            m_firstLocalFrame = false;
-            if (inChannel) {
-                _Emit([](IRtcEngineEventHandler* handler) { handler->onVideoStopped(); });
-            }
+    KesRtcNet::CMediaParticipant::ESourceChange change = m_participant->UpdateSource(run ? &config : nullptr);
+    if (change == KesRtcNet::CMediaParticipant::ESourceChange::kStopped) {
+        m_firstLocalFrame = false;
+        if (inChannel) {
+            _Emit([](IRtcEngineEventHandler* handler) { handler->onVideoStopped(); });
         }
-    } else {
-        KesRtcNet::SVideoSourceConfig current = m_sender->Config();
-        bool same = m_sender->IsRunning() && current.kind == config.kind && current.sourceId == config.sourceId &&
-                    current.fps == config.fps && current.left == config.left && current.top == config.top &&
-                    current.width == config.width && current.height == config.height &&
-                    current.tracks.size() == config.tracks.size() && current.jpeg.size() == config.jpeg.size();
-        for (size_t i = 0; same && i < config.tracks.size(); ++i) {
-            same = current.tracks[i].track == config.tracks[i].track &&
-                   current.tracks[i].width == config.tracks[i].width &&
-                   current.tracks[i].height == config.tracks[i].height;
-        }
-        if (!same) {
-            if (!m_sender->IsRunning() && config.kind == KesRtcNet::VIDEO_KIND_CAMERA) {
-                _Emit([](IRtcEngineEventHandler* handler) { handler->onCameraReady(); });
-            }
-            m_sender->Start(config);
-        }
+    } else if (change == KesRtcNet::CMediaParticipant::ESourceChange::kStarted &&
+               config.kind == KesRtcNet::VIDEO_KIND_CAMERA) {
+        _Emit([](IRtcEngineEventHandler* handler) { handler->onCameraReady(); });
     }
-    if (m_room) {
+    if (inChannel) {
         bool published = run && sending;
         const char* extra = KesRtcNet::VideoKindName(config.kind);
-        m_room->SetTrack(kBig, extra, published);
-        m_room->SetTrack(kSmall, extra, published && !m_screen && m_dualStream);
+        m_participant->SetTrack(kBig, extra, published);
+        m_participant->SetTrack(kSmall, extra, published && !m_screen && m_dualStream);
     }
 }
 
-void CRtcEngine::_Send(const std::string& track, const std::string& frame) {
-    std::shared_ptr<KesRtcNet::CRoom> room;
+void CRtcEngine::OnSourceFrame(const std::string& track, const std::string& frame) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_room || m_localVideoMuted || m_role != CLIENT_ROLE_BROADCASTER) {
+        if (!m_inChannel || m_localVideoMuted || m_role != CLIENT_ROLE_BROADCASTER) {
             return;
         }
-        room = m_room;
     }
-    room->SendTrackData(track, frame.data(), frame.size());
+    m_participant->SendTrackData(track, frame.data(), frame.size());
 }
 
-void CRtcEngine::_OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) {
+void CRtcEngine::OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) {
     view_t view;
     bool first = false;
     {
@@ -1113,64 +942,33 @@ void CRtcEngine::_OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) {
 // ---- remote video ----------------------------------------------------------------
 
 void CRtcEngine::_UpdateSubscriptionsLocked() {
-    if (!m_room) {
+    if (!m_inChannel) {
         return;
     }
-    std::map<uid_t, std::string> wanted;
+    std::map<std::string, KesRtcNet::WantedTrack> wanted;
     for (const auto& [uid, member] : m_members) {
         if (m_allRemoteVideoMuted || m_mutedRemoteVideo.count(uid) != 0 || member.tracks.count(kBig) == 0) {
             continue;
         }
         auto type = m_streamTypes.find(uid);
-        REMOTE_VIDEO_STREAM_TYPE streamType = type != m_streamTypes.end() ? type->second : m_defaultStreamType;
-        wanted[uid] = streamType == REMOTE_VIDEO_STREAM_LOW && member.tracks.count(kSmall) != 0 ? kSmall : kBig;
+        REMOTE_VIDEO_STREAM_TYPE streamType =
+            type != m_streamTypes.end() ? type->second : m_defaultStreamType;
+        std::string track =
+            streamType == REMOTE_VIDEO_STREAM_LOW && member.tracks.count(kSmall) != 0 ? kSmall : kBig;
+        wanted[std::to_string(uid) + "/" + track] = {member.userName, track};
     }
-    for (const auto& [uid, track] : m_subscribed) {
-        auto found = wanted.find(uid);
-        if (found == wanted.end() || found->second != track) {
-            m_room->WantTrack(m_members.count(uid) ? m_members[uid].userName
-                                                   : KesRtcNet::SAccount{KesRtcNet::kServiceAgoraRtc, m_appId,
-                                                                         std::to_string(uid)}
-                                                         .UserName(),
-                              track, false);
-            m_receiver->Drop(std::to_string(uid) + "/" + track);
-        }
-    }
-    for (const auto& [uid, track] : wanted) {
-        auto found = m_subscribed.find(uid);
-        if (found == m_subscribed.end() || found->second != track) {
-            m_room->WantTrack(m_members[uid].userName, track, true);
-        }
-    }
-    m_subscribed = wanted;
+    m_participant->Want(std::move(wanted));
 }
 
-void CRtcEngine::OnTrackData(const KesRtcNet::SAccount& sender, const std::string& track, const std::string& payload) {
-    uid_t uid = 0;
-    if (!ParseUid(sender.account, uid)) {
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        auto found = m_subscribed.find(uid);
-        if (found == m_subscribed.end() || found->second != track) {
-            return;  // a frame still in flight after a switch
-        }
-    }
-    m_receiver->Push(std::to_string(uid) + "/" + track, payload);
-}
-
-void CRtcEngine::_OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame) {
-    size_t slash = stream.find('/');
-    uid_t uid = static_cast<uid_t>(std::stoul(stream.substr(0, slash)));
-    std::string track = stream.substr(slash + 1);
+void CRtcEngine::OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame) {
+    // The stream key is "uid/track"; the participant reports wanted ones only.
+    uid_t uid = static_cast<uid_t>(std::stoul(stream.substr(0, stream.find('/'))));
     view_t view = nullptr;
     bool firstDecoded = false, firstRendered = false;
     int elapsed;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        auto found = m_subscribed.find(uid);
-        if (found == m_subscribed.end() || found->second != track) {
+        if (!m_inChannel) {
             return;
         }
         firstDecoded = m_firstDecoded.insert(uid).second;
@@ -1200,7 +998,26 @@ void CRtcEngine::_OnRemoteFrame(const std::string& stream, const KesRtcNet::SDec
 
 // ---- room events -----------------------------------------------------------------
 
-void CRtcEngine::OnRoomJoined(bool) {
+// No connection for the usual time: the connection is reported lost.
+void CRtcEngine::_ArmLostTimerLocked() {
+    if (m_lostTimer != 0) {
+        return;
+    }
+    m_lostTimer = m_loop->PostAt(KesClock::NowMs() + kLostAfterMs, [this] {
+        bool lost;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            lost = m_inChannel && !m_roomUp;
+            m_lostTimer = 0;
+        }
+        if (lost) {
+            Log("connection lost");
+            _Emit([](IRtcEngineEventHandler* handler) { handler->onConnectionLost(); });
+        }
+    });
+}
+
+void CRtcEngine::OnJoined(bool) {
     std::vector<uid_t> arrived;
     bool again;
     std::string channel;
@@ -1208,7 +1025,7 @@ void CRtcEngine::OnRoomJoined(bool) {
     int elapsed;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_room) {
+        if (!m_inChannel) {
             return;
         }
         again = m_everUp;
@@ -1242,7 +1059,7 @@ void CRtcEngine::OnRoomJoined(bool) {
     }
 }
 
-void CRtcEngine::OnRoomRefused(int reasonCode) {
+void CRtcEngine::OnRefused(int reasonCode) {
     Log("join refused by the network (%d)", reasonCode);
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -1254,27 +1071,14 @@ void CRtcEngine::OnRoomRefused(int reasonCode) {
     _Emit([](IRtcEngineEventHandler* handler) { handler->onError(ERR_INVALID_TOKEN, "invalid token"); });
 }
 
-void CRtcEngine::OnRoomInterrupted() {
+void CRtcEngine::OnInterrupted() {
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_room) {
+        if (!m_inChannel) {
             return;
         }
         m_roomUp = false;
-        if (m_lostTimer == 0) {
-            m_lostTimer = m_loop->PostAt(KesClock::NowMs() + kLostAfterMs, [this] {
-                bool lost;
-                {
-                    std::lock_guard<std::mutex> guard(m_lock);
-                    lost = m_room && !m_roomUp;
-                    m_lostTimer = 0;
-                }
-                if (lost) {
-                    Log("connection lost");
-                    _Emit([](IRtcEngineEventHandler* handler) { handler->onConnectionLost(); });
-                }
-            });
-        }
+        _ArmLostTimerLocked();
     }
     Log("connection interrupted");
     _Emit([](IRtcEngineEventHandler* handler) { handler->onConnectionInterrupted(); });
@@ -1288,7 +1092,7 @@ void CRtcEngine::OnMemberJoined(const SMember& member) {
     bool report;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_room) {
+        if (!m_inChannel) {
             return;
         }
         m_members[uid] = member;
@@ -1307,7 +1111,7 @@ void CRtcEngine::OnMemberUpdated(const SMember& before, const SMember& now) {
     }
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_room) {
+        if (!m_inChannel) {
             return;
         }
         m_members[uid] = now;
@@ -1339,7 +1143,6 @@ void CRtcEngine::OnMemberLeft(const SMember& member, bool dropped) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_members.erase(uid);
-        m_levels.erase(uid);
         m_firstDecoded.erase(uid);
         m_firstRendered.erase(uid);
         report = m_reported.erase(uid) != 0;
@@ -1351,124 +1154,54 @@ void CRtcEngine::OnMemberLeft(const SMember& member, bool dropped) {
     }
 }
 
-void CRtcEngine::OnAudioLevel(const KesRtcNet::SAccount& sender, const std::string& payload) {
-    uid_t uid = 0;
-    if (!ParseUid(sender.account, uid) || payload.empty() || payload.size() > 3 ||
-        payload.find_first_not_of("0123456789") != std::string::npos) {
-        return;
-    }
-    int level = std::min(255, std::stoi(payload));
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_members.count(uid) != 0) {
-        m_levels[uid] = {level, KesClock::NowMs()};
-    }
-}
-
 // ---- periodic reports ---------------------------------------------------------------
 
-void CRtcEngine::_ScheduleTicks() {
-    uint64_t generation;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        generation = m_tickGeneration;
-    }
-    uint64_t now = KesClock::NowMs();
-    m_loop->PostAt(now + kTickMs, [this, generation] { _AudioTick(generation); });
-    m_loop->PostAt(now + 10, [this, generation] { _VolumeTick(generation); });
-    m_loop->PostAt(now + kQualityMs, [this, generation] { _QualityTick(generation); });
-    m_loop->PostAt(now + kQualityMs, [this, generation] { _DeviceTick(generation); });
-}
-
-// The facts file is read again every 2 s; a device that appeared or went
-// away is reported (state 1 active, 8 unplugged; type 0 playback, 1
-// recording for audio, 3 capture for cameras).
-void CRtcEngine::_DeviceTick(uint64_t generation) {
-    MachineFacts::Devices now = MachineFacts::ReadDevices();
-    MachineFacts::Devices before;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (generation != m_tickGeneration) {
-            return;
-        }
-        before = m_knownDevices;
-        m_knownDevices = now;
-    }
-    auto compare = [this](const std::vector<MachineFacts::Device>& old, const std::vector<MachineFacts::Device>& fresh,
-                          int type, bool video) {
-        auto contains = [](const std::vector<MachineFacts::Device>& list, const std::string& id) {
-            for (const MachineFacts::Device& device : list) {
-                if (device.id == id) {
-                    return true;
-                }
-            }
-            return false;
-        };
-        auto report = [this, type, video](const std::string& id, int state) {
-            _Emit([id, type, state, video](IRtcEngineEventHandler* handler) {
-                if (video) {
-                    handler->onVideoDeviceStateChanged(id.c_str(), type, state);
-                } else {
-                    handler->onAudioDeviceStateChanged(id.c_str(), type, state);
-                }
+// Device changes: state 1 active, 8 unplugged; type 0 playback, 1 recording
+// for audio, 3 capture for cameras.
+void CRtcEngine::OnDevicesChanged(const std::vector<KesRtcNet::DeviceChange>& changes) {
+    for (const KesRtcNet::DeviceChange& change : changes) {
+        std::string id = change.id;
+        int state = change.added ? 1 : 8;
+        if (change.kind == KesRtcNet::EDeviceKind::kCamera) {
+            _Emit([id, state](IRtcEngineEventHandler* handler) {
+                handler->onVideoDeviceStateChanged(id.c_str(), 3, state);
             });
-        };
-        for (const MachineFacts::Device& device : fresh) {
-            if (!contains(old, device.id)) {
-                report(device.id, 1);
-            }
+        } else {
+            int type = change.kind == KesRtcNet::EDeviceKind::kMicrophone ? 1 : 0;
+            _Emit([id, type, state](IRtcEngineEventHandler* handler) {
+                handler->onAudioDeviceStateChanged(id.c_str(), type, state);
+            });
         }
-        for (const MachineFacts::Device& device : old) {
-            if (!contains(fresh, device.id)) {
-                report(device.id, 8);
-            }
-        }
-    };
-    compare(before.cameras, now.cameras, 3, true);
-    compare(before.microphones, now.microphones, 1, false);
-    compare(before.speakers, now.speakers, 0, false);
-    m_loop->PostAt(KesClock::NowMs() + kQualityMs, [this, generation] { _DeviceTick(generation); });
+    }
 }
 
-void CRtcEngine::_AudioTick(uint64_t generation) {
+int CRtcEngine::OnLevelTick() {
     int level = MicrophoneLevel();
-    std::shared_ptr<KesRtcNet::CRoom> room;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (generation != m_tickGeneration) {
-            return;
-        }
-        if (m_room && m_roomUp && m_audioEnabled && !m_localAudioMuted && !m_recordingMuted &&
-            m_role == CLIENT_ROLE_BROADCASTER) {
-            room = m_room;
-        }
-    }
-    if (room) {
-        room->SendAudioLevel(std::to_string(level));
-    }
-    m_loop->PostAt(KesClock::NowMs() + kTickMs, [this, generation] { _AudioTick(generation); });
+    std::lock_guard<std::mutex> guard(m_lock);
+    bool speaking = m_inChannel && m_audioEnabled && !m_localAudioMuted && !m_recordingMuted &&
+                    m_role == CLIENT_ROLE_BROADCASTER;
+    return speaking ? level : -1;
 }
 
-void CRtcEngine::_VolumeTick(uint64_t generation) {
+uint64_t CRtcEngine::_VolumeTick() {
     int level = MicrophoneLevel();
     std::vector<AudioVolumeInfo> speakers;
     int interval;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (generation != m_tickGeneration) {
-            return;
-        }
         interval = m_recordingTest ? m_recordingTestInterval : m_volumeInterval;
-        bool report = interval > 0 && (m_recordingTest || m_room);
+        bool report = interval > 0 && (m_recordingTest || m_inChannel);
         if (report) {
-            uint64_t now = KesClock::NowMs();
             bool localOn = m_audioEnabled && !m_localAudioMuted && !m_recordingMuted;
             if (localOn && (m_recordingTest || m_roomUp)) {
                 speakers.push_back({0, static_cast<unsigned int>(level)});
             }
             if (!m_allRemoteAudioMuted) {
-                for (const auto& [uid, level] : m_levels) {
-                    if (now - level.second <= 2 * kTickMs + 200 && level.first > 0) {
-                        speakers.push_back({uid, static_cast<unsigned int>(level.first)});
+                std::map<std::string, int> heard = m_participant->Levels(2 * kTickMs + 200);
+                for (const auto& [uid, member] : m_members) {
+                    auto found = heard.find(member.userName);
+                    if (found != heard.end() && found->second > 0) {
+                        speakers.push_back({uid, static_cast<unsigned int>(found->second)});
                     }
                 }
             }
@@ -1482,41 +1215,39 @@ void CRtcEngine::_VolumeTick(uint64_t generation) {
             total = std::max(total, static_cast<int>(info.volume));
         }
         _Emit([speakers, total](IRtcEngineEventHandler* handler) {
-            handler->onAudioVolumeIndication(speakers.data(), static_cast<unsigned int>(speakers.size()), total);
+            handler->onAudioVolumeIndication(speakers.data(), static_cast<unsigned int>(speakers.size()),
+                                             total);
         });
     }
-    m_loop->PostAt(KesClock::NowMs() + (interval > 0 ? interval : 50), [this, generation] { _VolumeTick(generation); });
+    return interval > 0 ? interval : 50;
 }
 
-void CRtcEngine::_QualityTick(uint64_t generation) {
+void CRtcEngine::OnQualityTick() {
     bool lastmile, inChannel;
     std::vector<uid_t> uids;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (generation != m_tickGeneration) {
-            return;
-        }
         lastmile = m_lastmile;
-        inChannel = m_room && m_roomUp;
+        inChannel = m_inChannel && m_roomUp;
         for (const auto& [uid, member] : m_members) {
             uids.push_back(uid);
         }
     }
-    if (lastmile || inChannel) {
-        int quality = QualityOf(BrokerRoundTrip());
-        if (lastmile) {
-            _Emit([quality](IRtcEngineEventHandler* handler) { handler->onLastmileQuality(quality); });
-        }
-        if (inChannel) {
-            _Emit([quality](IRtcEngineEventHandler* handler) { handler->onNetworkQuality(0, quality, quality); });
-            for (uid_t uid : uids) {
-                _Emit([uid, quality](IRtcEngineEventHandler* handler) {
-                    handler->onNetworkQuality(uid, quality, quality);
-                });
-            }
+    if (!lastmile && !inChannel) {
+        return;
+    }
+    int quality = m_participant->Quality();
+    if (lastmile) {
+        _Emit([quality](IRtcEngineEventHandler* handler) { handler->onLastmileQuality(quality); });
+    }
+    if (inChannel) {
+        _Emit([quality](IRtcEngineEventHandler* handler) { handler->onNetworkQuality(0, quality, quality); });
+        for (uid_t uid : uids) {
+            _Emit([uid, quality](IRtcEngineEventHandler* handler) {
+                handler->onNetworkQuality(uid, quality, quality);
+            });
         }
     }
-    m_loop->PostAt(KesClock::NowMs() + kQualityMs, [this, generation] { _QualityTick(generation); });
 }
 
 }  // namespace KesAgora

@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "CMediaParticipant.h"
+#include "CMicRecording.h"
 #include "CTaskLoop.h"
-#include "CRoom.h"
-#include "CVideoReceiver.h"
-#include "CVideoSender.h"
 #include "IAgoraRtcEngine.h"
 #include "MachineFacts.h"
 
@@ -26,7 +25,7 @@ namespace KesAgora {
 
 using namespace agora::rtc;
 
-class CRtcEngine : public IRtcEngine, public KesRtcNet::IRoomEvents {
+class CRtcEngine : public IRtcEngine, private KesRtcNet::IMediaParticipantEvents {
 public:
     CRtcEngine();
 
@@ -85,38 +84,47 @@ public:
 private:
     ~CRtcEngine() override;
 
-    // Room events (network thread).
-    void OnRoomJoined(bool again) override;
-    void OnRoomRefused(int reasonCode) override;
-    void OnRoomInterrupted() override;
+    // Participant events: the room's on the network thread, frames on the
+    // media and source threads, ticks on the event thread.
+    void OnJoined(bool again) override;
+    void OnRefused(int reasonCode) override;
+    void OnInterrupted() override;
     void OnMemberJoined(const KesRtcNet::SMember& member) override;
     void OnMemberUpdated(const KesRtcNet::SMember& before, const KesRtcNet::SMember& now) override;
     void OnMemberLeft(const KesRtcNet::SMember& member, bool dropped) override;
-    void OnTrackData(const KesRtcNet::SAccount& sender, const std::string& track, const std::string& payload) override;
-    void OnAudioLevel(const KesRtcNet::SAccount& sender, const std::string& payload) override;
+    void OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame) override;
+    void OnSourceFrame(const std::string& track, const std::string& frame) override;
+    void OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) override;
+    void OnDevicesChanged(const std::vector<KesRtcNet::DeviceChange>& changes) override;
+    int OnLevelTick() override;
+    void OnQualityTick() override;
 
     template <typename F>
     void _Emit(F call);
     void _UpdateVideoLocked();
     void _UpdateSubscriptionsLocked();
     void _PublishStateLocked();
-    void _OnLocalFrame(const KesRtcNet::SDecodedFrame& frame);
     void _ObserveLocalFrame(const KesRtcNet::SPicture& picture);
     void _FinishRecordingLocked();
-    void _OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame);
-    void _Send(const std::string& track, const std::string& frame);
-    void _ScheduleTicks();
-    void _VolumeTick(uint64_t generation);
-    void _QualityTick(uint64_t generation);
-    void _DeviceTick(uint64_t generation);
-    void _AudioTick(uint64_t generation);
+    uint64_t _VolumeTick();
+    // The parameter setters, one per kind of key; the engine's lock is held.
+    static int _SetLocalAudioMuted(CRtcEngine& engine, const std::string& key, const cJSON* value);
+    static int _SetLocalVideoMuted(CRtcEngine& engine, const std::string& key, const cJSON* value);
+    static int _SetPeerMuted(CRtcEngine& engine, const std::string& key, const cJSON* value);
+    static int _SetPeersMuted(CRtcEngine& engine, const std::string& key, const cJSON* value);
+    static int _SetLoopbackRecording(CRtcEngine& engine, const std::string& key, const cJSON* value);
+    static int _SetLoopbackDevice(CRtcEngine& engine, const std::string& key, const cJSON* value);
+    static int _SetMixingFile(CRtcEngine& engine, const std::string& key, const cJSON* value);
+    static int _SetRecording(CRtcEngine& engine, const std::string& key, const cJSON* value);
+    static int _SetLowStream(CRtcEngine& engine, const std::string& key, const cJSON* value);
+    static int _SetIntParameter(CRtcEngine& engine, const std::string& key, const cJSON* value);
+    void _ArmLostTimerLocked();
     int _StartScreen(int left, int top, int width, int height, const ScreenCaptureParameters& params);
     int _Elapsed() const;
 
     mutable std::mutex m_lock;
     std::unique_ptr<KesRtcNet::CTaskLoop> m_loop;
-    std::unique_ptr<KesRtcNet::CVideoSender> m_sender;
-    std::unique_ptr<KesRtcNet::CVideoReceiver> m_receiver;
+    std::unique_ptr<KesRtcNet::CMediaParticipant> m_participant;
     IRtcEngineEventHandler* m_handler = nullptr;
     std::string m_appId;
     bool m_initialized = false;
@@ -124,19 +132,17 @@ private:
     std::string m_logPath;  // under m_logLock
 
     // Channel.
-    std::shared_ptr<KesRtcNet::CRoom> m_room;
+    bool m_inChannel = false;  // joined (or joining) until left
     std::string m_channel;
     uid_t m_uid = 0;
     uint64_t m_joinStartMs = 0;
     bool m_roomUp = false;
     bool m_everUp = false;
     uint64_t m_lostTimer = 0;
-    std::set<uid_t> m_reported;                       // users reported joined
-    std::map<uid_t, KesRtcNet::SMember> m_members;    // online remote members
-    std::map<uid_t, std::string> m_subscribed;        // uid -> track received
-    std::set<uid_t> m_firstDecoded, m_firstRendered;  // per join
+    std::set<uid_t> m_reported;                            // users reported joined
+    std::map<uid_t, KesRtcNet::SMember> m_members;         // online remote members
+    std::set<uid_t> m_firstDecoded, m_firstRendered;       // per join
     std::map<uid_t, unsigned long long> m_renderedFrames;  // per join
-    std::map<uid_t, std::pair<int, uint64_t>> m_levels;  // uid -> level, clock time
 
     // Local media.
     int m_channelProfile = 0;
@@ -169,21 +175,16 @@ private:
     bool m_lastmile = false;
     bool m_recordingTest = false;
     int m_recordingTestInterval = 0;
-    uint64_t m_tickGeneration = 0;
 
     // Parameters and devices.
     std::map<std::string, int> m_intParameters;
-    MachineFacts::Devices m_knownDevices;  // the last reading, for change reports
     std::string m_cameraId, m_microphoneId, m_speakerId;
     bool m_recordingMuted = false, m_playbackMuted = false;
     int m_recordingVolume = 255, m_playbackVolume = 255;
     bool m_playbackTest = false;
     bool m_loopbackRecording = false;
     std::string m_mixingFile;
-    std::string m_recordingFile;
-    std::ofstream m_recording;  // open while recording
-    uint64_t m_recordingStartMs = 0;
-    std::string m_recordingSource;  // the microphone's WAV, if any
+    CMicRecording m_recording;
 
     // The frame observer; its lock is held while a picture is handed over.
     std::mutex m_observerLock;

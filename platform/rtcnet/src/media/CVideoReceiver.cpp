@@ -1,5 +1,7 @@
 #include "CVideoReceiver.h"
 
+#include <algorithm>
+
 #include "CRenderSinks.h"
 #include "Loglane.h"
 
@@ -12,20 +14,38 @@ CVideoReceiver::~CVideoReceiver() {
     Stop();
 }
 
-void CVideoReceiver::Push(const std::string& stream, std::string payload) {
+void CVideoReceiver::Push(const std::string& stream, const std::string& payload) {
+    SDecodedFrame frame;
+    if (!DecodeFrame(payload, frame)) {
+        CRenderSinks::Instance().CountBadFrame();
+        Loglane::ErrorLog("rtcnet: a bad frame of %s was dropped (%zu bytes)", stream.c_str(),
+                          payload.size());
+        return;
+    }
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_stop) {
             return;
         }
-        m_pending[stream] = std::move(payload);
+        int& queued = m_queued[stream];
+        if (queued >= kFramesPerStream) {
+            auto oldest = std::find_if(m_pending.begin(), m_pending.end(),
+                                       [&stream](const auto& entry) { return entry.first == stream; });
+            m_pending.erase(oldest);
+            --queued;
+        }
+        m_pending.emplace_back(stream, std::move(frame));
+        ++queued;
     }
     m_changed.notify_one();
 }
 
 void CVideoReceiver::Drop(const std::string& stream) {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_pending.erase(stream);
+    m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
+                                   [&stream](const auto& entry) { return entry.first == stream; }),
+                    m_pending.end());
+    m_queued.erase(stream);
 }
 
 void CVideoReceiver::Stop() {
@@ -33,6 +53,7 @@ void CVideoReceiver::Stop() {
         std::lock_guard<std::mutex> guard(m_lock);
         m_stop = true;
         m_pending.clear();
+        m_queued.clear();
     }
     m_changed.notify_all();
     if (m_thread.joinable() && std::this_thread::get_id() != m_thread.get_id()) {
@@ -47,18 +68,15 @@ void CVideoReceiver::_Run() {
         if (m_stop) {
             return;
         }
-        auto first = m_pending.begin();
-        std::string stream = first->first;
-        std::string payload = std::move(first->second);
-        m_pending.erase(first);
-        guard.unlock();
-        SDecodedFrame frame;
-        if (DecodeFrame(payload, frame)) {
-            m_callback(stream, frame);
-        } else {
-            CRenderSinks::Instance().CountBadFrame();
-            Loglane::ErrorLog("rtcnet: a bad frame of %s was dropped (%zu bytes)", stream.c_str(), payload.size());
+        std::string stream = std::move(m_pending.front().first);
+        SDecodedFrame frame = std::move(m_pending.front().second);
+        m_pending.pop_front();
+        auto queued = m_queued.find(stream);
+        if (queued != m_queued.end() && --queued->second <= 0) {
+            m_queued.erase(queued);
         }
+        guard.unlock();
+        m_callback(stream, frame);
         guard.lock();
     }
 }

@@ -32,7 +32,8 @@ uint32_t Get(const std::string& in, size_t at, int bytes) {
     return value;
 }
 
-std::string Header(uint32_t sourceId, uint8_t kind, int width, int height, uint32_t sequence, size_t jpegSize) {
+std::string Header(uint32_t sourceId, uint8_t kind, int width, int height, uint32_t sequence,
+                   size_t jpegSize) {
     std::string out(kMagic, 4);
     Put32(out, sourceId);
     out += static_cast<char>(kind);
@@ -64,8 +65,8 @@ void DrawDigits(SPicture& picture, const std::string& text, int scale, int x0, i
         for (int row = 0; row < 5; ++row) {
             for (int col = 0; col < 3; ++col) {
                 if (kDigits[digit] & (1 << (14 - (row * 3 + col)))) {
-                    Fill(picture, x0 + static_cast<int>(i) * 4 * scale + col * scale, y0 + row * scale, scale, scale,
-                         255, 255, 255);
+                    Fill(picture, x0 + static_cast<int>(i) * 4 * scale + col * scale, y0 + row * scale, scale,
+                         scale, 255, 255, 255);
                 }
             }
         }
@@ -174,25 +175,53 @@ SPicture DrawScreenPicture(int targetWidth, int targetHeight, int left, int top,
     return picture;
 }
 
+namespace {
+
+// One compressor and one decompressor per thread, kept for the thread's
+// life: making one costs more than coding a small frame.
+class CThreadCodec {
+public:
+    static tjhandle Encoder() {
+        thread_local CThreadCodec codec(tjInitCompress());
+        return codec.m_handle;
+    }
+    static tjhandle Decoder() {
+        thread_local CThreadCodec codec(tjInitDecompress());
+        return codec.m_handle;
+    }
+    ~CThreadCodec() {
+        if (m_handle != nullptr) {
+            tjDestroy(m_handle);
+        }
+    }
+    CThreadCodec(const CThreadCodec&) = delete;
+    CThreadCodec& operator=(const CThreadCodec&) = delete;
+
+private:
+    explicit CThreadCodec(tjhandle handle) : m_handle(handle) {}
+    tjhandle m_handle;
+};
+
+}  // namespace
+
 std::string EncodeFrame(const SPicture& picture, uint32_t sourceId, uint8_t kind, uint32_t sequence) {
     if (picture.width <= 0 || picture.height <= 0 || picture.width > kMaxSide || picture.height > kMaxSide) {
         return std::string();
     }
-    tjhandle encoder = tjInitCompress();
+    tjhandle encoder = CThreadCodec::Encoder();
     if (encoder == nullptr) {
         return std::string();
     }
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    int rc = tjCompress2(encoder, picture.rgb.data(), picture.width, 0, picture.height, TJPF_RGB, &jpeg, &size,
-                         TJSAMP_420, 80, TJFLAG_FASTDCT);
+    int rc = tjCompress2(encoder, picture.rgb.data(), picture.width, 0, picture.height, TJPF_RGB, &jpeg,
+                         &size, TJSAMP_420, 80, TJFLAG_FASTDCT);
     std::string out;
     if (rc == 0) {
         out = Header(sourceId, kind, picture.width, picture.height, sequence, size);
         out.append(reinterpret_cast<const char*>(jpeg), size);
     }
     tjFree(jpeg);
-    tjDestroy(encoder);
     return out;
 }
 
@@ -201,7 +230,8 @@ std::string WrapJpeg(const std::string& jpeg, uint32_t sourceId, uint8_t kind, u
     int width = 0, height = 0, subsamp = 0, colorspace = 0;
     int rc = decoder != nullptr
                  ? tjDecompressHeader3(decoder, reinterpret_cast<const unsigned char*>(jpeg.data()),
-                                       static_cast<unsigned long>(jpeg.size()), &width, &height, &subsamp, &colorspace)
+                                       static_cast<unsigned long>(jpeg.size()), &width, &height, &subsamp,
+                                       &colorspace)
                  : -1;
     if (decoder != nullptr) {
         tjDestroy(decoder);
@@ -226,13 +256,13 @@ bool DecodeFrame(const std::string& payload, SDecodedFrame& frame) {
         height > kMaxSide || kind > VIDEO_KIND_FILE) {
         return false;
     }
-    std::unique_ptr<void, decltype(&tjDestroy)> decoder(tjInitDecompress(), &tjDestroy);
-    if (!decoder) {
+    tjhandle decoder = CThreadCodec::Decoder();
+    if (decoder == nullptr) {
         return false;
     }
     const unsigned char* jpeg = reinterpret_cast<const unsigned char*>(payload.data()) + kHeaderSize;
     int jpegWidth = 0, jpegHeight = 0, subsamp = 0, colorspace = 0;
-    if (tjDecompressHeader3(decoder.get(), jpeg, jpegSize, &jpegWidth, &jpegHeight, &subsamp, &colorspace) != 0 ||
+    if (tjDecompressHeader3(decoder, jpeg, jpegSize, &jpegWidth, &jpegHeight, &subsamp, &colorspace) != 0 ||
         jpegWidth != width || jpegHeight != height) {
         return false;
     }
@@ -241,7 +271,7 @@ bool DecodeFrame(const std::string& payload, SDecodedFrame& frame) {
     picture.height = height;
     picture.rgb.resize(static_cast<size_t>(width) * height * 3);
     // A cut JPEG decodes with a warning and grey rows: refused as well.
-    if (tjDecompress2(decoder.get(), jpeg, jpegSize, picture.rgb.data(), width, 0, height, TJPF_RGB,
+    if (tjDecompress2(decoder, jpeg, jpegSize, picture.rgb.data(), width, 0, height, TJPF_RGB,
                       TJFLAG_FASTDCT | TJFLAG_STOPONWARNING) != 0) {
         return false;
     }
