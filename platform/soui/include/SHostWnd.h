@@ -61,6 +61,12 @@ public:
     // call (SendMessage within the process). It goes into the focused edit
     // box as one input, as WM_CHAR does with one character.
     static UINT TypedTextMessage();
+    // The host's handling of the pointer and the keys (WM_MOUSEMOVE,
+    // WM_MOUSELEAVE, WM_LBUTTON*, WM_CHAR and TypedTextMessage): the
+    // window procedure hands the input of the display here, and SUiActions
+    // the input of a scripted user, on the host's thread. FALSE for other
+    // messages.
+    BOOL HandleUserInput(UINT uMsg, WPARAM wParam, LPARAM lParam);
 
     // ---- ISwndContainer
     BOOL OnFireEvent(EventArgs& evt) override;

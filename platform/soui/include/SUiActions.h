@@ -1,14 +1,19 @@
 // What a user does to the windows of this process: click a named control,
-// type into it, pick a list row or a combo-box item. Clicks and typing go
-// through the host window's message road (the press, release and characters
-// that a real mouse and keyboard make, sent to the host, which hit-tests and
-// fires), so a scripted user and a person take the same path. The scripted
-// user (SUiScript) and the tests' SUiDriver act through these.
+// type into it, pick a list row or a combo-box item. Clicks and typing take
+// the host window's input road (the press and release at the control's
+// centre, and the typed text, handed to SHostWnd::HandleUserInput, where the
+// display's input arrives too: the host hit-tests and fires), so a scripted
+// user and a person take the same path from there on. They are handed over
+// on the host's thread, past the window's own message maps, which see the
+// input of the display only. The scripted user (SUiScript) and the tests'
+// SUiDriver act through these.
 #pragma once
 
 #include "SWindow.h"
 
 namespace SOUI {
+
+class SHostWnd;
 
 class SUiActions {
 public:
@@ -16,8 +21,8 @@ public:
     // act on it now: shown and enabled; null otherwise.
     static SWindow* FindUsable(SWindow* root, const wchar_t* name);
 
-    // Clicks the named control: a press and a release at its centre, sent to
-    // its host. A control that no point of the host reaches (no host window,
+    // Clicks the named control: a press and a release at its centre, handed
+    // to its host. A control that no point of the host reaches (no host window,
     // covered, or of no size) is clicked directly. FALSE when there is none
     // or it cannot be clicked (hidden or disabled).
     static BOOL Click(SWindow* root, const wchar_t* name);
@@ -43,7 +48,7 @@ public:
 private:
     // The host window and the client point at which a click reaches `w`;
     // FALSE when none does.
-    static BOOL _AimAt(SWindow* w, HWND* host, LPARAM* point);
+    static BOOL _AimAt(SWindow* w, SHostWnd** host, LPARAM* point);
 };
 
 }  // namespace SOUI

@@ -205,12 +205,7 @@ BOOL SHostWnd::ProcessWindowMessage(HWND /*hWnd*/, UINT uMsg, WPARAM wParam, LPA
                                     DWORD /*dwMsgMapID*/) {
     if (uMsg == TypedTextMessage()) {
         lResult = 0;
-        if (SRichEdit* edit = _FocusedEdit()) {
-            edit->TypeText(reinterpret_cast<const wchar_t*>(wParam));
-            edit->Invalidate();
-            lResult = 1;
-        }
-        return TRUE;
+        return HandleUserInput(uMsg, wParam, lParam);
     }
     switch (uMsg) {
         case WM_CREATE:
@@ -237,10 +232,8 @@ BOOL SHostWnd::ProcessWindowMessage(HWND /*hWnd*/, UINT uMsg, WPARAM wParam, LPA
         case WM_LBUTTONDBLCLK:
         case WM_LBUTTONUP:
         case WM_CHAR:
-            // Shown or headless, the pointer and keys take one road: a click
-            // of the X server and one of SUiActions both arrive here.
             lResult = 0;
-            return _OnDrawnInput(uMsg, wParam, lParam);
+            return HandleUserInput(uMsg, wParam, lParam);
         default:
             return FALSE;
     }
@@ -387,6 +380,29 @@ BOOL SHostWnd::_OnDrawnInput(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             edit->Invalidate();
             return TRUE;
         }
+        default:
+            return FALSE;
+    }
+}
+
+BOOL SHostWnd::HandleUserInput(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    // Shown or headless, the pointer and keys take one road: a click of the
+    // X server and one of SUiActions both arrive here.
+    if (uMsg == TypedTextMessage()) {
+        if (SRichEdit* edit = _FocusedEdit()) {
+            edit->TypeText(reinterpret_cast<const wchar_t*>(wParam));
+            edit->Invalidate();
+        }
+        return TRUE;
+    }
+    switch (uMsg) {
+        case WM_MOUSEMOVE:
+        case WM_MOUSELEAVE:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_LBUTTONUP:
+        case WM_CHAR:
+            return _OnDrawnInput(uMsg, wParam, lParam);
         default:
             return FALSE;
     }

@@ -15,7 +15,7 @@ SWindow* SUiActions::FindUsable(SWindow* root, const wchar_t* name) {
     return w;
 }
 
-BOOL SUiActions::_AimAt(SWindow* w, HWND* host, LPARAM* point) {
+BOOL SUiActions::_AimAt(SWindow* w, SHostWnd** host, LPARAM* point) {
     ISwndContainer* container = w->GetContainer();
     HWND hwnd = container ? container->GetHostHwnd() : nullptr;
     SHostWnd* hostWnd = SHostWnd::FromHwnd(hwnd);
@@ -30,7 +30,7 @@ BOOL SUiActions::_AimAt(SWindow* w, HWND* host, LPARAM* point) {
     if (hostWnd->ClickTargetAt(centre) != w) {
         return FALSE;
     }
-    *host = hwnd;
+    *host = hostWnd;
     *point = MAKELPARAM(centre.x, centre.y);
     return TRUE;
 }
@@ -40,14 +40,14 @@ BOOL SUiActions::Click(SWindow* root, const wchar_t* name) {
     if (w == nullptr) {
         return FALSE;
     }
-    HWND host = nullptr;
+    SHostWnd* host = nullptr;
     LPARAM point = 0;
     if (!_AimAt(w, &host, &point)) {
         w->FireCommand();
         return TRUE;
     }
-    ::SendMessageW(host, WM_LBUTTONDOWN, MK_LBUTTON, point);
-    ::SendMessageW(host, WM_LBUTTONUP, 0, point);
+    host->HandleUserInput(WM_LBUTTONDOWN, MK_LBUTTON, point);
+    host->HandleUserInput(WM_LBUTTONUP, 0, point);
     return TRUE;
 }
 
@@ -74,16 +74,16 @@ BOOL SUiActions::Type(SWindow* root, const wchar_t* name, const wchar_t* text) {
     if (!edit) {
         return FALSE;
     }
-    HWND host = nullptr;
+    SHostWnd* host = nullptr;
     LPARAM point = 0;
     if (!_AimAt(edit, &host, &point)) {
         edit->TypeText(text);
         return TRUE;
     }
-    ::SendMessageW(host, WM_LBUTTONDOWN, MK_LBUTTON, point);
-    ::SendMessageW(host, WM_LBUTTONUP, 0, point);
+    host->HandleUserInput(WM_LBUTTONDOWN, MK_LBUTTON, point);
+    host->HandleUserInput(WM_LBUTTONUP, 0, point);
     if (text != nullptr && *text != 0) {
-        ::SendMessageW(host, SHostWnd::TypedTextMessage(), reinterpret_cast<WPARAM>(text), 0);
+        host->HandleUserInput(SHostWnd::TypedTextMessage(), reinterpret_cast<WPARAM>(text), 0);
     }
     return TRUE;
 }

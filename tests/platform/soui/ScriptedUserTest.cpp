@@ -32,22 +32,22 @@ protected:
     kestest::CTempFolder folder{"kes-uiscript"};
 };
 
-// A host that notes the input messages that reach it and what its
-// buttons do.
+// A host that notes what its controls hear (the pointer coming over them,
+// their commands) and what its buttons do.
 class RecordingHost : public SHostWnd {
 public:
     RecordingHost() : SHostWnd(L"LAYOUT:XML_DLG") {}
-    std::vector<UINT> messages;
+    std::vector<std::wstring> heard;
     int okClicks = 0;
     SStringW nameAtOk;
 
-    BOOL ProcessWindowMessage(HWND, UINT uMsg, WPARAM, LPARAM, LRESULT&, DWORD = 0) override {
-        if (uMsg == WM_LBUTTONDOWN || uMsg == WM_LBUTTONUP || uMsg == SHostWnd::TypedTextMessage()) {
-            messages.push_back(uMsg);
-        }
-        return FALSE;
-    }
     BOOL _HandleEvent(EventArgs* pEvt) override {
+        if (pEvt->GetID() == EventSwndMouseHover::EventID) {
+            heard.push_back(std::wstring(L"hover ") + pEvt->nameFrom);
+        }
+        if (pEvt->GetID() == EventCmd::EventID) {
+            heard.push_back(std::wstring(L"command ") + pEvt->nameFrom);
+        }
         if (pEvt->GetID() == EventCmd::EventID && wcscmp(pEvt->nameFrom, L"btn_ok") == 0) {
             ++okClicks;
             nameAtOk = FindChildByName(L"edit_name")->GetWindowText();
@@ -57,24 +57,26 @@ public:
     }
 };
 
-TEST_F(ScriptedUserTest, ClicksAndTypingReachTheControlThroughTheHostsMessages) {
+// The host takes the press and release as it takes the display's: the
+// pointer comes over the control under it, the release there fires it.
+TEST_F(ScriptedUserTest, ClicksAndTypingReachTheControlThroughTheHostsInput) {
     RecordingHost host;
     ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 0, 0), nullptr);
     host.ShowWindow(SW_SHOW);
 
     EXPECT_TRUE(SUiDriver::Type(&host, L"edit_name", L"ab"));
+    EXPECT_TRUE(host.FindChildByName(L"edit_name")->IsFocused());
     EXPECT_TRUE(SUiDriver::Click(&host, L"btn_ok"));
     EXPECT_EQ(host.okClicks, 1);
     EXPECT_EQ(host.nameAtOk, L"ab");
-    const std::vector<UINT> expected{WM_LBUTTONDOWN, WM_LBUTTONUP, SHostWnd::TypedTextMessage(),
-                                     WM_LBUTTONDOWN, WM_LBUTTONUP};
-    EXPECT_EQ(host.messages, expected);
+    const std::vector<std::wstring> expected{L"hover edit_name", L"hover btn_ok", L"command btn_ok"};
+    EXPECT_EQ(host.heard, expected);
 
-    // A disabled button takes no click, and none reaches the host.
-    host.messages.clear();
+    // A disabled button takes no click, and the host hears nothing.
+    host.heard.clear();
     host.FindChildByName(L"btn_ok")->EnableWindow(FALSE);
     EXPECT_FALSE(SUiDriver::Click(&host, L"btn_ok"));
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.heard.empty());
     EXPECT_EQ(host.okClicks, 1);
     host.DestroyWindow();
 }

@@ -347,6 +347,7 @@ void CLessonService::Register(httplib::Server& server) {
         response.set_content(reply.body, "application/json; charset=utf-8");
     });
     _RegisterClient(server);
+    _RegisterDay(server);
     _Route(server, "/AG/getTokenV3", true, &CLessonService::_LiveToken);
     _Route(server, "/AG/getClassMembers", true, &CLessonService::_ClassMembers);
     _Route(server, "/AG/quitClassRoom", true, &CLessonService::_StateOk);
@@ -822,6 +823,10 @@ bool CLessonService::WriteBrokerAccounts(const std::string& path) const {
         if (has(1) || has(2)) {
             out << BrokerUser('n', m_nimAppKey, who.uid) << ":" << who.signalToken << "\n";
         }
+    }
+    if (!m_options.secondAppId.empty()) {
+        // The device check's test channel joins as account 0 with no token.
+        out << BrokerUser('a', m_options.secondAppId, 0) << ":" << m_options.secondAppId << "\n";
     }
     return static_cast<bool>(out.flush());
 }
