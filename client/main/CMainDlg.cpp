@@ -20,6 +20,8 @@
 #include "CPluginGuideDlg.h"
 #include "CPluginInstallDlg.h"
 #include "CPluginManagerEx.h"
+#include "CPluginPageInfoMgr.h"
+#include "CPopupCodingWnd.h"
 #include "CRecordHelper.h"
 #include "CStartupSteps.h"
 #include "CSystemSettingDlg.h"
@@ -42,6 +44,7 @@
 #include "SRealWnd.h"
 #include "SystemHelper.h"
 #include "UpdateWndEx.h"
+#include "UrlLogMask.h"
 
 namespace {
 
@@ -172,6 +175,12 @@ struct StepBytes {
 }  // namespace
 
 CMainDlg::CMainDlg() : SOUI::SHostWnd(L"LAYOUT:XML_MAINWND"), m_recorder(new CRecordHelper()) {
+    // These carry texts and records of this process by address: another
+    // process (the window is found by its title) must not reach them. The
+    // program registers them at start-up too; the window holds its own list.
+    for (UINT message : {1062u, 1064u, 1065u, 1076u, 1077u, 1080u, 1081u, 1084u, 1085u, 1092u}) {
+        KesRegisterInProcessMessages(message, message);
+    }
     if (CUILogic* logic = UILogic()) {
         logic->SetMainWnd(this);
     }
@@ -565,7 +574,20 @@ void CMainDlg::OnOpenLesson(const wchar_t* text) {
     if (json == nullptr || data == nullptr) {
         return;
     }
-    std::unique_ptr<std::set<int>> codes = data->FindIdeModePlugins(TextOf(json.get(), "ideMode"));
+    CPluginPageInfoMgr pages;
+    std::unique_ptr<std::set<int>> codes;
+    if (_ParseLessonPages(cJSON_GetObjectItemCaseSensitive(json.get(), "intoLessonurls"), pages)) {
+        codes.reset(new std::set<int>());
+        for (const CPluginPageInfo* page : pages.GetPageList()) {
+            if (page->pCode > 0) {
+                codes->insert(page->pCode);
+            }
+        }
+    } else {
+        pages.Clear();
+        codes = data->FindIdeModePlugins(TextOf(json.get(), "ideMode"));
+        pages.AddLinkPage(json.get(), codes.get());
+    }
     if (codes == nullptr || codes->empty()) {
         Ask(m_hWnd, L"@string/msgbox_lessonPluginMapError", MB_OK);
         return;
@@ -573,8 +595,35 @@ void CMainDlg::OnOpenLesson(const wchar_t* text) {
     if (CheckLessonPlugins(std::wstring(), codes.get(), 0, 0) == 0) {
         return;
     }
-    // The coding window that shows the lesson's tool pages is not built yet.
-    Loglane::InfoLog("CMainDlg::OnOpenLesson: plug-ins present, no coding window");
+    auto* coding = new CPopupCodingWnd();
+    coding->SetTitle(KesWin32::Utf8ToWide(pages.GetPageName(0)));
+    coding->SetPageInfoMgr(&pages);
+    coding->SetOwnerWnd(m_hWnd);
+    if (coding->Create(m_hWnd, WS_POPUP, 0, 0, 0, 0, 0) == nullptr) {
+        Loglane::ErrorLog("CMainDlg::OnOpenLesson: the coding window could not be made");
+        delete coding;
+        return;
+    }
+    // The window builds its pages now, while the list exists.
+    coding->SendMessage(WM_INITDIALOG, 0, 0);
+    coding->SetPageInfoMgr(nullptr);
+    coding->ShowWindow(SW_SHOW);
+}
+
+bool CMainDlg::_ParseLessonPages(const cJSON* lessonUrls, CPluginPageInfoMgr& pages) {
+    if (lessonUrls == nullptr) {
+        return false;
+    }
+    // One page description, or a list of them as the class configuration has.
+    if (cJSON_IsArray(lessonUrls)) {
+        return pages.ParsePageInfo(lessonUrls) != 0 && !pages.GetPageList().empty();
+    }
+    if (!cJSON_IsObject(lessonUrls)) {
+        return false;
+    }
+    JsonPtr list(cJSON_CreateArray());
+    cJSON_AddItemToArray(list.get(), cJSON_Duplicate(lessonUrls, 1));
+    return pages.ParsePageInfo(list.get()) != 0 && !pages.GetPageList().empty();
 }
 
 bool CMainDlg::_EndHiddenClients(const char* logLine) {
@@ -774,7 +823,7 @@ LRESULT CMainDlg::OnTranUrl(UINT /*uMsg*/, WPARAM /*wParam*/, LPARAM lParam) {
     if (url == nullptr) {
         return 0;
     }
-    Loglane::InfoLog("CMainDlg::OnTranUrl:%s", KesWin32::WideToUtf8(*url).c_str());
+    Loglane::InfoLog("CMainDlg::OnTranUrl:%s", KESTRIN::MaskUrlForLog(KesWin32::WideToUtf8(*url)).c_str());
     if (!CDefaultBrowser::IsOpenableUrl(*url)) {
         Loglane::ErrorLog("CMainDlg::OnTranUrl: not an http or https address, dropped");
         return 0;
@@ -798,7 +847,8 @@ LRESULT CMainDlg::OnOpenBrowser(UINT /*uMsg*/, WPARAM /*wParam*/, LPARAM lParam)
     if (url == nullptr) {
         return 0;
     }
-    Loglane::InfoLog("CMainDlg::OnOpenBrowser:%s", KesWin32::WideToUtf8(*url).c_str());
+    Loglane::InfoLog("CMainDlg::OnOpenBrowser:%s",
+                     KESTRIN::MaskUrlForLog(KesWin32::WideToUtf8(*url)).c_str());
     if (CDefaultBrowser::IsOpenableUrl(*url)) {
         CDefaultBrowser().OpenUrl(*url);
     }

@@ -17,7 +17,9 @@ namespace KESTRIN {
 class CefWnd;
 }
 
+class CPluginPageInfoMgr;
 class CRecordHelper;
+struct cJSON;
 
 class CMainDlg : public SOUI::SHostWnd {
 public:
@@ -26,6 +28,8 @@ public:
 
     int GetLogoutFlag() const { return m_logoutFlag; }
     SOUI::SMenuEx& GetSettingMenu() { return m_menu; }
+    // The schedule page (null when it could not be made).
+    KESTRIN::CefWnd* GetWebPage() const { return m_webPage; }
 
     // Leaves the window: refused (false) while a visible live window exists
     // and checkLive is set. logOut 1 shows the login window afterwards.
@@ -135,6 +139,9 @@ private:
     void _ReEnterLesson();
     void _InitWebPage();
     void _LoadHomePage();
+    // The lesson's pages of "openLesson": one description or a list of them;
+    // false when there is none that the list takes.
+    bool _ParseLessonPages(const cJSON* lessonUrls, CPluginPageInfoMgr& pages);
     // Ends the own clients without a visible window; true when none is left.
     bool _EndHiddenClients(const char* logLine);
 

@@ -8,6 +8,7 @@
 #include "CRect.h"
 #include "MessageHandler.h"
 #include "PageFunctions.h"
+#include "UrlLogMask.h"
 #include "Loglane.h"
 #include "SWindow.h"
 #include "cef_task.h"
@@ -171,7 +172,8 @@ bool Browser::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> f
         return true;
     }
     if (!_IsWebUrl(url)) {
-        Loglane::ErrorLog("Browser::OnBeforePopup refused a non-http(s) address: %s", url.c_str());
+        Loglane::ErrorLog("Browser::OnBeforePopup refused a non-http(s) address: %s",
+                          MaskUrlForLog(url).c_str());
         return true;
     }
     if (browser != nullptr) {

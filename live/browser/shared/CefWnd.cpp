@@ -5,6 +5,7 @@
 #include "Loglane.h"
 #include "SEventSet.h"
 #include "SStringW.h"
+#include "UrlLogMask.h"
 
 namespace KESTRIN {
 
@@ -157,8 +158,10 @@ void CefWnd::ShowLoading() {
 }
 
 LRESULT CefWnd::OnWebLoadEnd(int code) {
+    // The address can carry the user's token: its credential values stay out of the log.
     Loglane::InfoLog("CefWnd::OnWebLoadEnd(hWnd[%d], url[%s], code[%d])",
-                     static_cast<int>(reinterpret_cast<intptr_t>(m_hWnd)), SOUI::S_CW2A(std::wstring(m_url.c_str())).c_str(), code);
+                     static_cast<int>(reinterpret_cast<intptr_t>(m_hWnd)),
+                     MaskUrlForLog(SOUI::S_CW2A(std::wstring(m_url.c_str())).c_str()).c_str(), code);
     m_loadState = code == 200 ? 2 : 3;
     if (code == 200) {
         if (m_loadingWnd != nullptr) m_loadingWnd->SetState(0);

@@ -4,9 +4,11 @@
 // point of the screen for an owner window, and the id chosen there reaches
 // the owner as WM_COMMAND (id in the low word, 0 in the high word).
 //
-// This platform draws no pop-up of its own: the menu is opened through the
-// chooser that the user-interface driver sets; without one it only logs that
-// it was opened and chooses nothing.
+// On a display the menu opens as a drawn pop-up (rows with the items'
+// controls, the row under the pointer highlighted) and the user's click
+// chooses; a click elsewhere or Escape closes it with no choice. Headless it
+// only logs that it was opened and chooses nothing. Tests may stand in for
+// the user with a chooser, which then takes the place of the pop-up.
 #pragma once
 
 #include <functional>
@@ -40,8 +42,13 @@ public:
     static void SetChooserForTesting(Chooser chooser);
 
 private:
+    int _TrackDrawn(int x, int y, HWND owner);
+
     std::unique_ptr<SWindow> m_root;
     std::vector<std::pair<int, SWindow*>> m_items;
+    // The rows' height and the menu's width, as the menu resource gives them.
+    SStringW m_itemHeight;
+    SStringW m_width;
 };
 
 }  // namespace SOUI

@@ -3,8 +3,12 @@
 #include <mutex>
 #include <pugixml.hpp>
 
+#include "KesWinDisplay.h"
 #include "Loglane.h"
 #include "SApplication.h"
+#include "SHostWnd.h"
+#include "SLayoutSize.h"
+#include "SMenuExWnd.h"
 
 namespace SOUI {
 
@@ -41,6 +45,8 @@ BOOL SMenuEx::LoadMenu(const wchar_t* resId) {
         return FALSE;
     }
     pugi::xml_node menu = doc.child("menu");
+    m_itemHeight = S_CA2W(menu.attribute("itemHeight").value());
+    m_width = S_CA2W(menu.attribute("width").value());
     for (pugi::xml_node item = menu.child("item"); item; item = item.next_sibling("item")) {
         int id = item.attribute("id").as_int(0);
         if (id == 0 || GetMenuItem(id) != nullptr) {
@@ -89,16 +95,33 @@ int SMenuEx::TrackPopupMenu(int x, int y, HWND owner) {
         std::lock_guard<std::mutex> guard(ChooserLock());
         chooser = TheChooser();
     }
-    if (!chooser) {
+    int id = 0;
+    if (chooser) {
+        id = chooser(*this, x, y);
+    } else if (KesIsDrawnMode()) {
+        id = _TrackDrawn(x, y, owner);
+    } else {
         Loglane::InfoLog("SMenuEx::TrackPopupMenu: opened at %d,%d, nothing chosen", x, y);
         return 0;
     }
-    int id = chooser(*this, x, y);
     if (id == 0 || GetMenuItem(id) == nullptr) {
         return 0;
     }
     PostMessageW(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0);
     return id;
+}
+
+int SMenuEx::_TrackDrawn(int x, int y, HWND owner) {
+    SHostWnd* host = SHostWnd::FromHwnd(owner);
+    const int scale = host != nullptr ? host->GetScale() : 100;
+    auto pixels = [scale](const SStringW& text, int fallback) {
+        SLayoutSize size;
+        return !text.empty() && size.parseString(text) && size.toPixelSize(scale) > 0
+                   ? size.toPixelSize(scale)
+                   : fallback;
+    };
+    SMenuExWnd popup(m_root.get(), m_items, pixels(m_itemHeight, 26), pixels(m_width, 140));
+    return popup.Track(x, y, owner);
 }
 
 }  // namespace SOUI

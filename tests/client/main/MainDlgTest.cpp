@@ -23,6 +23,7 @@
 #include "CLogUpLoadLauncher.h"
 #include "CLoginLogic.h"
 #include "CMainDlg.h"
+#include "CPopupCodingWnd.h"
 #include "CStartupSteps.h"
 #include "CSystemSettingDlg.h"
 #include "CAboutDlg.h"
@@ -674,6 +675,84 @@ TEST_F(MainDlgTest, FirstLoginAsksTwiceForTheDeviceCheckAndOpensOneDialog) {
     EXPECT_TRUE(m_log->Contains("CMainDlg::OnDeviceCheck: the device check is open, dropped"));
     // Not passed: step 2 follows the configuration.
     EXPECT_FALSE(CStartupSteps::GetInstance()->IsStepDone(2));
+}
+
+TEST_F(MainDlgTest, RecordMessagesFromAnotherProcessNeverArrive) {
+    OpenMain();
+    m_answer = IDCANCEL;
+    setenv("KES_STANDIN_FORGE", "1", 1);
+    setenv("KES_STANDIN_QUIT", "6", 1);
+    SpawnForeign("TarvoLive");
+    unsetenv("KES_STANDIN_FORGE");
+    unsetenv("KES_STANDIN_QUIT");
+    // The quit notice is open to other processes and comes after the
+    // forged messages.
+    ASSERT_TRUE(PumpUntil([&] { return m_log->Contains("CMainDlg::OnLiveQuit[6]"); }));
+    std::vector<std::string> lines = Recorded("TarvoLive", 11);
+    ASSERT_EQ(lines.size(), 11u);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].substr(lines[i].size() - 4), " 0 0") << lines[i];
+    }
+    for (const char* handler :
+         {"CMainDlg::OnWebErrorMsg", "CMainDlg::OnCallLiveClient", "CMainDlg::OnOpenLesson",
+          "CMainDlg::OnStartHomeWork", "CMainDlg::OnTranUrl", "CMainDlg::OnOpenBrowser",
+          "CMainDlg::OnDeviceCheck", "CMainDlg::OnInstallPlugins"}) {
+        EXPECT_FALSE(m_log->Contains(handler)) << handler;
+    }
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(m_main->IsWindow());
+    EXPECT_TRUE(KesWin32::GetStartedProcessIds().empty());
+    EXPECT_EQ(Logic()->GetQuitCode(), 6);
+}
+
+TEST_F(MainDlgTest, OpenLessonNeedsPagesOrAModeWithToolsAndOpensOneCodingWindow) {
+    OpenMain();
+    // No tool for the lesson: the map error, and no window.
+    const wchar_t* withoutTools[] = {
+        L"{\"ideMode\":\"nosuchmode\"}",
+        L"{\"ideMode\":\"\",\"linkUrl\":\"http://127.0.0.1:1/x\"}",
+        L"{\"intoLessonurls\":{\"name\":\"incomplete\"},\"ideMode\":\"\"}",
+        L"{\"intoLessonurls\":\"text\"}",
+        L"{\"intoLessonurls\":{\"appName\":\"a\",\"isDefault\":1,\"name\":\"n\",\"pCode\":0,\"showType\":0,"
+        L"\"url\":\"http://127.0.0.1:1/\",\"outSiteUrl\":\"\",\"webId\":1}}",
+    };
+    for (const wchar_t* text : withoutTools) {
+        Page(1077, text);
+    }
+    EXPECT_EQ(m_boxes, std::vector<std::wstring>(5, L"msgbox lessonPluginMapError"));
+    EXPECT_EQ(FindWindowW(L"SOUIHOST", L"PopupBrowser"), nullptr);
+
+    // A page of tool 6 (a list of one, as the class configuration has it),
+    // and one from the mode's table: each opens a coding window that keeps
+    // its first page's name as its title (the mode's page has none: the
+    // program's name). Closing tells the main window, which deletes it.
+    m_boxes.clear();
+    Page(1077,
+         L"{\"intoLessonurls\":[{\"appName\":\"a\",\"isDefault\":0,\"name\":\"Arrays\",\"pCode\":6,"
+         L"\"showType\":0,\"url\":\"file:///etc/passwd\",\"outSiteUrl\":\"\",\"webId\":1}]}");
+    HWND first = FindWindowW(L"SOUIHOST", L"PopupBrowser");
+    ASSERT_NE(first, nullptr);
+    auto* coding = dynamic_cast<CPopupCodingWnd*>(SOUI::SHostWnd::FromHwnd(first));
+    ASSERT_NE(coding, nullptr);
+    EXPECT_EQ(std::wstring(coding->FindChildByName(L"browtitle")->GetWindowText().c_str()), L"Arrays");
+    EXPECT_TRUE(IsWindowVisible(first));
+    Data()->ClearIdeModeConf();
+    Data()->AddIdeModePlugin(L"cpp", 6);
+    Page(1077, L"{\"ideMode\":\"cpp\",\"linkUrl\":\"http://127.0.0.1:1/x\"}");
+    EXPECT_TRUE(m_boxes.empty());
+
+    ASSERT_TRUE(SOUI::SUiDriver::Click(coding, L"btn_close"));
+    EXPECT_FALSE(IsWindowVisible(first));
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(first); }));
+    HWND second = FindWindowW(L"SOUIHOST", L"PopupBrowser");
+    ASSERT_NE(second, nullptr);
+    auto* linked = dynamic_cast<CPopupCodingWnd*>(SOUI::SHostWnd::FromHwnd(second));
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(std::wstring(linked->FindChildByName(L"browtitle")->GetWindowText().c_str()), L"Kestrin");
+    ASSERT_TRUE(SOUI::SUiDriver::Click(linked, L"btn_close"));
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(second); }));
+    EXPECT_TRUE(m_main->IsWindow());
+    EXPECT_TRUE(Recorded("KestrinLive", 0).empty());
 }
 
 TEST(ConfigRadioBoxTest, AnswersToItsOwnNameAndAsARadioBox) {

@@ -308,10 +308,14 @@ std::string CLessonService::_ImageUrl(const char* file) {
 }
 
 void CLessonService::_Route(httplib::Server& server, const char* path, bool post, Handler handler) {
-    auto serve = [this, handler](const httplib::Request& request, httplib::Response& response) {
+    std::string routePath = path;
+    auto serve = [this, handler, routePath](const httplib::Request& request, httplib::Response& response) {
         Form form(request.params.begin(), request.params.end());
         const SLessonParticipant* who = _Caller(request, form);
         SReply reply;
+        if (who != nullptr) {
+            _NoteEntered(routePath, *who);
+        }
         if (who == nullptr) {
             reply.httpStatus = 401;
             cJSON* root = CodeAnswer(401, "unknown user");
@@ -379,6 +383,7 @@ void CLessonService::Register(httplib::Server& server) {
              ": " + Printable(request.body, 400));
         response.status = 204;
     });
+    _RegisterSchedule(server);
     if (!m_options.siteDir.empty()) {
         server.set_mount_point("/pages", m_options.siteDir);
     }

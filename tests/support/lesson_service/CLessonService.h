@@ -137,6 +137,10 @@ public:
     bool WriteLogins(const std::string& path) const;
     bool WaitHeldClientAnswers(int count, int boundMs);
     void ReleaseClientAnswers();
+    // Whether the live client of that participant has entered the lesson
+    // (asked for its class configuration). The schedule page asks the same
+    // through "/schedule/lesson?who=<role>".
+    bool HasEntered(const std::string& role) const;
 
 private:
     using Form = std::multimap<std::string, std::string>;
@@ -227,6 +231,12 @@ private:
     std::condition_variable m_holdChanged;
     std::set<std::string> m_heldPaths;
     int m_heldCount = 0;
+
+    // The schedule page's side: whose live client has entered.
+    void _RegisterSchedule(httplib::Server& server);
+    void _NoteEntered(const std::string& path, const SLessonParticipant& who);
+    mutable std::mutex m_enteredLock;
+    std::set<std::string> m_entered;
 };
 
 }  // namespace kestest

@@ -1,0 +1,257 @@
+// The main window with its real schedule page in the real browser: the
+// page's calls reach the window and start the live client's stand-in; the
+// page opens the coding window, whose page's calls reach it and the main
+// window. The program is also its own render sub-process.
+#include <cstdlib>
+#include <httplib.h>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CConfigIni.h"
+#include "CDataCenter.h"
+#include "CLaunchParams.h"
+#include "CLogUpLoadLauncher.h"
+#include "CLoginLogic.h"
+#include "CMainDlg.h"
+#include "CPopupCodingWnd.h"
+#include "CSouiRealWndHandler.h"
+#include "CStartupSteps.h"
+#include "CTempFolder.h"
+#include "CUILanguage.h"
+#include "CUILogic.h"
+#include "CefProcess.h"
+#include "CefTestLoop.h"
+#include "CefWnd.h"
+#include "IBrowserProcessHost.h"
+#include "KesWideText.h"
+#include "LoginFixture.h"
+#include "MachineFacts.h"
+#include "Process.h"
+#include "RegisterUIClasses.h"
+#include "SApplication.h"
+#include "SCefPluginWrap.h"
+#include "SControlCenter.h"
+#include "SMessageBoxScript.h"
+#include "SPluginPageContainer.h"
+#include "SUiDriver.h"
+#include "StringHelper.h"
+
+namespace maintest {
+namespace {
+
+class CTestBrowserHost : public KESTRIN::IBrowserProcessHost {
+public:
+    int GetUILanguageId() override { return 2052; }
+    bool IsLogicalScreenLargerThan(int64_t) override { return false; }
+    double GetFitScaleFactor(int64_t) override { return 1.0; }
+    bool IsWebglCompatible() override { return false; }
+};
+
+bool Loop(const std::function<bool()>& done) {
+    return KesCefTesting::RunLoopUntil(done, 30000);
+}
+
+std::vector<std::string> FileLines(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class MainBrowserTest : public logintest::LoginTest {
+protected:
+    void Configure(kestest::SLessonServiceOptions& options) override {
+        options.siteDir = KES_LESSON_SITE_DIR;
+    }
+
+    void SetUp() override {
+        LoginTest::SetUp();
+        m_folder.reset(new kestest::CTempFolder("kes-main-browser"));
+        setenv("KES_STANDIN_DIR", m_folder->Path().string().c_str(), 1);
+        unsetenv("KES_STANDIN_HIDDEN");
+        unsetenv("KES_STANDIN_HOMEWORK");
+        unsetenv("KES_STANDIN_QUIT");
+        MachineFacts::Facts facts = MachineFacts::Defaults();
+        facts.uiLanguage = 2052;
+        MachineFacts::SetForTesting(facts);
+        CUILanguage::GetInstance()->Init();
+        SOUI::SetMessageBoxScript([this](HWND, const SOUI::SStringW& text, const SOUI::SStringW&, UINT) {
+            m_boxes.push_back(text.c_str());
+            return IDCANCEL;
+        });
+        const kestest::SLessonParticipant& who = Who("student1");
+        CLogUpLoadLauncher::GetInstance()->SetUserSecret(Utf8ToUnicode(who.appSecret));
+        Data()->SetToken(Utf8ToUnicode(who.token));
+        Data()->SetSecret(Utf8ToUnicode(who.secret));
+        Data()->SetRefreshToken(Utf8ToUnicode(who.refreshToken));
+        Data()->SetRefreshSecret(Utf8ToUnicode(who.refreshSecret));
+        Data()->SetUserKey(Utf8ToUnicode(who.userKey).c_str());
+        Data()->SetIfVtsUser(0);
+        Data()->SetStepFlags(7);
+        Logic()->SetRole(who.identity);
+        Logic()->GetConfig()->SetDeviceChecked(true);
+        Logic()->GetConfig()->SetWebglCompatible(false);
+        CLaunchParams::GetInstance()->SetLinkPending(false);
+        for (int step = 0; step < 4; ++step) {
+            CStartupSteps::GetInstance()->SetStepDone(step, false);
+        }
+        SControlCenter::GetInstance()->GetUILogic()->SetCurrentWndForTesting(nullptr);
+        SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
+        RegisterUIClasses(app);
+        auto* handler = new SOUI::CSouiRealWndHandler();
+        app->SetRealWndHandler(handler);
+        handler->Release();
+        KESTRIN::SetBrowserProcessHost(&m_host);
+        ASSERT_TRUE(InitCef());
+    }
+
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const std::string& line : m_log->Lines()) {
+                std::fprintf(stderr, "log: %s\n", line.c_str());
+            }
+            for (const std::string& line : ServiceLines()) {
+                std::fprintf(stderr, "service: %s\n", line.c_str());
+            }
+        }
+        if (m_main != nullptr && m_main->IsWindow()) {
+            m_main->DestroyWindow();
+        }
+        m_main.reset();
+        for (DWORD id : KesWin32::GetStartedProcessIds()) {
+            kill(static_cast<pid_t>(id), SIGKILL);
+            Loop([&] { return !KesWin32::IsStartedByThisProcess(id); });
+        }
+        ShutdownCef();
+        SOUI::SetMessageBoxScript(nullptr);
+        MachineFacts::ResetForTesting();
+        CUILanguage::GetInstance()->Init();
+        unsetenv("KES_STANDIN_DIR");
+        LoginTest::TearDown();
+    }
+
+    CLoginLogic* Logic() { return SControlCenter::GetInstance()->GetLoginLogic(); }
+    CDataCenter* Data() { return SControlCenter::GetInstance()->GetDataCenter(); }
+
+    // The student's schedule page as the login answer names it, with the
+    // query the test adds.
+    void OpenMain(const std::string& query) {
+        Data()->SetHomeUrl(Utf8ToUnicode(m_server.Host() + "/pages/home.html?who=student1&" + query));
+        m_main.reset(new CMainDlg());
+        m_main->Create(nullptr, 0, 0, 0, 0);
+        m_main->SendMessage(WM_INITDIALOG, 0, 0);
+        m_main->ShowWindow(SW_SHOWNORMAL);
+    }
+
+    bool ServiceSaw(const std::string& text) {
+        for (const std::string& line : ServiceLines()) {
+            if (line.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    int LogCount(const std::string& text) {
+        int count = 0;
+        for (const std::string& line : m_log->Lines()) {
+            count += line.find(text) != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
+
+    void Press(KESTRIN::CefWnd* page, const char* button) {
+        page->ExecuteJavaScript(SOUI::SStringW(
+            Utf8ToUnicode(std::string("document.getElementById('") + button + "').click()").c_str()));
+    }
+
+    CTestBrowserHost m_host;
+    std::unique_ptr<kestest::CTempFolder> m_folder;
+    std::unique_ptr<CMainDlg> m_main;
+    std::vector<std::wstring> m_boxes;
+};
+
+TEST_F(MainBrowserTest, SchedulePageAsksForItsLessonAndTheLiveClientStarts) {
+    // A credential in the page's address stays out of the log.
+    OpenMain("sign=page-signature-7f3a");
+    ASSERT_NE(m_main->GetWebPage(), nullptr);
+    std::string recorded = m_folder->File("KestrinLive.txt");
+    ASSERT_TRUE(Loop([&] { return !FileLines(recorded).empty(); }));
+    std::vector<std::string> lines = FileLines(recorded);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("lessonID=10001,"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("lessonName=Loops and arrays%2C part 1,"), std::string::npos) << lines[0];
+    EXPECT_TRUE(ServiceSaw("page student1/home: schedule page loaded"));
+    EXPECT_TRUE(ServiceSaw("page student1/home: CallLiveClient {\"lessonId\":\"10001\""));
+    EXPECT_FALSE(m_service->HasEntered("student1"));
+
+    // The page asks again after 2 s: the live window is open, so it is only
+    // raised and nothing new starts.
+    ASSERT_TRUE(Loop([&] { return LogCount("CMainDlg::OnCallLiveClient:") >= 2; }));
+    ASSERT_TRUE(Loop([&] { return LogCount("CMainDlg::CommonEnterRoom end") >= 2; }));
+    EXPECT_EQ(FileLines(recorded).size(), 1u);
+
+    // The live client enters (it asks for its class configuration): the
+    // page sees it and stops asking.
+    httplib::Client service(m_server.Host());
+    httplib::Headers headers{{"token", Who("student1").token}};
+    auto answer = service.Post("/student/owner/classConf", headers, "lessonId=10001",
+                               "application/x-www-form-urlencoded");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_TRUE(m_service->HasEntered("student1"));
+    EXPECT_FALSE(m_service->HasEntered("student2"));
+    ASSERT_TRUE(Loop([&] { return ServiceSaw("page student1/home: entered lesson 10001"); }));
+
+    ASSERT_GE(LogCount("CefWnd::OnWebLoadEnd("), 1);
+    EXPECT_TRUE(m_log->Contains("sign=***"));
+    EXPECT_EQ(LogCount("page-signature-7f3a"), 0);
+}
+
+TEST_F(MainBrowserTest, CodingWindowFromThePageFollowsItsPageAndPassesItsCalls) {
+    OpenMain("auto=0");
+    ASSERT_NE(m_main->GetWebPage(), nullptr);
+    ASSERT_TRUE(Loop([&] { return ServiceSaw("page student1/home: schedule page loaded"); }));
+    Press(m_main->GetWebPage(), "coding");
+    HWND window = nullptr;
+    ASSERT_TRUE(Loop([&] { return (window = FindWindowW(L"SOUIHOST", L"PopupBrowser")) != nullptr; }));
+    auto* coding = dynamic_cast<CPopupCodingWnd*>(SOUI::SHostWnd::FromHwnd(window));
+    ASSERT_NE(coding, nullptr);
+    ASSERT_NE(coding->GetPageContainer(), nullptr);
+    auto* page = dynamic_cast<KESTRIN::SCefPluginWrap*>(coding->GetPageContainer()->GetCurrentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetCefWnd(), nullptr);
+
+    // No title of its own: the page's title, once the page has one.
+    SOUI::SWindow* title = coding->FindChildByName(L"browtitle");
+    ASSERT_TRUE(Loop([&] { return ServiceSaw("page student1/exercise: loaded for student1"); }));
+    ASSERT_TRUE(Loop([&] { return std::wstring(title->GetWindowText().c_str()) == L"Exercise"; }));
+
+    // The camera call is answered in the calling page; an error reaches the
+    // main window, which sets the compatible mode and asks to restart.
+    KESTRIN::CefWnd* browser = page->GetCefWnd();
+    browser->ExecuteJavaScript(L"kesBridge('ClientCloseCamera', '')");
+    ASSERT_TRUE(Loop([&] {
+        return ServiceSaw("page student1/exercise: ListenClientCmd {\"msg\":\"ClientCameraClosed\"");
+    }));
+    browser->ExecuteJavaScript(
+        L"kesBridge('ClientOpenCamera', ''); kesBridge('NotifyError', '{\"type\":1}')");
+    ASSERT_TRUE(Loop([&] { return !m_boxes.empty(); }));
+    EXPECT_EQ(m_boxes, std::vector<std::wstring>{L"msgbox notifyError"});
+    EXPECT_TRUE(Logic()->GetConfig()->GetWebglCompatible());
+
+    // Closing: hidden at once, then destroyed by the main window.
+    ASSERT_TRUE(SOUI::SUiDriver::Click(coding, L"btn_close"));
+    EXPECT_FALSE(IsWindowVisible(window));
+    ASSERT_TRUE(Loop([&] { return !IsWindow(window); }));
+    EXPECT_TRUE(m_main->IsWindow());
+    EXPECT_TRUE(FileLines(m_folder->File("KestrinLive.txt")).empty());
+}
+
+}  // namespace
+}  // namespace maintest

@@ -1,0 +1,62 @@
+// The lesson service's side of the student's schedule page ("home.html"):
+// the lesson it lists and whether that student's live client has entered
+// it. The page asks for the lesson until it has, as a student who clicks
+// "enter" again while nothing seems to happen.
+#include <cJSON.h>
+
+#include <memory>
+
+#include "CLessonService.h"
+
+namespace kestest {
+
+namespace {
+
+std::string PrintAndFree(cJSON* json) {
+    char* text = cJSON_PrintUnformatted(json);
+    std::string out = text != nullptr ? text : "{}";
+    cJSON_free(text);
+    cJSON_Delete(json);
+    return out;
+}
+
+}  // namespace
+
+bool CLessonService::HasEntered(const std::string& role) const {
+    std::lock_guard<std::mutex> guard(m_enteredLock);
+    return m_entered.count(role) != 0;
+}
+
+void CLessonService::_NoteEntered(const std::string& path, const SLessonParticipant& who) {
+    // The live client asks for its class configuration as it enters.
+    if (path != "/student/owner/classConf" && path != "/teacher/owner/classConf") {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(m_enteredLock);
+    m_entered.insert(who.role);
+}
+
+void CLessonService::_RegisterSchedule(httplib::Server& server) {
+    server.Get("/schedule/lesson", [this](const httplib::Request& request, httplib::Response& response) {
+        std::string role = request.get_param_value("who");
+        bool known = false;
+        for (const SLessonParticipant& who : m_people) {
+            known = known || who.role == role;
+        }
+        cJSON* root = cJSON_CreateObject();
+        if (!known) {
+            response.status = 404;
+            cJSON_AddNumberToObject(root, "code", 404);
+            cJSON_AddStringToObject(root, "message", "unknown participant");
+        } else {
+            cJSON_AddNumberToObject(root, "code", 0);
+            cJSON* data = cJSON_AddObjectToObject(root, "data");
+            cJSON_AddStringToObject(data, "lessonId", m_lessonId.c_str());
+            cJSON_AddStringToObject(data, "lessonName", m_lessonName.c_str());
+            cJSON_AddBoolToObject(data, "entered", HasEntered(role));
+        }
+        response.set_content(PrintAndFree(root), "application/json; charset=utf-8");
+    });
+}
+
+}  // namespace kestest
