@@ -421,8 +421,12 @@ const SLessonParticipant* CLessonService::_ByRefresh(const std::string& body) co
         return nullptr;
     }
     for (const SLessonParticipant& who : m_people) {
+        // Signed with the participant's own app secret (its session line
+        // from this service), or with the one the main client was handed by
+        // "/api/user/secret" (the session line Kestrin writes).
         if (who.refreshToken == token->valuestring &&
-            Md5Hex(who.appSecret + "&" + who.refreshSecret) == signature->valuestring) {
+            (Md5Hex(who.appSecret + "&" + who.refreshSecret) == signature->valuestring ||
+             Md5Hex(m_clientAppSecret + "&" + who.refreshSecret) == signature->valuestring)) {
             return &who;
         }
     }
