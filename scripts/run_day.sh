@@ -7,7 +7,9 @@
 # and speaker, the language zh_CN.UTF-8), where the scripted user of
 # scripts/student_day.json logs in, passes the device check and installs
 # Code::Blocks; the schedule page then starts KestrinLive into the lesson.
-# Every log line on the terminal starts with its role. Ctrl-C ends every
+# The courseware waits 45 s before its first slide, so that student 1 is in
+# the class by then. Every log line on the terminal starts with its role.
+# Ctrl-C ends every
 # process by its process id, and a short summary per process follows.
 # Usage: scripts/run_day.sh [--rtc agora|zego] [--signal agora|nim-room|nim-team|all]
 #                           [build folder]
@@ -55,6 +57,7 @@ SERVICE_PID=""
 BROKER_PID=""
 XVFB_PID=""
 WATCHDOG_PID=""
+READER_PIDS=()
 
 # Prefixes each line with its role. Ctrl-C reaches the script's whole
 # process group: the prefixers ignore it, so that the programs' last lines
@@ -93,6 +96,9 @@ start_with_address() {
     else
         cat <&3 >"$out" &
     fi
+    # The reader holds the pipe open both ways: it never sees an end, and is
+    # ended by its pid with the helpers.
+    READER_PIDS+=("$!")
     exec 3<&-
 }
 
@@ -118,28 +124,60 @@ stop_pid() {
     fi
 }
 
+# Student 1's live clients: KestrinLive on his machine, not its browser
+# sub-processes (the same program with "--type=").
+live_pids() {
+    local pid
+    for pid in $(machine_pids); do
+        if [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = KestrinLive ] &&
+            ! tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- "--type="; then
+            echo "$pid"
+        fi
+    done
+}
+
 # Asks every client still running to end (SIGTERM closes its live window as
 # the user would, answering its question); closing waits 30 s for the media
-# engine, so one that has not ended 45 s later is killed by its pid.
+# engine (student 1: his live window first, then Kestrin), so one that has
+# not ended 90 s later is killed by its pid.
 stop_clients() {
     local role pid alive=""
-    for role in "${ROLES[@]}"; do
+    for role in "${DIRECT_ROLES[@]}"; do
         pid="${CLIENT_PID[$role]:-}"
         if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
             kill -TERM "$pid" 2>/dev/null || true
             alive="$alive $pid"
         fi
     done
+    # Student 1 closes his live window first, then Kestrin (which asks
+    # before it leaves a live client behind).
+    pid="${CLIENT_PID[student1]:-}"
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && [ -z "${KESTRIN_CLOSER_PID:-}" ]; then
+        local live
+        live="$(live_pids | tr '\n' ' ')"
+        for live_pid in $live; do
+            kill -TERM "$live_pid" 2>/dev/null || true
+        done
+        (
+            trap '' INT
+            for live_pid in $live; do
+                timeout 45 tail --pid="$live_pid" -f /dev/null 2>/dev/null || true
+            done
+            kill -TERM "$pid" 2>/dev/null || true
+        ) &
+        KESTRIN_CLOSER_PID=$!
+        alive="$alive $pid"
+    fi
     if [ -n "$alive" ] && [ -z "$WATCHDOG_PID" ]; then
         (
             trap '' INT
             trap 'kill "$nap" 2>/dev/null; exit 0' TERM
-            sleep 45 &
+            sleep 90 &
             nap=$!
             wait "$nap"
             for pid in $alive; do
                 if kill -0 "$pid" 2>/dev/null; then
-                    echo "run: pid $pid did not end within 45 s; killing it" >&2
+                    echo "run: pid $pid did not end within 90 s; killing it" >&2
                     kill -KILL "$pid" 2>/dev/null || true
                 fi
             done
@@ -164,6 +202,11 @@ stop_machine() {
 }
 
 stop_helpers() {
+    if [ -n "${KESTRIN_CLOSER_PID:-}" ]; then
+        kill "$KESTRIN_CLOSER_PID" 2>/dev/null || true
+        wait "$KESTRIN_CLOSER_PID" 2>/dev/null || true
+        KESTRIN_CLOSER_PID=""
+    fi
     if [ -n "$WATCHDOG_PID" ]; then
         kill "$WATCHDOG_PID" 2>/dev/null || true
         wait "$WATCHDOG_PID" 2>/dev/null || true
@@ -175,6 +218,12 @@ stop_helpers() {
     BROKER_PID=""
     stop_pid "$XVFB_PID"
     XVFB_PID=""
+    local reader
+    for reader in ${READER_PIDS[@]+"${READER_PIDS[@]}"}; do
+        kill "$reader" 2>/dev/null || true
+        wait "$reader" 2>/dev/null || true
+    done
+    READER_PIDS=()
 }
 
 on_exit() {
@@ -190,6 +239,7 @@ trap 'echo "run: the courseware has ended; ending the lesson"; stop_clients' USR
 start_with_address kes_lesson_service terminal "$SERVICE" \
     --accounts "$RUN_DIR/accounts.txt" --sessions "$RUN_DIR/sessions.txt" --links "$RUN_DIR/links.txt" \
     --logins "$RUN_DIR/logins.txt" --second-app-id "$DEVICE_CHECK_APP" \
+    --page-query "delayMs=45000&stepMs=3000" \
     ${SERVICE_OPTIONS[@]+"${SERVICE_OPTIONS[@]}"}
 SERVICE_PID=$STARTED_PID
 SERVICE_ADDRESS=$STARTED_ADDRESS

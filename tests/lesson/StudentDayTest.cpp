@@ -151,6 +151,9 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
             << kestrin->Lines().AllText();
     }
     ASSERT_TRUE(kestrin->WaitFor("user: step 3 clicks \"btn_login\"")) << kestrin->Lines().AllText();
+    // The main window shows the schedule page, which lists the lesson.
+    EXPECT_TRUE(run.WaitService("page student1/home: schedule page loaded", 1, 90))
+        << kestrin->Lines().AllText();
     Step("Kestrin logged in by the scripted user");
 
     // A second Kestrin without a link raises the running one and ends.
@@ -193,6 +196,7 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     EXPECT_TRUE(teacher->WaitFor("CLiveDlg::OnEIDUserJoined(20002)"));
     EXPECT_TRUE(kestrin->WaitFor("CLiveDlg::OnEIDUserJoined(20001)"));
     EXPECT_TRUE(kestrin->WaitFor("CLiveDlg::OnFirstRemoteVideoFrame(20003)"));
+    EXPECT_TRUE(run.WaitService("page student1/home: entered lesson 10001", 1, 60));
     Step("student 1 entered the lesson through Kestrin");
 
     // Student 1's live window closes: Kestrin hears of it.

@@ -576,7 +576,9 @@ CLessonService::SReply CLessonService::_ClientLoginAnswer(const SLessonParticipa
     cJSON_AddStringToObject(map, "testLessonName", m_lessonName.c_str());
     cJSON_AddStringToObject(map, "userk", who.userKey.c_str());
     cJSON* guide = cJSON_AddObjectToObject(map, "userGuideConf");
-    cJSON_AddNumberToObject(guide, "step3", 1);
+    // The device check may not be skipped: a lesson asked for by the
+    // schedule page waits until it has passed.
+    cJSON_AddNumberToObject(guide, "step3", 0);
     cJSON* modes = cJSON_AddArrayToObject(map, "ideModeConf");
     cJSON* mode = cJSON_CreateObject();
     cJSON_AddStringToObject(mode, "ideModeCode", "cpp");
