@@ -11,6 +11,8 @@
 
 namespace SOUI {
 
+class SRichEdit;
+
 class SHostWnd : public SWindow, public ISwndContainer {
     SOUI_CLASS_NAME(SHostWnd, SWindow, L"hostwnd")
 public:
@@ -50,6 +52,22 @@ public:
     int GetScale() const override { return m_nScale; }
     void SetScale(int nScale);
 
+    // The control that a click at a client point is for: the one that a
+    // press and release there fire (null outside the tree). SUiActions aims
+    // its clicks with it.
+    SWindow* ClickTargetAt(CPoint pt);
+    // This platform's message for a text committed at once (as an input
+    // method commits a word): wParam is a const wchar_t* that lives for the
+    // call (SendMessage within the process). It goes into the focused edit
+    // box as one input, as WM_CHAR does with one character.
+    static UINT TypedTextMessage();
+    // The host's handling of the pointer and the keys (WM_MOUSEMOVE,
+    // WM_MOUSELEAVE, WM_LBUTTON*, WM_CHAR and TypedTextMessage): the
+    // window procedure hands the input of the display here, and SUiActions
+    // the input of a scripted user, on the host's thread. FALSE for other
+    // messages.
+    BOOL HandleUserInput(UINT uMsg, WPARAM wParam, LPARAM lParam);
+
     // ---- ISwndContainer
     BOOL OnFireEvent(EventArgs& evt) override;
 
@@ -81,6 +99,8 @@ protected:
     // Whether the window is still in this host's tree.
     BOOL _InTree(SWindow* wnd);
     void _SetHover(SWindow* wnd);
+    // The focused, usable edit box of this tree, or null.
+    SRichEdit* _FocusedEdit();
 
     SStringW m_strXmlLayout;
     pugi::xml_document m_xmlLayout;

@@ -7,6 +7,7 @@
 #include "Loglane.h"
 #include "SHostWnd.h"
 #include "SMessageLoop.h"
+#include "SUiScript.h"
 #include "SWindow.h"
 
 namespace SOUI {
@@ -36,9 +37,13 @@ SApplication::SApplication(IRenderFactory* pRendFactory, HINSTANCE hInst, const 
     if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
         Loglane::ErrorLog("SApplication: the host window class could not be registered");
     }
+    // A whole-program run without a person: the scripted user, if one is
+    // named, acts on this (the UI) thread.
+    SUiScript::StartFromEnvironment();
 }
 
 SApplication::~SApplication() {
+    SUiScript::Stop();
     if (m_pMsgLoop) {
         if (m_ownLoop || !m_pMsgLoopMaker) {
             delete m_pMsgLoop;

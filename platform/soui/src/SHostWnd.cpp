@@ -196,8 +196,17 @@ void SHostWnd::OnDestroyHost() {
     DestroyAllChildren();
 }
 
+UINT SHostWnd::TypedTextMessage() {
+    static const UINT message = ::RegisterWindowMessageW(L"KesHostTypedText");
+    return message;
+}
+
 BOOL SHostWnd::ProcessWindowMessage(HWND /*hWnd*/, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                                     DWORD /*dwMsgMapID*/) {
+    if (uMsg == TypedTextMessage()) {
+        lResult = 0;
+        return HandleUserInput(uMsg, wParam, lParam);
+    }
     switch (uMsg) {
         case WM_CREATE:
             lResult = OnCreateHost(reinterpret_cast<LPCREATESTRUCTW>(lParam));
@@ -223,12 +232,8 @@ BOOL SHostWnd::ProcessWindowMessage(HWND /*hWnd*/, UINT uMsg, WPARAM wParam, LPA
         case WM_LBUTTONDBLCLK:
         case WM_LBUTTONUP:
         case WM_CHAR:
-            // Headless, input reaches the tree only through SUiDriver.
-            if (!KesIsDrawnMode()) {
-                return FALSE;
-            }
             lResult = 0;
-            return _OnDrawnInput(uMsg, wParam, lParam);
+            return HandleUserInput(uMsg, wParam, lParam);
         default:
             return FALSE;
     }
@@ -358,19 +363,8 @@ BOOL SHostWnd::_OnDrawnInput(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         case WM_CHAR: {
-            SRichEdit* edit = nullptr;
-            std::vector<SWindow*> pending{this};
-            while (!pending.empty() && edit == nullptr) {
-                SWindow* current = pending.back();
-                pending.pop_back();
-                if (current->IsFocused()) {
-                    edit = sobj_cast<SRichEdit>(current);
-                }
-                for (int i = 0; i < current->GetChildrenCount(); ++i) {
-                    pending.push_back(current->GetChild(i));
-                }
-            }
-            if (edit == nullptr || edit->IsDisabled(TRUE) || !edit->IsVisible(TRUE)) {
+            SRichEdit* edit = _FocusedEdit();
+            if (edit == nullptr) {
                 return TRUE;
             }
             const wchar_t ch = static_cast<wchar_t>(wParam);
@@ -389,6 +383,55 @@ BOOL SHostWnd::_OnDrawnInput(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         default:
             return FALSE;
     }
+}
+
+BOOL SHostWnd::HandleUserInput(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    // Shown or headless, the pointer and keys take one road: a click of the
+    // X server and one of SUiActions both arrive here.
+    if (uMsg == TypedTextMessage()) {
+        if (SRichEdit* edit = _FocusedEdit()) {
+            edit->TypeText(reinterpret_cast<const wchar_t*>(wParam));
+            edit->Invalidate();
+        }
+        return TRUE;
+    }
+    switch (uMsg) {
+        case WM_MOUSEMOVE:
+        case WM_MOUSELEAVE:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_LBUTTONUP:
+        case WM_CHAR:
+            return _OnDrawnInput(uMsg, wParam, lParam);
+        default:
+            return FALSE;
+    }
+}
+
+SRichEdit* SHostWnd::_FocusedEdit() {
+    SRichEdit* edit = nullptr;
+    std::vector<SWindow*> pending{this};
+    while (!pending.empty() && edit == nullptr) {
+        SWindow* current = pending.back();
+        pending.pop_back();
+        if (current->IsFocused()) {
+            edit = sobj_cast<SRichEdit>(current);
+        }
+        for (int i = 0; i < current->GetChildrenCount(); ++i) {
+            pending.push_back(current->GetChild(i));
+        }
+    }
+    if (edit == nullptr || edit->IsDisabled(TRUE) || !edit->IsVisible(TRUE)) {
+        return nullptr;
+    }
+    return edit;
+}
+
+SWindow* SHostWnd::ClickTargetAt(CPoint pt) {
+    if (!SWindow::GetWindowRect().PtInRect(pt)) {
+        return nullptr;
+    }
+    return ClickTarget(_HitTest(this, pt), this);
 }
 
 SHostWnd* SHostWnd::FromHwnd(HWND hWnd) {

@@ -351,6 +351,7 @@ void CLessonService::Register(httplib::Server& server) {
         response.set_content(reply.body, "application/json; charset=utf-8");
     });
     _RegisterClient(server);
+    _RegisterDay(server);
     _Route(server, "/AG/getTokenV3", true, &CLessonService::_LiveToken);
     _Route(server, "/AG/getClassMembers", true, &CLessonService::_ClassMembers);
     _Route(server, "/AG/quitClassRoom", true, &CLessonService::_StateOk);
@@ -420,8 +421,12 @@ const SLessonParticipant* CLessonService::_ByRefresh(const std::string& body) co
         return nullptr;
     }
     for (const SLessonParticipant& who : m_people) {
+        // Signed with the participant's own app secret (its session line
+        // from this service), or with the one the main client was handed by
+        // "/api/user/secret" (the session line Kestrin writes).
         if (who.refreshToken == token->valuestring &&
-            Md5Hex(who.appSecret + "&" + who.refreshSecret) == signature->valuestring) {
+            (Md5Hex(who.appSecret + "&" + who.refreshSecret) == signature->valuestring ||
+             Md5Hex(m_clientAppSecret + "&" + who.refreshSecret) == signature->valuestring)) {
             return &who;
         }
     }
@@ -827,6 +832,10 @@ bool CLessonService::WriteBrokerAccounts(const std::string& path) const {
         if (has(1) || has(2)) {
             out << BrokerUser('n', m_nimAppKey, who.uid) << ":" << who.signalToken << "\n";
         }
+    }
+    if (!m_options.secondAppId.empty()) {
+        // The device check's test channel joins as account 0 with no token.
+        out << BrokerUser('a', m_options.secondAppId, 0) << ":" << m_options.secondAppId << "\n";
     }
     return static_cast<bool>(out.flush());
 }

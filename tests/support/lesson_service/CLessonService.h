@@ -69,8 +69,13 @@ struct SLessonServiceOptions {
     // The main client's answers: the version offered ("" offers none) and
     // the two recognition configuration documents, answered as they stand.
     std::string clientVersionOffer;
+    // Empty, each names the service's own stand-in of the recognition
+    // service ("/cloud/asr" hears "你好", "/cloud/face" sees one face).
     std::string speechConfig;
     std::string faceConfig;
+    // The application id of the device check's test channel: when set, the
+    // broker accounts hold its account 0 (the token is the id itself).
+    std::string secondAppId;
     // Called before the service answers a login of the main client (the
     // student's password, token and automatic logins, the teacher's login
     // and validation), on the request's thread: a test holds the answers
@@ -127,6 +132,9 @@ public:
     // "kestrinstudent://" for the students), its values percent-encoded.
     bool WriteLaunchLinks(const std::string& path) const;
     std::string LaunchLink(const SLessonParticipant& who) const;
+    // "<role> <phone> <password>" lines of the students: what a student
+    // types into Kestrin's login window (a scripted user of a test run).
+    bool WriteLogins(const std::string& path) const;
     bool WaitHeldClientAnswers(int count, int boundMs);
     void ReleaseClientAnswers();
     // Whether the live client of that participant has entered the lesson
@@ -183,6 +191,13 @@ private:
     const SLessonParticipant* _ByCredentials(const httplib::Request& request) const;
     void _KeepReport(const std::string& path, const SLessonParticipant& who, const std::string& body);
     void _HoldLogin(const std::string& path);
+
+    // The student's day (CLessonServiceDay.cpp): the recognition stand-ins,
+    // the configurations that name them and the device report's log line.
+    void _RegisterDay(httplib::Server& server);
+    std::string _DaySpeechConfig();
+    std::string _DayFaceConfig();
+    void _LogDeviceReport(const std::string& role, const std::string& body);
 
     SLessonServiceOptions m_options;
     LogSink m_log;

@@ -210,8 +210,10 @@ std::string Zip(const std::vector<std::pair<std::string, std::string>>& entries)
     return ok ? std::string(buffer.data(), used) : std::string();
 }
 
-// The packages the sample lesson needs: the compiler tools of its "cpp"
-// mode (code 6), the same bytes for every run.
+// The packages the sample lesson needs, built when the service starts (the
+// same bytes for every run): the compiler tools of its "cpp" mode (code 6)
+// and the Code::Blocks tool (code 1) that the mode names too, which a
+// student's Kestrin installs on its day.
 const std::vector<ServedPackage>& ServedPackages() {
     static const std::vector<ServedPackage> packages = [] {
         std::vector<ServedPackage> made;
@@ -220,6 +222,12 @@ const std::vector<ServedPackage>& ServedPackages() {
             {{"tool.exe", "#!/bin/sh\nexit 0\n"}, {"readme.txt", "The sample lesson's compiler tools.\n"}});
         compiler.md5 = Md5Hex(compiler.bytes);
         made.push_back(compiler);
+        ServedPackage codeBlocks{1, "zip", "Code::Blocks", "20.03", "kestrin_plugin_1.zip", "", ""};
+        codeBlocks.bytes = Zip({{"codeblocks_kestrin.exe", "#!/bin/sh\nexit 0\n"},
+                                {"MinGW/bin/g++.exe", "#!/bin/sh\nexit 0\n"},
+                                {"readme.txt", "The sample lesson's Code::Blocks.\n"}});
+        codeBlocks.md5 = Md5Hex(codeBlocks.bytes);
+        made.push_back(codeBlocks);
         return made;
     }();
     return packages;
@@ -273,7 +281,9 @@ void CLessonService::_RegisterClient(httplib::Server& server) {
         };
         server.Post(path, serve);
     }
-    // The packages of "pluginList", as their addresses there name them.
+    // The packages of "pluginList", built now (at the service's start),
+    // served as their addresses there name them.
+    (void)ServedPackages();
     server.Get(R"(/plugins/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
         std::string name = request.matches[1];
         for (const ServedPackage& package : ServedPackages()) {
@@ -428,9 +438,12 @@ CLessonService::SReply CLessonService::_ClientRoute(const std::string& path,
         if (!HasFields(fields, {"uid"}, {}) || Field(fields, "uid") != who->userKey) {
             return bad;
         }
-        const std::string& text =
-            path == "/api/c/device/getSpeechRecConfig" ? m_options.speechConfig : m_options.faceConfig;
-        return SReply{200, text.empty() ? Print(CodeAnswer(0, "ok")) : text};
+        const bool speech = path == "/api/c/device/getSpeechRecConfig";
+        const std::string& text = speech ? m_options.speechConfig : m_options.faceConfig;
+        if (text.empty()) {
+            return SReply{200, speech ? _DaySpeechConfig() : _DayFaceConfig()};
+        }
+        return SReply{200, text};
     }
     if (path == "/api/c/device/deviceCheckReport") {
         JsonPtr report(cJSON_ParseWithLength(body.data(), body.size()), &cJSON_Delete);
@@ -439,6 +452,7 @@ CLessonService::SReply CLessonService::_ClientRoute(const std::string& path,
             return bad;
         }
         _KeepReport(path, *who, body);
+        _LogDeviceReport(who->role, body);
         return SReply{200, Print(CodeAnswer(0, "ok"))};
     }
     if (path == "/student/completeDeviceTest") {
@@ -562,11 +576,14 @@ CLessonService::SReply CLessonService::_ClientLoginAnswer(const SLessonParticipa
     cJSON_AddStringToObject(map, "testLessonName", m_lessonName.c_str());
     cJSON_AddStringToObject(map, "userk", who.userKey.c_str());
     cJSON* guide = cJSON_AddObjectToObject(map, "userGuideConf");
-    cJSON_AddNumberToObject(guide, "step3", 1);
+    // The device check may not be skipped: a lesson asked for by the
+    // schedule page waits until it has passed.
+    cJSON_AddNumberToObject(guide, "step3", 0);
     cJSON* modes = cJSON_AddArrayToObject(map, "ideModeConf");
     cJSON* mode = cJSON_CreateObject();
     cJSON_AddStringToObject(mode, "ideModeCode", "cpp");
     cJSON* codes = cJSON_AddArrayToObject(mode, "pCodeList");
+    cJSON_AddItemToArray(codes, cJSON_CreateString("1"));
     cJSON_AddItemToArray(codes, cJSON_CreateString("6"));
     cJSON_AddItemToArray(modes, mode);
     cJSON* next = cJSON_AddArrayToObject(map, "nextNDaysIdeModes");

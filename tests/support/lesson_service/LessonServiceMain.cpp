@@ -4,13 +4,16 @@
 //   kes_lesson_service [--site DIR] [--images DIR] [--accounts FILE] [--sessions FILE] [--page-query TEXT]
 //                      [--students N] [--rtc agora|zego] [--signal agora|nim-room|nim-team|all]
 //                      [--links FILE] [--client-version VERSION] [--speech-config TEXT]
-//                      [--face-config TEXT]
+//                      [--face-config TEXT] [--logins FILE] [--second-app-id ID]
 //
 // N (1 to 16, default 2) is the number of students of the lesson. The main
 // client's answers: the version offered to it (none by default) and the two
 // recognition configuration documents, answered as they stand.
 // Listens on a free loopback port, writes the broker accounts, the
-// participants' session lines and their lesson links when asked, then prints
+// participants' session lines, their lesson links and the students' logins
+// (phone and password, for a scripted user) when asked (with the device
+// check's test channel account of the application ID among the accounts,
+// when given), then prints
 // "kes_lesson_service: address 127.0.0.1:<port>" and logs one line per
 // request on standard output. Ends cleanly on SIGTERM, and on SIGINT unless
 // it was started with SIGINT ignored (a background job of a script, where
@@ -40,7 +43,8 @@ int Usage() {
     std::cerr
         << "usage: kes_lesson_service [--site DIR] [--images DIR] [--accounts FILE] [--sessions FILE]"
            " [--page-query TEXT] [--students N] [--rtc agora|zego] [--signal agora|nim-room|nim-team|all]"
-           " [--links FILE] [--client-version VERSION] [--speech-config TEXT] [--face-config TEXT]\n";
+           " [--links FILE] [--client-version VERSION] [--speech-config TEXT] [--face-config TEXT]"
+           " [--logins FILE] [--second-app-id ID]\n";
     return 2;
 }
 
@@ -69,6 +73,7 @@ int main(int argc, char** argv) {
     std::string accounts;
     std::string sessions;
     std::string links;
+    std::string logins;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (i + 1 >= argc) {
@@ -96,6 +101,10 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--links") {
             links = value;
+        } else if (arg == "--logins") {
+            logins = value;
+        } else if (arg == "--second-app-id") {
+            options.secondAppId = value;
         } else if (arg == "--client-version") {
             options.clientVersionOffer = value;
         } else if (arg == "--speech-config") {
@@ -143,7 +152,8 @@ int main(int argc, char** argv) {
     service.SetBaseUrl(server.Host());
     if ((!accounts.empty() && !service.WriteBrokerAccounts(accounts)) ||
         (!sessions.empty() && !service.WriteSessionLines(sessions)) ||
-        (!links.empty() && !service.WriteLaunchLinks(links))) {
+        (!links.empty() && !service.WriteLaunchLinks(links)) ||
+        (!logins.empty() && !service.WriteLogins(logins))) {
         std::cerr << "kes_lesson_service: cannot write the run's files\n";
         return 1;
     }

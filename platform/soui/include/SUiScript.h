@@ -1,0 +1,72 @@
+// The scripted user: in a whole-program run there is no person at the mouse
+// and keyboard, so a JSON list of steps (named by KES_UI_SCRIPT) stands in.
+// A step names a window (its layout name, such as "XML_LOGIN", or its title),
+// a control in it (optionally inside row n of a list view) and an action:
+//   {"window": "XML_LOGIN", "control": "edit_user", "action": "type", "text": "20001"}
+//   {"window": "XML_LOGIN", "control": "btn_login", "action": "click"}
+//   {"window": "Install", "list": "lv_tools", "row": 0, "control": "btn_go", "action": "click"}
+//   {"window": "XML_SETTINGS", "control": "cb_camera", "action": "select", "item": 1}
+// The file holds that list, or {"program": "Kestrin", "steps": [...]} for a
+// script that only the named program follows (its children inherit the
+// variable). Each step waits on the UI thread's timer until its window shows
+// and its control is visible and enabled, acts through SUiActions and logs
+// one "user:" line; a step not met within its bound ("timeout", ms, default
+// 30000) is logged and ends the script. A script that cannot be read is
+// logged and ignored.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SWindow.h"
+
+namespace SOUI {
+
+class SUiScript {
+public:
+    struct Step {
+        std::wstring window;
+        std::wstring control;
+        std::wstring list;  // the list view whose row holds the control
+        int row = -1;
+        std::string action;  // "click", "type" or "select"
+        std::wstring text;
+        int item = -1;
+        DWORD timeoutMs = 30000;
+    };
+
+    // Starts the script that KES_UI_SCRIPT names on the calling (UI)
+    // thread; nothing without the variable.
+    static void StartFromEnvironment();
+    // Starts the script of the file on the calling thread, in place of any
+    // running one. FALSE (logged) when the file cannot be read or is no
+    // script, or when it is for another program.
+    static BOOL Start(const std::string& path);
+    // Stops the running script (its timer goes).
+    static void Stop();
+    // Whether a script runs on this process.
+    static BOOL IsRunning();
+
+    // Reads a script's text; FALSE with a reason when it is not one.
+    // `program` is the running program's name for {"program": ...} scripts;
+    // *forOther says the script was for another program.
+    static BOOL Parse(const std::string& json, const std::wstring& program, std::vector<Step>* steps,
+                      bool* forOther, std::string* error);
+
+private:
+    explicit SUiScript(std::vector<Step> steps);
+    static void CALLBACK _OnTimer(HWND hWnd, UINT uMsg, UINT_PTR idEvent, DWORD dwTime);
+    void _Tick();
+    // The shown host window of this process that the step names, or null.
+    static SWindow* _FindWindow(const std::wstring& window);
+    static SWindow* _FindControl(SWindow* root, const Step& step);
+    static std::string _Describe(const Step& step);
+
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    DWORD m_stepStart = 0;
+    UINT_PTR m_timer = 0;
+};
+
+}  // namespace SOUI

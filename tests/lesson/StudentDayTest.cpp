@@ -1,0 +1,256 @@
+// A student's day on one machine: the lesson service, a private broker, the
+// teacher and student 2 in KestrinLive as processes of their own, and
+// student 1's machine (CStudentMachine) where Kestrin is driven by the
+// scripted user (scripts/student_day.json): it logs in, the device check
+// opens by itself and passes against the service's recognition stand-ins,
+// the install dialog installs Code::Blocks from the service's package, and
+// the schedule page asks Kestrin to start KestrinLive into the lesson.
+// Then the bad input of a day: a second Kestrin without a link raises the
+// running one, and a link whose token the service does not know ends the
+// running Kestrin and enters nothing. Each step is bounded and logged.
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CLessonRun.h"
+#include "CStudentMachine.h"
+#include "CTempFolder.h"
+
+namespace {
+
+using kestest::CLessonClient;
+using kestest::CLessonRun;
+using kestest::CMachineProgram;
+using kestest::CStudentMachine;
+
+// The device check's application of this run: its test channel's account
+// is among the service's broker accounts.
+const char kDeviceCheckApp[] = "kes-day-device-check";
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// The media application of the service's accounts ("a.<app>.<uid>").
+std::string RtcAppOf(const std::vector<std::pair<std::string, std::string>>& accounts) {
+    for (const auto& account : accounts) {
+        if (account.first.rfind("a.", 0) == 0) {
+            size_t end = account.first.find('.', 2);
+            return account.first.substr(2, end - 2);
+        }
+    }
+    return std::string();
+}
+
+pid_t ParentOf(pid_t pid) {
+    std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    char state = 0;
+    int parent = 0;
+    if (close == std::string::npos || sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) {
+        return 0;
+    }
+    return static_cast<pid_t>(parent);
+}
+
+// The live clients of the machine: KestrinLive processes that are not a
+// browser sub-process (those run the same program with "--type=").
+std::vector<pid_t> LiveClients(const CStudentMachine& machine) {
+    std::vector<pid_t> clients;
+    for (pid_t pid : machine.Processes("KestrinLive")) {
+        if (ReadText("/proc/" + std::to_string(pid) + "/cmdline").find("--type=") == std::string::npos) {
+            clients.push_back(pid);
+        }
+    }
+    return clients;
+}
+
+class StudentDayTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // What Kestrin leaves behind when it ends is handed to this process.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+    }
+    void Step(const char* what) {
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+        printf("[day] +%.1f s: %s\n", seconds, what);
+        fflush(stdout);
+    }
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    kestest::CTempFolder m_folder{"kes-student-day"};
+};
+
+TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
+    kestest::SLessonRunOptions options;
+    options.serviceArgs = {"--logins",        m_folder.File("logins.txt"),
+                           "--links",         m_folder.File("links.txt"),
+                           "--second-app-id", kDeviceCheckApp};
+    CLessonRun run(options);
+    ASSERT_TRUE(run.Start()) << run.Error();
+    Step("service and broker up");
+
+    CLessonClient* teacher = run.StartClient("teacher");
+    CLessonClient* student2 = run.StartClient("student2");
+    ASSERT_NE(nullptr, teacher);
+    ASSERT_NE(nullptr, student2);
+    ASSERT_TRUE(teacher->WaitFor("CLiveDlg::OnEIDJoinChannelSuccess(20001)")) << teacher->Lines().AllText();
+    ASSERT_TRUE(student2->WaitFor("CLiveDlg::OnEIDJoinChannelSuccess(20003)")) << student2->Lines().AllText();
+    Step("the teacher and student 2 are in");
+
+    // Student 1's machine, and the scripted user with his login.
+    std::string phone, password;
+    {
+        std::ifstream logins(m_folder.File("logins.txt"));
+        for (std::string role, p, w; logins >> role >> p >> w;) {
+            if (role == "student1") {
+                phone = p;
+                password = w;
+            }
+        }
+    }
+    ASSERT_FALSE(phone.empty());
+    const std::string script = m_folder.Write(
+        "student_day.json",
+        Replace(
+            Replace(ReadText(std::string(KES_SOURCE_DIR) + "/scripts/student_day.json"), "@PHONE@", phone),
+            "@PASSWORD@", password));
+    kestest::StudentMachineSetup setup;
+    setup.folder = m_folder.File("student1");
+    setup.serviceAddress = run.ServiceAddress();
+    setup.brokerAddress = run.Broker().Address();
+    setup.rtcAppId = RtcAppOf(run.Accounts());
+    setup.secondAppId = kDeviceCheckApp;
+    setup.uiScript = script;
+    CStudentMachine machine(setup);
+    ASSERT_TRUE(machine.Prepare()) << machine.Error();
+
+    CMachineProgram* kestrin = machine.StartKestrin();
+    ASSERT_NE(nullptr, kestrin);
+    for (const char* route : {"/api/user/secret", "/api/user/login", "/AG/versionUpdate"}) {
+        ASSERT_TRUE(run.WaitService(std::string("client ") + route + " 200", 1, 90))
+            << route << "\n"
+            << kestrin->Lines().AllText();
+    }
+    ASSERT_TRUE(kestrin->WaitFor("user: step 3 clicks \"btn_login\"")) << kestrin->Lines().AllText();
+    // The main window shows the schedule page, which lists the lesson.
+    EXPECT_TRUE(run.WaitService("page student1/home: schedule page loaded", 1, 90))
+        << kestrin->Lines().AllText();
+    Step("Kestrin logged in by the scripted user");
+
+    // A second Kestrin without a link raises the running one and ends.
+    {
+        CMachineProgram* second = machine.StartKestrin({}, false);
+        ASSERT_NE(nullptr, second);
+        EXPECT_EQ(0, second->WaitExit(60)) << second->Lines().AllText();
+    }
+    Step("a second Kestrin without a link ended");
+
+    // The device check opens by itself and passes.
+    ASSERT_TRUE(run.WaitService("device report student1 checkResult 1", 1, 180))
+        << kestrin->Lines().AllText();
+    ASSERT_TRUE(run.WaitService("client /student/completeDeviceTest 200", 1, 60));
+    EXPECT_TRUE(run.WaitService("cloud asr 200", 1, 1));
+    EXPECT_TRUE(run.WaitService("cloud face 200", 1, 1));
+    EXPECT_TRUE(std::filesystem::exists(machine.ProgramDir() + "/config.dat"));
+    Step("the device check passed");
+
+    // The install dialog lists Code::Blocks; the click fetches the package,
+    // checks its digest and unpacks it into the tool's folder.
+    ASSERT_TRUE(run.WaitService("client package kestrin_plugin_1.zip 200", 1, 120))
+        << kestrin->Lines().AllText();
+    ASSERT_TRUE(kestrin->WaitFor("CPluginManagerEx::OnInstallState plug-in 1 version", 1, 120))
+        << kestrin->Lines().AllText();
+    EXPECT_EQ(0, kestrin->Count("md5 error"));
+    EXPECT_TRUE(std::filesystem::exists(machine.ProgramDir() + "/plugins/codeblocks/codeblocks_kestrin.exe"));
+    EXPECT_TRUE(std::filesystem::exists(machine.ProgramDir() + "/plugins/vplugins.dat"));
+    Step("Code::Blocks installed");
+
+    // The schedule page asks for the lesson: Kestrin starts KestrinLive as
+    // its child, which joins; the teacher sees student 1, who sees the
+    // teacher and student 2's first frame. (KestrinLive keeps Kestrin's
+    // standard error: its lines come with Kestrin's.)
+    ASSERT_TRUE(kestrin->WaitFor("CLiveDlg::OnEIDJoinChannelSuccess(20002)", 1, 120))
+        << kestrin->Lines().AllText();
+    std::vector<pid_t> live = LiveClients(machine);
+    ASSERT_EQ(1u, live.size());
+    EXPECT_EQ(kestrin->Pid(), ParentOf(live[0]));
+    EXPECT_TRUE(teacher->WaitFor("CLiveDlg::OnEIDUserJoined(20002)"));
+    EXPECT_TRUE(kestrin->WaitFor("CLiveDlg::OnEIDUserJoined(20001)"));
+    EXPECT_TRUE(kestrin->WaitFor("CLiveDlg::OnFirstRemoteVideoFrame(20003)"));
+    EXPECT_TRUE(run.WaitService("page student1/home: entered lesson 10001", 1, 60));
+    Step("student 1 entered the lesson through Kestrin");
+
+    // Student 1's live window closes: Kestrin hears of it.
+    kill(live[0], SIGTERM);
+    ASSERT_TRUE(kestrin->WaitFor("CMainDlg::OnLiveQuit", 1, 120)) << kestrin->Lines().AllText();
+    Step("the live window closed; Kestrin is back");
+
+    // The lesson link ends the running Kestrin and what it started, logs in
+    // with the link's token and enters the lesson once; the teacher and
+    // student 2 go on.
+    std::string link;
+    {
+        std::ifstream links(m_folder.File("links.txt"));
+        for (std::string role, value; links >> role >> value;) {
+            if (role == "student1") {
+                link = value;
+            }
+        }
+    }
+    ASSERT_EQ(link.rfind("kestrinstudent://", 0), 0u) << link;
+    CMachineProgram* linked = machine.StartKestrin({link}, false);
+    ASSERT_NE(nullptr, linked);
+    EXPECT_NE(-2, kestrin->WaitExit(120));
+    ASSERT_TRUE(run.WaitService("client /api/user/tokenLogin 200", 1, 120)) << linked->Lines().AllText();
+    ASSERT_TRUE(linked->WaitFor("CLiveDlg::OnEIDJoinChannelSuccess(20002)", 1, 120))
+        << linked->Lines().AllText();
+    EXPECT_EQ(1u, LiveClients(machine).size());
+    EXPECT_TRUE(teacher->WaitFor("CLiveDlg::OnEIDUserJoined(20002)", 2));
+    Step("the lesson link entered the lesson once");
+
+    // A link whose token the service does not know ends the running Kestrin
+    // as any link does, and enters nothing.
+    const std::string unknown = Replace(link, "token=", "token=unknown");
+    CMachineProgram* refused = machine.StartKestrin({unknown}, false);
+    ASSERT_NE(nullptr, refused);
+    EXPECT_NE(-2, linked->WaitExit(120));
+    ASSERT_TRUE(run.WaitService("client /api/user/tokenLogin 200", 2, 120)) << refused->Lines().AllText();
+    EXPECT_TRUE(refused->WaitFor("CLoginDlg::ShowError(401)")) << refused->Lines().AllText();
+    EXPECT_TRUE(LiveClients(machine).empty());
+    Step("an unknown token entered nothing");
+
+    // Ending: the refused Kestrin as its user would, then the teacher and
+    // student 2, each with its exit code; nothing of the run is left.
+    kill(refused->Pid(), SIGTERM);
+    EXPECT_NE(-2, refused->WaitExit(60));
+    for (CLessonClient* client : {teacher, student2}) {
+        client->Signal(SIGTERM);
+    }
+    for (CLessonClient* client : {teacher, student2}) {
+        EXPECT_EQ(1, client->WaitExit(120)) << client->Role();
+    }
+    EXPECT_TRUE(machine.Processes().empty());
+    machine.KillAll();
+    Step("everything ended");
+}
+
+}  // namespace

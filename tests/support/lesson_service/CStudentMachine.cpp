@@ -1,0 +1,207 @@
+#include "CStudentMachine.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace kestest {
+
+namespace {
+
+// A hard link where the file system allows it, else a copy: the program's
+// own path must be in the machine's folder (its folder is where it keeps its
+// files), so a symbolic link would not do.
+bool Place(const fs::path& file, const fs::path& target) {
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    fs::remove(target, ec);
+    ec.clear();
+    fs::create_hard_link(file, target, ec);
+    if (ec) {
+        ec.clear();
+        fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec);
+    }
+    return !ec;
+}
+
+// A library the programs load by name beside themselves, as the build
+// places it.
+bool LinkBeside(const fs::path& file, const fs::path& target) {
+    std::error_code ec;
+    fs::remove(target, ec);
+    ec.clear();
+    fs::create_symlink(file, target, ec);
+    return !ec;
+}
+
+// The processes whose environment holds `marker` ("NAME=value"), from
+// /proc: every process of a machine inherits its runtime folder's name,
+// including those whose parent ended before them.
+std::vector<pid_t> ProcessesWith(const std::string& marker) {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) {
+        return found;
+    }
+    const pid_t self = getpid();
+    while (dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        long pid = strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != 0 || pid == self) {
+            continue;
+        }
+        std::ifstream environ(std::string("/proc/") + entry->d_name + "/environ", std::ios::binary);
+        std::string item;
+        while (std::getline(environ, item, '\0')) {
+            if (item == marker) {
+                found.push_back(static_cast<pid_t>(pid));
+                break;
+            }
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+}  // namespace
+
+CStudentMachine::CStudentMachine(StudentMachineSetup setup) : m_setup(std::move(setup)) {}
+
+CStudentMachine::~CStudentMachine() {
+    KillAll();
+}
+
+std::string CStudentMachine::ProgramDir() const {
+    return (fs::path(m_setup.folder) / "Kestrin").string();
+}
+
+bool CStudentMachine::Prepare() {
+    const fs::path root(m_setup.folder);
+    const fs::path programs(ProgramDir());
+    std::error_code ec;
+    for (const char* sub : {"home", "tmp", "Logs", "Kestrin/DeviceCheck", "Kestrin/cef-extensions"}) {
+        fs::create_directories(root / sub, ec);
+    }
+    fs::create_directories(root / "run", ec);
+    chmod((root / "run").c_str(), 0700);
+    const std::vector<std::pair<std::string, fs::path>> placed = {
+        {KES_MACHINE_KESTRIN, programs / "Kestrin"},
+        {KES_MACHINE_LIVE, programs / "KestrinLive"},
+        {KES_MACHINE_RESLIB, programs / "libKesRes.so"},
+        {KES_MACHINE_EXTENSION, programs / "cef-extensions" / fs::path(KES_MACHINE_EXTENSION).filename()},
+        {std::string(KES_SOURCE_DIR) + "/res/DeviceCheck/mysoul.mp3",
+         programs / "DeviceCheck" / "mysoul.mp3"},
+    };
+    for (const auto& item : placed) {
+        if (!Place(item.first, item.second)) {
+            m_error = "cannot place " + item.first + " on the student's machine";
+            return false;
+        }
+    }
+    for (const char* library : {KES_MACHINE_NIM_LIBS}) {
+        if (!LinkBeside(library, programs / fs::path(library).filename())) {
+            m_error = std::string("cannot place ") + library + " on the student's machine";
+            return false;
+        }
+    }
+    if (!LinkBeside(std::string(KES_SOURCE_DIR) + "/res", programs / "res")) {
+        m_error = "cannot place the resources on the student's machine";
+        return false;
+    }
+    std::ofstream facts(root / "facts.json", std::ios::trunc);
+    facts << R"({"cameras": [{"id": "cam-1", "name": "USB Camera", "default": true}],)"
+          << R"( "microphones": [{"id": "mic-1", "name": "Headset Microphone", "default": true}],)"
+          << R"( "speakers": [{"id": "spk-1", "name": "Speakers", "default": true}]})"
+          << "\n";
+    if (!facts.flush()) {
+        m_error = "cannot write the machine's facts";
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> CStudentMachine::Environment() const {
+    const fs::path root(m_setup.folder);
+    std::vector<std::string> env = {
+        "KES_LOG_STDERR=1",
+        "KES_LOG_DIR=" + (root / "Logs").string(),
+        "HOME=" + (root / "home").string(),
+        "TMPDIR=" + (root / "tmp").string(),
+        "KES_REGISTRY_FILE=" + (root / "registry.json").string(),
+        "KES_RUNTIME_DIR=" + (root / "run").string(),
+        "KES_WIN32_BUS_DIR=" + (root / "run").string(),
+        "KES_MACHINE_FACTS=" + (root / "facts.json").string(),
+        "KES_RES_DIR=" + std::string(KES_SOURCE_DIR) + "/res",
+        "LANG=zh_CN.UTF-8",
+        // Production, as Kestrin selects it, and the test settings alike
+        // name the run's service and its media application.
+        "KES_ApiScheme=http",
+        "KES_ApiHostOnline=" + m_setup.serviceAddress,
+        "KES_ApiHostTest=" + m_setup.serviceAddress,
+        "KES_RtcAppIdOnline=" + m_setup.rtcAppId,
+        "KES_RtcAppIdTest=" + m_setup.rtcAppId,
+        "KES_RTCNET_ADDRESS=" + m_setup.brokerAddress,
+    };
+    if (!m_setup.secondAppId.empty()) {
+        env.push_back("KES_SecondAppId=" + m_setup.secondAppId);
+    }
+    if (m_setup.clockScale > 1) {
+        env.push_back("KES_CLOCK_SCALE=" + std::to_string(m_setup.clockScale));
+    }
+    InheritEnv(env, {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "PATH", "DISPLAY",
+                     "XAUTHORITY", "KES_HEADLESS"});
+    return env;
+}
+
+CMachineProgram* CStudentMachine::StartKestrin(const std::vector<std::string>& args, bool scripted) {
+    std::vector<std::string> env = Environment();
+    if (scripted && !m_setup.uiScript.empty()) {
+        env.push_back("KES_UI_SCRIPT=" + m_setup.uiScript);
+    }
+    auto program = std::make_unique<CMachineProgram>();
+    if (!program->Start(ProgramDir() + "/Kestrin", args, env)) {
+        return nullptr;
+    }
+    m_programs.push_back(std::move(program));
+    return m_programs.back().get();
+}
+
+CMachineProgram* CStudentMachine::StartLive(const std::string& session) {
+    auto program = std::make_unique<CMachineProgram>();
+    if (!program->Start(ProgramDir() + "/KestrinLive", {session}, Environment())) {
+        return nullptr;
+    }
+    m_programs.push_back(std::move(program));
+    return m_programs.back().get();
+}
+
+std::vector<pid_t> CStudentMachine::Processes() const {
+    return ProcessesWith("KES_RUNTIME_DIR=" + (fs::path(m_setup.folder) / "run").string());
+}
+
+std::vector<pid_t> CStudentMachine::Processes(const std::string& program) const {
+    std::vector<pid_t> named;
+    for (pid_t pid : Processes()) {
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && name == program.substr(0, 15)) {
+            named.push_back(pid);
+        }
+    }
+    return named;
+}
+
+void CStudentMachine::KillAll() {
+    for (pid_t pid : Processes()) {
+        kill(pid, SIGKILL);
+    }
+    m_programs.clear();
+}
+
+}  // namespace kestest

@@ -1,0 +1,68 @@
+// A student's machine inside a lesson run: a folder that holds Kestrin,
+// KestrinLive, the resource library, the browser engine's extension and
+// "DeviceCheck/mysoul.mp3" (so that login, configuration and plug-in files
+// are that machine's), a machine-facts file with one camera, microphone and
+// speaker, the language zh_CN.UTF-8 (so that the device check runs), the
+// production settings pointed at the run's service and broker (Kestrin
+// selects production at each login), and one window bus and runtime folder
+// for every Kestrin and KestrinLive started on it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CMachineProgram.h"
+
+namespace kestest {
+
+struct StudentMachineSetup {
+    std::string folder;          // the machine's folder (made here)
+    std::string serviceAddress;  // "127.0.0.1:port"
+    std::string brokerAddress;   // the broker's address for KES_RTCNET_ADDRESS
+    std::string rtcAppId;        // the media application id the service's accounts use
+    std::string secondAppId;     // the device check's application ("" keeps the setting)
+    std::string uiScript;        // KES_UI_SCRIPT of Kestrin ("" for none)
+    int clockScale = 1;
+};
+
+class CStudentMachine {
+public:
+    explicit CStudentMachine(StudentMachineSetup setup);
+    ~CStudentMachine();
+    CStudentMachine(const CStudentMachine&) = delete;
+    CStudentMachine& operator=(const CStudentMachine&) = delete;
+
+    // Places the programs and writes the machine's files; false with
+    // Error() when something could not be placed.
+    bool Prepare();
+    const std::string& Error() const { return m_error; }
+    const std::string& Folder() const { return m_setup.folder; }
+    // The program folder (where Kestrin and KestrinLive live).
+    std::string ProgramDir() const;
+
+    // Starts Kestrin on this machine with `args` (a lesson link, or none),
+    // with the scripted user of the setup or without one.
+    CMachineProgram* StartKestrin(const std::vector<std::string>& args = {}, bool scripted = true);
+    // Starts KestrinLive directly with a session line.
+    CMachineProgram* StartLive(const std::string& session);
+    // The environment every program of this machine gets.
+    std::vector<std::string> Environment() const;
+
+    // Every running process of this machine (the programs started here and
+    // what they started, at any depth, also after their parent ended), by id.
+    std::vector<pid_t> Processes() const;
+    // Those of them whose program has this name (such as "KestrinLive").
+    std::vector<pid_t> Processes(const std::string& program) const;
+    // Ends (SIGKILL, by id) every process of the machine still running.
+    void KillAll();
+
+private:
+    StudentMachineSetup m_setup;
+    std::string m_error;
+    std::vector<std::unique_ptr<CMachineProgram>> m_programs;
+};
+
+}  // namespace kestest
