@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "CRenderSinks.h"
+#include "CVideoRenderTarget.h"
 #include "KesClock.h"
 #include "Loglane.h"
 #include "RtcNetNames.h"
@@ -809,6 +810,9 @@ void CLiveRoomSdk::_OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) {
     }
     if (view != nullptr) {
         KesRtcNet::CRenderSinks::Instance().Render(view, frame);
+        KesVideo::CVideoRenderTarget::Deliver(
+            view, KesVideo::VideoFrameRef::Rgb24(frame.picture.width, frame.picture.height,
+                                                 frame.picture.rgb.data(), frame.picture.rgb.size()));
     }
     if (first) {
         _Emit([](std::unique_lock<std::mutex>& guard) {
@@ -1185,7 +1189,20 @@ bool CLiveRoomSdk::StopPlaying(const char* streamId) {
 
 bool CLiveRoomSdk::SetViewMode(int mode, const char* streamId) {
     std::lock_guard<std::mutex> guard(m_lock);
-    return mode >= 0 && mode <= 2 && m_plays.count(Text(streamId)) != 0;
+    auto found = m_plays.find(Text(streamId));
+    if (mode < 0 || mode > 2 || found == m_plays.end()) {
+        return false;
+    }
+    // 0 keeps the whole picture; the others fill the view.
+    KesVideo::CVideoRenderTarget::SetScale(
+        found->second.view, mode == 0 ? KesVideo::VIDEO_SCALE_FIT : KesVideo::VIDEO_SCALE_CROP);
+    return true;
+}
+
+void CLiveRoomSdk::SetPreviewViewMode(int mode, int channel) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    KesVideo::CVideoRenderTarget::SetScale(
+        m_channels[channel].previewView, mode == 0 ? KesVideo::VIDEO_SCALE_FIT : KesVideo::VIDEO_SCALE_CROP);
 }
 
 void CLiveRoomSdk::OnTrackData(const KesRtcNet::SAccount& sender, const std::string& track,
@@ -1217,6 +1234,9 @@ void CLiveRoomSdk::_OnRemoteFrame(const std::string& stream, const KesRtcNet::SD
     }
     if (view != nullptr) {
         KesRtcNet::CRenderSinks::Instance().Render(view, frame);
+        KesVideo::CVideoRenderTarget::Deliver(
+            view, KesVideo::VideoFrameRef::Rgb24(frame.picture.width, frame.picture.height,
+                                                 frame.picture.rgb.data(), frame.picture.rgb.size()));
     }
     if (first) {
         _Emit([stream](std::unique_lock<std::mutex>& guard) {

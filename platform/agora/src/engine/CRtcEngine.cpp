@@ -20,6 +20,7 @@
 #include "CEngineParameter.h"
 #include "CMediaEngine.h"
 #include "CRenderSinks.h"
+#include "CVideoRenderTarget.h"
 #include "CVideoDeviceManager.h"
 #include "KesClock.h"
 #include "Loglane.h"
@@ -489,6 +490,9 @@ int CRtcEngine::stopPreview() {
 }
 
 int CRtcEngine::setupLocalVideo(const VideoCanvas& canvas) {
+    KesVideo::CVideoRenderTarget::SetScale(canvas.view, canvas.renderMode == RENDER_MODE_FIT
+                                                            ? KesVideo::VIDEO_SCALE_FIT
+                                                            : KesVideo::VIDEO_SCALE_CROP);
     std::lock_guard<std::mutex> guard(m_lock);
     m_localView = canvas.view;
     return 0;
@@ -498,6 +502,9 @@ int CRtcEngine::setupRemoteVideo(const VideoCanvas& canvas) {
     if (canvas.uid == 0) {
         return -ERR_INVALID_ARGUMENT;
     }
+    KesVideo::CVideoRenderTarget::SetScale(canvas.view, canvas.renderMode == RENDER_MODE_FIT
+                                                            ? KesVideo::VIDEO_SCALE_FIT
+                                                            : KesVideo::VIDEO_SCALE_CROP);
     std::lock_guard<std::mutex> guard(m_lock);
     if (canvas.view == nullptr) {
         m_remoteViews.erase(canvas.uid);
@@ -1101,6 +1108,9 @@ void CRtcEngine::_OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) {
     _ObserveLocalFrame(frame.picture);
     if (view != nullptr) {
         KesRtcNet::CRenderSinks::Instance().Render(view, frame);
+        KesVideo::CVideoRenderTarget::Deliver(
+            view, KesVideo::VideoFrameRef::Rgb24(frame.picture.width, frame.picture.height,
+                                                 frame.picture.rgb.data(), frame.picture.rgb.size()));
     }
     if (first) {
         int width = frame.picture.width, height = frame.picture.height, elapsed = _Elapsed();
@@ -1184,6 +1194,9 @@ void CRtcEngine::_OnRemoteFrame(const std::string& stream, const KesRtcNet::SDec
     }
     if (view != nullptr) {
         KesRtcNet::CRenderSinks::Instance().Render(view, frame);
+        KesVideo::CVideoRenderTarget::Deliver(
+            view, KesVideo::VideoFrameRef::Rgb24(frame.picture.width, frame.picture.height,
+                                                 frame.picture.rgb.data(), frame.picture.rgb.size()));
     }
     int width = frame.picture.width, height = frame.picture.height;
     if (firstDecoded) {
