@@ -32,8 +32,11 @@ struct SDecodedFrame {
     bool codeValid = false;
 };
 
-// A moving picture with the id in digits and the block code.
-SPicture DrawCameraPicture(int width, int height, uint32_t sourceId, uint32_t frameIndex);
+// A moving picture with the block code, the id, the person's name (when
+// given) and the time of day written on it, so that a picture of the class
+// tells who is who.
+SPicture DrawCameraPicture(int width, int height, uint32_t sourceId, uint32_t frameIndex,
+                           const std::string& person = std::string());
 // The desktop's rectangle (left, top, width, height) scaled to the target
 // size, with the block code.
 SPicture DrawScreenPicture(int targetWidth, int targetHeight, int left, int top, int width, int height,

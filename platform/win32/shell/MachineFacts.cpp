@@ -182,7 +182,9 @@ std::vector<Device> ReadDeviceList(const cJSON* list, const char* kind) {
         const cJSON* file = cJSON_GetObjectItemCaseSensitive(item, "file");
         const cJSON* busy = cJSON_GetObjectItemCaseSensitive(item, "busy");
         const cJSON* level = cJSON_GetObjectItemCaseSensitive(item, "level");
-        if (!cJSON_IsString(id) || (name != nullptr && !cJSON_IsString(name)) ||
+        const cJSON* person = cJSON_GetObjectItemCaseSensitive(item, "person");
+        if ((person != nullptr && !cJSON_IsString(person)) || !cJSON_IsString(id) ||
+            (name != nullptr && !cJSON_IsString(name)) ||
             (level != nullptr &&
              (!cJSON_IsNumber(level) || level->valuedouble < 0 || level->valuedouble > 255)) ||
             (file != nullptr && !cJSON_IsString(file)) ||
@@ -193,6 +195,7 @@ std::vector<Device> ReadDeviceList(const cJSON* list, const char* kind) {
         Device device;
         device.id = id->valuestring;
         device.name = name != nullptr ? name->valuestring : device.id;
+        device.person = person != nullptr ? person->valuestring : std::string();
         device.isDefault = cJSON_IsTrue(isDefault);
         device.file = file != nullptr ? file->valuestring : "";
         device.busy = cJSON_IsTrue(busy);

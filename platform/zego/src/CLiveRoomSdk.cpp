@@ -761,6 +761,7 @@ void CLiveRoomSdk::_UpdateVideoLocked() {
         } else {
             config.kind = KesRtcNet::VIDEO_KIND_CAMERA;
             config.sourceId = m_sourceId;
+            config.person = camera->person;
             config.fps = main.fps > 0 ? main.fps : 15;
             config.tracks.push_back({main.publishing ? main.stream : std::string(), main.encodeWidth, main.encodeHeight});
             run = true;

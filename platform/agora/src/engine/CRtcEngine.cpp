@@ -1040,6 +1040,7 @@ void CRtcEngine::_UpdateVideoLocked() {
             });
         } else {
             config.sourceId = m_uid;
+            config.person = camera.person;
             config.fps = m_fps;
             config.tracks.push_back({kBig, m_width, m_height});
             if (m_dualStream) {
