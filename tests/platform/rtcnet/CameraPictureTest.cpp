@@ -26,8 +26,8 @@ TEST(CameraPictureTest, ThePictureCarriesTheNameTheIdAndMotion) {
     const SPicture li = DrawCameraPicture(320, 240, 1001, 0, "Li Lei");
     const SPicture nobody = DrawCameraPicture(320, 240, 1001, 0);
     // The name is the first line, under the block code.
-    EXPECT_GT(Differences(wang, li, 60, 90), 100);
-    EXPECT_GT(Differences(wang, nobody, 60, 90), 100);
+    EXPECT_GT(Differences(wang, li, 10, 45), 100);
+    EXPECT_GT(Differences(wang, nobody, 10, 45), 100);
     // Another id writes other digits.
     EXPECT_GT(Differences(wang, DrawCameraPicture(320, 240, 2002, 0, "Wang Fang"), 0, 240), 100);
     // The bar moves.

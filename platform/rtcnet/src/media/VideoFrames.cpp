@@ -80,7 +80,7 @@ void DrawLabel(SPicture& picture, const std::vector<std::string>& lines, int top
     }
     cairo_surface_mark_dirty(surface);
     cairo_t* cr = cairo_create(surface);
-    const double size = std::max(6.0, height / 9.0);
+    const double size = std::max(6.0, height / 10.0);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(cr, size);
     double y = top;
@@ -127,6 +127,24 @@ int BlockHeight(int width, int height) {
 }
 
 }  // namespace
+
+void DrawScreenCode(SPicture& picture, uint32_t sourceId, uint8_t kind) {
+    const uint64_t bits = (static_cast<uint64_t>(sourceId) << 8) | kind;
+    const int top = picture.height * kScreenCodeTopPercent / 100;
+    const int rowHeight = std::max(2, picture.height / 24);
+    // Block i of kScreenCodeBlocks spans [i * width / n, (i + 1) * width / n).
+    auto block = [&](int i) { return i * picture.width / kScreenCodeBlocks; };
+    for (int i = 0; i < kScreenCodeBlocks; ++i) {
+        const int x0 = block(i), x1 = block(i + 1);
+        if (i == 0 || i == kScreenCodeBlocks - 1) {
+            Fill(picture, x0, top, x1 - x0, rowHeight, 230, 20, 20);
+            continue;
+        }
+        const bool one = (bits >> (kCodeBits - i)) & 1;
+        const uint8_t level = one ? 235 : 16;
+        Fill(picture, x0, top, x1 - x0, rowHeight, level, level, level);
+    }
+}
 
 const char* VideoKindName(int kind) {
     switch (kind) {
@@ -198,8 +216,9 @@ SPicture DrawCameraPicture(int width, int height, uint32_t sourceId, uint32_t fr
     }
     lines.push_back("id " + std::to_string(sourceId));
     lines.push_back(TimeOfDay());
-    DrawLabel(picture, lines, height / 4);
+    DrawLabel(picture, lines, BlockHeight(width, height) + height / 30);
     DrawBlockCode(picture, sourceId, VIDEO_KIND_CAMERA);
+    DrawScreenCode(picture, sourceId, VIDEO_KIND_CAMERA);
     return picture;
 }
 
