@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -173,6 +174,40 @@ std::vector<ScreenPicture> TakePictures(const std::string& moment,
     return parts;
 }
 
+// The slide number that student 1's slides page shows: the pips under its
+// number in the block of its fixed colour (-1 when no block shows).
+int SlidePips(const ScreenPicture& part) {
+    auto near = [](uint32_t pixel, uint32_t want) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            if (std::abs(int((pixel >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 24) {
+                return false;
+            }
+        }
+        return true;
+    };
+    int left = part.width, top = part.height, right = -1, bottom = -1;
+    for (int y = 50; y < part.height; ++y) {
+        for (int x = 0; x < part.width - 260; ++x) {
+            if (near(part.At(x, y), 0x2060C0)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right - left < 100 || bottom - top < 100) {
+        return -1;
+    }
+    const int row = top + 131;
+    int pips = 0;
+    bool inPip = false;
+    for (int x = left; x <= right; ++x) {
+        const bool white = near(part.At(x, row), 0xFFFFFF);
+        pips += white && !inPip ? 1 : 0;
+        inPip = white;
+    }
+    return pips;
+}
+
 // The video column: the right part of a client's window.
 std::map<uint32_t, int> ColumnCodes(const ScreenPicture& part) {
     return CLessonPictures::ReadScreenCodes(part, part.width - 260, part.width);
@@ -266,6 +301,10 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
         ASSERT_TRUE(run.WaitService("page student1/slides: " + control, 1, 60)) << page;
         EXPECT_EQ(1, student1->Count("CLiveDlg::ControlPage({\"page\":" + std::to_string(page) + "})"));
     }
+    // On student 1's screen his slides area shows slide 3.
+    std::vector<ScreenPicture> slide3 = TakePictures(
+        "slide-3", [](const std::vector<ScreenPicture>& parts) { return SlidePips(parts[1]) == 3; });
+    EXPECT_EQ(3, SlidePips(slide3[1]));
     ASSERT_GE(SentIds(*teacher).size(), 3u);
 
     // The broker restarts in the middle of the lesson: every client
