@@ -310,6 +310,10 @@ void CVideoRenderTarget::Deliver(const void* window, const VideoFrameRef& frame)
     }
     if (queue) {
         g_idle_add_full(G_PRIORITY_DEFAULT, OnFrameReady, new std::shared_ptr<Target>(target), FreeQueued);
+        // GLib wakes a context on a new source only while a thread owns it;
+        // the window thread's loop waits outside it, so it is woken here, or
+        // the frame would wait for the loop's next message.
+        g_main_context_wakeup(nullptr);
     }
 }
 
