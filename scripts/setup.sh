@@ -24,6 +24,8 @@ PACKAGES=(
     # drawn windows: GTK 3 windows painted with cairo and Pango, a font that
     # covers Chinese, and real input through the X server in the tests (XTest)
     libgtk-3-dev libcairo2-dev libpango1.0-dev fonts-wqy-microhei libxtst-dev
+    # the sample run's screen size on a display of the user's (xdpyinfo)
+    x11-utils
     # the media and signalling stand-ins meet through a local MQTT broker
     mosquitto libmosquitto-dev
     # the rule check (scripts/check.sh) and the benchmarks' figures

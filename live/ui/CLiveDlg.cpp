@@ -209,6 +209,9 @@ BOOL CLiveDlg::OnInitDialog(HWND /*wndFocus*/, LPARAM /*lInitParam*/) {
         login->RequestRefreshToken();
     }
     m_initialised = 1;
+    // The work area's size came while the window was being set up, when a
+    // size is not acted on: the video grid and the left panel take it now.
+    Relayout();
     CLogUpLoadLauncher* uploader = CLogUpLoadLauncher::GetInstance();
     uploader->SetNotifyMode(login != nullptr ? login->GetIdentity() : 0);
     uploader->SetNotifyWnd(m_hWnd);

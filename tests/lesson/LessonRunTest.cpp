@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +30,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -36,13 +41,16 @@
 
 #include "CClient.h"
 #include "CefTestLoop.h"
+#include "CLessonPictures.h"
 #include "CLessonRun.h"
 #include "RtcNetNames.h"
 
 namespace {
 
 using kestest::CLessonClient;
+using kestest::CLessonPictures;
 using kestest::CLessonRun;
+using kestest::ScreenPicture;
 
 const uint32_t kTeacher = 20001;
 const uint32_t kStudent1 = 20002;
@@ -134,6 +142,77 @@ bool ErrorOfTheForgery(const std::string& message) {
     return message == "CLoginLogic::ReadOpMessage refused whiteBoard from 20002 (not the teacher)";
 }
 
+const char* const kRoles[] = {"teacher", "student1", "student2"};
+// The wide display that the clients share (main starts it).
+int g_lessonDisplay = -1;
+
+// Where the run's pictures are kept (in the build folder, so that they stay).
+std::string PictureFolder() {
+    const std::string folder = std::string(KES_BINARY_DIR) + "/lesson-pictures";
+    mkdir(folder.c_str(), 0755);
+    return folder;
+}
+
+// Takes every client's part of the screen until `done` holds for the parts
+// taken (a bounded number of looks, 30 s at most), and saves them as
+// <moment>-<role>.png. The parts of the last look.
+std::vector<ScreenPicture> TakePictures(const std::string& moment,
+                                        const std::function<bool(const std::vector<ScreenPicture>&)>& done) {
+    std::vector<ScreenPicture> parts(3);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+        for (int part = 0; part < 3; ++part) {
+            CLessonPictures::Take(part, &parts[part]);
+        }
+    } while (!done(parts) && std::chrono::steady_clock::now() < end);
+    for (int part = 0; part < 3; ++part) {
+        const std::string path = PictureFolder() + "/" + moment + "-" + kRoles[part] + ".png";
+        EXPECT_TRUE(CLessonPictures::SavePng(parts[part], path) &&
+                    CLessonPictures::ReadablePng(path, CLessonPictures::kPartWidth, CLessonPictures::kHeight))
+            << path;
+    }
+    return parts;
+}
+
+// The slide number that student 1's slides page shows: the pips under its
+// number in the block of its fixed colour (-1 when no block shows).
+int SlidePips(const ScreenPicture& part) {
+    auto near = [](uint32_t pixel, uint32_t want) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            if (std::abs(int((pixel >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 24) {
+                return false;
+            }
+        }
+        return true;
+    };
+    int left = part.width, top = part.height, right = -1, bottom = -1;
+    for (int y = 50; y < part.height; ++y) {
+        for (int x = 0; x < part.width - 260; ++x) {
+            if (near(part.At(x, y), 0x2060C0)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right - left < 100 || bottom - top < 100) {
+        return -1;
+    }
+    const int row = top + 131;
+    int pips = 0;
+    bool inPip = false;
+    for (int x = left; x <= right; ++x) {
+        const bool white = near(part.At(x, row), 0xFFFFFF);
+        pips += white && !inPip ? 1 : 0;
+        inPip = white;
+    }
+    return pips;
+}
+
+// The video column: the right part of a client's window.
+std::map<uint32_t, int> ColumnCodes(const ScreenPicture& part) {
+    return CLessonPictures::ReadScreenCodes(part, part.width - 260, part.width);
+}
+
 class LessonRunTest : public ::testing::Test {
 protected:
     // Where the lesson is, with the time since the start: a slow run shows
@@ -176,6 +255,11 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     // every 2.5 s: slide 4 comes 22.5 s after slide 3, after the broker's
     // restart and the late student's entry.
     options.pageQuery = "delayMs=6000&stepMs=2500";
+    // Side by side on the test's display, each camera showing its role.
+    for (int part = 0; part < 3; ++part) {
+        options.clientEnv[kRoles[part]].push_back(
+            CLessonPictures::FactsEnv(PictureFolder(), part, 3, kRoles[part]));
+    }
     CLessonRun run(options);
     ASSERT_TRUE(run.Start()) << run.Error();
 
@@ -194,6 +278,22 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     ASSERT_TRUE(student1->WaitFor("CSignalMsgMgr::onSignalChannelJoined("));
 
     Step("everybody in");
+    // On the screen: the teacher's column shows student 1's camera and his
+    // own preview, each told by the code its picture carries.
+    ASSERT_TRUE(teacher->WaitFor("CLiveDlg::OnFirstRemoteVideoFrame(20002)"));
+    std::vector<ScreenPicture> everybodyIn =
+        TakePictures("everybody-in", [](const std::vector<ScreenPicture>& parts) {
+            const std::map<uint32_t, int> codes = ColumnCodes(parts[0]);
+            return codes.count(kTeacher) != 0 && codes.count(kStudent1) != 0;
+        });
+    {
+        const std::map<uint32_t, int> codes = ColumnCodes(everybodyIn[0]);
+        EXPECT_EQ(1u, codes.count(kStudent1)) << "student 1's tile in the teacher's window";
+        EXPECT_EQ(1u, codes.count(kTeacher)) << "the teacher's own preview";
+        if (codes.count(kStudent1) != 0 && codes.count(kTeacher) != 0) {
+            EXPECT_LT(codes.at(kTeacher), codes.at(kStudent1)) << "the teacher's tile is the column's first";
+        }
+    }
     // The courseware turns to slides 2 and 3; the student's page follows.
     ASSERT_TRUE(run.WaitService("page teacher/courseware: courseware loaded", 1, 90));
     for (int page : {2, 3}) {
@@ -201,6 +301,10 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
         ASSERT_TRUE(run.WaitService("page student1/slides: " + control, 1, 60)) << page;
         EXPECT_EQ(1, student1->Count("CLiveDlg::ControlPage({\"page\":" + std::to_string(page) + "})"));
     }
+    // On student 1's screen his slides area shows slide 3.
+    std::vector<ScreenPicture> slide3 = TakePictures(
+        "slide-3", [](const std::vector<ScreenPicture>& parts) { return SlidePips(parts[1]) == 3; });
+    EXPECT_EQ(3, SlidePips(slide3[1]));
     ASSERT_GE(SentIds(*teacher).size(), 3u);
 
     // The broker restarts in the middle of the lesson: every client
@@ -245,6 +349,7 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     EXPECT_TRUE(student1->WaitFor("pAnimatePlayer->PlayAPNGFile(")) << student1->Lines().AllText();
     EXPECT_EQ(0, student2->Count("CLiveDlg::OnWebNotifyExcitationMsg"));
 
+    TakePictures("reward", [](const std::vector<ScreenPicture>&) { return true; });
     Step("slide 4 followed, the reward played");
     // Student 1's signalling account (its password is the token the
     // service handed him) forges the teacher's "open the whiteboard": under
@@ -310,6 +415,7 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
         EXPECT_EQ(1, student->Count("CLiveDlg::ControlPage({\"page\":4})")) << student->Role();
     }
 
+    TakePictures("end", [](const std::vector<ScreenPicture>&) { return true; });
     Step("courseware ended, closing");
     for (CLessonClient* client : {teacher, student1, student2}) {
         client->Signal(SIGTERM);
@@ -332,7 +438,7 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
         std::string name = ReadProcFile("/proc/" + std::to_string(child) + "/comm");
         // The broker, the service and this program's own display stay.
         if (child == run.Broker().Pid() || name.find("kes_lesson") == 0 ||
-            child == KesCefTesting::OwnDisplayPid()) {
+            child == KesCefTesting::OwnDisplayPid() || child == g_lessonDisplay) {
             continue;
         }
         int handle = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
@@ -416,5 +522,19 @@ int NoRenderProcess(int, char**) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return KesCefTesting::TestMain(argc, argv, NoRenderProcess);
+    bool listing = false;
+    for (int k = 1; k < argc; ++k) {
+        listing =
+            listing || strcmp(argv[k], "--gtest_list_tests") == 0 || strncmp(argv[k], "--type=", 7) == 0;
+    }
+    if (!listing) {
+        g_lessonDisplay = CLessonPictures::StartDisplay(3);
+        if (g_lessonDisplay < 0) {
+            fprintf(stderr, "lesson tests: the virtual display did not start\n");
+            return 1;
+        }
+    }
+    const int result = KesCefTesting::TestMain(argc, argv, NoRenderProcess);
+    CLessonPictures::StopDisplay(g_lessonDisplay);
+    return result;
 }

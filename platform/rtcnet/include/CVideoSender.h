@@ -30,6 +30,8 @@ struct SVideoSourceConfig {
     int left = 0, top = 0, width = 0, height = 0;
     // File: the JPEG's bytes, sent as they are on every track.
     std::string jpeg;
+    // Camera: who is in front of it, written on the picture.
+    std::string person;
 };
 
 class CVideoSender {

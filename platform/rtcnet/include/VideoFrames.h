@@ -32,13 +32,24 @@ struct SDecodedFrame {
     bool codeValid = false;
 };
 
-// A moving picture with the id in digits and the block code.
-SPicture DrawCameraPicture(int width, int height, uint32_t sourceId, uint32_t frameIndex);
+// A moving picture with the block code, the id, the person's name (when
+// given) and the time of day written on it, so that a picture of the class
+// tells who is who.
+SPicture DrawCameraPicture(int width, int height, uint32_t sourceId, uint32_t frameIndex,
+                           const std::string& person = std::string());
 // The desktop's rectangle (left, top, width, height) scaled to the target
 // size, with the block code.
 SPicture DrawScreenPicture(int targetWidth, int targetHeight, int left, int top, int width, int height,
                            uint32_t sourceId);
 void DrawBlockCode(SPicture& picture, uint32_t sourceId, uint8_t kind);
+// The same code once more, for pictures of the screen where the top edge of
+// a video may be covered: a row of kScreenCodeBlocks equal blocks across the
+// whole width at kScreenCodeTopPercent of the height, red at both ends (so a
+// reader finds where the picture starts and ends however it was scaled),
+// then the 40 bits (the source id, then the kind) black and white.
+constexpr int kScreenCodeBlocks = 42;
+constexpr int kScreenCodeTopPercent = 62;
+void DrawScreenCode(SPicture& picture, uint32_t sourceId, uint8_t kind);
 bool ReadBlockCode(const SPicture& picture, uint32_t& sourceId, uint8_t& kind);
 
 // Header plus JPEG (quality 80). Empty when encoding failed.

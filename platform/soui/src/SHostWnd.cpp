@@ -1,5 +1,8 @@
 #include "SHostWnd.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "Loglane.h"
 #include "SApplication.h"
 #include "SCairoRenderTarget.h"
@@ -167,6 +170,11 @@ void SHostWnd::_BuildFromLayout() {
     if (const char* title = soui.attribute("title").value(); *title) {
         ::SetWindowTextW(m_hWnd, S_CA2W(title).c_str());
     }
+    // A translucent host is a layered window: where it draws nothing, the
+    // windows under it show through.
+    if (soui.attribute("translucent").as_int() != 0 && m_hWnd != nullptr) {
+        ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, ::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+    }
     pugi::xml_node root = soui.child("root");
     if (!root) {
         root = soui;
@@ -247,8 +255,20 @@ void SHostWnd::_OnDrawnPaint() {
     {
         SCairoRenderTarget rt(surface.pixels, surface.width, surface.height, surface.stride);
         rt.PushClipRect(surface.dirty);
-        // What no window covers shows the system's window colour.
-        rt.FillSolidRect(surface.dirty, 0xFFFFFFFF);
+        if ((::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0) {
+            // Layered: what no window covers stays transparent.
+            const int left = std::max<int>(0, surface.dirty.left),
+                      right = std::min<int>(surface.width, surface.dirty.right);
+            const int top = std::max<int>(0, surface.dirty.top),
+                      bottom = std::min<int>(surface.height, surface.dirty.bottom);
+            for (int y = top; y < bottom && right > left; ++y) {
+                memset(surface.pixels + size_t(y) * surface.stride + size_t(left) * 4, 0,
+                       size_t(right - left) * 4);
+            }
+        } else {
+            // What no window covers shows the system's window colour.
+            rt.FillSolidRect(surface.dirty, 0xFFFFFFFF);
+        }
         SWindowPainter::States states;
         states.hover = _InTree(m_pHover) ? m_pHover : nullptr;
         states.pushed = _InTree(m_pPushed) ? m_pPushed : nullptr;

@@ -730,6 +730,15 @@ void CDisplay::_Paint(Entry* entry) {
     CallWindow(handle, WM_PAINT, 0, 0);
     // The procedure may have destroyed the window (and its entry).
     if (Entry* still = _Find(handle)) {
+        if ((GetWindowLongPtrW(handle, GWL_EXSTYLE) & WS_EX_LAYERED) != 0 && still->surface != nullptr) {
+            // A layered window is cut to what it drew, so that the windows
+            // under it show and take the clicks where it is transparent (no
+            // compositor is needed for that).
+            cairo_region_t* drawn = gdk_cairo_region_create_from_surface(still->surface);
+            gtk_widget_shape_combine_region(still->window, drawn);
+            gtk_widget_input_shape_combine_region(still->window, drawn);
+            cairo_region_destroy(drawn);
+        }
         ++still->paints;
         still->dirty = RECT{0, 0, 0, 0};
         if (!still->invalid) {

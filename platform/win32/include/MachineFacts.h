@@ -232,6 +232,8 @@ struct Device {
     bool busy = false;
     // Microphones: the level (0 to 255) that their test and the room report.
     int level = 120;
+    // Cameras: the name of the person in front of it, written on its picture.
+    std::string person = {};
 };
 struct Devices {
     std::vector<Device> cameras;
@@ -239,7 +241,7 @@ struct Devices {
     std::vector<Device> speakers;
 };
 // Read at each call from the JSON file that KES_MACHINE_FACTS names
-// ({"cameras": [{"id", "name", "default", "file", "busy"}], "microphones":
+// ({"cameras": [{"id", "name", "default", "file", "busy", "person"}], "microphones":
 // [... and "level"], "speakers": [...]}); without that variable one default device of
 // each kind. A file that cannot be read or parsed gives no devices (and is
 // logged); a malformed entry is skipped.

@@ -44,6 +44,52 @@ LANGID LanguageFromEnvironment() {
     return 1033;
 }
 
+// The screen and its work area from the facts file ("screen": [width,
+// height], "workArea": [left, top, right, bottom]), so that programs run side
+// by side on one display each take their own part of it.
+void ReadScreenFacts(MachineFacts::Facts& facts) {
+    const char* path = getenv("KES_MACHINE_FACTS");
+    if (path == nullptr || path[0] == '\0') {
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    cJSON* root = in ? cJSON_Parse(text.str().c_str()) : nullptr;
+    if (root == nullptr) {
+        return;  // ReadDevices logs it
+    }
+    auto numbers = [root](const char* key, int count, int* out) {
+        const cJSON* list = cJSON_GetObjectItemCaseSensitive(root, key);
+        if (list == nullptr) {
+            return false;
+        }
+        if (!cJSON_IsArray(list) || cJSON_GetArraySize(list) != count) {
+            Loglane::ErrorLog("MachineFacts: \"%s\" is not a list of %d numbers", key, count);
+            return false;
+        }
+        for (int i = 0; i < count; ++i) {
+            const cJSON* item = cJSON_GetArrayItem(list, i);
+            if (!cJSON_IsNumber(item) || item->valuedouble < 0 || item->valuedouble > 65536) {
+                Loglane::ErrorLog("MachineFacts: \"%s\" is not a list of %d numbers", key, count);
+                return false;
+            }
+            out[i] = item->valueint;
+        }
+        return true;
+    };
+    int screen[2], work[4];
+    if (numbers("screen", 2, screen) && screen[0] > 0 && screen[1] > 0) {
+        facts.screenWidth = screen[0];
+        facts.screenHeight = screen[1];
+        facts.workArea = RECT{0, 0, screen[0], screen[1]};
+    }
+    if (numbers("workArea", 4, work) && work[2] > work[0] && work[3] > work[1]) {
+        facts.workArea = RECT{work[0], work[1], work[2], work[3]};
+    }
+    cJSON_Delete(root);
+}
+
 MachineFacts::Facts& Current() {
     static MachineFacts::Facts* facts = new MachineFacts::Facts(MachineFacts::Defaults());
     return *facts;
@@ -139,6 +185,7 @@ namespace MachineFacts {
 Facts Defaults() {
     Facts facts;
     facts.uiLanguage = LanguageFromEnvironment();
+    ReadScreenFacts(facts);
     return facts;
 }
 
@@ -182,7 +229,9 @@ std::vector<Device> ReadDeviceList(const cJSON* list, const char* kind) {
         const cJSON* file = cJSON_GetObjectItemCaseSensitive(item, "file");
         const cJSON* busy = cJSON_GetObjectItemCaseSensitive(item, "busy");
         const cJSON* level = cJSON_GetObjectItemCaseSensitive(item, "level");
-        if (!cJSON_IsString(id) || (name != nullptr && !cJSON_IsString(name)) ||
+        const cJSON* person = cJSON_GetObjectItemCaseSensitive(item, "person");
+        if ((person != nullptr && !cJSON_IsString(person)) || !cJSON_IsString(id) ||
+            (name != nullptr && !cJSON_IsString(name)) ||
             (level != nullptr &&
              (!cJSON_IsNumber(level) || level->valuedouble < 0 || level->valuedouble > 255)) ||
             (file != nullptr && !cJSON_IsString(file)) ||
@@ -193,6 +242,7 @@ std::vector<Device> ReadDeviceList(const cJSON* list, const char* kind) {
         Device device;
         device.id = id->valuestring;
         device.name = name != nullptr ? name->valuestring : device.id;
+        device.person = person != nullptr ? person->valuestring : std::string();
         device.isDefault = cJSON_IsTrue(isDefault);
         device.file = file != nullptr ? file->valuestring : "";
         device.busy = cJSON_IsTrue(busy);

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "CRenderSinks.h"
+#include "CVideoRenderTarget.h"
 #include "KesClock.h"
 #include "Loglane.h"
 #include "RtcNetNames.h"
@@ -618,6 +619,7 @@ void CLiveRoomSdk::_UpdateVideoLocked() {
         } else {
             config.kind = KesRtcNet::VIDEO_KIND_CAMERA;
             config.sourceId = m_sourceId;
+            config.person = camera->person;
             config.fps = main.fps > 0 ? main.fps : 15;
             config.tracks.push_back(
                 {main.publishing ? main.stream : std::string(), main.encodeWidth, main.encodeHeight});
@@ -659,6 +661,9 @@ void CLiveRoomSdk::OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) {
     }
     if (view != nullptr) {
         KesRtcNet::CRenderSinks::Instance().Render(view, frame);
+        KesVideo::CVideoRenderTarget::Deliver(
+            view, KesVideo::VideoFrameRef::Rgb24(frame.picture.width, frame.picture.height,
+                                                 frame.picture.rgb.data(), frame.picture.rgb.size()));
     }
     if (first) {
         _Emit([](std::unique_lock<std::mutex>& guard) {
@@ -1022,7 +1027,20 @@ bool CLiveRoomSdk::StopPlaying(const char* streamId) {
 
 bool CLiveRoomSdk::SetViewMode(int mode, const char* streamId) {
     std::lock_guard<std::mutex> guard(m_lock);
-    return mode >= 0 && mode <= 2 && m_plays.count(Text(streamId)) != 0;
+    auto found = m_plays.find(Text(streamId));
+    if (mode < 0 || mode > 2 || found == m_plays.end()) {
+        return false;
+    }
+    // 0 keeps the whole picture; the others fill the view.
+    KesVideo::CVideoRenderTarget::SetScale(
+        found->second.view, mode == 0 ? KesVideo::VIDEO_SCALE_FIT : KesVideo::VIDEO_SCALE_CROP);
+    return true;
+}
+
+void CLiveRoomSdk::SetPreviewViewMode(int mode, int channel) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    KesVideo::CVideoRenderTarget::SetScale(
+        m_channels[channel].previewView, mode == 0 ? KesVideo::VIDEO_SCALE_FIT : KesVideo::VIDEO_SCALE_CROP);
 }
 
 void CLiveRoomSdk::OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame) {
@@ -1041,6 +1059,9 @@ void CLiveRoomSdk::OnRemoteFrame(const std::string& stream, const KesRtcNet::SDe
     }
     if (view != nullptr) {
         KesRtcNet::CRenderSinks::Instance().Render(view, frame);
+        KesVideo::CVideoRenderTarget::Deliver(
+            view, KesVideo::VideoFrameRef::Rgb24(frame.picture.width, frame.picture.height,
+                                                 frame.picture.rgb.data(), frame.picture.rgb.size()));
     }
     if (first) {
         _Emit([stream](std::unique_lock<std::mutex>& guard) {

@@ -48,6 +48,8 @@ public:
     bool LogoutRoom();
 
     bool SetPreviewView(void* view, int channel);
+    // The preview's view mode (0 fit, 1 fill, 2 stretch) for its render target.
+    void SetPreviewViewMode(int mode, int channel);
     bool SetPreview(bool on, int channel);
     bool SetVideoFormat(int channel, int bitrate, int fps, int captureWidth, int captureHeight,
                         int encodeWidth, int encodeHeight);

@@ -90,7 +90,11 @@ bool SetPreviewView(void* view, AV::PublishChannelIndex index) {
 
 bool SetPreviewViewMode(int mode, AV::PublishChannelIndex index) {
     Sdk().Log("SetPreviewViewMode(%d, %d)", mode, index);
-    return mode >= 0 && mode <= 2 && (index == AV::PUBLISH_CHN_MAIN || index == AV::PUBLISH_CHN_AUX);
+    if (mode < 0 || mode > 2 || (index != AV::PUBLISH_CHN_MAIN && index != AV::PUBLISH_CHN_AUX)) {
+        return false;
+    }
+    Sdk().SetPreviewViewMode(mode, index);
+    return true;
 }
 
 bool StartPreview(AV::PublishChannelIndex index) {

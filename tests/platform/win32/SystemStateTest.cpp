@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -143,3 +145,43 @@ TEST(Win32Power, ScreenSaverSwitchIsASettableMachineFact) {
     EXPECT_FALSE(SystemParametersInfoW(0x1234u, 0, &active, 0));
     MachineFacts::ResetForTesting();
 }
+
+namespace {
+
+// The facts file gives the screen and its work area (programs run side by
+// side on one display each take a part of it) and the person a camera
+// sees; a malformed entry keeps the defaults.
+TEST(Win32MachineFacts, TheFactsFileGivesTheScreenTheWorkAreaAndTheCamerasPerson) {
+    const std::string path =
+        (fs::temp_directory_path() / ("kes-facts-" + std::to_string(getpid()) + ".json")).string();
+    struct Case {
+        const char* json;
+        RECT work;
+        int screenWidth;
+    } cases[] = {
+        {R"({"screen":[3840,720],"workArea":[1280,0,2560,720]})", {1280, 0, 2560, 720}, 3840},
+        {R"({"screen":[1366,768]})", {0, 0, 1366, 768}, 1366},
+        {R"({"screen":[1366],"workArea":[10,0,5,720]})", {0, 0, 1920, 1040}, 1920},
+        {R"({"screen":"big","workArea":[0,0,-4,720]})", {0, 0, 1920, 1040}, 1920},
+        {R"(not json)", {0, 0, 1920, 1040}, 1920},
+    };
+    setenv("KES_MACHINE_FACTS", path.c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        std::ofstream(path, std::ios::trunc) << c.json;
+        const MachineFacts::Facts facts = MachineFacts::Defaults();
+        EXPECT_EQ(facts.screenWidth, c.screenWidth);
+        EXPECT_EQ(facts.workArea.left, c.work.left);
+        EXPECT_EQ(facts.workArea.right, c.work.right);
+        EXPECT_EQ(facts.workArea.bottom, c.work.bottom);
+    }
+    std::ofstream(path, std::ios::trunc)
+        << R"({"cameras":[{"id":"c1","person":"Wang Fang"},{"id":"c2","person":7}]})";
+    const MachineFacts::Devices devices = MachineFacts::ReadDevices();
+    ASSERT_EQ(devices.cameras.size(), 1u);
+    EXPECT_EQ(devices.cameras[0].person, "Wang Fang");
+    unsetenv("KES_MACHINE_FACTS");
+    fs::remove(path);
+}
+
+}  // namespace

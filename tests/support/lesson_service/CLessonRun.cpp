@@ -257,6 +257,10 @@ CLessonClient* CLessonRun::StartClient(const std::string& role) {
     // program that runs the lesson is.
     InheritEnv(env, {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "PATH", "DISPLAY",
                      "XAUTHORITY", "KES_HEADLESS"});
+    auto more = m_options.clientEnv.find(role);
+    if (more != m_options.clientEnv.end()) {
+        env.insert(env.end(), more->second.begin(), more->second.end());
+    }
     auto client = std::make_unique<CLessonClient>(role, folder.string());
     if (!client->Start(KES_LESSON_CLIENT_PROGRAM, session, env)) {
         return nullptr;

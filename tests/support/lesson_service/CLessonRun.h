@@ -35,6 +35,9 @@ struct SLessonRunOptions {
     int clockScale = 1;
     // Other service arguments (such as the number of students).
     std::vector<std::string> serviceArgs;
+    // More environment ("NAME=value") for the client of a role, after the
+    // run's own.
+    std::map<std::string, std::vector<std::string>> clientEnv;
 };
 
 // One KestrinLive process.

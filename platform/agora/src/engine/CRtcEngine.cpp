@@ -15,6 +15,7 @@
 #include "CEngineParameter.h"
 #include "CMediaEngine.h"
 #include "CRenderSinks.h"
+#include "CVideoRenderTarget.h"
 #include "CVideoDeviceManager.h"
 #include "KesClock.h"
 #include "Loglane.h"
@@ -350,6 +351,9 @@ int CRtcEngine::stopPreview() {
 }
 
 int CRtcEngine::setupLocalVideo(const VideoCanvas& canvas) {
+    KesVideo::CVideoRenderTarget::SetScale(canvas.view, canvas.renderMode == RENDER_MODE_FIT
+                                                            ? KesVideo::VIDEO_SCALE_FIT
+                                                            : KesVideo::VIDEO_SCALE_CROP);
     std::lock_guard<std::mutex> guard(m_lock);
     m_localView = canvas.view;
     return 0;
@@ -359,6 +363,9 @@ int CRtcEngine::setupRemoteVideo(const VideoCanvas& canvas) {
     if (canvas.uid == 0) {
         return -ERR_INVALID_ARGUMENT;
     }
+    KesVideo::CVideoRenderTarget::SetScale(canvas.view, canvas.renderMode == RENDER_MODE_FIT
+                                                            ? KesVideo::VIDEO_SCALE_FIT
+                                                            : KesVideo::VIDEO_SCALE_CROP);
     std::lock_guard<std::mutex> guard(m_lock);
     if (canvas.view == nullptr) {
         m_remoteViews.erase(canvas.uid);
@@ -880,6 +887,7 @@ void CRtcEngine::_UpdateVideoLocked() {
             });
         } else {
             config.sourceId = m_uid;
+            config.person = camera.person;
             config.fps = m_fps;
             config.tracks.push_back({kBig, m_width, m_height});
             if (m_dualStream) {
@@ -930,6 +938,9 @@ void CRtcEngine::OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) {
     _ObserveLocalFrame(frame.picture);
     if (view != nullptr) {
         KesRtcNet::CRenderSinks::Instance().Render(view, frame);
+        KesVideo::CVideoRenderTarget::Deliver(
+            view, KesVideo::VideoFrameRef::Rgb24(frame.picture.width, frame.picture.height,
+                                                 frame.picture.rgb.data(), frame.picture.rgb.size()));
     }
     if (first) {
         int width = frame.picture.width, height = frame.picture.height, elapsed = _Elapsed();
@@ -982,6 +993,9 @@ void CRtcEngine::OnRemoteFrame(const std::string& stream, const KesRtcNet::SDeco
     }
     if (view != nullptr) {
         KesRtcNet::CRenderSinks::Instance().Render(view, frame);
+        KesVideo::CVideoRenderTarget::Deliver(
+            view, KesVideo::VideoFrameRef::Rgb24(frame.picture.width, frame.picture.height,
+                                                 frame.picture.rgb.data(), frame.picture.rgb.size()));
     }
     int width = frame.picture.width, height = frame.picture.height;
     if (firstDecoded) {

@@ -80,7 +80,8 @@ void CVideoSender::_Run() {
                 SPicture picture = config.kind == VIDEO_KIND_SCREEN
                                        ? DrawScreenPicture(track.width, track.height, config.left, config.top,
                                                            config.width, config.height, config.sourceId)
-                                       : DrawCameraPicture(track.width, track.height, config.sourceId, frameIndex);
+                                       : DrawCameraPicture(track.width, track.height, config.sourceId,
+                                                           frameIndex, config.person);
                 frame = EncodeFrame(picture, config.sourceId, config.kind, frameIndex);
                 if (first && m_local) {
                     local.picture = std::move(picture);

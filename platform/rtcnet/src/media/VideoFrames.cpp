@@ -1,6 +1,10 @@
 #include "VideoFrames.h"
 
+#include <cairo.h>
 #include <turbojpeg.h>
+
+#include <algorithm>
+#include <ctime>
 
 #include <cstring>
 #include <memory>
@@ -56,21 +60,63 @@ void Fill(SPicture& picture, int x0, int y0, int w, int h, uint8_t r, uint8_t g,
     }
 }
 
-// 3x5 digits, one row per 3 bits.
-const uint16_t kDigits[10] = {0x7B6F, 0x2492, 0x73E7, 0x73CF, 0x5BC9, 0x79CF, 0x79EF, 0x7249, 0x7BEF, 0x7BCF};
-
-void DrawDigits(SPicture& picture, const std::string& text, int scale, int x0, int y0) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        int digit = text[i] - '0';
-        for (int row = 0; row < 5; ++row) {
-            for (int col = 0; col < 3; ++col) {
-                if (kDigits[digit] & (1 << (14 - (row * 3 + col)))) {
-                    Fill(picture, x0 + static_cast<int>(i) * 4 * scale + col * scale, y0 + row * scale, scale,
-                         scale, 255, 255, 255);
-                }
-            }
+// Writes lines of text (white on a dark band, so they read on any
+// background) at the left of the picture, from `top` down.
+void DrawLabel(SPicture& picture, const std::vector<std::string>& lines, int top) {
+    const int width = picture.width, height = picture.height;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+        const uint8_t* from = &picture.rgb[static_cast<size_t>(y) * width * 3];
+        for (int x = 0; x < width; ++x, from += 3) {
+            row[x] = (uint32_t(from[0]) << 16) | (uint32_t(from[1]) << 8) | from[2];
         }
     }
+    cairo_surface_mark_dirty(surface);
+    cairo_t* cr = cairo_create(surface);
+    const double size = std::max(6.0, height / 10.0);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, size);
+    double y = top;
+    for (const std::string& line : lines) {
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, line.c_str(), &extents);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
+        cairo_rectangle(cr, width / 20.0 - 2, y, extents.x_advance + 4, size * 1.2);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_move_to(cr, width / 20.0, y + size);
+        cairo_show_text(cr, line.c_str());
+        y += size * 1.3;
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    for (int y0 = 0; y0 < height; ++y0) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y0) * stride);
+        uint8_t* to = &picture.rgb[static_cast<size_t>(y0) * width * 3];
+        for (int x = 0; x < width; ++x, to += 3) {
+            to[0] = uint8_t(row[x] >> 16);
+            to[1] = uint8_t(row[x] >> 8);
+            to[2] = uint8_t(row[x]);
+        }
+    }
+    cairo_surface_destroy(surface);
+}
+
+std::string TimeOfDay() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof(text), "%H:%M:%S", &local);
+    return text;
 }
 
 int BlockWidth(int width) {
@@ -82,6 +128,24 @@ int BlockHeight(int width, int height) {
 }
 
 }  // namespace
+
+void DrawScreenCode(SPicture& picture, uint32_t sourceId, uint8_t kind) {
+    const uint64_t bits = (static_cast<uint64_t>(sourceId) << 8) | kind;
+    const int top = picture.height * kScreenCodeTopPercent / 100;
+    const int rowHeight = std::max(2, picture.height / 24);
+    // Block i of kScreenCodeBlocks spans [i * width / n, (i + 1) * width / n).
+    auto block = [&](int i) { return i * picture.width / kScreenCodeBlocks; };
+    for (int i = 0; i < kScreenCodeBlocks; ++i) {
+        const int x0 = block(i), x1 = block(i + 1);
+        if (i == 0 || i == kScreenCodeBlocks - 1) {
+            Fill(picture, x0, top, x1 - x0, rowHeight, 230, 20, 20);
+            continue;
+        }
+        const bool one = (bits >> (kCodeBits - i)) & 1;
+        const uint8_t level = one ? 235 : 16;
+        Fill(picture, x0, top, x1 - x0, rowHeight, level, level, level);
+    }
+}
 
 const char* VideoKindName(int kind) {
     switch (kind) {
@@ -130,7 +194,8 @@ bool ReadBlockCode(const SPicture& picture, uint32_t& sourceId, uint8_t& kind) {
     return kind <= VIDEO_KIND_FILE;
 }
 
-SPicture DrawCameraPicture(int width, int height, uint32_t sourceId, uint32_t frameIndex) {
+SPicture DrawCameraPicture(int width, int height, uint32_t sourceId, uint32_t frameIndex,
+                           const std::string& person) {
     SPicture picture;
     picture.width = width;
     picture.height = height;
@@ -146,10 +211,15 @@ SPicture DrawCameraPicture(int width, int height, uint32_t sourceId, uint32_t fr
     // A bar that moves with the frames.
     int bar = static_cast<int>(frameIndex * 4 % static_cast<uint32_t>(std::max(1, width)));
     Fill(picture, bar, height / 3, std::max(2, width / 40), height / 2, 250, 200, 40);
-    std::string digits = std::to_string(sourceId);
-    int scale = std::max(1, height / 30);
-    DrawDigits(picture, digits, scale, width / 10, height / 2);
+    std::vector<std::string> lines;
+    if (!person.empty()) {
+        lines.push_back(person);
+    }
+    lines.push_back("id " + std::to_string(sourceId));
+    lines.push_back(TimeOfDay());
+    DrawLabel(picture, lines, BlockHeight(width, height) + height / 30);
     DrawBlockCode(picture, sourceId, VIDEO_KIND_CAMERA);
+    DrawScreenCode(picture, sourceId, VIDEO_KIND_CAMERA);
     return picture;
 }
 
