@@ -3,6 +3,7 @@
 // their controls and take real clicks and keys from the X server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "CDisplay.h"
 #include "DrawnWindows.h"
 #include "SCairoRenderTarget.h"
+#include "SComboBox.h"
 #include "SEvents.h"
 #include "SRichEdit.h"
 #include "WindowThread.h"
@@ -394,6 +396,69 @@ TEST_F(DrawnHostTest, TypedTextThroughTheServerReachesTheEditAndTheCheckBoxToggl
     CPoint box = Centre(L"chk");
     XClick(host.m_hWnd, box.x, box.y);
     EXPECT_TRUE(PumpUntil([&] { return check->IsChecked(); }));
+}
+
+TEST_F(DrawnHostTest, AClosedComboBoxShowsItsChosenTextAndTheDropArrow) {
+    ShowPanel();
+    auto* combo = host.FindChildByName2<SComboBox>(L"cbx");
+    ASSERT_NE(combo, nullptr);
+    combo->InsertItem(-1, L"Alpha", 0, 1);
+    combo->InsertItem(-1, L"Wide 宽", 0, 2);
+    const CRect rc = combo->GetWindowRect();
+    ASSERT_FALSE(rc.IsRectEmpty());
+    auto inkIn = [&](int left, int right) {
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+        if (WindowPixels(host.m_hWnd, &rgba, &width, &height)) {
+            for (int y = rc.top + 2; y < rc.bottom - 2; ++y) {
+                for (int x = left; x < right; ++x) {
+                    pixels.push_back(PixelAt(rgba, width, x, y));
+                }
+            }
+        }
+        return pixels;
+    };
+    auto dark = [](const std::vector<uint32_t>& pixels) {
+        return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p >> 24) < 0x80; });
+    };
+    const int arrowLeft = rc.right - rc.Height();
+    // Nothing chosen: the text area is empty, the arrow is there.
+    EXPECT_TRUE(PumpUntil([&] { return dark(inkIn(arrowLeft, rc.right - 2)) > 3; }));
+    EXPECT_EQ(dark(inkIn(rc.left + 3, arrowLeft - 2)), 0);
+    combo->SetCurSel(0);
+    std::vector<uint32_t> first;
+    ASSERT_TRUE(PumpUntil([&] {
+        first = inkIn(rc.left + 3, arrowLeft - 2);
+        return dark(first) > 10;
+    }));
+    combo->SetCurSel(1);
+    EXPECT_TRUE(PumpUntil([&] {
+        std::vector<uint32_t> wide = inkIn(rc.left + 3, arrowLeft - 2);
+        return dark(wide) > 10 && wide != first;
+    }));
+}
+
+TEST_F(DrawnHostTest, TextComposedThroughTheInputMethodReachesTheEditAndPlainKeysStillWork) {
+    ShowPanel();
+    auto* edit = host.FindChildByName2<SRichEdit>(L"edit_name");
+    ASSERT_NE(edit, nullptr);
+    CPoint at = Centre(L"edit_name");
+    XClick(host.m_hWnd, at.x, at.y);
+    ASSERT_TRUE(PumpUntil([&] { return edit->IsFocused(); }));
+    // The simple input method's compose: Ctrl+Shift+U, the code point in
+    // hexadecimal, then space (or Return) commits it as one character.
+    XType("ab");
+    XKeys({"BackSpace"});
+    XKeys({"Control_L", "Shift_L", "u"});
+    XType("4e2d");
+    XKeys({"space"});
+    XKeys({"Control_L", "Shift_L", "u"});
+    XType("e9");
+    XKeys({"Return"});
+    XType("z");
+    EXPECT_TRUE(PumpUntil([&] { return edit->GetWindowText() == L"a\u4e2d\u00e9z"; }))
+        << S_CW2A(edit->GetWindowText()).c_str();
 }
 
 HWND g_boxOwner = nullptr;
