@@ -13,6 +13,7 @@
 #include "SApngDecoder.h"
 #include "SApplication.h"
 #include "SComboBox.h"
+#include "SListView.h"
 #include "SProgress.h"
 #include "SRichEdit.h"
 
@@ -402,6 +403,18 @@ void SWindowPainter::_PaintLook(SWindow* wnd, IRenderTarget* rt, const States& s
     uint32_t borderColor = 0;
     const bool hasBorder = ParseColor(wnd->GetAttribute(L"colorBorder"), &borderColor);
     const bool skinned = _DrawSkin(wnd, rt, rc, state, alpha);
+    if (SListView* list = sobj_cast<SItemPanel>(wnd) != nullptr ? sobj_cast<SListView>(wnd->GetParent()) : nullptr;
+        list != nullptr && list->GetSel() >= 0 && list->GetItemPanel(list->GetSel()) == wnd) {
+        // The selected row: the colour its template names, or the system's.
+        uint32_t selected = kSelection;
+        if (!ParseColor(wnd->GetAttribute(L"colorSelected"), &selected)) {
+            const char* named = list->GetTemplate().attribute("colorSelected").value();
+            if (named == nullptr || !ParseColor(S_CA2W(named).c_str(), &selected)) {
+                selected = kSelection;
+            }
+        }
+        rt->FillSolidRect(rc, WithAlpha(selected, alpha));
+    }
     if (!skinned) {
         const bool flatSkin = !wnd->GetAttribute(L"skin").empty();
         if (isButton || (flatSkin && !hasBkgnd)) {

@@ -12,7 +12,9 @@
 #include "CDisplay.h"
 #include "DrawnWindows.h"
 #include "SCairoRenderTarget.h"
+#include "SAdapterBase.h"
 #include "SComboBox.h"
+#include "SListView.h"
 #include "SEvents.h"
 #include "SRichEdit.h"
 #include "WindowThread.h"
@@ -437,6 +439,55 @@ TEST_F(DrawnHostTest, AClosedComboBoxShowsItsChosenTextAndTheDropArrow) {
         std::vector<uint32_t> wide = inkIn(rc.left + 3, arrowLeft - 2);
         return dark(wide) > 10 && wide != first;
     }));
+}
+
+class RowsAdapter : public SAdapterBase {
+public:
+    int getCount() override { return 3; }
+    void getView(int position, SWindow* item, pugi::xml_node xmlTemplate) override {
+        if (item->GetChildrenCount() == 0) {
+            item->CreateChildren(xmlTemplate);
+        }
+        item->FindChildByName(L"row_text")->SetWindowText(position == 1 ? L"第二 row" : L"row");
+    }
+};
+
+TEST_F(DrawnHostTest, AListViewDrawsItsRowsAndTheSelectedRowInItsTemplatesColour) {
+    ShowPanel();
+    auto* list = host.FindChildByName2<SListView>(L"lst");
+    ASSERT_NE(list, nullptr);
+    auto* adapter = new RowsAdapter();
+    list->SetAdapter(adapter);
+    adapter->Release();
+    ASSERT_EQ(list->GetItemCount(), 3);
+    const CRect second = list->GetItemPanel(1)->GetWindowRect();
+    const CRect third = list->GetItemPanel(2)->GetWindowRect();
+    const CPoint blank(second.right - 10, (second.top + second.bottom) / 2);
+    // Each row's text is painted; none is selected yet.
+    auto darkIn = [&](const CRect& rc) {
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        int dark = 0;
+        if (WindowPixels(host.m_hWnd, &rgba, &width, &height)) {
+            for (int y = rc.top; y < rc.bottom; ++y) {
+                for (int x = rc.left; x < rc.right; ++x) {
+                    dark += (PixelAt(rgba, width, x, y) >> 24) < 0x80 ? 1 : 0;
+                }
+            }
+        }
+        return dark;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return darkIn(second) > 10 && darkIn(third) > 10; }));
+    EXPECT_EQ(Pixel(blank.x, blank.y), kWhite);
+    // A real click on the second row selects it: its face takes the colour.
+    XClick(host.m_hWnd, blank.x, blank.y);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetSel() == 1; }));
+    EXPECT_TRUE(PixelBecomes(blank, 0x0000FFFFu));
+    EXPECT_EQ(Pixel(third.right - 10, (third.top + third.bottom) / 2), kWhite);
+    // Another row chosen in code: the first goes back to white.
+    list->SetSel(2);
+    EXPECT_TRUE(PixelBecomes(blank, kWhite));
+    EXPECT_TRUE(PixelBecomes(CPoint(third.right - 10, (third.top + third.bottom) / 2), 0x0000FFFFu));
 }
 
 TEST_F(DrawnHostTest, TextComposedThroughTheInputMethodReachesTheEditAndPlainKeysStillWork) {
