@@ -403,7 +403,8 @@ void SWindowPainter::_PaintLook(SWindow* wnd, IRenderTarget* rt, const States& s
     uint32_t borderColor = 0;
     const bool hasBorder = ParseColor(wnd->GetAttribute(L"colorBorder"), &borderColor);
     const bool skinned = _DrawSkin(wnd, rt, rc, state, alpha);
-    if (SListView* list = sobj_cast<SItemPanel>(wnd) != nullptr ? sobj_cast<SListView>(wnd->GetParent()) : nullptr;
+    if (SListView* list =
+            sobj_cast<SItemPanel>(wnd) != nullptr ? sobj_cast<SListView>(wnd->GetParent()) : nullptr;
         list != nullptr && list->GetSel() >= 0 && list->GetItemPanel(list->GetSel()) == wnd) {
         // The selected row: the colour its template names, or the system's.
         uint32_t selected = kSelection;
