@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 
 #include "CCaptureSink.h"
@@ -488,6 +489,140 @@ TEST_F(DrawnHostTest, AListViewDrawsItsRowsAndTheSelectedRowInItsTemplatesColour
     list->SetSel(2);
     EXPECT_TRUE(PixelBecomes(blank, kWhite));
     EXPECT_TRUE(PixelBecomes(CPoint(third.right - 10, (third.top + third.bottom) / 2), 0x0000FFFFu));
+}
+
+HWND g_popupOwner = nullptr;
+const wchar_t* g_popupClass = nullptr;
+
+BOOL CALLBACK FindPopup(HWND window, LPARAM found) {
+    wchar_t name[32] = {0};
+    GetClassNameW(window, name, 32);
+    if (std::wstring(name) == g_popupClass &&
+        reinterpret_cast<HWND>(GetWindowLongPtrW(window, GWLP_HWNDPARENT)) == g_popupOwner) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The host's pop-up window of a class (the tip, the drop-down list).
+HWND PopupOf(HWND host, const wchar_t* className) {
+    g_popupOwner = host;
+    g_popupClass = className;
+    HWND popup = nullptr;
+    EnumWindows(&FindPopup, reinterpret_cast<LPARAM>(&popup));
+    return popup;
+}
+
+HWND TipOf(HWND host) {
+    return PopupOf(host, L"KesToolTip");
+}
+
+TEST_F(DrawnHostTest, AClickOnAComboBoxOpensItsListAsAPopUpAndAClickOnARowChoosesIt) {
+    ShowPanel();
+    auto* combo = host.FindChildByName2<SComboBox>(L"cbx");
+    ASSERT_NE(combo, nullptr);
+    for (const wchar_t* item : {L"Alpha", L"Beta 乙", L"Gamma"}) {
+        combo->InsertItem(-1, item, 0, 0);
+    }
+    combo->SetCurSel(0);
+    int chosen = -1;
+    combo->subscribeEvent(EventCBSelChange::EventID, [&](EventArgs* e) {
+        chosen = static_cast<EventCBSelChange*>(e)->nCurSel;
+        return true;
+    });
+    const CPoint at = Centre(L"cbx");
+    XClick(host.m_hWnd, at.x, at.y);
+    HWND list = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        list = PopupOf(host.m_hWnd, L"KesComboDrop");
+        return list != nullptr && PaintCount(list) > 0 && Viewable(list);
+    }));
+    // Below the box, one row for each item, the chosen one marked.
+    RECT hostRc{}, listRc{};
+    GetWindowRect(host.m_hWnd, &hostRc);
+    GetWindowRect(list, &listRc);
+    const CRect rc = combo->GetWindowRect();
+    EXPECT_EQ(listRc.left, hostRc.left + rc.left);
+    EXPECT_EQ(listRc.top, hostRc.top + rc.bottom + 1);
+    EXPECT_EQ(listRc.bottom - listRc.top, 3 * 24 + 2);
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(WindowPixels(list, &rgba, &width, &height));
+    EXPECT_EQ(PixelAt(rgba, width, width - 5, 1 + 12), 0x99C9EFFFu);
+    EXPECT_EQ(PixelAt(rgba, width, width - 5, 1 + 24 + 12), kWhite);
+    int dark = 0;
+    for (int y = 1 + 48; y < 1 + 72; ++y) {
+        for (int x = 1; x < width - 1; ++x) {
+            dark += (PixelAt(rgba, width, x, y) >> 24) < 0x80 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 10);  // "Gamma"
+
+    // A real click on the second row: chosen as a user chooses, list closed.
+    XClick(list, width / 2, 1 + 24 + 12);
+    ASSERT_TRUE(PumpUntil([&] { return chosen == 1 && !IsWindow(list); }));
+    EXPECT_EQ(combo->GetCurSel(), 1);
+    EXPECT_EQ(combo->GetWindowText(), L"Beta 乙");
+
+    // Opened again, a press elsewhere in the host closes it, choosing nothing.
+    XClick(host.m_hWnd, at.x, at.y);
+    ASSERT_TRUE(PumpUntil([&] {
+        list = PopupOf(host.m_hWnd, L"KesComboDrop");
+        return list != nullptr && Viewable(list);
+    }));
+    XClick(host.m_hWnd, 390, 290);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(list); }));
+    EXPECT_EQ(combo->GetCurSel(), 1);
+}
+
+TEST_F(DrawnHostTest, ATipShowsBelowTheControlAfterThePointerRestsAndGoesWhenItLeaves) {
+    ShowPanel();
+    SWindow* button = host.FindChildByName(L"btn_count");
+    button->SetToolTipText(L"Counts 计数");
+    const CPoint at = Centre(L"btn_count");
+    std::chrono::steady_clock::time_point hovered{};
+    button->subscribeEvent(EventSwndMouseHover::EventID, [&](EventArgs*) {
+        hovered = std::chrono::steady_clock::now();
+        return true;
+    });
+    // From a place without a tip (the pointer may rest on the button since
+    // an earlier test, and a move to where it is moves nothing).
+    XMoveTo(host.m_hWnd, 390, 290);
+    XMoveTo(host.m_hWnd, at.x, at.y);
+    HWND tip = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        tip = TipOf(host.m_hWnd);
+        return tip != nullptr && IsWindowVisible(tip) && PaintCount(tip) > 0 && Viewable(tip);
+    }));
+    // Not before the pointer had rested for the delay.
+    ASSERT_NE(hovered, std::chrono::steady_clock::time_point{});
+    EXPECT_GE(std::chrono::steady_clock::now() - hovered, std::chrono::milliseconds(500));
+    // Below the control, on the screen.
+    RECT hostRc{}, tipRc{};
+    GetWindowRect(host.m_hWnd, &hostRc);
+    GetWindowRect(tip, &tipRc);
+    const CRect rc = button->GetWindowRect();
+    EXPECT_EQ(tipRc.left, hostRc.left + rc.left);
+    EXPECT_EQ(tipRc.top, hostRc.top + rc.bottom + 2);
+    // Its text is painted on the tip's face.
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(WindowPixels(tip, &rgba, &width, &height));
+    int dark = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 1; x < width - 1; ++x) {
+            dark += (PixelAt(rgba, width, x, y) >> 24) < 0x80 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 10);
+    EXPECT_EQ(PixelAt(rgba, width, 2, 2), 0xFFFFE1FFu);
+    // The pointer leaves for a control without a tip: the tip goes.
+    XMoveTo(host.m_hWnd, 390, 290);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(tip) && !Viewable(tip); }));
+    // The host goes: its tip goes with it.
+    host.DestroyWindow();
+    EXPECT_FALSE(IsWindow(tip));
 }
 
 TEST_F(DrawnHostTest, TextComposedThroughTheInputMethodReachesTheEditAndPlainKeysStillWork) {
