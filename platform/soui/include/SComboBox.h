@@ -23,6 +23,8 @@ public:
 class SComboBox : public SWindow {
     SOUI_CLASS_NAME(SComboBox, SWindow, L"combobox")
 public:
+    // Its choice is an event of its own: subscribers hear it too.
+    SComboBox();
     // Inserts at iPos (the end for -1 or past it); answers the item's index.
     int InsertItem(int iPos, const wchar_t* pszText, int iIcon, LPARAM lParam);
     int GetCount() const { return static_cast<int>(m_items.size()); }

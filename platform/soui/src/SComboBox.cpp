@@ -2,6 +2,10 @@
 
 namespace SOUI {
 
+SComboBox::SComboBox() {
+    m_evtSet.addEvent(EVT_CB_SELCHANGE, EventCBSelChange::GetClassName());
+}
+
 int SComboBox::InsertItem(int iPos, const wchar_t* pszText, int /*iIcon*/, LPARAM lParam) {
     Item item;
     item.text = pszText ? pszText : L"";

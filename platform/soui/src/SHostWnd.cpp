@@ -6,8 +6,10 @@
 #include "Loglane.h"
 #include "SApplication.h"
 #include "SCairoRenderTarget.h"
+#include "SComboDropWnd.h"
 #include "SEvents.h"
 #include "SRichEdit.h"
+#include "SToolTipWnd.h"
 #include "SWindowPainter.h"
 
 namespace SOUI {
@@ -224,6 +226,8 @@ BOOL SHostWnd::ProcessWindowMessage(HWND /*hWnd*/, UINT uMsg, WPARAM wParam, LPA
             lResult = 0;
             return TRUE;
         case WM_DESTROY:
+            SToolTipWnd::HostGone(m_hWnd);
+            SComboDropWnd::Close(m_hWnd);
             OnDestroyHost();
             lResult = 0;
             return TRUE;
@@ -324,6 +328,7 @@ void SHostWnd::_SetHover(SWindow* wnd) {
         EventSwndMouseHover evt(wnd);
         wnd->FireEvent(evt);
     }
+    SToolTipWnd::Hover(m_hWnd, wnd != nullptr && _InTree(wnd) ? wnd : nullptr);
 }
 
 namespace {
@@ -356,6 +361,10 @@ BOOL SHostWnd::_OnDrawnInput(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONDBLCLK: {
             SWindow* target = ClickTarget(_HitTest(this, pt), this);
             _SetHover(target);
+            // A press takes the tip away until the pointer moves on, and
+            // closes an open drop-down list.
+            SToolTipWnd::Hover(m_hWnd, nullptr);
+            SComboDropWnd::Close(m_hWnd);
             m_pPushed = target;
             ::SetCapture(m_hWnd);
             if (sobj_cast<SRichEdit>(target) != nullptr && !target->IsDisabled(TRUE)) {
@@ -378,6 +387,11 @@ BOOL SHostWnd::_OnDrawnInput(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             // SUiDriver::Click takes it from here on.
             if (ClickTarget(_HitTest(this, pt), this) == pushed && pushed != this &&
                 sobj_cast<SRichEdit>(pushed) == nullptr) {
+                if (auto* combo = sobj_cast<SComboBox>(pushed)) {
+                    // A combo box's click opens its list.
+                    SComboDropWnd::Open(m_hWnd, combo);
+                    return TRUE;
+                }
                 pushed->FireCommand();
             }
             return TRUE;

@@ -69,6 +69,12 @@ void SListView::SetSel(int iItem, BOOL bNotify) {
         }
     }
     m_iSel = iItem;
+    // The rows that lose and gain the selection's look paint again.
+    for (int row : {old, iItem}) {
+        if (SItemPanel* panel = GetItemPanel(row)) {
+            panel->Invalidate();
+        }
+    }
     if (bNotify) {
         EventLVSelChanged changed(this);
         changed.iOldSel = old;

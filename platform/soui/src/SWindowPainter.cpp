@@ -12,6 +12,8 @@
 #include "Loglane.h"
 #include "SApngDecoder.h"
 #include "SApplication.h"
+#include "SComboBox.h"
+#include "SListView.h"
 #include "SProgress.h"
 #include "SRichEdit.h"
 
@@ -401,6 +403,19 @@ void SWindowPainter::_PaintLook(SWindow* wnd, IRenderTarget* rt, const States& s
     uint32_t borderColor = 0;
     const bool hasBorder = ParseColor(wnd->GetAttribute(L"colorBorder"), &borderColor);
     const bool skinned = _DrawSkin(wnd, rt, rc, state, alpha);
+    if (SListView* list =
+            sobj_cast<SItemPanel>(wnd) != nullptr ? sobj_cast<SListView>(wnd->GetParent()) : nullptr;
+        list != nullptr && list->GetSel() >= 0 && list->GetItemPanel(list->GetSel()) == wnd) {
+        // The selected row: the colour its template names, or the system's.
+        uint32_t selected = kSelection;
+        if (!ParseColor(wnd->GetAttribute(L"colorSelected"), &selected)) {
+            const char* named = list->GetTemplate().attribute("colorSelected").value();
+            if (named == nullptr || !ParseColor(S_CA2W(named).c_str(), &selected)) {
+                selected = kSelection;
+            }
+        }
+        rt->FillSolidRect(rc, WithAlpha(selected, alpha));
+    }
     if (!skinned) {
         const bool flatSkin = !wnd->GetAttribute(L"skin").empty();
         if (isButton || (flatSkin && !hasBkgnd)) {
@@ -460,6 +475,30 @@ void SWindowPainter::_PaintLook(SWindow* wnd, IRenderTarget* rt, const States& s
         CRect label = inner;
         label.left = mark.right + 4;
         rt->DrawText(caption.c_str(), label, TextFormat(wnd, DT_LEFT), text, font);
+        return;
+    }
+    if (sobj_cast<SComboBox>(wnd) != nullptr) {
+        // Closed: the chosen text in an edit's face, and the drop arrow in a
+        // square at the right.
+        if (!skinned && !hasBkgnd) {
+            rt->FillSolidRect(rc, WithAlpha(disabled ? kButtonDisabled : kEditFace, alpha));
+        }
+        if (!skinned && !hasBorder) {
+            rt->DrawRectangle(rc, WithAlpha(hover || states.focus == wnd ? kAccent : kButtonBorder, alpha),
+                              1);
+        }
+        const int side = std::min<int>(inner.Height(), inner.Width() / 2);
+        CRect arrow(inner.right - side, inner.top, inner.right, inner.bottom);
+        const int half = std::max(2, side / 4);
+        const POINT tip{arrow.left + arrow.Width() / 2, arrow.top + arrow.Height() / 2 + half / 2};
+        const uint32_t ink = WithAlpha(disabled ? kGrayText : 0xFF333333, alpha);
+        rt->DrawLine(POINT{tip.x - half, tip.y - half}, tip, ink, 2);
+        rt->DrawLine(tip, POINT{tip.x + half, tip.y - half}, ink, 2);
+        CRect area = inner;
+        area.DeflateRect(3, 1, 3, 1);
+        area.right = std::max(area.left, arrow.left - 2);
+        rt->DrawText(caption.c_str(), area, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS, text,
+                     font);
         return;
     }
     if (SProgress* progress = sobj_cast<SProgress>(wnd)) {

@@ -129,6 +129,15 @@ LPARAM ClientPoint(double x, double y) {
     return MAKELPARAM(static_cast<WORD>(static_cast<int>(x)), static_cast<WORD>(static_cast<int>(y)));
 }
 
+bool EqualPlace(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// How long a place asked of the X window may go unconfirmed before the
+// place the X server reports is taken as final (a window manager may have
+// placed the window elsewhere, or the request changed nothing).
+constexpr guint kSettleMs = 500;
+
 // One notch of the wheel.
 constexpr int kWheelDelta = 120;
 
@@ -143,6 +152,20 @@ struct CDisplay::Entry {
     RECT dirty = {0, 0, 0, 0};
     uint64_t paints = 0;
     bool shown = false;
+    HWND owner = nullptr;    // the window it stays above, when shown
+    bool iconified = false;  // the states last passed to GTK
+    bool maximized = false;
+    // The text input method: its commits become WM_CHAR. Null where GTK
+    // has none; the key values then give the characters.
+    GtkIMContext* im = nullptr;
+    bool filtering = false;    // inside the input method's key filter
+    std::u32string committed;  // what it committed during that filter
+    // The place last asked of the X window, and whether the X server has
+    // not confirmed it yet: a configure event that shows another place in
+    // that time is our own move on its way, not the window manager's.
+    RECT asked = {0, 0, 0, 0};
+    bool pending = false;
+    guint settle = 0;  // the one-shot check of a request never confirmed
     // The last press, to tell a double click as Windows does (a second press
     // of the same button soon after, near the first).
     guint32 pressTime = 0;
@@ -271,6 +294,31 @@ gboolean OnScroll(GtkWidget* widget, GdkEventScroll* event, gpointer data) {
     return TRUE;
 }
 
+void PostChars(HWND handle, const std::u32string& text) {
+    for (char32_t ch : text) {
+        PostMessageW(handle, WM_CHAR, static_cast<WPARAM>(ch), 1);
+    }
+}
+
+void OnCommit(GtkIMContext*, const gchar* text, gpointer data) {
+    auto* entry = static_cast<CDisplay::Entry*>(data);
+    std::u32string chars;
+    // Text the input method hands over is UTF-8 by contract; anything else
+    // is dropped rather than guessed at.
+    if (text == nullptr || !g_utf8_validate(text, -1, nullptr)) {
+        return;
+    }
+    for (const gchar* p = text; *p != 0; p = g_utf8_next_char(p)) {
+        chars.push_back(static_cast<char32_t>(g_utf8_get_char(p)));
+    }
+    if (entry->filtering) {
+        // The key's own WM_KEYDOWN goes first, as TranslateMessage orders them.
+        entry->committed += chars;
+    } else if (TakesInput(entry->handle)) {
+        PostChars(entry->handle, chars);
+    }
+}
+
 gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     auto* entry = static_cast<CDisplay::Entry*>(data);
     if (!TakesInput(entry->handle)) {
@@ -278,10 +326,29 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     }
     UINT vk = VirtualKeyOf(event->keyval);
     const bool press = event->type == GDK_KEY_PRESS;
+    bool taken = false;
+    if (entry->im != nullptr) {
+        entry->filtering = true;
+        entry->committed.clear();
+        taken = gtk_im_context_filter_keypress(entry->im, event) != FALSE;
+        entry->filtering = false;
+    }
+    if (press && taken && entry->committed.empty()) {
+        // The input method keeps the key for a sequence it is composing:
+        // Windows tells the window so with VK_PROCESSKEY.
+        vk = VK_PROCESSKEY;
+    }
     if (vk != 0) {
         PostMessageW(entry->handle, press ? WM_KEYDOWN : WM_KEYUP, vk,
                      press ? 1 : static_cast<LPARAM>(0xC0000001));
     }
+    if (taken) {
+        PostChars(entry->handle, entry->committed);
+        entry->committed.clear();
+        return TRUE;
+    }
+    // No input method, or one that lets the key pass (control keys, Return,
+    // Backspace): the key's own value gives the character.
     if (press && (event->state & GDK_CONTROL_MASK) == 0) {
         gunichar ch = gdk_keyval_to_unicode(event->keyval);
         if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter) {
@@ -298,10 +365,39 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
 
 gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
     auto* entry = static_cast<CDisplay::Entry*>(data);
+    if (entry->im != nullptr) {
+        gtk_im_context_focus_in(entry->im);
+    }
     if (IsWindow(entry->handle) && GetFocus() != entry->handle) {
         SetFocus(entry->handle);
     }
     return FALSE;
+}
+
+gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* entry = static_cast<CDisplay::Entry*>(data);
+    if (entry->im != nullptr) {
+        gtk_im_context_focus_out(entry->im);
+    }
+    return FALSE;
+}
+
+void OnRealize(GtkWidget* widget, gpointer data) {
+    auto* entry = static_cast<CDisplay::Entry*>(data);
+    if (entry->im != nullptr) {
+        gtk_im_context_set_client_window(entry->im, gtk_widget_get_window(widget));
+    }
+}
+
+gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+    auto* entry = static_cast<CDisplay::Entry*>(data);
+    CDisplay::Instance().Configured(entry->handle, event->width, event->height);
+    return FALSE;
+}
+
+gboolean OnSettle(gpointer data) {
+    CDisplay::Instance().Settle(static_cast<HWND>(data));
+    return G_SOURCE_REMOVE;
 }
 
 gboolean DestroyLater(gpointer widget) {
@@ -389,6 +485,11 @@ CDisplay::Entry* CDisplay::_Create(HWND handle) {
     g_signal_connect(window, "key-press-event", G_CALLBACK(OnKey), raw);
     g_signal_connect(window, "key-release-event", G_CALLBACK(OnKey), raw);
     g_signal_connect(window, "focus-in-event", G_CALLBACK(OnFocusIn), raw);
+    g_signal_connect(window, "focus-out-event", G_CALLBACK(OnFocusOut), raw);
+    g_signal_connect(window, "configure-event", G_CALLBACK(OnConfigure), raw);
+    g_signal_connect_after(window, "realize", G_CALLBACK(OnRealize), raw);
+    raw->im = gtk_im_multicontext_new();
+    g_signal_connect(raw->im, "commit", G_CALLBACK(OnCommit), raw);
     m_entries[handle] = std::move(entry);
     return raw;
 }
@@ -473,8 +574,18 @@ void CDisplay::Follow(HWND handle) {
     gtk_window_set_title(gtkWindow, utf8.c_str());
     Entry* ownerEntry = owner != nullptr ? _Find(owner) : nullptr;
     gtk_window_set_transient_for(gtkWindow, ownerEntry != nullptr ? GTK_WINDOW(ownerEntry->window) : nullptr);
+    entry->owner = ownerEntry != nullptr ? owner : nullptr;
     gtk_window_move(gtkWindow, rect.left, rect.top);
     const int width = ClampSide(rect.right - rect.left), height = ClampSide(rect.bottom - rect.top);
+    const RECT asking{rect.left, rect.top, rect.left + width, rect.top + height};
+    if (!EqualPlace(asking, entry->asked)) {
+        entry->asked = asking;
+        entry->pending = true;
+        if (entry->settle != 0) {
+            g_source_remove(entry->settle);
+        }
+        entry->settle = g_timeout_add(kSettleMs, OnSettle, handle);
+    }
     gtk_widget_set_size_request(entry->window, width, height);
     gtk_window_resize(gtkWindow, width, height);
     if (entry->surface != nullptr && (cairo_image_surface_get_width(entry->surface) != width ||
@@ -497,21 +608,132 @@ void CDisplay::Follow(HWND handle) {
         entry->shown = true;
         gtk_window_move(gtkWindow, rect.left, rect.top);
     }
-    if (minimized) {
-        gtk_window_iconify(gtkWindow);
-    } else {
-        gtk_window_deiconify(gtkWindow);
+    // Only a change of state is passed on: GDK's deiconify of a mapped
+    // window shows it again, which raises it above the others.
+    if (minimized != entry->iconified) {
+        entry->iconified = minimized;
+        if (minimized) {
+            gtk_window_iconify(gtkWindow);
+        } else {
+            gtk_window_deiconify(gtkWindow);
+        }
     }
-    if (maximized) {
-        gtk_window_maximize(gtkWindow);
-    } else {
-        gtk_window_unmaximize(gtkWindow);
+    if (maximized != entry->maximized) {
+        entry->maximized = maximized;
+        if (maximized) {
+            gtk_window_maximize(gtkWindow);
+        } else {
+            gtk_window_unmaximize(gtkWindow);
+        }
     }
     if (ownerEntry != nullptr && ownerEntry->shown) {
         // An owned window stays above its owner.
         gdk_window_raise(gtk_widget_get_window(entry->window));
     }
     _PlaceChildren();
+}
+
+void CDisplay::Configured(HWND handle, int width, int height) {
+    Entry* entry = _Find(handle);
+    if (entry == nullptr || !entry->shown) {
+        return;
+    }
+    gint x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(entry->window), &x, &y);
+    const RECT seen{x, y, x + width, y + height};
+    if (entry->pending) {
+        // Our own request on its way: only its end is news, and it is no
+        // news to the Win32 side, which asked for it.
+        if (EqualPlace(seen, entry->asked)) {
+            entry->pending = false;
+        }
+        return;
+    }
+    _TakePlace(entry, seen);
+}
+
+void CDisplay::Settle(HWND handle) {
+    Entry* entry = _Find(handle);
+    if (entry == nullptr) {
+        return;
+    }
+    entry->settle = 0;
+    if (!entry->pending) {
+        return;
+    }
+    entry->pending = false;
+    GdkWindow* window = gtk_widget_get_window(entry->window);
+    if (!entry->shown || window == nullptr) {
+        return;
+    }
+    gint x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(GTK_WINDOW(entry->window), &x, &y);
+    gtk_window_get_size(GTK_WINDOW(entry->window), &width, &height);
+    _TakePlace(entry, RECT{x, y, x + width, y + height});
+}
+
+void CDisplay::_TakePlace(Entry* entry, const RECT& place) {
+    RECT seen = place;
+    // GTK keeps a window at least as big as what it holds (a browser view
+    // reaching past a shrinking window): that size is its own, not news.
+    GtkRequisition least{0, 0};
+    gtk_widget_get_preferred_size(entry->window, &least, nullptr);
+    if (seen.right - seen.left == least.width && seen.bottom - seen.top == least.height) {
+        seen.right = seen.left + (entry->asked.right - entry->asked.left);
+        seen.bottom = seen.top + (entry->asked.bottom - entry->asked.top);
+    }
+    if (EqualPlace(seen, entry->asked)) {
+        return;
+    }
+    // The window manager (or the user through it) moved or sized the
+    // window: the Win32 side learns it as Windows tells it, and nothing is
+    // asked back of the X window, so no request goes round in a loop.
+    entry->asked = seen;
+    PlaceFromScreen(entry->handle, seen);
+}
+
+void CDisplay::Restack(HWND handle, HWND insertAfter) {
+    if (!OnDisplayThread()) {
+        return;
+    }
+    Entry* entry = _Find(handle);
+    if (entry == nullptr || !entry->shown) {
+        return;
+    }
+    GdkWindow* window = gtk_widget_get_window(entry->window);
+    if (window == nullptr) {
+        return;
+    }
+    if (insertAfter == HWND_BOTTOM) {
+        gdk_window_lower(window);
+    } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) {
+        gdk_window_raise(window);
+    } else if (insertAfter != HWND_NOTOPMOST) {
+        // Right below the window named, as Windows orders them.
+        Entry* above = _Find(insertAfter);
+        GdkWindow* sibling =
+            above != nullptr && above->shown ? gtk_widget_get_window(above->window) : nullptr;
+        if (sibling != nullptr) {
+            gdk_window_restack(window, sibling, FALSE);
+        }
+    }
+    // What it owns stays above it, wherever it went.
+    for (const auto& [owned, other] : m_entries) {
+        if (other->owner == handle && other->shown && gtk_widget_get_window(other->window) != nullptr) {
+            gdk_window_restack(gtk_widget_get_window(other->window), window, TRUE);
+        }
+    }
+}
+
+void CDisplay::Present(HWND handle) {
+    if (!OnDisplayThread()) {
+        return;
+    }
+    Entry* entry = _Find(handle);
+    if (entry != nullptr && entry->shown) {
+        gtk_window_present(GTK_WINDOW(entry->window));
+        Restack(handle, HWND_TOP);
+    }
 }
 
 bool CDisplay::Embed(HWND child, void* widget) {
@@ -657,6 +879,14 @@ void CDisplay::Forget(HWND handle) {
     // Events already queued for it find no handler; the widget goes once the
     // signal that may be running now has returned.
     g_signal_handlers_disconnect_by_data(entry->window, entry.get());
+    if (entry->im != nullptr) {
+        g_signal_handlers_disconnect_by_data(entry->im, entry.get());
+        gtk_im_context_set_client_window(entry->im, nullptr);
+        g_object_unref(entry->im);
+    }
+    if (entry->settle != 0) {
+        g_source_remove(entry->settle);
+    }
     gtk_widget_hide(entry->window);
     g_idle_add(DestroyLater, entry->window);
     if (entry->surface != nullptr) {

@@ -20,6 +20,11 @@ namespace KesWin32 {
 class CGLibWaker;
 class CThreadQueue;
 
+// The window manager moved or sized a top-level window: its Win32 rectangle
+// takes the place, and it gets WM_WINDOWPOSCHANGED, WM_MOVE and WM_SIZE as
+// on Windows, without asking the X window again (user/WindowState.cpp).
+void PlaceFromScreen(HWND handle, const RECT& place);
+
 class CDisplay {
 public:
     static CDisplay& Instance();
@@ -49,6 +54,18 @@ public:
     // was dispatched.
     bool Pump(CThreadQueue& queue);
 
+    // The X server reports the window's place (GTK's configure event): a
+    // place the window manager chose is fed back to the Win32 rectangle.
+    void Configured(HWND handle, int width, int height);
+    // A place asked of the X window and never confirmed: what the X server
+    // shows now is taken.
+    void Settle(HWND handle);
+    // Z-order: above or below all, or right below `insertAfter` (SetWindowPos's
+    // HWND_TOP, HWND_BOTTOM or a window); what the window owns stays above it.
+    void Restack(HWND handle, HWND insertAfter);
+    // Brought to the front and given the keyboard (SetForegroundWindow).
+    void Present(HWND handle);
+
     bool BeginPaint(HWND handle, KesPaintSurface* surface);
     void EndPaint(HWND handle);
 
@@ -76,6 +93,7 @@ private:
     Entry* _Find(HWND handle);
     Entry* _Create(HWND handle);
     void _Paint(Entry* entry);
+    void _TakePlace(Entry* entry, const RECT& seen);
     // Puts the embedded widget of `child` where its window is now (or takes
     // it off the screen while its top-level window is not shown).
     void _PlaceChild(HWND child);

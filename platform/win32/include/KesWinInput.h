@@ -51,6 +51,8 @@
 #define VK_RCONTROL 0xA3
 #define VK_LMENU 0xA4
 #define VK_RMENU 0xA5
+// The key an input method keeps for a sequence it composes.
+#define VK_PROCESSKEY 0xE5
 
 #define MK_LBUTTON 0x0001
 #define MK_RBUTTON 0x0002

@@ -207,7 +207,8 @@ typedef struct tagMSG {
 
 // WM_WINDOWPOSCHANGING's record (lParam): SetWindowPos sends it to a window
 // of this process before the change; what the procedure writes into it is
-// what is applied.
+// what is applied. WM_WINDOWPOSCHANGED carries the place taken, after
+// SetWindowPos or a move of the window manager, before WM_MOVE and WM_SIZE.
 typedef struct tagWINDOWPOS {
     HWND hwnd;
     HWND hwndInsertAfter;
@@ -313,8 +314,11 @@ BOOL RedrawWindow(HWND window, const RECT* updateRect, void* updateRegion, UINT 
 BOOL IsWindowVisible(HWND window);
 BOOL IsIconic(HWND window);  // minimised by ShowWindow
 BOOL IsZoomed(HWND window);  // maximised by ShowWindow
+// Brought to the front (and, on the display, raised and given the keyboard).
 BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();
+// Raised above the other top-level windows (on the display).
+BOOL BringWindowToTop(HWND window);
 // Keyboard focus (one per process here): WM_KILLFOCUS to the old window,
 // WM_SETFOCUS to the new one. Returns the previous focus.
 HWND SetFocus(HWND window);

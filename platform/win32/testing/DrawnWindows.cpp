@@ -187,4 +187,25 @@ void XType(const char* text) {
     Sync();
 }
 
+void XKeys(const std::vector<const char*>& names) {
+    Display* display = XConnection();
+    if (display == nullptr) {
+        return;
+    }
+    std::vector<KeyCode> codes;
+    for (const char* name : names) {
+        KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
+        if (code != 0) {
+            codes.push_back(code);
+        }
+    }
+    for (KeyCode code : codes) {
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+    }
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it) {
+        XTestFakeKeyEvent(display, *it, False, CurrentTime);
+    }
+    Sync();
+}
+
 }  // namespace KesDrawnTesting

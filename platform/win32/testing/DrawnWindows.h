@@ -42,5 +42,8 @@ bool EmbeddedPlace(HWND child, HWND* top, RECT* rc, bool* visible);
 void XMoveTo(HWND window, int x, int y);
 void XClick(HWND window, int x, int y, int button = 1);
 void XType(const char* text);
+// Presses the keys named by their X key names ("Control_L", "u") in order,
+// then lets them go in reverse: a chord, or one key.
+void XKeys(const std::vector<const char*>& names);
 
 }  // namespace KesDrawnTesting

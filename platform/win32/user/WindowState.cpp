@@ -337,6 +337,16 @@ BOOL SetForegroundWindow(HWND window) {
         return FALSE;
     }
     g_foreground = window;
+    KesWin32::CDisplay::Instance().Present(window);
+    return TRUE;
+}
+
+BOOL BringWindowToTop(HWND window) {
+    if (!IsWindow(window)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    KesWin32::CDisplay::Instance().Restack(window, HWND_TOP);
     return TRUE;
 }
 
@@ -693,9 +703,15 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, U
     flags = pos.flags;
     bool moved = false;
     bool sized = false;
+    const bool restack = (flags & SWP_NOZORDER) == 0;
     RECT now;
     {
         std::lock_guard<std::mutex> guard(Table().Lock());
+        if (restack && insertAfter == HWND_TOPMOST) {
+            window->exStyle |= WS_EX_TOPMOST;
+        } else if (restack && insertAfter == HWND_NOTOPMOST) {
+            window->exStyle &= ~static_cast<DWORD>(WS_EX_TOPMOST);
+        }
         RECT& r = window->rect;
         // A place asked from another process may be anything: the edges are
         // worked out wide and clamped, so no edge wraps round.
@@ -713,6 +729,17 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, U
         }
         now = r;
     }
+    if (moved || sized) {
+        WINDOWPOS changed{handle,
+                          insertAfter,
+                          now.left,
+                          now.top,
+                          now.right - now.left,
+                          now.bottom - now.top,
+                          flags | (moved ? 0u : static_cast<UINT>(SWP_NOMOVE)) |
+                              (sized ? 0u : static_cast<UINT>(SWP_NOSIZE))};
+        SendMessageW(handle, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&changed));
+    }
     if (moved) {
         SendMessageW(handle, WM_MOVE, 0, MAKELONG(now.left, now.top));
     }
@@ -723,11 +750,55 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, U
         ShowWindow(handle, SW_SHOW);
     } else if ((flags & SWP_HIDEWINDOW) != 0) {
         ShowWindow(handle, SW_HIDE);
-    } else if (moved || sized || (flags & SWP_NOZORDER) == 0) {
+    } else if (moved || sized || restack) {
         KesWin32::CDisplay::Instance().Follow(handle);
+    }
+    if (restack) {
+        KesWin32::CDisplay::Instance().Restack(handle, insertAfter);
     }
     return TRUE;
 }
+
+namespace KesWin32 {
+
+void PlaceFromScreen(HWND handle, const RECT& place) {
+    auto window = Table().Get(handle);
+    if (!window) {
+        return;
+    }
+    RECT before;
+    {
+        std::lock_guard<std::mutex> guard(Table().Lock());
+        before = window->rect;
+        window->rect = place;
+    }
+    const bool moved = place.left != before.left || place.top != before.top;
+    const bool sized = place.right - place.left != before.right - before.left ||
+                       place.bottom - place.top != before.bottom - before.top;
+    if (!moved && !sized) {
+        return;
+    }
+    WINDOWPOS changed{handle,
+                      nullptr,
+                      place.left,
+                      place.top,
+                      place.right - place.left,
+                      place.bottom - place.top,
+                      SWP_NOZORDER | SWP_NOACTIVATE | (moved ? 0u : static_cast<UINT>(SWP_NOMOVE)) |
+                          (sized ? 0u : static_cast<UINT>(SWP_NOSIZE))};
+    SendMessageW(handle, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&changed));
+    if (moved) {
+        SendMessageW(handle, WM_MOVE, 0, MAKELONG(place.left, place.top));
+    }
+    if (sized) {
+        SendMessageW(handle, WM_SIZE, SIZE_RESTORED,
+                     MAKELONG(place.right - place.left, place.bottom - place.top));
+        // The new size is painted whole.
+        CDisplay::Instance().Invalidate(handle, nullptr);
+    }
+}
+
+}  // namespace KesWin32
 
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
     return SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -14,6 +14,7 @@
 #include "SControlCenter.h"
 #include "SMessageBoxScript.h"
 #include "SatelliteFixture.h"
+#include "VideoUiFixture.h"
 #include "souistd.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,72 @@ TEST_F(TopBarDrawnTest, ARealClickOnTheTeachersWhiteboardButtonStartsItsCommand)
         EXPECT_TRUE(PumpUntil([&] { return log.Contains("CUILogic::OnMutexCommand(2, 1, 1)"); }));
     }
     DestroyWindow(live);
+}
+
+class TileDrawnTest : public videotest::VideoUiFixture {
+protected:
+    // The pixels of a tile's name label in the control grid's picture.
+    std::vector<uint32_t> LabelPixels(SOUI::SWindow* label) {
+        std::vector<uint32_t> pixels;
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        if (!WindowPixels(controlHost.m_hWnd, &rgba, &width, &height)) {
+            return pixels;
+        }
+        const SOUI::CRect rc = label->GetWindowRect();
+        for (int y = rc.top; y < rc.bottom; ++y) {
+            for (int x = rc.left; x < rc.right; ++x) {
+                pixels.push_back(PixelAt(rgba, width, x, y));
+            }
+        }
+        return pixels;
+    }
+    static size_t Differing(const std::vector<uint32_t>& pixels, uint32_t from) {
+        size_t n = 0;
+        for (uint32_t p : pixels) {
+            n += p != from ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+TEST_F(TileDrawnTest, AParticipantTilesNameIsPaintedAndChangesWithTheName) {
+    MakeGrids();
+    Relayout(1280, 720);
+    CAgoraUser* teacher = User(1, 1);
+    CAgoraUser* first = new CAgoraUser(13, L"Ada 李", 0);
+    first->SetOrder(3);
+    first->SetState(2);
+    users.push_back(first);
+    Assign({teacher, User(12, 0, 2), first});
+    controlHost.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(KesDrawnTesting::WaitShown(controlHost.m_hWnd));
+    SOUI::SWindow* label = control->GetTiles()[2]->GetControlBar()->FindChildByName(L"studentName");
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->IsVisible(TRUE));
+    ASSERT_EQ(label->GetWindowText(), L"Ada 李");
+    const SOUI::CRect rc = label->GetWindowRect();
+    ASSERT_FALSE(rc.IsRectEmpty());
+
+    // The label's background is what shows at its edge; the name's letters
+    // stand out from it.
+    std::vector<uint32_t> named;
+    ASSERT_TRUE(PumpUntil([&] {
+        named = LabelPixels(label);
+        return !named.empty() && Differing(named, named.front()) > 20;
+    }));
+
+    // Another participant in the same tile: another name, other pixels.
+    CAgoraUser* second = new CAgoraUser(14, L"Bo", 0);
+    second->SetOrder(3);
+    second->SetState(2);
+    users.push_back(second);
+    Assign({teacher, users[1], second});
+    ASSERT_EQ(label->GetWindowText(), L"Bo");
+    EXPECT_TRUE(PumpUntil([&] {
+        std::vector<uint32_t> now = LabelPixels(label);
+        return now.size() == named.size() && now != named && Differing(now, now.front()) > 5;
+    }));
 }
 
 // As a browser sub-process the program reaches InitCef, which serves the

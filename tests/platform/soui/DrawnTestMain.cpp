@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "CCaptureSink.h"
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
         }
     }
     ::testing::InitGoogleTest(&argc, argv);
+    // GTK's own input method, whatever the machine's desktop would pick:
+    // its compose sequences are what the typing tests send.
+    setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
     const int display = listing ? -1 : KesDrawnTesting::StartPrivateDisplay();
     if (!listing && display < 0) {
         fprintf(stderr, "drawn tests: the virtual display did not start\n");

@@ -3,7 +3,9 @@
 // their controls and take real clicks and keys from the X server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 
 #include "CCaptureSink.h"
@@ -11,6 +13,9 @@
 #include "CDisplay.h"
 #include "DrawnWindows.h"
 #include "SCairoRenderTarget.h"
+#include "SAdapterBase.h"
+#include "SComboBox.h"
+#include "SListView.h"
 #include "SEvents.h"
 #include "SRichEdit.h"
 #include "WindowThread.h"
@@ -394,6 +399,252 @@ TEST_F(DrawnHostTest, TypedTextThroughTheServerReachesTheEditAndTheCheckBoxToggl
     CPoint box = Centre(L"chk");
     XClick(host.m_hWnd, box.x, box.y);
     EXPECT_TRUE(PumpUntil([&] { return check->IsChecked(); }));
+}
+
+TEST_F(DrawnHostTest, AClosedComboBoxShowsItsChosenTextAndTheDropArrow) {
+    ShowPanel();
+    auto* combo = host.FindChildByName2<SComboBox>(L"cbx");
+    ASSERT_NE(combo, nullptr);
+    combo->InsertItem(-1, L"Alpha", 0, 1);
+    combo->InsertItem(-1, L"Wide 宽", 0, 2);
+    const CRect rc = combo->GetWindowRect();
+    ASSERT_FALSE(rc.IsRectEmpty());
+    auto inkIn = [&](int left, int right) {
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+        if (WindowPixels(host.m_hWnd, &rgba, &width, &height)) {
+            for (int y = rc.top + 2; y < rc.bottom - 2; ++y) {
+                for (int x = left; x < right; ++x) {
+                    pixels.push_back(PixelAt(rgba, width, x, y));
+                }
+            }
+        }
+        return pixels;
+    };
+    auto dark = [](const std::vector<uint32_t>& pixels) {
+        return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p >> 24) < 0x80; });
+    };
+    const int arrowLeft = rc.right - rc.Height();
+    // Nothing chosen: the text area is empty, the arrow is there.
+    EXPECT_TRUE(PumpUntil([&] { return dark(inkIn(arrowLeft, rc.right - 2)) > 3; }));
+    EXPECT_EQ(dark(inkIn(rc.left + 3, arrowLeft - 2)), 0);
+    combo->SetCurSel(0);
+    std::vector<uint32_t> first;
+    ASSERT_TRUE(PumpUntil([&] {
+        first = inkIn(rc.left + 3, arrowLeft - 2);
+        return dark(first) > 10;
+    }));
+    combo->SetCurSel(1);
+    EXPECT_TRUE(PumpUntil([&] {
+        std::vector<uint32_t> wide = inkIn(rc.left + 3, arrowLeft - 2);
+        return dark(wide) > 10 && wide != first;
+    }));
+}
+
+class RowsAdapter : public SAdapterBase {
+public:
+    int getCount() override { return 3; }
+    void getView(int position, SWindow* item, pugi::xml_node xmlTemplate) override {
+        if (item->GetChildrenCount() == 0) {
+            item->CreateChildren(xmlTemplate);
+        }
+        item->FindChildByName(L"row_text")->SetWindowText(position == 1 ? L"第二 row" : L"row");
+    }
+};
+
+TEST_F(DrawnHostTest, AListViewDrawsItsRowsAndTheSelectedRowInItsTemplatesColour) {
+    ShowPanel();
+    auto* list = host.FindChildByName2<SListView>(L"lst");
+    ASSERT_NE(list, nullptr);
+    auto* adapter = new RowsAdapter();
+    list->SetAdapter(adapter);
+    adapter->Release();
+    ASSERT_EQ(list->GetItemCount(), 3);
+    const CRect second = list->GetItemPanel(1)->GetWindowRect();
+    const CRect third = list->GetItemPanel(2)->GetWindowRect();
+    const CPoint blank(second.right - 10, (second.top + second.bottom) / 2);
+    // Each row's text is painted; none is selected yet.
+    auto darkIn = [&](const CRect& rc) {
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        int dark = 0;
+        if (WindowPixels(host.m_hWnd, &rgba, &width, &height)) {
+            for (int y = rc.top; y < rc.bottom; ++y) {
+                for (int x = rc.left; x < rc.right; ++x) {
+                    dark += (PixelAt(rgba, width, x, y) >> 24) < 0x80 ? 1 : 0;
+                }
+            }
+        }
+        return dark;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return darkIn(second) > 10 && darkIn(third) > 10; }));
+    EXPECT_EQ(Pixel(blank.x, blank.y), kWhite);
+    // A real click on the second row selects it: its face takes the colour.
+    XClick(host.m_hWnd, blank.x, blank.y);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetSel() == 1; }));
+    EXPECT_TRUE(PixelBecomes(blank, 0x0000FFFFu));
+    EXPECT_EQ(Pixel(third.right - 10, (third.top + third.bottom) / 2), kWhite);
+    // Another row chosen in code: the first goes back to white.
+    list->SetSel(2);
+    EXPECT_TRUE(PixelBecomes(blank, kWhite));
+    EXPECT_TRUE(PixelBecomes(CPoint(third.right - 10, (third.top + third.bottom) / 2), 0x0000FFFFu));
+}
+
+HWND g_popupOwner = nullptr;
+const wchar_t* g_popupClass = nullptr;
+
+BOOL CALLBACK FindPopup(HWND window, LPARAM found) {
+    wchar_t name[32] = {0};
+    GetClassNameW(window, name, 32);
+    if (std::wstring(name) == g_popupClass &&
+        reinterpret_cast<HWND>(GetWindowLongPtrW(window, GWLP_HWNDPARENT)) == g_popupOwner) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The host's pop-up window of a class (the tip, the drop-down list).
+HWND PopupOf(HWND host, const wchar_t* className) {
+    g_popupOwner = host;
+    g_popupClass = className;
+    HWND popup = nullptr;
+    EnumWindows(&FindPopup, reinterpret_cast<LPARAM>(&popup));
+    return popup;
+}
+
+HWND TipOf(HWND host) {
+    return PopupOf(host, L"KesToolTip");
+}
+
+TEST_F(DrawnHostTest, AClickOnAComboBoxOpensItsListAsAPopUpAndAClickOnARowChoosesIt) {
+    ShowPanel();
+    auto* combo = host.FindChildByName2<SComboBox>(L"cbx");
+    ASSERT_NE(combo, nullptr);
+    for (const wchar_t* item : {L"Alpha", L"Beta 乙", L"Gamma"}) {
+        combo->InsertItem(-1, item, 0, 0);
+    }
+    combo->SetCurSel(0);
+    int chosen = -1;
+    combo->subscribeEvent(EventCBSelChange::EventID, [&](EventArgs* e) {
+        chosen = static_cast<EventCBSelChange*>(e)->nCurSel;
+        return true;
+    });
+    const CPoint at = Centre(L"cbx");
+    XClick(host.m_hWnd, at.x, at.y);
+    HWND list = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        list = PopupOf(host.m_hWnd, L"KesComboDrop");
+        return list != nullptr && PaintCount(list) > 0 && Viewable(list);
+    }));
+    // Below the box, one row for each item, the chosen one marked.
+    RECT hostRc{}, listRc{};
+    GetWindowRect(host.m_hWnd, &hostRc);
+    GetWindowRect(list, &listRc);
+    const CRect rc = combo->GetWindowRect();
+    EXPECT_EQ(listRc.left, hostRc.left + rc.left);
+    EXPECT_EQ(listRc.top, hostRc.top + rc.bottom + 1);
+    EXPECT_EQ(listRc.bottom - listRc.top, 3 * 24 + 2);
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(WindowPixels(list, &rgba, &width, &height));
+    EXPECT_EQ(PixelAt(rgba, width, width - 5, 1 + 12), 0x99C9EFFFu);
+    EXPECT_EQ(PixelAt(rgba, width, width - 5, 1 + 24 + 12), kWhite);
+    int dark = 0;
+    for (int y = 1 + 48; y < 1 + 72; ++y) {
+        for (int x = 1; x < width - 1; ++x) {
+            dark += (PixelAt(rgba, width, x, y) >> 24) < 0x80 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 10);  // "Gamma"
+
+    // A real click on the second row: chosen as a user chooses, list closed.
+    XClick(list, width / 2, 1 + 24 + 12);
+    ASSERT_TRUE(PumpUntil([&] { return chosen == 1 && !IsWindow(list); }));
+    EXPECT_EQ(combo->GetCurSel(), 1);
+    EXPECT_EQ(combo->GetWindowText(), L"Beta 乙");
+
+    // Opened again, a press elsewhere in the host closes it, choosing nothing.
+    XClick(host.m_hWnd, at.x, at.y);
+    ASSERT_TRUE(PumpUntil([&] {
+        list = PopupOf(host.m_hWnd, L"KesComboDrop");
+        return list != nullptr && Viewable(list);
+    }));
+    XClick(host.m_hWnd, 390, 290);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(list); }));
+    EXPECT_EQ(combo->GetCurSel(), 1);
+}
+
+TEST_F(DrawnHostTest, ATipShowsBelowTheControlAfterThePointerRestsAndGoesWhenItLeaves) {
+    ShowPanel();
+    SWindow* button = host.FindChildByName(L"btn_count");
+    button->SetToolTipText(L"Counts 计数");
+    const CPoint at = Centre(L"btn_count");
+    std::chrono::steady_clock::time_point hovered{};
+    button->subscribeEvent(EventSwndMouseHover::EventID, [&](EventArgs*) {
+        hovered = std::chrono::steady_clock::now();
+        return true;
+    });
+    // From a place without a tip (the pointer may rest on the button since
+    // an earlier test, and a move to where it is moves nothing).
+    XMoveTo(host.m_hWnd, 390, 290);
+    XMoveTo(host.m_hWnd, at.x, at.y);
+    HWND tip = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        tip = TipOf(host.m_hWnd);
+        return tip != nullptr && IsWindowVisible(tip) && PaintCount(tip) > 0 && Viewable(tip);
+    }));
+    // Not before the pointer had rested for the delay.
+    ASSERT_NE(hovered, std::chrono::steady_clock::time_point{});
+    EXPECT_GE(std::chrono::steady_clock::now() - hovered, std::chrono::milliseconds(500));
+    // Below the control, on the screen.
+    RECT hostRc{}, tipRc{};
+    GetWindowRect(host.m_hWnd, &hostRc);
+    GetWindowRect(tip, &tipRc);
+    const CRect rc = button->GetWindowRect();
+    EXPECT_EQ(tipRc.left, hostRc.left + rc.left);
+    EXPECT_EQ(tipRc.top, hostRc.top + rc.bottom + 2);
+    // Its text is painted on the tip's face.
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(WindowPixels(tip, &rgba, &width, &height));
+    int dark = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 1; x < width - 1; ++x) {
+            dark += (PixelAt(rgba, width, x, y) >> 24) < 0x80 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 10);
+    EXPECT_EQ(PixelAt(rgba, width, 2, 2), 0xFFFFE1FFu);
+    // The pointer leaves for a control without a tip: the tip goes.
+    XMoveTo(host.m_hWnd, 390, 290);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(tip) && !Viewable(tip); }));
+    // The host goes: its tip goes with it.
+    host.DestroyWindow();
+    EXPECT_FALSE(IsWindow(tip));
+}
+
+TEST_F(DrawnHostTest, TextComposedThroughTheInputMethodReachesTheEditAndPlainKeysStillWork) {
+    ShowPanel();
+    auto* edit = host.FindChildByName2<SRichEdit>(L"edit_name");
+    ASSERT_NE(edit, nullptr);
+    CPoint at = Centre(L"edit_name");
+    XClick(host.m_hWnd, at.x, at.y);
+    ASSERT_TRUE(PumpUntil([&] { return edit->IsFocused(); }));
+    // The simple input method's compose: Ctrl+Shift+U, the code point in
+    // hexadecimal, then space (or Return) commits it as one character.
+    XType("ab");
+    XKeys({"BackSpace"});
+    XKeys({"Control_L", "Shift_L", "u"});
+    XType("4e2d");
+    XKeys({"space"});
+    XKeys({"Control_L", "Shift_L", "u"});
+    XType("e9");
+    XKeys({"Return"});
+    XType("z");
+    EXPECT_TRUE(PumpUntil([&] { return edit->GetWindowText() == L"a\u4e2d\u00e9z"; }))
+        << S_CW2A(edit->GetWindowText()).c_str();
 }
 
 HWND g_boxOwner = nullptr;
