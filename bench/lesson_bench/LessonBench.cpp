@@ -79,6 +79,7 @@ struct SIdleRow {
     struct SHelpers {
         int count = 0;
         uint64_t rssKiB = 0;
+        uint64_t pssKiB = 0;
         double cpuPercent = 0;
     };
     std::map<std::string, SHelpers> helpers;
@@ -415,6 +416,7 @@ void MeasureIdle(const std::vector<SClient>& clients, CRawBrokerProbe& probe, co
             SIdleRow::SHelpers& kind = row.helpers[HelperKind(sample.name)];
             ++kind.count;
             kind.rssKiB += sample.rssKiB;
+            kind.pssKiB += sample.pssKiB;
             kind.cpuPercent += cpuPercent(sample);
         }
         if (!row.client.alive) {
@@ -520,8 +522,9 @@ SRunResult RunLesson(int students, const SOptions& options, const std::string& r
     fflush(stdout);
 
     MeasureJoins(clients, launchMs, result, 60);
-    ReadMilestones(clients, launchMs, result);
     MeasurePageTurns(run, clients, options, result);
+    // Every step has happened by now; each is read from its own stamp.
+    ReadMilestones(clients, launchMs, result);
     if (!probe.MeasureLatency(options.commands, result.rawMs)) {
         result.problems.push_back("the raw broker probe did not complete");
     }
@@ -658,10 +661,12 @@ void PrintRun(const SRunResult& r, const SOptions& options) {
         for (const SIdleRow& row : r.idle) {
             double rss = static_cast<double>(row.client.rssKiB) / 1024.0;
             largest = std::max(largest, rss);
-            double all = rss;
+            // All included: proportional sets, so that what the client and
+            // its engine processes share is counted once.
+            double all = static_cast<double>(row.client.pssKiB) / 1024.0;
             int engineProcesses = 0;
             for (const auto& kind : row.helpers) {
-                all += static_cast<double>(kind.second.rssKiB) / 1024.0;
+                all += static_cast<double>(kind.second.pssKiB) / 1024.0;
                 engineProcesses += kind.second.count;
             }
             largestAll = std::max(largestAll, all);
@@ -675,12 +680,14 @@ void PrintRun(const SRunResult& r, const SOptions& options) {
                 helpers += text;
             }
             printf(
-                "    %-10s %8d %9.1f %7.1f %10.1f  %s; all: %d engine processes, %.0f MiB with the client\n",
+                "    %-10s %8d %9.1f %7.1f %10.1f  %s; all: %d engine processes, %.0f MiB PSS with the "
+                "client\n",
                 row.role.c_str(), static_cast<int>(row.client.pid), rss, row.cpuPercent, row.videoFps,
                 helpers.empty() ? "none" : helpers.c_str(), engineProcesses, all);
         }
         printf(
-            "    largest KestrinLive: %.1f MiB; with its engine processes %.1f MiB  (target <= %.0f MiB: "
+            "    largest KestrinLive: %.1f MiB RSS; with its engine processes %.1f MiB PSS  (target <= %.0f "
+            "MiB: "
             "%s)\n",
             largest, largestAll, kRssTargetMiB, Verdict(largestAll <= kRssTargetMiB).c_str());
         if (!everyVideo) {

@@ -6,6 +6,7 @@
 // sub-process that failed is replaced for the frames that come after it. It holds no program code and is
 // built without the sanitizers: the web process that loads it has no sanitizer runtime.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -14,6 +15,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <set>
 #include <string>
@@ -136,6 +138,17 @@ const char* _Describe(IoResult rc) {
     }
 }
 
+// The sub-process answers within tens of microseconds: this thread waits
+// for it awake that long, which spares the wake-up of a sleeping thread (on
+// a busy machine longer than the answer), then sleeps in the read's poll.
+void AwaitAnswerAwake(int fd) {
+    constexpr auto kAwake = std::chrono::microseconds(150);
+    auto until = std::chrono::steady_clock::now() + kAwake;
+    pollfd ready{fd, POLLIN, 0};
+    while (poll(&ready, 1, 0) == 0 && std::chrono::steady_clock::now() < until) {
+    }
+}
+
 // One request and its answer; false after turning the page's bridge off.
 bool _Exchange(WebKitWebPage* page, uint64_t pageId, const std::string& request, std::string& answer) {
     if (g_channel < 0) {
@@ -143,6 +156,9 @@ bool _Exchange(WebKitWebPage* page, uint64_t pageId, const std::string& request,
         return false;
     }
     IoResult rc = WriteFrame(g_channel, request);
+    if (rc == IoResult::kOk && g_answered) {
+        AwaitAnswerAwake(g_channel);
+    }
     if (rc == IoResult::kOk) {
         rc = ReadFrame(g_channel, answer, g_answered ? g_timeoutMs : std::max(g_timeoutMs, kStartTimeoutMs));
     }
