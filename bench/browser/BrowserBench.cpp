@@ -374,9 +374,10 @@ int main(int argc, char** argv) {
     _Print("listen", listen);
     double rawMedian = _Percentile(raw.calls, 0.5);
     if (rawMedian > 0 && raw.startMs > 0) {
-        printf("ratio stack/raw: call median %.2fx, p99 %.2fx, start %.2fx\n",
-               _Percentile(stack.calls, 0.5) / rawMedian, _Percentile(stack.calls, 0.99) / _Percentile(raw.calls, 0.99),
-               stack.startMs / raw.startMs);
+        double callRatio = _Percentile(stack.calls, 0.5) / rawMedian;
+        printf("ratio stack/raw: call median %.2fx (target at most 1.5x: %s), p99 %.2fx, start %.2fx\n",
+               callRatio, callRatio <= 1.5 ? "MET" : "MISSED",
+               _Percentile(stack.calls, 0.99) / _Percentile(raw.calls, 0.99), stack.startMs / raw.startMs);
         for (const auto& named : {std::make_pair("window", &window), std::make_pair("listen", &listen)}) {
             printf("ratio %s/raw: call median %.2fx, p99 %.2fx; %s/stack median %.2fx\n", named.first,
                    _Percentile(named.second->calls, 0.5) / rawMedian,

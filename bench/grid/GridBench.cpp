@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
         grids.renderHost.DestroyWindow();
         grids.controlHost.DestroyWindow();
     }
-    std::printf("worst ratio %.2f (target: at most 2)\n", worst);
+    std::printf("worst ratio %.2f (target: at most 2: %s)\n", worst, worst <= 2.0 ? "MET" : "MISSED");
     SControlCenter::Destroy();
     delete app;
     return 0;

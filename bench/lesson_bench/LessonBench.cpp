@@ -13,7 +13,9 @@
 //   1, one subscriber per student;
 // - an idle lesson with video from every participant: resident memory and
 //   CPU of each KestrinLive over a window, the browser engine's processes
-//   and our render sub-processes (its descendants) beside it, not counted.
+//   and our render sub-processes (its descendants) beside it, and the
+//   client with them (the target counts them all);
+// - where the join's time goes: each client's "Join step:" lines.
 // The clients run at clock scale 1, so closing would wait 30 s for the
 // media engine: they are ended by SIGKILL (by pid) once the numbers are taken.
 //
@@ -52,10 +54,12 @@ using namespace lessonbench;
 
 namespace {
 
-const double kJoinTargetSeconds = 3.0;  // for N = 8
-const int kJoinTargetStudents = 8;
-const double kOverheadTargetMs = 10.0;  // p50 above the pacing
-const double kRssTargetMiB = 300.0;     // any KestrinLive
+// Launch to all joined: 1.0 s for one student, 2.0 s for eight.
+double JoinTargetSeconds(int students) {
+    return students == 1 ? 1.0 : (students == 8 ? 2.0 : -1.0);
+}
+const double kOverheadTargetMs = 5.0;  // p50 above the pacing
+const double kRssTargetMiB = 250.0;    // a KestrinLive with its engine processes
 
 struct SOptions {
     std::vector<int> students = {1, 4, 8};
@@ -75,6 +79,7 @@ struct SIdleRow {
     struct SHelpers {
         int count = 0;
         uint64_t rssKiB = 0;
+        uint64_t pssKiB = 0;
         double cpuPercent = 0;
     };
     std::map<std::string, SHelpers> helpers;
@@ -203,12 +208,13 @@ uint32_t UidOf(const std::string& role) {
     return role == "teacher" ? 20001u : 20001u + static_cast<uint32_t>(std::atoi(role.c_str() + 7));
 }
 
-// Where the start-up time goes: the first line that marks each step ("":
-// the first line of the log at all).
-const char* const kMilestones[] = {"", "main::enter", "CLiveDlg::OnInitDialog()",
-                                   "CSignalMsgMgr::onSignalChannelJoined(",
-                                   "CLiveDlg::OnEIDJoinChannelSuccess("};
-const char* const kMilestoneNames[] = {"first line", "main", "window", "signalling", "media"};
+// Where the start-up time goes: each client logs each step of its join
+// once ("Join step: <step>"), in the order the session takes them.
+const char* const kMilestones[] = {"Join step: start",           "Join step: token refresh",
+                                   "Join step: enter answer",    "Join step: signalling login",
+                                   "Join step: media join",      "Join step: first remote frame",
+                                   "Join step: all pages loaded"};
+const char* const kMilestoneNames[] = {"start", "token", "enter", "sig login", "media", "1st frame", "pages"};
 
 void ReadMilestones(const std::vector<SClient>& clients, int64_t launchMs, SRunResult& result) {
     for (const SClient& client : clients) {
@@ -410,6 +416,7 @@ void MeasureIdle(const std::vector<SClient>& clients, CRawBrokerProbe& probe, co
             SIdleRow::SHelpers& kind = row.helpers[HelperKind(sample.name)];
             ++kind.count;
             kind.rssKiB += sample.rssKiB;
+            kind.pssKiB += sample.pssKiB;
             kind.cpuPercent += cpuPercent(sample);
         }
         if (!row.client.alive) {
@@ -515,8 +522,9 @@ SRunResult RunLesson(int students, const SOptions& options, const std::string& r
     fflush(stdout);
 
     MeasureJoins(clients, launchMs, result, 60);
-    ReadMilestones(clients, launchMs, result);
     MeasurePageTurns(run, clients, options, result);
+    // Every step has happened by now; each is read from its own stamp.
+    ReadMilestones(clients, launchMs, result);
     if (!probe.MeasureLatency(options.commands, result.rawMs)) {
         result.problems.push_back("the raw broker probe did not complete");
     }
@@ -547,15 +555,15 @@ void PrintRun(const SRunResult& r, const SOptions& options) {
     printf("  launch to all joined: ");
     if (r.joinedSeconds >= 0) {
         printf("%.2f s", r.joinedSeconds);
-        if (r.students == kJoinTargetStudents) {
-            printf("  (target <= %.0f s: %s)", kJoinTargetSeconds,
-                   Verdict(r.joinedSeconds <= kJoinTargetSeconds).c_str());
+        if (JoinTargetSeconds(r.students) > 0) {
+            printf("  (target <= %.1f s: %s)", JoinTargetSeconds(r.students),
+                   Verdict(r.joinedSeconds <= JoinTargetSeconds(r.students)).c_str());
         } else {
-            printf("  (the %.0f s target is set for N = %d)", kJoinTargetSeconds, kJoinTargetStudents);
+            printf("  (targets are set for N = 1 and N = 8)");
         }
         printf("\n");
     } else {
-        printf("not reached%s\n", r.students == kJoinTargetStudents ? "  (target: MISSED)" : "");
+        printf("not reached%s\n", JoinTargetSeconds(r.students) > 0 ? "  (target: MISSED)" : "");
     }
     // Seconds from launch to each step of the start-up, per client.
     printf("    %-14s", "s from launch");
@@ -579,10 +587,28 @@ void PrintRun(const SRunResult& r, const SOptions& options) {
             }
         }
         if (all >= 0) {
-            printf(" %10.2f\n", all);
+            printf(" %10.2f", all);
         } else {
-            printf(" %10s\n", "-");
+            printf(" %10s", "-");
         }
+        // Where this client's time went: its longest step.
+        double previous = 0;
+        double longest = -1;
+        size_t longestStep = 0;
+        for (size_t i = 0; i < client.second.size(); ++i) {
+            if (client.second[i] < 0) {
+                continue;
+            }
+            if (client.second[i] - previous > longest) {
+                longest = client.second[i] - previous;
+                longestStep = i;
+            }
+            previous = client.second[i];
+        }
+        if (longest >= 0) {
+            printf("   longest: to %s %.2f s", kMilestoneNames[longestStep], longest);
+        }
+        printf("\n");
     }
     printf("  page turns: %d of %d sent by the teacher; %d of %d receipts handled by the students\n", r.sent,
            options.commands, r.handled, r.expected);
@@ -624,15 +650,26 @@ void PrintRun(const SRunResult& r, const SOptions& options) {
         printf("    (the clients' log stamps have a resolution of 1 ms)\n");
     }
     if (!r.idle.empty()) {
-        printf("  idle lesson, %d s window (engine processes beside each client, not counted):\n",
-               options.idleSeconds);
+        printf(
+            "  idle lesson, %d s window (the engine processes beside each client, and the two together):\n",
+            options.idleSeconds);
         printf("    %-10s %8s %9s %7s %10s  %s\n", "process", "pid", "RSS MiB", "CPU %", "video fps",
                "engine processes: count, RSS MiB, CPU %");
         double largest = 0;
         bool everyVideo = true;
+        double largestAll = 0;
         for (const SIdleRow& row : r.idle) {
             double rss = static_cast<double>(row.client.rssKiB) / 1024.0;
             largest = std::max(largest, rss);
+            // All included: proportional sets, so that what the client and
+            // its engine processes share is counted once.
+            double all = static_cast<double>(row.client.pssKiB) / 1024.0;
+            int engineProcesses = 0;
+            for (const auto& kind : row.helpers) {
+                all += static_cast<double>(kind.second.pssKiB) / 1024.0;
+                engineProcesses += kind.second.count;
+            }
+            largestAll = std::max(largestAll, all);
             everyVideo = everyVideo && row.videoFps > 0;
             std::string helpers;
             for (const auto& kind : row.helpers) {
@@ -642,12 +679,17 @@ void PrintRun(const SRunResult& r, const SOptions& options) {
                          static_cast<double>(kind.second.rssKiB) / 1024.0, kind.second.cpuPercent);
                 helpers += text;
             }
-            printf("    %-10s %8d %9.1f %7.1f %10.1f  %s\n", row.role.c_str(),
-                   static_cast<int>(row.client.pid), rss, row.cpuPercent, row.videoFps,
-                   helpers.empty() ? "none" : helpers.c_str());
+            printf(
+                "    %-10s %8d %9.1f %7.1f %10.1f  %s; all: %d engine processes, %.0f MiB PSS with the "
+                "client\n",
+                row.role.c_str(), static_cast<int>(row.client.pid), rss, row.cpuPercent, row.videoFps,
+                helpers.empty() ? "none" : helpers.c_str(), engineProcesses, all);
         }
-        printf("    largest KestrinLive: %.1f MiB  (target <= %.0f MiB: %s)\n", largest, kRssTargetMiB,
-               Verdict(largest <= kRssTargetMiB).c_str());
+        printf(
+            "    largest KestrinLive: %.1f MiB RSS; with its engine processes %.1f MiB PSS  (target <= %.0f "
+            "MiB: "
+            "%s)\n",
+            largest, largestAll, kRssTargetMiB, Verdict(largestAll <= kRssTargetMiB).c_str());
         if (!everyVideo) {
             printf("    NOTE: not every participant sent video in the window (video fps 0 above)\n");
         }

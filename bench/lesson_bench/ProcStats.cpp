@@ -69,6 +69,12 @@ SProcSample SampleProcess(pid_t pid) {
             sample.rssKiB = std::strtoull(line.c_str() + 6, nullptr, 10);
         }
     }
+    std::istringstream rollup(ReadFile("/proc/" + std::to_string(pid) + "/smaps_rollup"));
+    while (std::getline(rollup, line)) {
+        if (line.compare(0, 4, "Pss:") == 0) {
+            sample.pssKiB = std::strtoull(line.c_str() + 4, nullptr, 10);
+        }
+    }
     return sample;
 }
 

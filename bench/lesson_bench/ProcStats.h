@@ -14,8 +14,12 @@ namespace lessonbench {
 struct SProcSample {
     pid_t pid = 0;
     bool alive = false;
-    std::string name;       // /proc/<pid>/comm
-    uint64_t rssKiB = 0;    // VmRSS
+    std::string name;     // /proc/<pid>/comm
+    uint64_t rssKiB = 0;  // VmRSS
+    // Pss: its resident pages with each shared page split among the
+    // processes that map it, so that a sum over processes counts the
+    // libraries that the client and the engine both map once.
+    uint64_t pssKiB = 0;
     uint64_t cpuTicks = 0;  // utime + stime, in clock ticks
 };
 

@@ -212,7 +212,10 @@ int main(int argc, char** argv) {
            requests, threads, clientRate, clientFailed, complete ? "" : ", incomplete", directRate, directFailed);
     printf("UrlEncodeW over %zu characters x%d: %.1f ms  curl_easy_escape over %zu bytes: %.1f ms  (%zu)\n",
            text.size(), rounds, ours * 1000, utf8.size(), theirs * 1000, sink);
-    printf("ratios: requests client/libcurl %.2f (target >= 0.9)  encoding curl/ours %.2f (target >= 1)\n",
-           clientRate / directRate, theirs / ours);
+    printf(
+        "ratios: requests client/libcurl %.2f (target >= 0.9: %s)  encoding curl/ours %.2f (target >= 1: "
+        "%s)\n",
+        clientRate / directRate, clientRate / directRate >= 0.9 ? "MET" : "MISSED", theirs / ours,
+        theirs / ours >= 1.0 ? "MET" : "MISSED");
     return 0;
 }

@@ -67,6 +67,8 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR lpC
     std::wstring cefCopy = lessonCopy;
     bool isLessonStart = HasLessonStartFlag(lessonCopy.c_str());
     bool isCefProcess = HasCefProcessType(cefCopy.c_str());
+    if (isLessonStart && !isCefProcess)
+        Loglane::InfoLog("Join step: start");
     if (!isLessonStart && !isCefProcess) {
         exit(0);
     }

@@ -1,6 +1,7 @@
 #include "CLoginLogic.h"
 #include "LiveAccess.h"
 
+#include <atomic>
 #include <cJSON.h>
 
 #include <cstdlib>
@@ -140,6 +141,9 @@ void CLoginLogic::RequestClassMembers(int uid) {
 }
 
 void CLoginLogic::OnEnterLessonResult(uint8_t status, int code, const wchar_t* message) {
+    static std::atomic<bool> s_joinStep{false};
+    if (!s_joinStep.exchange(true))
+        Loglane::InfoLog("Join step: enter answer");
     int identity = m_identity;
     if (status == 3) {
         CDataCenter* data = LiveData();

@@ -1,6 +1,7 @@
 #include "CLiveDlg.h"
 #include "LiveAccess.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -721,6 +722,9 @@ void CLiveDlg::OnEIDJoinChannelSuccess(uint32_t uid) {
         }
     }
     Loglane::InfoLog("CLiveDlg::OnEIDJoinChannelSuccess(%d)", static_cast<int>(uid));
+    static std::atomic<bool> s_joinStep{false};
+    if (!s_joinStep.exchange(true))
+        Loglane::InfoLog("Join step: media join");
     if (center != nullptr && center->GetLoginLogic() != nullptr) {
         center->GetLoginLogic()->OnChannelJoined(true, uid);
     }
@@ -780,6 +784,9 @@ void CLiveDlg::OnFirstLocalVideoFrame() {
 
 void CLiveDlg::OnFirstRemoteVideoFrame(uint32_t uid) {
     Loglane::InfoLog("CLiveDlg::OnFirstRemoteVideoFrame(%d)", static_cast<int>(uid));
+    static std::atomic<bool> s_joinStep{false};
+    if (!s_joinStep.exchange(true))
+        Loglane::InfoLog("Join step: first remote frame");
     _OnFirstFrame(static_cast<int>(uid));
 }
 

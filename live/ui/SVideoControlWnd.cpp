@@ -462,8 +462,9 @@ void SVideoControlWnd::UpdateOrnament() {
         return;
     }
     bool show = m_nVideoType != 1 && logic->CanShowOrnament(m_pUser, m_nMode);
-    Show(m_pGifOrnament, show);
     if (!show) {
+        Show(m_pGifOrnament, false);
+        m_ornamentShown = false;
         return;
     }
     std::wstring path;
@@ -472,6 +473,12 @@ void SVideoControlWnd::UpdateOrnament() {
             path = data->GetOrnamentPicPath();
         }
     }
+    if (m_ornamentShown && m_ornamentUid == m_pUser->GetUid() && m_ornamentPath == path) {
+        return;
+    }
+    m_ornamentShown = true;
+    m_ornamentUid = m_pUser->GetUid();
+    m_ornamentPath = path;
     Loglane::InfoLog("SVideoControlWnd::UpdateOrnament -> %s, uid=%d, myUid=%d",
                      UnicodeToUtf8(path.c_str()).c_str(), m_pUser->GetUid(), VideoOwnUid());
     m_pGifOrnament->StopPlayAni(true);

@@ -89,8 +89,9 @@ protected:
             }
             m_tasks.push_back(std::move(task));
         }
+        // The workers are woken, so the caller (often the user-interface
+        // thread) goes on at once rather than sleeping for them.
         WakeAll();
-        KesClock::SleepMs(1);
     }
 
     // Drops every task that no worker has taken yet, without a word to its

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <set>
 
 #include "CefWnd.h"
 #include "ClientAppEx.h"
@@ -28,6 +29,21 @@ bool _IsWebUrl(const std::string& url) {
     };
     return starts("http://") || starts("https://");
 }
+
+// The pages asked to load whose load has not ended yet (user-interface
+// thread only): when the last of them ends, the join's pages are all there.
+std::set<const void*>& PagesLoading() {
+    static std::set<const void*> pages;
+    return pages;
+}
+
+void PageSettled(const void* page) {
+    static bool logged = false;
+    if (PagesLoading().erase(page) > 0 && PagesLoading().empty() && !logged) {
+        logged = true;
+        Loglane::InfoLog("Join step: all pages loaded");
+    }
+}
 }  // namespace
 
 Browser::Browser() = default;
@@ -50,6 +66,7 @@ bool Browser::CreateBrowser() {
 void Browser::CloseBrowser() {
     // No later callback reaches the former host.
     m_host = nullptr;
+    PagesLoading().erase(this);
     if (m_browser != nullptr) {
         if (CefRefPtr<CefBrowserHost> host = m_browser->GetHost()) host->CloseBrowser(true);
     }
@@ -59,6 +76,7 @@ void Browser::CloseBrowser() {
 void Browser::LoadUrl(const wchar_t* url) {
     if (url == nullptr || m_browser == nullptr) return;
     m_loadedOrigin = ClientAppEx::OriginOf(CefString(std::wstring(url)).ToString());
+    PagesLoading().insert(this);
     if (CefRefPtr<CefFrame> frame = m_browser->GetMainFrame()) frame->LoadURL(std::wstring(url));
 }
 
@@ -207,12 +225,17 @@ void Browser::OnLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, Tran
 }
 
 void Browser::OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int httpStatusCode) {
-    if (frame != nullptr && frame->IsMain()) Notify(WM_WEB_LOAD_END, httpStatusCode);
+    if (frame == nullptr || !frame->IsMain())
+        return;
+    PageSettled(this);
+    Notify(WM_WEB_LOAD_END, httpStatusCode);
 }
 
 void Browser::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, ErrorCode errorCode, const CefString&,
                           const CefString&) {
     if (errorCode == ERR_ABORTED || frame == nullptr || !frame->IsMain()) return;
+    // A page that failed holds nobody's join.
+    PageSettled(this);
     Notify(WM_WEB_LOAD_ERROR, 0);
 }
 

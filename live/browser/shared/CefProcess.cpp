@@ -87,9 +87,11 @@ bool InitCef() {
     }
     g_cefStarted = true;
     g_startUserAgent = g_strUserAgent;
-    // A failed start is not the caller's concern: creating a browser fails
-    // later and is reported there.
-    CefInitialize(main_args, settings, app.get(), nullptr);
+    // A failed start does not stop the program: it goes on without its
+    // pages (creating a browser fails later and is reported there).
+    if (!CefInitialize(main_args, settings, app.get(), nullptr)) {
+        Loglane::ErrorLog("InitCef: the browser did not start; the lesson goes on without its pages");
+    }
     return true;
 }
 

@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include "CSignalMsgMgr.h"
 
 #include "CAgoraSignalMsgFactory.h"
@@ -364,6 +366,9 @@ void CSignalMsgMgr::_Tell(std::vector<Report>& reports) {
 }
 
 void CSignalMsgMgr::onSignalLoginSuccess(int type, std::shared_ptr<KESTRIN::SignalLoginSuccess> record) {
+    static std::atomic<bool> s_joinStep{false};
+    if (!s_joinStep.exchange(true))
+        Loglane::InfoLog("Join step: signalling login");
     if (record) {
         Loglane::InfoLog("CSignalMsgMgr::onSignalLoginSuccess(signal=[%d];uid=[%u];fd=[%d])", type, record->uid,
                          record->fd);

@@ -1,6 +1,7 @@
 #include "CWebRequestUtil.h"
 #include "LiveAccess.h"
 
+#include <atomic>
 #include <cJSON.h>
 
 #include <cmath>
@@ -609,6 +610,9 @@ void CWebRequestUtil::OnUserEncry(int status, const char*, const char*, const ch
         center->SetSecret(Utf8ToUnicode(secret).c_str());
         center->SetExtraValue(Utf8ToUnicode(token).c_str());
     }
+    static std::atomic<bool> s_joinStep{false};
+    if (!s_joinStep.exchange(true))
+        Loglane::InfoLog("Join step: token refresh");
     PostClassInfo(0, nullptr);
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "CAgoraUser.h"
 #include "IBinderObj.h"
@@ -112,6 +113,11 @@ private:
     SOUI::SWindow* m_pBtnMicrophone = nullptr;
     CApngAniPlayer* m_pGifMedal = nullptr;
     CApngAniPlayer* m_pGifOrnament = nullptr;
+    // What the ornament shows now (user and picture): a refresh that changes
+    // neither leaves its animation running instead of loading it again.
+    bool m_ornamentShown = false;
+    int m_ornamentUid = 0;
+    std::wstring m_ornamentPath;
     SOUI::SWindow* m_pBtnGiftsShop = nullptr;
     CPlayAnimationWnd* m_pAnimationWnd = nullptr;
     CBlocksAnimationWnd* m_pBlockAnimationWnd = nullptr;

@@ -2,9 +2,11 @@
 // module into each of its web processes; it starts the program's render
 // sub-process on an inherited socket pair and hands it, synchronously, every
 // new frame context and every call of a page function that the sub-process
-// asked for. It holds no program code and is built without the sanitizers:
-// the web process that loads it has no sanitizer runtime.
+// asked for. All pages of the program share one web process, so a
+// sub-process that failed is replaced for the frames that come after it. It holds no program code and is
+// built without the sanitizers: the web process that loads it has no sanitizer runtime.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -13,6 +15,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <set>
 #include <string>
@@ -26,6 +29,10 @@ namespace {
 WebKitWebExtension* g_extension = nullptr;
 int g_channel = -1;
 int g_timeoutMs = 5000;
+std::string g_program;
+// Which sub-process served a frame's functions: those of one that failed
+// answer undefined, as the pages that saw it fail do.
+unsigned g_generation = 0;
 // The first answer also waits for the sub-process to start, which for a
 // program built with the sanitizers on a busy machine takes seconds: were
 // it timed like the others, the page's first script would find no page
@@ -38,7 +45,42 @@ struct FunctionData {
     uint64_t pageId;
     uint64_t frameId;
     std::string name;
+    unsigned generation;
 };
+
+void _OnChildExit(GPid pid, gint, gpointer) {
+    g_spawn_close_pid(pid);
+}
+
+// Starts the program's render sub-process; false when it could not.
+bool StartSubProcess() {
+    if (g_program.empty())
+        return false;
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        return false;
+    }
+    std::string channelArg = "--kes-cef-channel=" + std::to_string(pair[1]);
+    std::string path = g_program;
+    char* argv[] = {&path[0], const_cast<char*>("--type=renderer"), &channelArg[0], nullptr};
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Only the sub-process's end crosses exec.
+        fcntl(pair[1], F_SETFD, 0);
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    close(pair[1]);
+    if (pid < 0) {
+        close(pair[0]);
+        return false;
+    }
+    g_channel = pair[0];
+    ++g_generation;
+    g_answered = false;
+    g_child_watch_add(pid, _OnChildExit, nullptr);
+    return true;
+}
 
 void _SendToView(WebKitWebPage* page, const std::string& name, GVariant* parameters) {
     if (page == nullptr) {
@@ -96,6 +138,17 @@ const char* _Describe(IoResult rc) {
     }
 }
 
+// The sub-process answers within tens of microseconds: this thread waits
+// for it awake that long, which spares the wake-up of a sleeping thread (on
+// a busy machine longer than the answer), then sleeps in the read's poll.
+void AwaitAnswerAwake(int fd) {
+    constexpr auto kAwake = std::chrono::microseconds(150);
+    auto until = std::chrono::steady_clock::now() + kAwake;
+    pollfd ready{fd, POLLIN, 0};
+    while (poll(&ready, 1, 0) == 0 && std::chrono::steady_clock::now() < until) {
+    }
+}
+
 // One request and its answer; false after turning the page's bridge off.
 bool _Exchange(WebKitWebPage* page, uint64_t pageId, const std::string& request, std::string& answer) {
     if (g_channel < 0) {
@@ -103,6 +156,9 @@ bool _Exchange(WebKitWebPage* page, uint64_t pageId, const std::string& request,
         return false;
     }
     IoResult rc = WriteFrame(g_channel, request);
+    if (rc == IoResult::kOk && g_answered) {
+        AwaitAnswerAwake(g_channel);
+    }
     if (rc == IoResult::kOk) {
         rc = ReadFrame(g_channel, answer, g_answered ? g_timeoutMs : std::max(g_timeoutMs, kStartTimeoutMs));
     }
@@ -161,6 +217,10 @@ JSCValue* _OnCall(GPtrArray* args, gpointer userData) {
     if (g_pagesOff.count(data->pageId) != 0) {
         return jsc_value_new_undefined(context);
     }
+    if (data->generation != g_generation) {
+        _TurnOff(page, data->pageId, "the render sub-process that served this page has gone");
+        return jsc_value_new_undefined(context);
+    }
     CallFrame call;
     call.pageId = data->pageId;
     call.frameId = data->frameId;
@@ -194,6 +254,10 @@ void _OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKi
     if (g_pagesOff.count(pageId) != 0) {
         return;
     }
+    if (g_channel < 0) {
+        // The sub-process failed for an earlier page: this frame gets a new one.
+        StartSubProcess();
+    }
     ContextFrame context;
     context.pageId = pageId;
     context.frameId = webkit_frame_get_id(frame);
@@ -215,7 +279,7 @@ void _OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKi
     JSCContext* js = webkit_frame_get_js_context_for_script_world(frame, world);
     JSCValue* global = jsc_context_get_global_object(js);
     for (const std::string& name : reply.functions) {
-        FunctionData* data = new FunctionData{pageId, context.frameId, name};
+        FunctionData* data = new FunctionData{pageId, context.frameId, name, g_generation};
         JSCValue* function = jsc_value_new_function_variadic(js, name.c_str(), G_CALLBACK(_OnCall), data,
                                                              _FreeFunctionData, JSC_TYPE_VALUE);
         jsc_value_object_set_property(global, name.c_str(), function);
@@ -257,10 +321,6 @@ void _OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
     g_signal_connect(page, "user-message-received", G_CALLBACK(_OnPageMessage), nullptr);
 }
 
-void _OnChildExit(GPid pid, gint, gpointer) {
-    g_spawn_close_pid(pid);
-}
-
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
@@ -277,28 +337,6 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(_OnWindowObjectCleared), nullptr);
     g_signal_connect(extension, "page-created", G_CALLBACK(_OnPageCreated), nullptr);
-    if (program == nullptr || *program == '\0') {
-        return;
-    }
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        return;
-    }
-    std::string channelArg = "--kes-cef-channel=" + std::to_string(pair[1]);
-    std::string path = program;
-    char* argv[] = {&path[0], const_cast<char*>("--type=renderer"), &channelArg[0], nullptr};
-    pid_t pid = fork();
-    if (pid == 0) {
-        // Only the sub-process's end crosses exec.
-        fcntl(pair[1], F_SETFD, 0);
-        execv(argv[0], argv);
-        _exit(127);
-    }
-    close(pair[1]);
-    if (pid < 0) {
-        close(pair[0]);
-        return;
-    }
-    g_channel = pair[0];
-    g_child_watch_add(pid, _OnChildExit, nullptr);
+    g_program = program != nullptr ? program : "";
+    StartSubProcess();
 }

@@ -242,6 +242,49 @@ TEST_F(VideoControlBarTest, TheMedalBadgeLoadsTheUsersPictureFile) {
     CExcitationDataManager::DestroyForTesting();
 }
 
+// The ornament loads its picture again only when its user or its picture
+// changed: a refresh of the bar that changes neither leaves its animation
+// running rather than starting it over (and logging it again).
+TEST_F(VideoControlBarTest, TheOrnamentLoadsAgainOnlyWhenItsPictureChanges) {
+    CExcitationDataManager* rewards = CExcitationDataManager::Create();
+    ASSERT_NE(rewards, nullptr);
+    std::wstring picture = SOUI::S_CA2W(std::string(KES_SOURCE_DIR) + "/res/image/pixel.png").c_str();
+    auto* ornament = bar->FindChildByName2<CApngAniPlayer>(L"gifOrnament");
+    ASSERT_NE(ornament, nullptr);
+    Loglane::CCaptureSink log;
+    auto loads = [&log] {
+        int n = 0;
+        for (const std::string& line : log.Lines())
+            n += line.find("SVideoControlWnd::UpdateOrnament ->") != std::string::npos;
+        return n;
+    };
+    rewards->GetUserData(13)->SetOrnamentPicPath(picture);
+    role->answers["ornament"] = 1;
+    bar->UpdateOrnament();
+    EXPECT_TRUE(ornament->IsVisible());
+    EXPECT_EQ(loads(), 1);
+    bar->UpdateButtons();
+    bar->UpdateOrnament();
+    EXPECT_TRUE(ornament->IsVisible());
+    EXPECT_EQ(loads(), 1);
+    // No picture any more: it hides.
+    rewards->GetUserData(13)->SetOrnamentPicPath(L"");
+    bar->UpdateOrnament();
+    EXPECT_FALSE(ornament->IsVisible());
+    EXPECT_EQ(loads(), 2);
+    // Hidden by the role logic and shown again: it loads again.
+    rewards->GetUserData(13)->SetOrnamentPicPath(picture);
+    role->answers["ornament"] = 0;
+    bar->UpdateOrnament();
+    EXPECT_FALSE(ornament->IsVisible());
+    role->answers["ornament"] = 1;
+    bar->UpdateOrnament();
+    EXPECT_TRUE(ornament->IsVisible());
+    EXPECT_EQ(loads(), 3);
+    ornament->StopPlayAni(true);
+    CExcitationDataManager::DestroyForTesting();
+}
+
 TEST_F(VideoControlBarTest, MedalAnimationsQueueWhileABlocksAnimationPlaysAtOnce) {
     auto* medals = bar->FindChildByName2<CPlayAnimationWnd>(L"animationWnd");
     auto* blocks = bar->FindChildByName2<CBlocksAnimationWnd>(L"blockAnimationWnd");

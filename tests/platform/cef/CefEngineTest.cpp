@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,8 +55,16 @@ private:
     std::thread m_thread;
 };
 
-class CRecorder : public CefClient, public CefLifeSpanHandler, public CefLoadHandler, public CefDisplayHandler {
+class CRecorder : public CefClient,
+                  public CefLifeSpanHandler,
+                  public CefLoadHandler,
+                  public CefDisplayHandler,
+                  public CefRequestHandler {
 public:
+    CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
+    void OnRenderProcessTerminated(CefRefPtr<CefBrowser>, TerminationStatus status) override {
+        terminations.push_back(status);
+    }
     CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
     CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
     CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
@@ -86,6 +95,7 @@ public:
     int created = 0, closed = 0;
     std::vector<int> statuses;
     std::vector<int> errors;
+    std::vector<int> terminations;
     std::vector<std::string> titles;
     std::vector<CefRefPtr<CefProcessMessage>> messages;
     IMPLEMENT_REFCOUNTING(CRecorder);
@@ -117,7 +127,77 @@ CefRefPtr<CefBrowser> _Open(CefRefPtr<CRecorder> client, const std::string& url)
     return CefBrowserHost::CreateBrowserSync(info, client.get(), url, CefBrowserSettings(), nullptr);
 }
 
+// The engine's web processes among the processes.
+std::vector<int> WebProcesses(const std::vector<KesCefTesting::ProcessInfo>& processes) {
+    std::vector<int> pids;
+    for (const KesCefTesting::ProcessInfo& p : processes) {
+        if (p.commandLine.find("WebKitWebProcess") != std::string::npos)
+            pids.push_back(p.pid);
+    }
+    return pids;
+}
+
 }  // namespace
+
+// All pages of the program, of two origins, run in one web process with one
+// render sub-process, started with the engine before any page asked. When
+// that process is killed, each of its pages hears of it, and the next page
+// gets a new one that serves its page functions.
+TEST(CefEngine, PagesShareOneWebProcessStartedAheadAndANewOneFollowsItsEnd) {
+    CPageServer first;
+    CPageServer second;
+    const char* page =
+        R"(<html><body><script>Echo(location.port); document.title = "done";</script></body></html>)";
+    first.Page("/page", page);
+    second.Page("/page", page);
+    ASSERT_TRUE(CefInitialize(CefMainArgs(), CefSettings(), new CTestApp(), nullptr));
+    // The engine starts its web process as it starts, before any browser.
+    EXPECT_EQ(WebProcesses(KesCefTesting::Descendants()).size(), 1u);
+
+    std::vector<CefRefPtr<CRecorder>> clients;
+    std::vector<CefRefPtr<CefBrowser>> browsers;
+    for (const std::string& url : {first.Url("/page"), second.Url("/page"), first.Url("/page")}) {
+        clients.push_back(new CRecorder());
+        browsers.push_back(_Open(clients.back(), url));
+        ASSERT_NE(browsers.back(), nullptr);
+    }
+    auto echoed = [](const CefRefPtr<CRecorder>& c) {
+        return c->Find("Echo") != nullptr && c->HasTitle("done");
+    };
+    ASSERT_TRUE(RunLoopUntil([&] { return std::all_of(clients.begin(), clients.end(), echoed); }, 240000));
+    std::vector<KesCefTesting::ProcessInfo> running = KesCefTesting::Descendants();
+    std::vector<int> web = WebProcesses(running);
+    ASSERT_EQ(web.size(), 1u);
+    EXPECT_EQ(KesCefTesting::CountRenderers(running), 1u);
+
+    kill(web[0], SIGKILL);
+    ASSERT_TRUE(RunLoopUntil(
+        [&] {
+            return std::all_of(clients.begin(), clients.end(),
+                               [](const CefRefPtr<CRecorder>& c) { return !c->terminations.empty(); });
+        },
+        60000));
+    for (const CefRefPtr<CRecorder>& client : clients) {
+        ASSERT_EQ(client->terminations.size(), 1u);
+        EXPECT_EQ(client->terminations[0], TS_PROCESS_CRASHED);
+    }
+
+    CefRefPtr<CRecorder> after = new CRecorder();
+    CefRefPtr<CefBrowser> next = _Open(after, second.Url("/page"));
+    ASSERT_TRUE(RunLoopUntil([&] { return echoed(after); }, 240000));
+    EXPECT_TRUE(after->terminations.empty());
+    running = KesCefTesting::Descendants();
+    std::vector<int> now = WebProcesses(running);
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_NE(now[0], web[0]);
+    EXPECT_EQ(KesCefTesting::CountRenderers(running), 1u);
+
+    for (const CefRefPtr<CefBrowser>& browser : browsers)
+        browser->GetHost()->CloseBrowser(true);
+    next->GetHost()->CloseBrowser(true);
+    CefShutdown();
+    EXPECT_TRUE(KesCefTesting::StillRunning(running).empty());
+}
 
 TEST(CefEngine, PagesCallTheRenderProcessAndShutDownLeavesNothing) {
     CPageServer server;

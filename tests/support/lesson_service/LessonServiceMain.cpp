@@ -142,6 +142,11 @@ int main(int argc, char** argv) {
         std::cout << "kes_lesson_service: " << line << std::endl;
     });
     kestest::CLoopbackHttpServer server;
+    // Each client's browser keeps its connections open between requests,
+    // and an open connection holds one of the server's threads: a class of
+    // nine clients would hold every thread of the default pool and make the
+    // others' requests wait for a keep-alive to run out.
+    server.Raw().new_task_queue = [] { return new httplib::ThreadPool(96); };
     service.Register(server.Raw());
     try {
         server.Start();

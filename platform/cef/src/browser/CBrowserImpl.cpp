@@ -203,8 +203,11 @@ CefRefPtr<CBrowserImpl> CBrowserImpl::Create(const CefWindowInfo& windowInfo, Ce
     if (!engine.userAgent.empty()) {
         webkit_settings_set_user_agent(settings, engine.userAgent.c_str());
     }
+    // Related to the engine's seed page: every page of this program runs in
+    // its one web process (started ahead), unless the engine itself moves a
+    // page of another site to a process of its own.
     browser->m_view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.context, "settings", settings, nullptr));
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", ProcessSeed(), "settings", settings, nullptr));
     g_object_unref(settings);
     g_object_ref_sink(browser->m_view);
 

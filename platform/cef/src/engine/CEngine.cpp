@@ -70,11 +70,33 @@ gboolean _RunTask(gpointer data) {
 void _ReleaseTask(gpointer data) {
     static_cast<CefTask*>(data)->Release();
 }
+
+void OnSeedProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+    // The pages in it report their own end; the next browser starts a new
+    // one rather than this being restarted in a loop.
+    Loglane::ErrorLog("CefInitialize: the shared page process ended (%d)", static_cast<int>(reason));
+    Engine().seedProcessGone = true;
+}
+
+// An empty document makes the engine start the web process now; the
+// extension there starts the render sub-process at once.
+void LaunchSeedProcess(WebKitWebView* seed) {
+    webkit_web_view_load_html(seed, "", nullptr);
+}
 }  // namespace
 
 CEngine& Engine() {
     static CEngine engine;
     return engine;
+}
+
+WebKitWebView* ProcessSeed() {
+    CEngine& engine = Engine();
+    if (engine.processSeed != nullptr && engine.seedProcessGone) {
+        engine.seedProcessGone = false;
+        LaunchSeedProcess(engine.processSeed);
+    }
+    return engine.processSeed;
 }
 
 void Nudge() {
@@ -146,6 +168,19 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefP
     // CefDoMessageLoopWork on its next turn.
     const DWORD uiThread = static_cast<DWORD>(engine.uiThreadId);
     engine.waker.reset(new KesWin32::CGLibWaker([uiThread] { PostThreadMessageW(uiThread, WM_NULL, 0, 0); }));
+
+    // The pages' process and its render sub-process start now, while the
+    // program goes on with its own start: the first page finds them running.
+    WebKitSettings* seedSettings = webkit_settings_new();
+    webkit_settings_set_hardware_acceleration_policy(seedSettings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    engine.processSeed = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", seedSettings, nullptr));
+    g_object_unref(seedSettings);
+    g_object_ref_sink(engine.processSeed);
+    g_signal_connect(engine.processSeed, "web-process-terminated", G_CALLBACK(OnSeedProcessTerminated),
+                     nullptr);
+    engine.seedProcessGone = false;
+    LaunchSeedProcess(engine.processSeed);
     engine.started = true;
     Loglane::InfoLog("CefInitialize: engine started (locale %s, render program %s)", locale.c_str(), program.c_str());
     Nudge();
@@ -210,6 +245,13 @@ void CefShutdown() {
         browser->DestroyNow();
     }
     engine.browsers.clear();
+    if (engine.processSeed != nullptr) {
+        g_signal_handlers_disconnect_by_func(engine.processSeed,
+                                             reinterpret_cast<gpointer>(OnSeedProcessTerminated), nullptr);
+        webkit_web_view_try_close(engine.processSeed);
+        g_object_unref(engine.processSeed);
+        engine.processSeed = nullptr;
+    }
     std::vector<pid_t> processes = EngineDescendants();
     // A descriptor per process that becomes readable when it ends.
     std::vector<int> exits;

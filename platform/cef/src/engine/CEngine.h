@@ -18,6 +18,13 @@ class CBrowserImpl;
 struct CEngine {
     bool started = false;
     WebKitWebContext* context = nullptr;
+    // A page of no browser, started with the engine: its web process (and
+    // the render sub-process that the extension starts there) is up before
+    // the first browser asks, and every browser's view is related to it, so
+    // that all pages of this program share that one web process.
+    WebKitWebView* processSeed = nullptr;
+    // The seed's web process ended: the next browser starts another one.
+    bool seedProcessGone = false;
     unsigned long uiThreadId = 0;
     std::string userAgent;
     std::unique_ptr<KesWin32::CGLibWaker> waker;
@@ -36,5 +43,9 @@ void Nudge();
 
 // Loads held back until the cookies set before them are stored.
 void OnCookiesSettled();
+
+// The view that a new browser's view is related to (its web process is
+// started ahead when there is none running).
+WebKitWebView* ProcessSeed();
 
 }  // namespace KesCef
