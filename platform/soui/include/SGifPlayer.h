@@ -1,7 +1,10 @@
-// An animated picture control. A GIF file only keeps its name here; in APNG
-// mode the control makes an "apng" skin of the file (smooth scaling) and
-// advances its frames by their delays on its own window timer.
+// An animated picture control. A GIF file is decoded whole, its frames
+// composed as the file says; in APNG mode the control makes an "apng" skin
+// of the file (smooth scaling). Either way the frames advance by their
+// delays on the control's own window timer.
 #pragma once
+
+#include <memory>
 
 #include "SAutoRefPtr.h"
 #include "SSkinAPNG.h"
@@ -14,11 +17,11 @@ class SGifPlayer : public SWindow {
 public:
     enum { TIMER_NEXT_FRAME = 1 };
 
-    BOOL PlayGifFile(const wchar_t* path) {
-        m_strFile = path ? path : L"";
-        return !m_strFile.empty();
-    }
+    // Loads and starts a GIF; FALSE (nothing shown, logged) when the file
+    // cannot be read as one.
+    BOOL PlayGifFile(const wchar_t* path);
     const SStringW& GetGifFile() const { return m_strFile; }
+    BOOL IsGifMode() const { return m_gif != nullptr; }
 
     // Loads and starts the animation; FALSE (nothing shown) when the file
     // cannot be read as a PNG or APNG.
@@ -28,14 +31,20 @@ public:
     BOOL IsAPNGMode() const { return m_aniSkin != nullptr; }
     SSkinAPNG* GetAniSkin() const { return m_aniSkin; }
     int GetCurFrame() const { return m_iCurFrame; }
+    int GetFrameCount() const;
 
     BOOL ProcessSwndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override;
 
 private:
+    struct GifAnimation;
+
     void _ArmNextFrame();
+    // Delay of the current frame in ms, or -1 when there is nothing to advance.
+    int _CurrentDelayMs() const;
 
     SStringW m_strFile;
     SAutoRefPtr<SSkinAPNG> m_aniSkin;
+    std::shared_ptr<GifAnimation> m_gif;
     int m_iCurFrame = 0;
 };
 

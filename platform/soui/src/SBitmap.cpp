@@ -6,10 +6,9 @@
 
 #include "KesWideText.h"
 #include "Loglane.h"
-// Before giflib, whose disposal macros share the decoder's enum names.
 #include "SApngDecoder.h"
+#include "SGifFrames.h"
 
-#include <gif_lib.h>
 #include <turbojpeg.h>
 
 namespace SOUI {
@@ -65,64 +64,16 @@ bool DecodeJpeg(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<u
     return true;
 }
 
-struct GifSource {
-    const std::vector<uint8_t>* bytes;
-    size_t offset;
-};
-
-int ReadGif(GifFileType* gif, GifByteType* buffer, int length) {
-    auto* source = static_cast<GifSource*>(gif->UserData);
-    size_t left = source->bytes->size() - source->offset;
-    size_t n = length < 0 ? 0 : std::min(left, static_cast<size_t>(length));
-    memcpy(buffer, source->bytes->data() + source->offset, n);
-    source->offset += n;
-    return static_cast<int>(n);
-}
-
 // The first frame over a transparent canvas of the screen's size.
 bool DecodeGif(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& out) {
-    GifSource source{&bytes, 0};
-    int error = 0;
-    GifFileType* gif = DGifOpen(&source, &ReadGif, &error);
-    if (!gif) {
+    GifFrames gif;
+    if (!DecodeGifFrames(bytes, true, gif)) {
         return false;
     }
-    bool ok = DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0 && gif->SWidth > 0 && gif->SHeight > 0 &&
-              gif->SWidth <= SApngDecoder::kMaxSide && gif->SHeight <= SApngDecoder::kMaxSide;
-    if (ok) {
-        const SavedImage& image = gif->SavedImages[0];
-        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-        GraphicsControlBlock gcb;
-        int transparent = DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK ? gcb.TransparentColor : NO_TRANSPARENT_COLOR;
-        ok = map != nullptr;
-        if (ok) {
-            int sw = gif->SWidth, sh = gif->SHeight;
-            std::vector<uint8_t> pixels(size_t(sw) * size_t(sh) * 4, 0);
-            const GifImageDesc& d = image.ImageDesc;
-            for (int y = 0; y < d.Height; ++y) {
-                for (int x = 0; x < d.Width; ++x) {
-                    int cx = d.Left + x, cy = d.Top + y;
-                    if (cx < 0 || cy < 0 || cx >= sw || cy >= sh) {
-                        continue;
-                    }
-                    int index = image.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
-                    if (index == transparent || index >= map->ColorCount) {
-                        continue;
-                    }
-                    uint8_t* p = &pixels[(size_t(cy) * size_t(sw) + size_t(cx)) * 4];
-                    p[0] = map->Colors[index].Red;
-                    p[1] = map->Colors[index].Green;
-                    p[2] = map->Colors[index].Blue;
-                    p[3] = 255;
-                }
-            }
-            w = sw;
-            h = sh;
-            out.swap(pixels);
-        }
-    }
-    DGifCloseFile(gif, &error);
-    return ok;
+    w = gif.width;
+    h = gif.height;
+    out.swap(gif.frames[0]);
+    return true;
 }
 
 }  // namespace

@@ -170,6 +170,31 @@ TEST_F(BitmapGifTileTest, GifPlayerPlaysAnApngByItsDelaysOnItsOwnTimer) {
     EXPECT_FALSE(player->IsAPNGMode());
 }
 
+TEST_F(BitmapGifTileTest, GifPlayerDecodesEveryFrameOfAGifAndRefusesWhatIsNone) {
+    app->RegisterWindowClass<SGifPlayer>();
+    std::string gif = Make("moving.gif", "-vf fps=10");
+    std::string png = Make("still.png", "-frames:v 1");
+    std::filesystem::path cut = dir + "/cut.gif";
+    std::filesystem::copy_file(gif, cut);
+    std::filesystem::resize_file(cut, 20);
+
+    SWindow root;
+    root.CreateChildren(L"<gifplayer name='g' pos='0,0,40,40'/>");
+    auto* player = root.FindChildByName2<SGifPlayer>(L"g");
+    for (const std::string& bad : {png, cut.string(), dir + "/none.gif", std::string()}) {
+        EXPECT_FALSE(player->PlayGifFile(KesWin32::Utf8ToWide(bad).c_str())) << bad;
+        EXPECT_FALSE(player->IsGifMode());
+        EXPECT_EQ(player->GetFrameCount(), 0);
+    }
+    ASSERT_TRUE(player->PlayGifFile(KesWin32::Utf8ToWide(gif).c_str()));
+    EXPECT_TRUE(player->IsGifMode());
+    EXPECT_FALSE(player->IsAPNGMode());
+    EXPECT_EQ(player->GetFrameCount(), 3);
+    player->Stop();
+    EXPECT_FALSE(player->IsGifMode());
+    EXPECT_EQ(player->GetFrameCount(), 0);
+}
+
 TEST_F(BitmapGifTileTest, TileViewTakesItsScaleHidesItsScrollBarAndReportsSelection) {
     SWindow root;
     root.CreateChildren(
