@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -46,6 +48,13 @@ public:
 // The helper, its log read from its standard error.
 using kestest::CProgramRun;
 
+// The homework client's file name in this test: the helper looks it up among
+// all the user's processes, and another run of these tests beside this one
+// has a homework client of its own.
+inline std::string HomeworkFileName() {
+    return "TarvoLive_t" + std::to_string(getpid());
+}
+
 // Starts the helper `program` in `folder`, meeting the channel's peers at
 // `brokerAddress`.
 inline bool StartHelperIn(CProgramRun& helper, const std::string& program, const CRunFolder& folder,
@@ -54,6 +63,7 @@ inline bool StartHelperIn(CProgramRun& helper, const std::string& program, const
     env.push_back("KES_RTCNET_ADDRESS=" + brokerAddress);
     env.push_back(std::string("KES_CLOCK_SCALE=") + kClockScale);
     env.push_back(std::string("KES_MultiRtcAppId=") + kAppId);
+    env.push_back("KES_WIN32_FILE_NAMES=TarvoLive.exe=" + HomeworkFileName());
     kestest::InheritEnv(env, {"KES_WIN32_BUS_DIR"});
     return helper.Start(program, {}, std::move(env));
 }

@@ -160,7 +160,7 @@ TEST_F(MultiRtcProcess, SharesTheScreenRegionIntoTheChannelTheHomeworkClientName
 
 TEST_F(MultiRtcProcess, HomeworkClientWithoutItsTitleIsFoundByItsProgramName) {
     kestest::CChildProcess client;
-    std::string clientProgram = m_folder.Place(kHomeworkClient, "TarvoLive");
+    std::string clientProgram = m_folder.Place(kHomeworkClient, HomeworkFileName());
     ASSERT_TRUE(client.Start(clientProgram, {"--client", "Homework"}));
     std::string ready = client.WaitLine("ready ");
     ASSERT_EQ(ready, "ready " + std::to_string(client.Pid()));
