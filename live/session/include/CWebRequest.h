@@ -8,10 +8,9 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
-#include <set>
 #include <string>
 
+#include "CAnswerBuffers.h"
 #include "RequestBase.h"
 
 struct SWebHandlerEntry;
@@ -90,10 +89,6 @@ private:
                int userValue, bool queueAlways, const std::string& headerText);
     void _PostForm(const char* path, const std::string& params, bool isPost, const SWebHandlerEntry* handler,
                    int userValue = 0, bool queueAlways = false);
-    // Takes a response text out of the pending set; false when it was not
-    // pending (already freed).
-    bool _Forget(std::string* text);
 
-    std::mutex m_lock;
-    std::set<std::string*> m_pending;  // response texts of posted requests
+    CAnswerBuffers m_answers;  // response texts of posted requests
 };
