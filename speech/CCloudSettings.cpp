@@ -10,8 +10,8 @@ std::string FromEnv(const char* name, const char* fallback) {
     return value != nullptr && value[0] != '\0' ? std::string(value) : std::string(fallback);
 }
 
-struct SCloudSettings {
-    SBaiduFaceCredentials baidu;
+struct CloudSettings {
+    BaiduFaceCredentials baidu;
     std::string baiduBaseUrl;
     bool loaded = false;
 
@@ -29,8 +29,8 @@ struct SCloudSettings {
 
 std::mutex g_lock;
 
-SCloudSettings& Settings() {
-    static SCloudSettings settings;
+CloudSettings& Settings() {
+    static CloudSettings settings;
     if (!settings.loaded) {
         settings.Load();
     }
@@ -39,12 +39,12 @@ SCloudSettings& Settings() {
 
 }  // namespace
 
-SBaiduFaceCredentials CCloudSettings::GetBaiduFaceCredentials() {
+BaiduFaceCredentials CCloudSettings::GetBaiduFaceCredentials() {
     std::lock_guard<std::mutex> guard(g_lock);
     return Settings().baidu;
 }
 
-void CCloudSettings::SetBaiduFaceCredentials(const SBaiduFaceCredentials& credentials) {
+void CCloudSettings::SetBaiduFaceCredentials(const BaiduFaceCredentials& credentials) {
     std::lock_guard<std::mutex> guard(g_lock);
     Settings().baidu = credentials;
 }

@@ -39,7 +39,7 @@ const Json::Value& Member(const Json::Value& object, const char* key) {
 }  // namespace
 
 void CFaceRecognitionByBaidu::Detect(const wchar_t* jpegPath) {
-    const SBaiduFaceCredentials credentials = CCloudSettings::GetBaiduFaceCredentials();
+    const BaiduFaceCredentials credentials = CCloudSettings::GetBaiduFaceCredentials();
     std::unique_ptr<CBaiduFaceClient> client(
         new CBaiduFaceClient(credentials.appId, credentials.apiKey, credentials.secretKey));
     std::string jpeg;

@@ -13,13 +13,13 @@
 
 namespace {
 
-struct SJpegError {
+struct JpegError {
     jpeg_error_mgr pub;
     jmp_buf jump;
 };
 
 void OnJpegError(j_common_ptr cinfo) {
-    SJpegError* error = reinterpret_cast<SJpegError*>(cinfo->err);
+    JpegError* error = reinterpret_cast<JpegError*>(cinfo->err);
     char message[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, message);
     std::fprintf(stderr, "jpeg encoding failed: %s\n", message);
@@ -28,9 +28,9 @@ void OnJpegError(j_common_ptr cinfo) {
 
 // Everything the encoder touches lives in one heap block, so that nothing
 // local changes between setjmp and a longjmp out of the library.
-struct SJpegJob {
+struct JpegJob {
     jpeg_compress_struct cinfo;
-    SJpegError error;
+    JpegError error;
     FILE* file;
     // The encoded picture, written to the file in one piece at the end. The
     // buffer is ours and large enough for any picture of the frame's size,
@@ -58,7 +58,7 @@ void FillRow(JSAMPLE* out, const uint8_t* src, int srcWidth, int padWidth) {
     }
 }
 
-bool Encode(SJpegJob* job, const uint8_t* frame, int quality, int width, int height) {
+bool Encode(JpegJob* job, const uint8_t* frame, int quality, int width, int height) {
     jpeg_compress_struct* cinfo = &job->cinfo;
     if (setjmp(job->error.jump) != 0) {
         return false;
@@ -149,7 +149,7 @@ bool WriteI420Jpeg(const wchar_t* path, const uint8_t* frame, int quality, int w
         return false;
     }
     const std::string file = UnicodeToUtf8(std::wstring(path));
-    SJpegJob* job = static_cast<SJpegJob*>(std::calloc(1, sizeof(SJpegJob)));
+    JpegJob* job = static_cast<JpegJob*>(std::calloc(1, sizeof(JpegJob)));
     if (job == nullptr) {
         return false;
     }

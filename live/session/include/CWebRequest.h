@@ -13,7 +13,7 @@
 #include "CAnswerBuffers.h"
 #include "RequestBase.h"
 
-struct SWebHandlerEntry;
+struct WebHandlerEntry;
 
 class CWebRequest : public RequestBase {
 public:
@@ -85,9 +85,9 @@ public:
     static uint16_t GetApiPort();
 
 private:
-    void _Post(const char* path, const std::string& params, bool isPost, const SWebHandlerEntry* handler,
+    void _Post(const char* path, const std::string& params, bool isPost, const WebHandlerEntry* handler,
                int userValue, bool queueAlways, const std::string& headerText);
-    void _PostForm(const char* path, const std::string& params, bool isPost, const SWebHandlerEntry* handler,
+    void _PostForm(const char* path, const std::string& params, bool isPost, const WebHandlerEntry* handler,
                    int userValue = 0, bool queueAlways = false);
 
     CAnswerBuffers m_answers;  // response texts of posted requests

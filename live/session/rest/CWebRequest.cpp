@@ -20,7 +20,7 @@ const uint16_t kRestKind = 8;
 const int8_t kRestRetries = 1;
 const char kFormContentType[] = "Content-Type: application/x-www-form-urlencoded;";
 
-#define KES_HANDLER(name) const SWebHandlerEntry k##name = {&CWebRequestUtil::name}
+#define KES_HANDLER(name) const WebHandlerEntry k##name = {&CWebRequestUtil::name}
 KES_HANDLER(OnGetLiveToken);
 KES_HANDLER(OnGetClassMembers);
 KES_HANDLER(OnQuitClassRoom);
@@ -84,7 +84,7 @@ std::string CWebRequest::BuildAuthHeader(const char* contentTypeLine) {
 }
 
 void CWebRequest::_Post(const char* path, const std::string& params, bool isPost,
-                        const SWebHandlerEntry* handler, int userValue, bool queueAlways,
+                        const WebHandlerEntry* handler, int userValue, bool queueAlways,
                         const std::string& headerText) {
     SControlCenter* center = SControlCenter::GetInstance();
     NSNET::IUploader* uploader = center != nullptr ? center->GetUploader() : nullptr;
@@ -103,7 +103,7 @@ void CWebRequest::_Post(const char* path, const std::string& params, bool isPost
 }
 
 void CWebRequest::_PostForm(const char* path, const std::string& params, bool isPost,
-                            const SWebHandlerEntry* handler, int userValue, bool queueAlways) {
+                            const WebHandlerEntry* handler, int userValue, bool queueAlways) {
     _Post(path, params, isPost, handler, userValue, queueAlways, BuildAuthHeader(kFormContentType));
 }
 
@@ -129,7 +129,7 @@ int CWebRequest::OnUploadNotify(int status, const char* url, const char* path, c
             SControlCenter* center = SControlCenter::GetInstance();
             CWebRequestUtil* util = center != nullptr ? center->GetWebResponseDispatcher() : nullptr;
             if (util != nullptr) {
-                util->DispatchUploadResponse(reinterpret_cast<const SWebHandlerEntry*>(user1), status, url,
+                util->DispatchUploadResponse(reinterpret_cast<const WebHandlerEntry*>(user1), status, url,
                                              path, owned ? owned->c_str() : nullptr, static_cast<int>(extra));
             }
             return 0;
@@ -162,7 +162,7 @@ int CWebRequest::OnDownloadNotify(int status, const wchar_t* /*url*/, const wcha
     SControlCenter* center = SControlCenter::GetInstance();
     CWebRequestUtil* util = center != nullptr ? center->GetWebResponseDispatcher() : nullptr;
     if (util != nullptr) {
-        util->DispatchDownloadResponse(reinterpret_cast<const SWebHandlerEntry*>(user1), status, 0,
+        util->DispatchDownloadResponse(reinterpret_cast<const WebHandlerEntry*>(user1), status, 0,
                                        owned ? owned->c_str() : nullptr);
     }
     return 0;
