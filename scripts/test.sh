@@ -13,6 +13,10 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${KES_TEST_BUILD:-$ROOT/build/asan}"
 JOBS="${KES_TEST_JOBS:-$(nproc)}"
+# Most of a test's time is spent waiting (for a process, a page, a bounded
+# event), so twice as many tests as cores run at once; every test passes the
+# first time on a loaded machine. Timing tests still run one per core.
+CTEST_JOBS="${KES_TEST_CTEST_JOBS:-$((JOBS * 2))}"
 
 SUITES=()
 CTEST_ARGS=()
@@ -76,7 +80,7 @@ if [ "${#SUITES[@]}" -gt 0 ]; then
         step "build ${TARGETS[*]}" cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
     fi
     LABELS="^($(printf '%s\n' "${SUITES[@]}" | paste -sd'|'))\$"
-    step "tests" run_ctest -j "$JOBS" -L "$LABELS" -LE '^timing$' "${CTEST_ARGS[@]}" || status=1
+    step "tests" run_ctest -j "$CTEST_JOBS" -L "$LABELS" -LE '^timing$' "${CTEST_ARGS[@]}" || status=1
     # A suite without timing tests leaves ctest nothing to run here.
     step "timing tests" run_ctest -j "$JOBS" -L "$LABELS" -L '^timing$' --repeat until-pass:3 \
         --no-tests=ignore "${CTEST_ARGS[@]}" || status=1
@@ -97,7 +101,7 @@ step "build (ASan)" cmake --build "$BUILD" -j "$JOBS"
 # lesson (three clients, their browsers, the broker and the service) runs
 # alone after the rest, three times in a row; its run over the other
 # services once; then a student's day through Kestrin, alone, once.
-step "tests (ASan)" run_ctest -j "$JOBS" -LE '^(lesson_run_tests|student_day_tests|timing)$' "${CTEST_ARGS[@]}" ||
+step "tests (ASan)" run_ctest -j "$CTEST_JOBS" -LE '^(lesson_run_tests|student_day_tests|timing)$' "${CTEST_ARGS[@]}" ||
     status=1
 step "timing tests (ASan)" run_ctest -j "$JOBS" -L '^timing$' -LE '^lesson_run_tests$' \
     --repeat until-pass:3 "${CTEST_ARGS[@]}" || status=1

@@ -7,6 +7,8 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${KES_TSAN_BUILD:-$ROOT/build/tsan}"
 JOBS="${KES_TSAN_JOBS:-$(nproc)}"
+# The tests mostly wait: twice as many as cores run at once (see test.sh).
+CTEST_JOBS="${KES_TSAN_CTEST_JOBS:-$((JOBS * 2))}"
 
 # The threaded suites are the test executables declared THREADED
 # (kes_gtest ... THREADED): their tests carry the label "tsan", and the
@@ -29,7 +31,7 @@ cd "$BUILD"
 # machine and the sanitizer's own cost can exceed) run alone afterwards, and
 # one that misses its time is run again, up to three times.
 status=0
-ctest --output-on-failure -j "$JOBS" -L '^tsan$' -LE '^timing$' || status=1
+ctest --output-on-failure -j "$CTEST_JOBS" -L '^tsan$' -LE '^timing$' || status=1
 ctest --output-on-failure -j 1 -L '^tsan$' -L '^timing$' --repeat until-pass:3 || status=1
 if compgen -G "$REPORTS/report.*" >/dev/null; then
     echo "ThreadSanitizer reported:"

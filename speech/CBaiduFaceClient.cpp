@@ -10,7 +10,7 @@
 
 namespace {
 
-bool _ParseObject(const std::string& text, Json::Value* root) {
+bool ParseObject(const std::string& text, Json::Value* root) {
     return SpeechJson::Parse(text, root) && root->isObject();
 }
 
@@ -42,7 +42,7 @@ bool CBaiduFaceClient::_FetchToken(Json::Value* error) {
         return false;
     }
     Json::Value root;
-    if (!_ParseObject(reply, &root)) {
+    if (!ParseObject(reply, &root)) {
         Loglane::ErrorLog("CBaiduFaceClient::_FetchToken, reply of %zu bytes is not a JSON object.",
                           reply.size());
         *error = _Error(kErrorReply, "token reply is not JSON");
@@ -86,7 +86,7 @@ Json::Value CBaiduFaceClient::Detect(const std::string& image, const std::string
         return _Error(kErrorTransport, "detect request failed");
     }
     Json::Value root;
-    if (!_ParseObject(reply, &root)) {
+    if (!ParseObject(reply, &root)) {
         Loglane::ErrorLog("CBaiduFaceClient::Detect, reply of %zu bytes is not a JSON object.", reply.size());
         return _Error(kErrorReply, "detect reply is not JSON");
     }

@@ -9,7 +9,7 @@
 
 namespace {
 
-size_t _AppendReply(char* data, size_t size, size_t count, void* user) {
+size_t AppendReply(char* data, size_t size, size_t count, void* user) {
     std::string* reply = static_cast<std::string*>(user);
     size_t bytes = size * count;
     if (reply->size() + bytes > CCloudHttp::kMaxReplyBytes) {
@@ -19,7 +19,7 @@ size_t _AppendReply(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-long _RealTimeoutMs() {
+long RealTimeoutMs() {
     auto real =
         std::chrono::duration_cast<std::chrono::milliseconds>(KesClock::ToReal(CCloudHttp::kTimeoutMs));
     return real.count() < 1 ? 1L : static_cast<long>(real.count());
@@ -52,7 +52,7 @@ int CCloudHttp::Post(const std::string& url, const std::vector<std::string>& hea
         }
         list = grown;
     }
-    long timeoutMs = _RealTimeoutMs();
+    long timeoutMs = RealTimeoutMs();
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "POST");
@@ -62,7 +62,7 @@ int CCloudHttp::Post(const std::string& url, const std::vector<std::string>& hea
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, _AppendReply);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendReply);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, reply);
     CURLcode code = curl_easy_perform(curl);
     curl_slist_free_all(list);

@@ -5,21 +5,21 @@
 
 namespace {
 
-std::string _FromEnv(const char* name, const char* fallback) {
+std::string FromEnv(const char* name, const char* fallback) {
     const char* value = std::getenv(name);
     return value != nullptr && value[0] != '\0' ? std::string(value) : std::string(fallback);
 }
 
-struct SCloudSettings {
-    SBaiduFaceCredentials baidu;
+struct CloudSettings {
+    BaiduFaceCredentials baidu;
     std::string baiduBaseUrl;
     bool loaded = false;
 
     void Load() {
-        baidu.appId = _FromEnv("KES_BAIDU_FACE_APP_ID", "40385052");
-        baidu.apiKey = _FromEnv("KES_BAIDU_FACE_API_KEY", "Kq3LmR7xNw2PdHc6VtJe4Ysa");
-        baidu.secretKey = _FromEnv("KES_BAIDU_FACE_SECRET_KEY", "hT5wQe9ZrLp2XuVb7NcKm4JdFa8GsY3o");
-        baiduBaseUrl = _FromEnv("KES_BAIDU_AIP_URL", "https://aip.baidubce.com");
+        baidu.appId = FromEnv("KES_BAIDU_FACE_APP_ID", "40385052");
+        baidu.apiKey = FromEnv("KES_BAIDU_FACE_API_KEY", "Kq3LmR7xNw2PdHc6VtJe4Ysa");
+        baidu.secretKey = FromEnv("KES_BAIDU_FACE_SECRET_KEY", "hT5wQe9ZrLp2XuVb7NcKm4JdFa8GsY3o");
+        baiduBaseUrl = FromEnv("KES_BAIDU_AIP_URL", "https://aip.baidubce.com");
         while (!baiduBaseUrl.empty() && baiduBaseUrl.back() == '/') {
             baiduBaseUrl.pop_back();
         }
@@ -29,8 +29,8 @@ struct SCloudSettings {
 
 std::mutex g_lock;
 
-SCloudSettings& _Settings() {
-    static SCloudSettings settings;
+CloudSettings& Settings() {
+    static CloudSettings settings;
     if (!settings.loaded) {
         settings.Load();
     }
@@ -39,19 +39,19 @@ SCloudSettings& _Settings() {
 
 }  // namespace
 
-SBaiduFaceCredentials CCloudSettings::GetBaiduFaceCredentials() {
+BaiduFaceCredentials CCloudSettings::GetBaiduFaceCredentials() {
     std::lock_guard<std::mutex> guard(g_lock);
-    return _Settings().baidu;
+    return Settings().baidu;
 }
 
-void CCloudSettings::SetBaiduFaceCredentials(const SBaiduFaceCredentials& credentials) {
+void CCloudSettings::SetBaiduFaceCredentials(const BaiduFaceCredentials& credentials) {
     std::lock_guard<std::mutex> guard(g_lock);
-    _Settings().baidu = credentials;
+    Settings().baidu = credentials;
 }
 
 std::string CCloudSettings::GetBaiduBaseUrl() {
     std::lock_guard<std::mutex> guard(g_lock);
-    return _Settings().baiduBaseUrl;
+    return Settings().baiduBaseUrl;
 }
 
 void CCloudSettings::SetBaiduBaseUrl(const std::string& url) {
@@ -60,10 +60,10 @@ void CCloudSettings::SetBaiduBaseUrl(const std::string& url) {
     while (!trimmed.empty() && trimmed.back() == '/') {
         trimmed.pop_back();
     }
-    _Settings().baiduBaseUrl = trimmed;
+    Settings().baiduBaseUrl = trimmed;
 }
 
 void CCloudSettings::Reset() {
     std::lock_guard<std::mutex> guard(g_lock);
-    _Settings().Load();
+    Settings().Load();
 }

@@ -8,7 +8,7 @@
 
 #include <string>
 
-struct SBaiduFaceCredentials {
+struct BaiduFaceCredentials {
     std::string appId;
     std::string apiKey;
     std::string secretKey;
@@ -16,8 +16,8 @@ struct SBaiduFaceCredentials {
 
 class CCloudSettings {
 public:
-    static SBaiduFaceCredentials GetBaiduFaceCredentials();
-    static void SetBaiduFaceCredentials(const SBaiduFaceCredentials& credentials);
+    static BaiduFaceCredentials GetBaiduFaceCredentials();
+    static void SetBaiduFaceCredentials(const BaiduFaceCredentials& credentials);
 
     // Scheme, host and optional port, without a trailing "/".
     static std::string GetBaiduBaseUrl();

@@ -12,8 +12,8 @@ bool g_initialised = false;
 int g_users = 0;
 
 // Made on the first request, so it is torn down when the library unloads.
-struct SCurlCleanup {
-    ~SCurlCleanup() {
+struct CurlCleanup {
+    ~CurlCleanup() {
         std::lock_guard<std::mutex> guard(g_lock);
         if (g_initialised && g_users == 0) {
             curl_global_cleanup();
@@ -26,7 +26,7 @@ struct SCurlCleanup {
 
 CCurlGlobal::CCurlGlobal() : m_ok(false) {
     std::lock_guard<std::mutex> guard(g_lock);
-    static SCurlCleanup cleanup;
+    static CurlCleanup cleanup;
     if (!g_initialised) {
         g_initialised = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     }

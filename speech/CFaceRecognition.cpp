@@ -23,7 +23,7 @@ const int kMaxSide = 65500;
 
 // "CurrentConfing" arrives as text or as a number; text that is no number
 // (and any other kind of value) reads as 0.
-int _ReadProviderNumber(const Json::Value& value) {
+int ReadProviderNumber(const Json::Value& value) {
     if (value.isInt()) {
         return value.asInt();
     }
@@ -92,7 +92,7 @@ void CFaceRecognition::SetConfigData(const char* json) {
     std::lock_guard<std::mutex> guard(m_providerLock);
     if (parsed && root.isObject()) {
         const Json::Value& data = root["data"];
-        m_nConfiguredNumber = data.isObject() ? _ReadProviderNumber(data["CurrentConfing"]) : 0;
+        m_nConfiguredNumber = data.isObject() ? ReadProviderNumber(data["CurrentConfing"]) : 0;
         Loglane::InfoLog("CFaceRecognition::SetConfigData, provider %d.", m_nConfiguredNumber);
     } else {
         Loglane::ErrorLog("CFaceRecognition::SetConfigData, configuration is not a JSON object.");

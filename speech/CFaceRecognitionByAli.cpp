@@ -20,11 +20,11 @@ namespace {
 
 const int kLoggedReplyBytes = 2048;
 
-bool _Parse(const std::string& text, Json::Value* root) {
+bool ParseReply(const std::string& text, Json::Value* root) {
     return SpeechJson::Parse(text, root);
 }
 
-std::string _Text(const Json::Value& object, const char* key) {
+std::string Text(const Json::Value& object, const char* key) {
     const Json::Value& value = object[key];
     return value.isString() ? value.asString() : std::string();
 }
@@ -36,7 +36,7 @@ void CFaceRecognitionByAli::SetConfigData(const char* json) {
         return;
     }
     Json::Value root;
-    if (!_Parse(json, &root) || !root.isObject()) {
+    if (!ParseReply(json, &root) || !root.isObject()) {
         return;
     }
     Json::Value settings(Json::objectValue);
@@ -44,10 +44,10 @@ void CFaceRecognitionByAli::SetConfigData(const char* json) {
     if (data.isObject() && data["AliConfigdata"].isObject()) {
         settings = data["AliConfigdata"];
     }
-    m_strAccessKeyId = _Text(settings, "AccessKeyId");
-    m_strAccessKeySecret = _Text(settings, "AccessKeySecret");
-    m_strPath = _Text(settings, "path");
-    m_strUrl = _Text(settings, "Url");
+    m_strAccessKeyId = Text(settings, "AccessKeyId");
+    m_strAccessKeySecret = Text(settings, "AccessKeySecret");
+    m_strPath = Text(settings, "path");
+    m_strUrl = Text(settings, "Url");
     const Json::Value& timestamp = settings["timestamp"];
     m_nTimestamp = timestamp.isInt64() ? timestamp.asInt64() : 0;
 }
@@ -130,7 +130,7 @@ void CFaceRecognitionByAli::Detect(const wchar_t* jpegPath) {
             Loglane::InfoLog("CFaceRecognitionByAli::Detect, reply(%zu):%.*s", reply.size(),
                              kLoggedReplyBytes, reply.c_str());
             Json::Value root;
-            if (_Parse(reply, &root) && root.isObject()) {
+            if (ParseReply(reply, &root) && root.isObject()) {
                 // A reply without an integer "errno" is no answer of the
                 // service: it stays a failure rather than reading as 0.
                 const Json::Value& number = root["errno"];

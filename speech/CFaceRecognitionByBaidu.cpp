@@ -18,7 +18,7 @@ namespace {
 
 // A number of the reply as an int, fractions cut toward zero; anything that
 // is no number (or does not fit) reads as `fallback`.
-int _ReadInt(const Json::Value& value, int fallback) {
+int ReadInt(const Json::Value& value, int fallback) {
     if (value.isInt()) {
         return value.asInt();
     }
@@ -31,7 +31,7 @@ int _ReadInt(const Json::Value& value, int fallback) {
     return fallback;
 }
 
-const Json::Value& _Member(const Json::Value& object, const char* key) {
+const Json::Value& Member(const Json::Value& object, const char* key) {
     static const Json::Value kNull;
     return object.isObject() ? object[key] : kNull;
 }
@@ -39,7 +39,7 @@ const Json::Value& _Member(const Json::Value& object, const char* key) {
 }  // namespace
 
 void CFaceRecognitionByBaidu::Detect(const wchar_t* jpegPath) {
-    const SBaiduFaceCredentials credentials = CCloudSettings::GetBaiduFaceCredentials();
+    const BaiduFaceCredentials credentials = CCloudSettings::GetBaiduFaceCredentials();
     std::unique_ptr<CBaiduFaceClient> client(
         new CBaiduFaceClient(credentials.appId, credentials.apiKey, credentials.secretKey));
     std::string jpeg;
@@ -55,19 +55,19 @@ void CFaceRecognitionByBaidu::Detect(const wchar_t* jpegPath) {
     const Json::Value reply = client->Detect(image, "BASE64", options);
 
     // An "error_code" that is not a number is no answer of the service.
-    const Json::Value& code = _Member(reply, "error_code");
-    const int errorCode = code.isNull() ? 0 : _ReadInt(code, -1);
-    const Json::Value& result = _Member(reply, "result");
-    const int faceCount = _ReadInt(_Member(result, "face_num"), 0);
-    const Json::Value& faces = _Member(result, "face_list");
+    const Json::Value& code = Member(reply, "error_code");
+    const int errorCode = code.isNull() ? 0 : ReadInt(code, -1);
+    const Json::Value& result = Member(reply, "result");
+    const int faceCount = ReadInt(Member(result, "face_num"), 0);
+    const Json::Value& faces = Member(result, "face_list");
     if (!faces.isArray() || faces.empty()) {
         Loglane::InfoLog("CFaceRecognitionByBaidu::Detect, error %d, no face list.", errorCode);
         return;
     }
     for (Json::ArrayIndex i = 0; i < faces.size(); ++i) {
-        const Json::Value& location = _Member(faces[i], "location");
-        NotifyResult(errorCode, faceCount, _ReadInt(_Member(location, "left"), 0),
-                     _ReadInt(_Member(location, "top"), 0), _ReadInt(_Member(location, "height"), 0),
-                     _ReadInt(_Member(location, "width"), 0));
+        const Json::Value& location = Member(faces[i], "location");
+        NotifyResult(errorCode, faceCount, ReadInt(Member(location, "left"), 0),
+                     ReadInt(Member(location, "top"), 0), ReadInt(Member(location, "height"), 0),
+                     ReadInt(Member(location, "width"), 0));
     }
 }

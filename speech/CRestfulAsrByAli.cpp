@@ -16,7 +16,7 @@ namespace {
 // Replies are logged up to this many bytes.
 const int kLoggedReplyBytes = 2048;
 
-bool _ReadWholeFile(FILE* file, std::string* bytes) {
+bool ReadWholeFile(FILE* file, std::string* bytes) {
     char buffer[64 * 1024];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
@@ -76,7 +76,7 @@ int CRestfulAsrByAli::sendAsrRequest(const char* url, const char* token, const w
         return -1;
     }
     std::string body;
-    bool read = _ReadWholeFile(file, &body);
+    bool read = ReadWholeFile(file, &body);
     std::fclose(file);
     if (!read) {
         Loglane::ErrorLog("CRestfulAsrByAli::sendAsrRequest, input file read failed.");

@@ -13,13 +13,13 @@
 
 namespace {
 
-struct SJpegError {
+struct JpegError {
     jpeg_error_mgr pub;
     jmp_buf jump;
 };
 
-void _OnJpegError(j_common_ptr cinfo) {
-    SJpegError* error = reinterpret_cast<SJpegError*>(cinfo->err);
+void OnJpegError(j_common_ptr cinfo) {
+    JpegError* error = reinterpret_cast<JpegError*>(cinfo->err);
     char message[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, message);
     std::fprintf(stderr, "jpeg encoding failed: %s\n", message);
@@ -28,9 +28,9 @@ void _OnJpegError(j_common_ptr cinfo) {
 
 // Everything the encoder touches lives in one heap block, so that nothing
 // local changes between setjmp and a longjmp out of the library.
-struct SJpegJob {
+struct JpegJob {
     jpeg_compress_struct cinfo;
-    SJpegError error;
+    JpegError error;
     FILE* file;
     // The encoded picture, written to the file in one piece at the end. The
     // buffer is ours and large enough for any picture of the frame's size,
@@ -46,7 +46,7 @@ struct SJpegJob {
 
 // Fills one padded row of `padWidth` samples from a plane row of `srcWidth`
 // samples, repeating the last sample; a plane without samples gives 128.
-void _FillRow(JSAMPLE* out, const uint8_t* src, int srcWidth, int padWidth) {
+void FillRow(JSAMPLE* out, const uint8_t* src, int srcWidth, int padWidth) {
     if (srcWidth <= 0 || src == nullptr) {
         std::memset(out, 128, static_cast<size_t>(padWidth));
         return;
@@ -58,7 +58,7 @@ void _FillRow(JSAMPLE* out, const uint8_t* src, int srcWidth, int padWidth) {
     }
 }
 
-bool _Encode(SJpegJob* job, const uint8_t* frame, int quality, int width, int height) {
+bool Encode(JpegJob* job, const uint8_t* frame, int quality, int width, int height) {
     jpeg_compress_struct* cinfo = &job->cinfo;
     if (setjmp(job->error.jump) != 0) {
         return false;
@@ -123,7 +123,7 @@ bool _Encode(SJpegJob* job, const uint8_t* frame, int quality, int width, int he
                     job->rows[c][i] = const_cast<JSAMPROW>(src);
                 } else {
                     JSAMPLE* out = job->pad[c] + static_cast<size_t>(i) * static_cast<size_t>(padWidth[c]);
-                    _FillRow(out, src, planeWidth[c], padWidth[c]);
+                    FillRow(out, src, planeWidth[c], padWidth[c]);
                     job->rows[c][i] = out;
                 }
             }
@@ -149,7 +149,7 @@ bool WriteI420Jpeg(const wchar_t* path, const uint8_t* frame, int quality, int w
         return false;
     }
     const std::string file = UnicodeToUtf8(std::wstring(path));
-    SJpegJob* job = static_cast<SJpegJob*>(std::calloc(1, sizeof(SJpegJob)));
+    JpegJob* job = static_cast<JpegJob*>(std::calloc(1, sizeof(JpegJob)));
     if (job == nullptr) {
         return false;
     }
@@ -166,7 +166,7 @@ bool WriteI420Jpeg(const wchar_t* path, const uint8_t* frame, int quality, int w
         return false;
     }
     job->cinfo.err = jpeg_std_error(&job->error.pub);
-    job->error.pub.error_exit = _OnJpegError;
+    job->error.pub.error_exit = OnJpegError;
     jpeg_create_compress(&job->cinfo);
     job->file = std::fopen(file.c_str(), "wb");
     if (job->file == nullptr) {
@@ -179,7 +179,7 @@ bool WriteI420Jpeg(const wchar_t* path, const uint8_t* frame, int quality, int w
     // Only a regular file that this call wrote is removed on failure (the
     // path may name a device or a pipe).
     const bool regular = KesFile::IsRegularFile(path);
-    bool ok = _Encode(job, frame, quality, width, height);
+    bool ok = Encode(job, frame, quality, width, height);
     jpeg_destroy_compress(&job->cinfo);
     if (std::fclose(job->file) != 0 && ok) {
         std::fprintf(stderr, "jpeg encoding failed: file not written\n");

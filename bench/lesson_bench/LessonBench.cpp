@@ -201,7 +201,7 @@ struct SClient {
     uint32_t uid = 0;
     std::string folder;
     // Owned by the run: gone once the run has stopped its clients.
-    kestest::CLessonClient* process = nullptr;
+    kestest::CProgramRun* process = nullptr;
 };
 
 uint32_t UidOf(const std::string& role) {
@@ -248,7 +248,7 @@ void MeasureJoins(const std::vector<SClient>& clients, int64_t launchMs, SRunRes
         for (const SClient& other : clients) {
             if (other.uid != client.uid) {
                 client.process->WaitFor("CLiveDlg::OnEIDUserJoined(" + std::to_string(other.uid) + ")", 1,
-                                        SecondsLeft(deadline));
+                                        std::chrono::seconds(SecondsLeft(deadline)));
             }
         }
         std::set<uint32_t> missing;
@@ -529,7 +529,7 @@ SRunResult RunLesson(int students, const SOptions& options, const std::string& r
         result.problems.push_back("the raw broker probe did not complete");
     }
     // The courseware opened the teacher's camera after its page turns.
-    if (!clients[0].process->WaitFor("CLiveDlg::ControlCamera bOpen:1", 1, 5)) {
+    if (!clients[0].process->WaitFor("CLiveDlg::ControlCamera bOpen:1", 1, std::chrono::seconds(5))) {
         result.problems.push_back("the teacher's camera was not opened by the courseware");
     }
     // Let the page turns' after-effects (page logs, repaints) pass first.

@@ -101,13 +101,7 @@ bool CredentialsSafe() {
 
 CWebRequest::CWebRequest() = default;
 
-CWebRequest::~CWebRequest() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    for (std::string* buffer : m_pending) {
-        delete buffer;
-    }
-    m_pending.clear();
-}
+CWebRequest::~CWebRequest() = default;
 
 std::string CWebRequest::BuildAuthHeader(const char* contentTypeLine) {
     RequestCredentials values = CurrentCredentials();
@@ -143,16 +137,11 @@ void CWebRequest::_Post(bool useBase, const std::string& path, const std::string
         Loglane::ErrorLog("CWebRequest::_Post() no upload service, path:%s", path.c_str());
         return;
     }
-    std::string* buffer = new std::string();
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_pending.insert(buffer);
-    }
+    intptr_t buffer = m_answers.Make();
     std::string host = useBase ? g_EnvConfig.strApiBaseUrl : GetApiUrl();
     uploader->Upload(host.c_str(), static_cast<NSNET::IUploadNotify*>(this), GetApiPort(), path.c_str(),
                      headerText.c_str(), body.data(), static_cast<int>(body.size()),
-                     reinterpret_cast<intptr_t>(entry), reinterpret_cast<intptr_t>(buffer), kRestKind,
-                     kRestRetries, 0, 0, 1);
+                     reinterpret_cast<intptr_t>(entry), buffer, kRestKind, kRestRetries, 0, 0, 1);
     // A duplicate that the pool dropped is never heard of again; its buffer
     // stays pending until the client goes.
 }
@@ -303,26 +292,13 @@ void CWebRequest::Logout(int quitType, int role, const CDataBase* data) {
           "quitType=" + std::to_string(quitType) + "&" + CommonQuery(role, data), &kOnIgnoredResponse);
 }
 
-bool CWebRequest::_Forget(std::string* buffer) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_pending.erase(buffer) != 0;
-}
-
-void CWebRequest::_FreeBuffer(intptr_t buffer) {
-    std::string* text = reinterpret_cast<std::string*>(buffer);
-    if (text != nullptr && _Forget(text)) {
-        delete text;
-    }
-}
-
 int CWebRequest::OnUploadNotify(int status, const char* url, const char* path, const char* data,
                                 int64_t dataLength, int /*reserved*/, intptr_t user1, intptr_t user2,
                                 intptr_t /*extra*/) {
-    std::string* buffer = reinterpret_cast<std::string*>(user2);
     const WebParserEntry* entry = reinterpret_cast<const WebParserEntry*>(user1);
     SControlCenter* center = SControlCenter::GetInstance();
     CWebRequestUtil* util = center != nullptr ? center->GetWebRequestUtil() : nullptr;
-    if (buffer == nullptr) {
+    if (user2 == 0) {
         if (status == 3 && entry != nullptr && util != nullptr) {
             util->DispatchResponse(entry, status, url, path, std::string());
         }
@@ -330,20 +306,17 @@ int CWebRequest::OnUploadNotify(int status, const char* url, const char* path, c
     }
     switch (status) {
         case 1:
-            buffer->clear();
+            reinterpret_cast<std::string*>(user2)->clear();
             return 0;
         case 2:
-            // Exactly the bytes received: an answer may hold NUL bytes.
-            if (data != nullptr && dataLength > 0) {
-                buffer->append(data, static_cast<size_t>(dataLength));
-            }
+            CAnswerBuffers::Append(user2, data, dataLength);
             return 0;
         case 3:
         case 4: {
-            if (!_Forget(buffer)) {
+            std::unique_ptr<std::string> owned = m_answers.Take(user2);
+            if (!owned) {
                 return 0;
             }
-            std::unique_ptr<std::string> owned(buffer);
             if (util != nullptr) {
                 util->DispatchResponse(entry, status, url, path, *owned);
             }
@@ -356,7 +329,7 @@ int CWebRequest::OnUploadNotify(int status, const char* url, const char* path, c
 
 int CWebRequest::OnUploadDiscard(const char* /*url*/, const char* /*path*/, intptr_t /*user1*/,
                                  intptr_t user2) {
-    _FreeBuffer(user2);
+    m_answers.Free(user2);
     return 0;
 }
 

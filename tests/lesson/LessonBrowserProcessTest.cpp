@@ -21,7 +21,7 @@
 
 namespace {
 
-using kestest::CLessonClient;
+using kestest::CProgramRun;
 using kestest::CLessonRun;
 
 std::string ReadProcFile(const std::string& path) {
@@ -114,11 +114,11 @@ protected:
 TEST_F(LessonBrowserProcessTest, EachClientRunsAFewEngineProcessesAndAKilledOneTakesOnlyItsPages) {
     CLessonRun run;
     ASSERT_TRUE(run.Start()) << run.Error();
-    CLessonClient* teacher = run.StartClient("teacher");
-    CLessonClient* student = run.StartClient("student1");
+    CProgramRun* teacher = run.StartClient("teacher");
+    CProgramRun* student = run.StartClient("student1");
     ASSERT_NE(nullptr, teacher);
     ASSERT_NE(nullptr, student);
-    for (CLessonClient* client : {teacher, student}) {
+    for (CProgramRun* client : {teacher, student}) {
         SCOPED_TRACE(client->Role());
         ASSERT_TRUE(client->WaitFor("Join step: media join", 1, 120)) << client->Lines().AllText();
         ASSERT_TRUE(client->WaitFor("Join step: all pages loaded", 1, 120)) << client->Lines().AllText();
@@ -147,7 +147,7 @@ TEST_F(LessonBrowserProcessTest, EachClientRunsAFewEngineProcessesAndAKilledOneT
     std::string wasHeadless = headless != nullptr ? headless : "";
     setenv("DISPLAY", ":65000", 1);
     setenv("KES_HEADLESS", "1", 1);
-    CLessonClient* late = run.StartClient("student2");
+    CProgramRun* late = run.StartClient("student2");
     setenv("DISPLAY", display.c_str(), 1);
     if (headless != nullptr) {
         setenv("KES_HEADLESS", wasHeadless.c_str(), 1);

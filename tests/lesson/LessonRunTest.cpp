@@ -47,9 +47,9 @@
 
 namespace {
 
-using kestest::CLessonClient;
 using kestest::CLessonPictures;
 using kestest::CLessonRun;
+using kestest::CProgramRun;
 using kestest::ScreenPicture;
 
 const uint32_t kTeacher = 20001;
@@ -67,7 +67,7 @@ std::string MessageId(const std::string& text) {
 }
 
 // The ids the teacher sent, in order.
-std::vector<std::string> SentIds(CLessonClient& teacher) {
+std::vector<std::string> SentIds(CProgramRun& teacher) {
     std::vector<std::string> ids;
     for (const std::string& line : teacher.Messages("CLoginLogic::_SendMsgThread[")) {
         ids.push_back(MessageId(line));
@@ -76,7 +76,7 @@ std::vector<std::string> SentIds(CLessonClient& teacher) {
 }
 
 // The ids a client handled, in order.
-std::vector<std::string> HandledIds(CLessonClient& client) {
+std::vector<std::string> HandledIds(CProgramRun& client) {
     std::vector<std::string> ids;
     const std::string key = "DealMsg( msgId = ";
     for (const std::string& line : client.Messages(key)) {
@@ -229,8 +229,8 @@ protected:
         prctl(PR_SET_CHILD_SUBREAPER, 1);
     }
 
-    void ExpectHandledInOrderOnce(CLessonClient& student, const std::vector<std::string>& sent) {
-        SCOPED_TRACE(student.Role());
+    void ExpectHandledInOrderOnce(CProgramRun& student, const std::vector<std::string>& sent) {
+        SCOPED_TRACE(student.Name());
         std::vector<std::string> handled = HandledIds(student);
         std::vector<std::string> fromTeacher;
         for (const std::string& id : handled) {
@@ -264,8 +264,8 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     ASSERT_TRUE(run.Start()) << run.Error();
 
     Step("service and broker up");
-    CLessonClient* teacher = run.StartClient("teacher");
-    CLessonClient* student1 = run.StartClient("student1");
+    CProgramRun* teacher = run.StartClient("teacher");
+    CProgramRun* student1 = run.StartClient("student1");
     ASSERT_NE(nullptr, teacher);
     ASSERT_NE(nullptr, student1);
 
@@ -320,15 +320,15 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     ASSERT_TRUE(run.Broker().Restart());
     for (int i = 0; i < 2; ++i) {
         for (int j = 0; j < 2; ++j) {
-            CLessonClient* client = i == 0 ? teacher : student1;
-            EXPECT_TRUE(client->WaitFor(kBack[j], before[i][j] + 1)) << client->Role() << ": " << kBack[j];
+            CProgramRun* client = i == 0 ? teacher : student1;
+            EXPECT_TRUE(client->WaitFor(kBack[j], before[i][j] + 1)) << client->Name() << ": " << kBack[j];
         }
     }
 
     // A student who comes late, after the teacher's first commands: the
     // teacher brings him to the slides.
     Step("everybody is back; a student comes late");
-    CLessonClient* student2 = run.StartClient("student2");
+    CProgramRun* student2 = run.StartClient("student2");
     ASSERT_NE(nullptr, student2);
     ASSERT_TRUE(student2->WaitFor("CLiveDlg::OnEIDUserJoined(20001)"));
     ASSERT_TRUE(teacher->WaitFor("CLiveDlg::OnEIDUserJoined(20003)"));
@@ -379,7 +379,7 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     const std::string forged =
         "{\"opVersion\":1,\"platform\":\"win32\",\"opClientVersion\":\"1.0.0\",\"msgID\":\"FORGED-1\","
         "\"opType1\":\"whiteBoard\",\"opParam1\":{\"opType2\":\"open\"}}";
-    CLessonClient* others[] = {teacher, student2};
+    CProgramRun* others[] = {teacher, student2};
     int commandsBefore[2] = {teacher->Count("_ExcuteCmd("), student2->Count("_ExcuteCmd(")};
     {
         KesRtcNet::SClientConfig config;
@@ -395,35 +395,36 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
         EXPECT_TRUE(own >= 0 && own < 128) << own;
         client.Close();
     }
-    for (CLessonClient* other : others) {
-        EXPECT_TRUE(other->WaitFor("CLoginLogic::ReadOpMessage refused whiteBoard from 20002 (not the teacher)"))
-            << other->Role();
+    for (CProgramRun* other : others) {
+        EXPECT_TRUE(
+            other->WaitFor("CLoginLogic::ReadOpMessage refused whiteBoard from 20002 (not the teacher)"))
+            << other->Name();
     }
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(commandsBefore[i], others[i]->Count("_ExcuteCmd(")) << others[i]->Role();
+        EXPECT_EQ(commandsBefore[i], others[i]->Count("_ExcuteCmd(")) << others[i]->Name();
     }
-    for (CLessonClient* client : {teacher, student1, student2}) {
-        EXPECT_EQ(0, client->Count("DealMsg( msgId = FORGED-1)")) << client->Role();
+    for (CProgramRun* client : {teacher, student1, student2}) {
+        EXPECT_EQ(0, client->Count("DealMsg( msgId = FORGED-1)")) << client->Name();
     }
 
     Step("forgeries refused");
     // The courseware ends; then everybody closes.
     ASSERT_TRUE(run.WaitService("page teacher/courseware: courseware ended", 1, 60));
     std::vector<std::string> sent = SentIds(*teacher);
-    for (CLessonClient* student : {student1, student2}) {
+    for (CProgramRun* student : {student1, student2}) {
         ExpectHandledInOrderOnce(*student, sent);
-        EXPECT_EQ(1, student->Count("CLiveDlg::ControlPage({\"page\":4})")) << student->Role();
+        EXPECT_EQ(1, student->Count("CLiveDlg::ControlPage({\"page\":4})")) << student->Name();
     }
 
     TakePictures("end", [](const std::vector<ScreenPicture>&) { return true; });
     Step("courseware ended, closing");
-    for (CLessonClient* client : {teacher, student1, student2}) {
+    for (CProgramRun* client : {teacher, student1, student2}) {
         client->Signal(SIGTERM);
     }
-    for (CLessonClient* client : {teacher, student1, student2}) {
-        SCOPED_TRACE(client->Role());
-        EXPECT_EQ(1, client->WaitExit(120));
-        EXPECT_TRUE(client->WaitFor("main::leave", 1, 1));
+    for (CProgramRun* client : {teacher, student1, student2}) {
+        SCOPED_TRACE(client->Name());
+        EXPECT_EQ(1, client->WaitExit(std::chrono::seconds(120)));
+        EXPECT_TRUE(client->WaitFor("main::leave", 1, std::chrono::seconds(1)));
         // Nothing but the forgery goes amiss in this lesson.
         for (const std::string& line : client->Lines().Lines()) {
             if (line.find(" ERROR ") != std::string::npos) {
@@ -466,21 +467,21 @@ TEST_F(LessonRunTest, ZegoMediaAndBothNetEaseChannelsCarryTheLesson) {
     ASSERT_TRUE(run.Start()) << run.Error();
 
     Step("service and broker up");
-    CLessonClient* teacher = run.StartClient("teacher");
-    CLessonClient* student1 = run.StartClient("student1");
+    CProgramRun* teacher = run.StartClient("teacher");
+    CProgramRun* student1 = run.StartClient("student1");
     ASSERT_NE(nullptr, teacher);
     ASSERT_NE(nullptr, student1);
     ASSERT_TRUE(teacher->WaitFor("CLiveDlg::OnEIDJoinChannelSuccess(20001)")) << teacher->Lines().AllText();
     ASSERT_TRUE(student1->WaitFor("CLiveDlg::OnEIDJoinChannelSuccess(20002)")) << student1->Lines().AllText();
     ASSERT_TRUE(teacher->WaitFor("CLiveDlg::OnEIDUserJoined(20002)")) << teacher->Lines().AllText();
     ASSERT_TRUE(student1->WaitFor("CLiveDlg::OnEIDUserJoined(20001)")) << student1->Lines().AllText();
-    for (CLessonClient* client : {teacher, student1}) {
+    for (CProgramRun* client : {teacher, student1}) {
         for (const char* channel : {"signal=[1]", "signal=[2]"}) {
             EXPECT_TRUE(client->WaitFor(std::string("CSignalMsgMgr::onSignalChannelJoined(") + channel))
-                << client->Role() << " " << channel << "\n"
+                << client->Name() << " " << channel << "\n"
                 << client->Lines().AllText();
         }
-        EXPECT_EQ(0, client->Count("CSignalMsgMgr::onSignalChannelJoined(signal=[0]")) << client->Role();
+        EXPECT_EQ(0, client->Count("CSignalMsgMgr::onSignalChannelJoined(signal=[0]")) << client->Name();
     }
 
     Step("everybody in");
@@ -497,13 +498,13 @@ TEST_F(LessonRunTest, ZegoMediaAndBothNetEaseChannelsCarryTheLesson) {
     }
 
     Step("courseware ended, closing");
-    for (CLessonClient* client : {teacher, student1}) {
+    for (CProgramRun* client : {teacher, student1}) {
         client->Signal(SIGTERM);
     }
-    for (CLessonClient* client : {teacher, student1}) {
-        SCOPED_TRACE(client->Role());
-        EXPECT_EQ(1, client->WaitExit(120));
-        EXPECT_TRUE(client->WaitFor("main::leave", 1, 1));
+    for (CProgramRun* client : {teacher, student1}) {
+        SCOPED_TRACE(client->Name());
+        EXPECT_EQ(1, client->WaitExit(std::chrono::seconds(120)));
+        EXPECT_TRUE(client->WaitFor("main::leave", 1, std::chrono::seconds(1)));
         // A lesson that goes as planned logs no error.
         for (const std::string& line : client->Lines().Lines()) {
             EXPECT_EQ(line.find(" ERROR "), std::string::npos) << line;

@@ -27,7 +27,7 @@
 
 namespace {
 
-using kestest::CLessonClient;
+using kestest::CProgramRun;
 using kestest::CLessonRun;
 using kestest::CMachineProgram;
 using kestest::CStudentMachine;
@@ -108,8 +108,8 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     ASSERT_TRUE(run.Start()) << run.Error();
     Step("service and broker up");
 
-    CLessonClient* teacher = run.StartClient("teacher");
-    CLessonClient* student2 = run.StartClient("student2");
+    CProgramRun* teacher = run.StartClient("teacher");
+    CProgramRun* student2 = run.StartClient("student2");
     ASSERT_NE(nullptr, teacher);
     ASSERT_NE(nullptr, student2);
     ASSERT_TRUE(teacher->WaitFor("CLiveDlg::OnEIDJoinChannelSuccess(20001)")) << teacher->Lines().AllText();
@@ -242,10 +242,10 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     // student 2, each with its exit code; nothing of the run is left.
     kill(refused->Pid(), SIGTERM);
     EXPECT_NE(-2, refused->WaitExit(60));
-    for (CLessonClient* client : {teacher, student2}) {
+    for (CProgramRun* client : {teacher, student2}) {
         client->Signal(SIGTERM);
     }
-    for (CLessonClient* client : {teacher, student2}) {
+    for (CProgramRun* client : {teacher, student2}) {
         EXPECT_EQ(1, client->WaitExit(120)) << client->Role();
     }
     EXPECT_TRUE(machine.Processes().empty());

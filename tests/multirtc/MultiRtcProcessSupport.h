@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,8 +23,9 @@
 
 #include "CAgoraEventLog.h"
 #include "CChildProcess.h"
+#include "CProgramRun.h"
 #include "CRenderSinks.h"
-#include "CTempFolder.h"
+#include "CRunFolder.h"
 #include "IAgoraRtcEngine.h"
 
 namespace MultiRtcTest {
@@ -37,111 +40,33 @@ constexpr const char* kAppId = "0a1b2c3d4e5f60718293a4b5c6d7e8f9";
 
 // A folder of the test's own for the helper's logs, home, registry and
 // per-user runtime folder (its instance mutex), with the program linked in.
-class CRunFolder : public kestest::CTempFolder {
+class CRunFolder : public kestest::CRunFolder {
 public:
-    CRunFolder() : kestest::CTempFolder("kes-multirtc") {
-        for (const char* sub : {"logs", "home", "tmp", "runtime"}) {
-            fs::create_directories(Path() / sub);
-        }
-        fs::permissions(Path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    }
-
-    // The file placed in the folder under `name` (a hard link where possible).
-    std::string Place(const std::string& file, const std::string& name) const {
-        fs::path target = Path() / name;
-        std::error_code ec;
-        fs::create_hard_link(file, target, ec);
-        if (ec) {
-            fs::copy_file(file, target, fs::copy_options::overwrite_existing);
-        }
-        return target.string();
-    }
+    CRunFolder() : kestest::CRunFolder("kes-multirtc") {}
 };
 
-class CHelperProcess {
-public:
-    bool Start(const std::string& program, const CRunFolder& folder, const std::string& brokerAddress) {
-        const fs::path& run = folder.Path();
-        std::vector<std::string> env = {
-            "KES_LOG_STDERR=1",
-            "KES_LOG_DIR=" + (run / "logs").string(),
-            "HOME=" + (run / "home").string(),
-            "TMPDIR=" + (run / "tmp").string(),
-            "KES_REGISTRY_FILE=" + (run / "registry.json").string(),
-            "KES_RUNTIME_DIR=" + (run / "runtime").string(),
-            "KES_RTCNET_ADDRESS=" + brokerAddress,
-            std::string("KES_CLOCK_SCALE=") + kClockScale,
-            std::string("KES_MultiRtcAppId=") + kAppId,
-            "LANG=C.UTF-8",
-        };
-        kestest::InheritEnv(env, {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "PATH",
-                                  "KES_WIN32_BUS_DIR"});
-        return m_child.StartExact(program, {}, std::move(env), 2);
-    }
+// The helper, its log read from its standard error.
+using kestest::CProgramRun;
 
-    DWORD Pid() const { return static_cast<DWORD>(m_child.Pid()); }
+// The homework client's file name in this test: the helper looks it up among
+// all the user's processes, and another run of these tests beside this one
+// has a homework client of its own.
+inline std::string HomeworkFileName() {
+    return "TarvoLive_t" + std::to_string(getpid());
+}
 
-    // Waits for the `count`-th log line holding `text` (counted from the
-    // start); true when it came.
-    bool WaitFor(const std::string& text, int count = 1, int timeoutMs = kWaitMs) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (Count(text) < count) {
-            if (m_ended || !_ReadLineBefore(deadline)) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    int Count(const std::string& text) const {
-        int count = 0;
-        for (const std::string& line : m_lines) {
-            count += line.find(text) != std::string::npos ? 1 : 0;
-        }
-        return count;
-    }
-
-    // Reads the rest of the log and reaps the helper: its exit code, or -1
-    // when it did not end in time (the child is then killed).
-    int WaitExit(int timeoutMs = kWaitMs) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!m_ended && _ReadLineBefore(deadline)) {
-        }
-        return m_ended ? m_child.Finish() : -1;
-    }
-
-    std::string AllText() const {
-        std::string all;
-        for (const std::string& line : m_lines) {
-            all += line + "\n";
-        }
-        return all;
-    }
-
-private:
-    bool _ReadLineBefore(std::chrono::steady_clock::time_point deadline) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                          std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            return false;
-        }
-        std::string line;
-        switch (m_child.NextLine(line, static_cast<int>(left.count()))) {
-            case kestest::CChildProcess::ReadResult::Line:
-                m_lines.push_back(line);
-                return true;
-            case kestest::CChildProcess::ReadResult::End:
-                m_ended = true;
-                return false;
-            default:
-                return false;
-        }
-    }
-
-    kestest::CChildProcess m_child;
-    bool m_ended = false;
-    std::vector<std::string> m_lines;
-};
+// Starts the helper `program` in `folder`, meeting the channel's peers at
+// `brokerAddress`.
+inline bool StartHelperIn(CProgramRun& helper, const std::string& program, const CRunFolder& folder,
+                          const std::string& brokerAddress) {
+    std::vector<std::string> env = folder.Env();
+    env.push_back("KES_RTCNET_ADDRESS=" + brokerAddress);
+    env.push_back(std::string("KES_CLOCK_SCALE=") + kClockScale);
+    env.push_back(std::string("KES_MultiRtcAppId=") + kAppId);
+    env.push_back("KES_WIN32_FILE_NAMES=TarvoLive.exe=" + HomeworkFileName());
+    kestest::InheritEnv(env, {"KES_WIN32_BUS_DIR"});
+    return helper.Start(program, {}, std::move(env));
+}
 
 // The homework client's main window ("SOUIHOST" titled "TARVO_LIVE") on a
 // thread of its own, recording every WM_COPYDATA with its sender process.

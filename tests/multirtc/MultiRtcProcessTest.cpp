@@ -45,8 +45,8 @@ protected:
     }
 
     // Starts the helper and waits for its dialog's window.
-    bool StartHelper(CHelperProcess& helper) {
-        return helper.Start(m_program, m_folder, m_broker.Address()) &&
+    bool StartHelper(CProgramRun& helper) {
+        return StartHelperIn(helper, m_program, m_folder, m_broker.Address()) &&
                helper.WaitFor("CMultiRtcDlg::OnInitDialog()");
     }
 
@@ -65,7 +65,7 @@ protected:
 };
 
 TEST_F(MultiRtcProcess, WithoutHomeworkClientEndsAtTheFirstTickHavingSentNothing) {
-    CHelperProcess helper;
+    CProgramRun helper;
     ASSERT_TRUE(StartHelper(helper));
     EXPECT_EQ(helper.WaitExit(), 0) << helper.AllText();
     EXPECT_EQ(helper.Count("the homework client is gone"), 1);
@@ -90,12 +90,12 @@ TEST_F(MultiRtcProcess, SharesTheScreenRegionIntoTheChannelTheHomeworkClientName
     });
     ASSERT_NE(peer.Window(), nullptr);
 
-    CHelperProcess helper;
+    CProgramRun helper;
     ASSERT_TRUE(StartHelper(helper));
     // Alive without an engine, once a tick, from the helper.
     ASSERT_TRUE(peer.WaitCount(kAliveNoEngine, 2));
     for (const CPeerWindow::Copy& copy : peer.Copies()) {
-        EXPECT_EQ(copy.senderPid, helper.Pid());
+        EXPECT_EQ(copy.senderPid, static_cast<DWORD>(helper.Pid()));
     }
     HWND window = HelperWindow();
     ASSERT_NE(window, nullptr);
@@ -160,12 +160,12 @@ TEST_F(MultiRtcProcess, SharesTheScreenRegionIntoTheChannelTheHomeworkClientName
 
 TEST_F(MultiRtcProcess, HomeworkClientWithoutItsTitleIsFoundByItsProgramName) {
     kestest::CChildProcess client;
-    std::string clientProgram = m_folder.Place(kHomeworkClient, "TarvoLive");
+    std::string clientProgram = m_folder.Place(kHomeworkClient, HomeworkFileName());
     ASSERT_TRUE(client.Start(clientProgram, {"--client", "Homework"}));
     std::string ready = client.WaitLine("ready ");
     ASSERT_EQ(ready, "ready " + std::to_string(client.Pid()));
 
-    CHelperProcess helper;
+    CProgramRun helper;
     ASSERT_TRUE(StartHelper(helper));
     const std::string beat = "copy 2 " + std::to_string(helper.Pid());
     ASSERT_EQ(client.WaitLine("copy "), beat);
@@ -180,7 +180,7 @@ TEST_F(MultiRtcProcess, OnlyTheHomeworkClientIsObeyedAndShortPayloadsChangeNothi
     CParticipant participant("room-A", kParticipantUid, kParticipantToken, kHelperUid);
     ASSERT_TRUE(participant.Joined());
     CPeerWindow peer;
-    CHelperProcess helper;
+    CProgramRun helper;
     ASSERT_TRUE(StartHelper(helper));
     ASSERT_TRUE(peer.WaitCount(kAliveNoEngine, 1));
     HWND window = HelperWindow();
@@ -232,7 +232,7 @@ TEST_F(MultiRtcProcess, JoinBeforeTheRegionSharesNoFrameAndRegionsAtTheIntLimits
     CParticipant participant("room-C", kParticipantUid, kParticipantToken, kHelperUid);
     ASSERT_TRUE(participant.Joined());
     CPeerWindow peer;
-    CHelperProcess helper;
+    CProgramRun helper;
     ASSERT_TRUE(StartHelper(helper));
     ASSERT_TRUE(peer.WaitCount(kAliveNoEngine, 1));
     HWND window = HelperWindow();
@@ -268,12 +268,12 @@ TEST_F(MultiRtcProcess, JoinBeforeTheRegionSharesNoFrameAndRegionsAtTheIntLimits
 
 TEST_F(MultiRtcProcess, SecondHelperEndsAtOnceAndSendsNothing) {
     CPeerWindow peer;
-    CHelperProcess first;
+    CProgramRun first;
     ASSERT_TRUE(StartHelper(first));
     ASSERT_TRUE(peer.WaitCount(kAliveNoEngine, 1));
 
-    CHelperProcess second;
-    ASSERT_TRUE(second.Start(m_program, m_folder, m_broker.Address()));
+    CProgramRun second;
+    ASSERT_TRUE(StartHelperIn(second, m_program, m_folder, m_broker.Address()));
     EXPECT_EQ(second.WaitExit(), 0) << second.AllText();
     EXPECT_EQ(second.Count("another helper runs"), 1);
     EXPECT_EQ(second.Count("OnInitDialog"), 0);
@@ -281,7 +281,7 @@ TEST_F(MultiRtcProcess, SecondHelperEndsAtOnceAndSendsNothing) {
     int beats = peer.Count(kAliveNoEngine);
     ASSERT_TRUE(peer.WaitCount(kAliveNoEngine, beats + 1));
     for (const CPeerWindow::Copy& copy : peer.Copies()) {
-        EXPECT_EQ(copy.senderPid, first.Pid());
+        EXPECT_EQ(copy.senderPid, static_cast<DWORD>(first.Pid()));
     }
     peer.Close();
     EXPECT_EQ(first.WaitExit(), 0) << first.AllText();

@@ -202,7 +202,7 @@ TEST(CloudSettingsTest, ShippedValuesAreTheDefaults) {
         unsetenv(name);
     }
     CCloudSettings::Reset();
-    SBaiduFaceCredentials credentials = CCloudSettings::GetBaiduFaceCredentials();
+    BaiduFaceCredentials credentials = CCloudSettings::GetBaiduFaceCredentials();
     EXPECT_EQ("40385052", credentials.appId);
     EXPECT_EQ("Kq3LmR7xNw2PdHc6VtJe4Ysa", credentials.apiKey);
     EXPECT_EQ("hT5wQe9ZrLp2XuVb7NcKm4JdFa8GsY3o", credentials.secretKey);

@@ -143,7 +143,7 @@ TEST(CMyThreadTest, StartTwiceMakesOneThreadAndDestructionJoinsIt) {
         EXPECT_NE(0u, worker.GetThreadId());
         EXPECT_NE(ThisThreadId(), worker.GetThreadId());
     }
-    EXPECT_EQ(before, ThreadCount());
+    EXPECT_EQ(before, SettledThreadCount(before));
 }
 
 TEST(CMyThreadTest, ItemsAddedWhileBusyComeNewestFirst) {

@@ -44,6 +44,24 @@ public:
         return m_changed.wait_for(guard, std::chrono::seconds(seconds),
                                   [&] { return m_lines.size() > count; });
     }
+    // Waits until more than `count` lines were added or the lines are
+    // closed (no more will come).
+    bool WaitForMoreMs(size_t count, std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_changed.wait_for(guard, timeout, [&] { return m_lines.size() > count || m_closed; });
+    }
+    // No more lines will come (the writer is gone): waits end.
+    void Close() {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_closed = true;
+        }
+        m_changed.notify_all();
+    }
+    bool Closed() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_closed;
+    }
     // Waits until `count` lines in all satisfy `match`.
     template <typename Match>
     bool WaitForMatch(Match match, int count = 1, int seconds = 30) {
@@ -117,6 +135,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<std::string> m_lines;
+    bool m_closed = false;
 };
 
 }  // namespace kestest

@@ -53,6 +53,19 @@ inline int ThreadCount() {
     return count;
 }
 
+// The thread count once it is `expected`, or after a bound: a thread that
+// was joined leaves the list a moment after the join returns, so a count
+// taken right after code joins its threads may still see them.
+inline int SettledThreadCount(int expected) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int count = ThreadCount();
+    while (count != expected && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+        count = ThreadCount();
+    }
+    return count;
+}
+
 inline unsigned ThisThreadId() {
     return static_cast<unsigned>(gettid());
 }

@@ -6,10 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
-#include <set>
 #include <string>
 
+#include "CAnswerBuffers.h"
 #include "RequestBase.h"
 
 class CDataBase;
@@ -91,9 +90,6 @@ private:
     // status 4 at once instead.
     void _Post(bool useBase, const std::string& path, const std::string& headerText, const std::string& body,
                const WebParserEntry* entry);
-    bool _Forget(std::string* buffer);
-    void _FreeBuffer(intptr_t buffer);
 
-    std::mutex m_lock;
-    std::set<std::string*> m_pending;  // buffers of posted requests
+    CAnswerBuffers m_answers;  // buffers of posted requests
 };

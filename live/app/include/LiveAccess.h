@@ -34,3 +34,8 @@ inline CRecordHelper* LiveRecordHelper() {
     SControlCenter* center = SControlCenter::GetInstance();
     return center != nullptr ? center->GetRecordHelper() : nullptr;
 }
+
+inline NSNET::IDownloader* LiveDownloader() {
+    SControlCenter* center = SControlCenter::GetInstance();
+    return center != nullptr ? center->GetDownloader() : nullptr;
+}

@@ -18,7 +18,7 @@ namespace KESTRIN {
 
 namespace {
 // Only absolute http(s) addresses that a page asks for are loaded.
-bool _IsWebUrl(const std::string& url) {
+bool IsWebUrl(const std::string& url) {
     auto starts = [&url](const char* prefix) {
         size_t n = strlen(prefix);
         if (url.size() <= n) return false;
@@ -112,7 +112,7 @@ void Browser::Resize(int width, int height) {
 }
 
 namespace {
-std::wstring _Text0(CefRefPtr<CefProcessMessage> message) {
+std::wstring Text0(CefRefPtr<CefProcessMessage> message) {
     CefRefPtr<CefListValue> args = message->GetArgumentList();
     if (args == nullptr || args->GetSize() == 0) return std::wstring();
     return args->GetString(0).ToWString();
@@ -146,14 +146,16 @@ bool Browser::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcess
         case PageRoute::JsMessage:
             return owner != nullptr && owner->OnJsMessage(browser, source, message);
         case PageRoute::OpenBrowser:
-            if (owner != nullptr) owner->OnOpenBrowser(_Text0(message));
+            if (owner != nullptr)
+                owner->OnOpenBrowser(Text0(message));
             return true;
         case PageRoute::CallNativeBrowser:
-            if (owner != nullptr) owner->OnCallNativeBrowser(_Text0(message));
+            if (owner != nullptr)
+                owner->OnCallNativeBrowser(Text0(message));
             return true;
         case PageRoute::PlayEnd:
             if (owner != nullptr) {
-                std::wstring text = _Text0(message);
+                std::wstring text = Text0(message);
                 owner->OnPlayEnd(text == L"1" || text == L"true");
             }
             return true;
@@ -164,7 +166,8 @@ bool Browser::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcess
             if (owner != nullptr) owner->OnTokenFailed();
             return true;
         case PageRoute::SaveHomework:
-            if (m_host != nullptr) m_host->OnSaveHomeworkResponse(_Text0(message));
+            if (m_host != nullptr)
+                m_host->OnSaveHomeworkResponse(Text0(message));
             return false;
     }
     return false;
@@ -189,7 +192,7 @@ bool Browser::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> f
                           frameOrigin.empty() ? "no known origin" : frameOrigin.c_str());
         return true;
     }
-    if (!_IsWebUrl(url)) {
+    if (!IsWebUrl(url)) {
         Loglane::ErrorLog("Browser::OnBeforePopup refused a non-http(s) address: %s",
                           MaskUrlForLog(url).c_str());
         return true;
@@ -340,14 +343,14 @@ void Browser::OnDownloadUpdated(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem
 }
 
 namespace {
-bool _Down(int key) {
+bool IsDown(int key) {
     return GetKeyState(key) < 0;
 }
-bool _Toggled(int key) {
+bool Toggled(int key) {
     return (GetKeyState(key) & 1) != 0;
 }
 
-bool _IsKeyPad(WPARAM key, LPARAM lParam) {
+bool IsKeyPad(WPARAM key, LPARAM lParam) {
     bool extended = (lParam & (1 << 24)) != 0;
     if (key == VK_RETURN) return extended;
     if (key == VK_CLEAR || (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) || key == VK_MULTIPLY || key == VK_ADD ||
@@ -358,18 +361,24 @@ bool _IsKeyPad(WPARAM key, LPARAM lParam) {
     return false;
 }
 
-uint32_t _KeyModifiers(WPARAM key, LPARAM lParam) {
+uint32_t KeyModifiers(WPARAM key, LPARAM lParam) {
     uint32_t m = 0;
-    if (_Down(VK_SHIFT)) m |= EVENTFLAG_SHIFT_DOWN;
-    if (_Down(VK_CONTROL)) m |= EVENTFLAG_CONTROL_DOWN;
-    if (_Down(VK_MENU)) m |= EVENTFLAG_ALT_DOWN;
-    if (_Toggled(VK_NUMLOCK)) m |= EVENTFLAG_NUM_LOCK_ON;
-    if (_Toggled(VK_CAPITAL)) m |= EVENTFLAG_CAPS_LOCK_ON;
-    if (_IsKeyPad(key, lParam)) m |= EVENTFLAG_IS_KEY_PAD;
+    if (IsDown(VK_SHIFT))
+        m |= EVENTFLAG_SHIFT_DOWN;
+    if (IsDown(VK_CONTROL))
+        m |= EVENTFLAG_CONTROL_DOWN;
+    if (IsDown(VK_MENU))
+        m |= EVENTFLAG_ALT_DOWN;
+    if (Toggled(VK_NUMLOCK))
+        m |= EVENTFLAG_NUM_LOCK_ON;
+    if (Toggled(VK_CAPITAL))
+        m |= EVENTFLAG_CAPS_LOCK_ON;
+    if (IsKeyPad(key, lParam))
+        m |= EVENTFLAG_IS_KEY_PAD;
     auto sided = [&m](int left, int right) {
-        if (_Down(left)) {
+        if (IsDown(left)) {
             m |= EVENTFLAG_IS_LEFT;
-        } else if (_Down(right)) {
+        } else if (IsDown(right)) {
             m |= EVENTFLAG_IS_RIGHT;
         }
     };
@@ -384,23 +393,26 @@ uint32_t _KeyModifiers(WPARAM key, LPARAM lParam) {
     return m;
 }
 
-uint32_t _MouseModifiers(WPARAM wParam) {
+uint32_t MouseModifiers(WPARAM wParam) {
     uint32_t m = 0;
     if (wParam & MK_CONTROL) m |= EVENTFLAG_CONTROL_DOWN;
     if (wParam & MK_SHIFT) m |= EVENTFLAG_SHIFT_DOWN;
-    if (_Down(VK_MENU)) m |= EVENTFLAG_ALT_DOWN;
+    if (IsDown(VK_MENU))
+        m |= EVENTFLAG_ALT_DOWN;
     if (wParam & MK_LBUTTON) m |= EVENTFLAG_LEFT_MOUSE_BUTTON;
     if (wParam & MK_MBUTTON) m |= EVENTFLAG_MIDDLE_MOUSE_BUTTON;
     if (wParam & MK_RBUTTON) m |= EVENTFLAG_RIGHT_MOUSE_BUTTON;
-    if (_Toggled(VK_NUMLOCK)) m |= EVENTFLAG_NUM_LOCK_ON;
-    if (_Toggled(VK_CAPITAL)) m |= EVENTFLAG_CAPS_LOCK_ON;
+    if (Toggled(VK_NUMLOCK))
+        m |= EVENTFLAG_NUM_LOCK_ON;
+    if (Toggled(VK_CAPITAL))
+        m |= EVENTFLAG_CAPS_LOCK_ON;
     return m;
 }
 
-int _X(LPARAM lParam) {
+int PointX(LPARAM lParam) {
     return static_cast<short>(LOWORD(lParam));
 }
-int _Y(LPARAM lParam) {
+int PointY(LPARAM lParam) {
     return static_cast<short>(HIWORD(lParam));
 }
 }  // namespace
@@ -420,7 +432,7 @@ void Browser::SendKeyEvent(UINT message, WPARAM wParam, LPARAM lParam) {
     event.is_system_key = message == WM_SYSKEYDOWN || message == WM_SYSKEYUP || message == WM_SYSCHAR;
     event.windows_key_code = static_cast<int>(wParam);
     event.native_key_code = static_cast<int>(lParam);
-    event.modifiers = _KeyModifiers(wParam, lParam);
+    event.modifiers = KeyModifiers(wParam, lParam);
     host->SendKeyEvent(event);
 }
 
@@ -446,11 +458,11 @@ void Browser::SendMouseClickEvent(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     RECT rect = HostRect();
     CefMouseEvent event;
-    event.x = _X(lParam) - rect.left;
-    event.y = _Y(lParam) - rect.top;
+    event.x = PointX(lParam) - rect.left;
+    event.y = PointY(lParam) - rect.top;
     m_lastMouseX = event.x;
     m_lastMouseY = event.y;
-    event.modifiers = _MouseModifiers(wParam);
+    event.modifiers = MouseModifiers(wParam);
     host->SendMouseClickEvent(event, button, up, clicks);
 }
 
@@ -459,8 +471,8 @@ void Browser::SendMouseMoveEvent(UINT, WPARAM wParam, LPARAM lParam) {
     CefRefPtr<CefBrowserHost> host = m_browser->GetHost();
     if (host == nullptr) return;
     RECT rect = HostRect();
-    int x = _X(lParam);
-    int y = _Y(lParam);
+    int x = PointX(lParam);
+    int y = PointY(lParam);
     bool inside = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
     bool captured = !m_offScreen && m_host != nullptr && m_host->m_hWnd != nullptr && ::GetCapture() == m_host->m_hWnd;
     bool leave = !inside && !captured;
@@ -468,7 +480,7 @@ void Browser::SendMouseMoveEvent(UINT, WPARAM wParam, LPARAM lParam) {
     CefMouseEvent event;
     event.x = x - rect.left;
     event.y = y - rect.top;
-    event.modifiers = _MouseModifiers(wParam);
+    event.modifiers = MouseModifiers(wParam);
     host->SendMouseMoveEvent(event, leave);
 }
 
@@ -478,10 +490,10 @@ void Browser::SendMouseWheelEvent(UINT, WPARAM wParam, LPARAM lParam) {
     if (host == nullptr) return;
     RECT rect = HostRect();
     CefMouseEvent event;
-    event.x = _X(lParam) - rect.left;
-    event.y = _Y(lParam) - rect.top;
+    event.x = PointX(lParam) - rect.left;
+    event.y = PointY(lParam) - rect.top;
     int delta = static_cast<short>(HIWORD(wParam));
-    if (_Down(VK_SHIFT)) {
+    if (IsDown(VK_SHIFT)) {
         host->SendMouseWheelEvent(event, delta, 0);
     } else {
         host->SendMouseWheelEvent(event, 0, delta);

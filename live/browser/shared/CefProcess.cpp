@@ -24,7 +24,7 @@ KESTRIN::IBrowserProcessHost* g_host = nullptr;
 
 // The remote debugging server is for developers only: off unless the
 // developer setting names a port (it then listens on loopback only).
-int _DeveloperDebugPort() {
+int DeveloperDebugPort() {
     const char* value = getenv("KES_BROWSER_DEBUG_PORT");
     if (value == nullptr || *value == '\0') {
         return 0;
@@ -73,7 +73,7 @@ bool InitCef() {
     settings.single_process = false;
     settings.windowless_rendering_enabled = false;
     settings.log_severity = LOGSEVERITY_DISABLE;
-    settings.remote_debugging_port = _DeveloperDebugPort();
+    settings.remote_debugging_port = DeveloperDebugPort();
     if (!g_strUserAgent.empty()) {
         settings.user_agent = g_strUserAgent;
     }

@@ -10,7 +10,7 @@ namespace {
 // 1366 x 768: screens up to this size get a forced scale factor.
 constexpr int64_t kSmallScreenPixels = 1049088;
 
-std::string _Lower(std::string text) {
+std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
     return text;
 }
@@ -50,7 +50,7 @@ std::string ClientAppEx::OriginOf(const std::string& url) {
     if (colon == std::string::npos || colon == 0) {
         return std::string();
     }
-    std::string scheme = _Lower(url.substr(0, colon));
+    std::string scheme = Lower(url.substr(0, colon));
     size_t start = colon + 3;
     size_t end = url.find_first_of("/?#", start);
     std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
@@ -58,7 +58,7 @@ std::string ClientAppEx::OriginOf(const std::string& url) {
     if (at != std::string::npos) {
         authority.erase(0, at + 1);
     }
-    authority = _Lower(authority);
+    authority = Lower(authority);
     // The scheme's own port is the same origin as no port.
     if ((scheme == "http" && authority.size() > 3 && authority.compare(authority.size() - 3, 3, ":80") == 0) ||
         (scheme == "https" && authority.size() > 4 && authority.compare(authority.size() - 4, 4, ":443") == 0)) {

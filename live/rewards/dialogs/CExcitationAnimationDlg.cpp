@@ -5,6 +5,7 @@
 #include "CDataCenter.h"
 #include "CExcitationAnimationList.h"
 #include "Loglane.h"
+#include "LiveAccess.h"
 #include "SControlCenter.h"
 #include "SGifPlayer.h"
 #include "StringHelper.h"
@@ -40,8 +41,7 @@ BOOL CExcitationAnimationDlg::OnInitDialog(HWND, LPARAM) {
             }
         }
     } else {
-        SControlCenter* center = SControlCenter::GetInstance();
-        CDataCenter* data = center != nullptr ? center->GetDataCenter() : nullptr;
+        CDataCenter* data = LiveData();
         if (data != nullptr && name != nullptr) {
             auto lock = data->LockUserList();
             for (CAgoraUser* user : data->GetUserList()) {

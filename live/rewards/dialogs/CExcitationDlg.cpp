@@ -13,6 +13,7 @@
 #include "CUILogic.h"
 #include "CWebRequest.h"
 #include "Loglane.h"
+#include "LiveAccess.h"
 #include "SControlCenter.h"
 
 using namespace SOUI;
@@ -20,8 +21,7 @@ using namespace SOUI;
 namespace {
 
 std::vector<CAgoraUser*> Students() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr;
+    CUILogic* logic = LiveRoleLogic();
     return logic != nullptr ? logic->GetStudentList() : std::vector<CAgoraUser*>();
 }
 
@@ -145,16 +145,16 @@ void CExcitationDlg::OnSend() {
         CClassExcitationData::GetInstance()->RefreshExcitationNum(uid);
         list->AddStudentCount(sel, uid);
     }
-    SControlCenter* center = SControlCenter::GetInstance();
-    CLoginLogic* login = center != nullptr ? center->GetLoginLogic() : nullptr;
+    CLoginLogic* login = LiveSession();
     std::string message = _BuildClassMessage(item);
     if (login != nullptr) {
         login->SendClassExcitation(message.c_str());
     }
     EndDialog(0);
 
-    CDataCenter* data = center != nullptr ? center->GetDataCenter() : nullptr;
-    if (data != nullptr && center->GetWebRequest() != nullptr) {
+    CDataCenter* data = LiveData();
+    CWebRequest* web = LiveWebRequest();
+    if (data != nullptr && web != nullptr) {
         std::wstring ids;
         for (int uid : m_rewardedUids) {
             if (!ids.empty()) {
@@ -163,8 +163,8 @@ void CExcitationDlg::OnSend() {
             ids += std::to_wstring(uid);
         }
         int identity = login != nullptr ? login->GetIdentity() : 0;
-        center->GetWebRequest()->Request_AddIncentiveRecord(data->GetLessonID(), data->GetUid(), ids.c_str(), item.id,
-                                                            identity, data);
+        web->Request_AddIncentiveRecord(data->GetLessonID(), data->GetUid(), ids.c_str(), item.id, identity,
+                                        data);
     }
 
     std::wstring moreNames = _BuildMoreNames();

@@ -6,6 +6,7 @@
 #include "CRequestTasks.h"
 #include "Loglane.h"
 #include "SAutoLock.h"
+#include "LiveAccess.h"
 #include "SControlCenter.h"
 
 using namespace SOUI;
@@ -244,8 +245,7 @@ void CPropsTableDlg::OnOk() {
     int sel = m_pTileView ? m_pTileView->GetSel() : -1;
     std::shared_ptr<CRequestPurchaseBase> task;
     if (_IsValidSelection(sel)) {
-        SControlCenter* center = SControlCenter::GetInstance();
-        CDataCenter* data = center != nullptr ? center->GetDataCenter() : nullptr;
+        CDataCenter* data = LiveData();
         int uid = data != nullptr ? data->GetUid() : 0;
         if (m_nMode == 0) {
             if (std::shared_ptr<GiftItemModel> gift = m_pModel->GetGiftItemAt(sel)) {

@@ -5,6 +5,7 @@
 #include "CAgoraUser.h"
 #include "CTeacherExcitationIni.h"
 #include "CUILogic.h"
+#include "LiveAccess.h"
 #include "SControlCenter.h"
 
 CClassExcitationData* CClassExcitationData::GetInstance() {
@@ -41,8 +42,7 @@ std::string CClassExcitationData::BuildExcitationNumMsg() {
     cJSON* root = cJSON_CreateObject();
     cJSON_AddNumberToObject(root, "MsgType", 2);
     cJSON* data = cJSON_AddArrayToObject(root, "data");
-    SControlCenter* center = SControlCenter::GetInstance();
-    CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr;
+    CUILogic* logic = LiveRoleLogic();
     if (logic != nullptr) {
         for (CAgoraUser* user : logic->GetStudentList()) {
             int uid = user->GetUid();

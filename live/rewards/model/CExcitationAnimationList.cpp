@@ -14,6 +14,7 @@
 #include "HttpRequest.h"
 #include "Loglane.h"
 #include "SafeFileName.h"
+#include "LiveAccess.h"
 #include "SControlCenter.h"
 #include "StringHelper.h"
 
@@ -117,11 +118,8 @@ bool CExcitationAnimationList::_Download(const std::wstring& url, const std::wst
 }
 
 void CExcitationAnimationList::DownloadFiles() {
-    int identity = 0;
-    SControlCenter* center = SControlCenter::GetInstance();
-    if (center != nullptr && center->GetLoginLogic() != nullptr) {
-        identity = center->GetLoginLogic()->GetIdentity();
-    }
+    CLoginLogic* session = LiveSession();
+    int identity = session != nullptr ? session->GetIdentity() : 0;
     std::wstring folder = GetFolder();
     size_t count = GetCount();
     for (size_t i = 0; i < count; ++i) {
@@ -168,8 +166,7 @@ bool CExcitationAnimationList::GetAnimation(int index, UsIncentiveItem& item) co
 }
 
 void CExcitationAnimationList::InitStudentLists() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr;
+    CUILogic* logic = LiveRoleLogic();
     if (logic == nullptr) {
         return;
     }

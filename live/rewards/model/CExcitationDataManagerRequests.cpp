@@ -4,6 +4,7 @@
 
 #include "CLoginLogic.h"
 #include "CWebRequest.h"
+#include "LiveAccess.h"
 #include "SControlCenter.h"
 
 namespace {
@@ -19,12 +20,10 @@ struct RequestContext {
 
 RequestContext Context() {
     RequestContext context;
-    SControlCenter* center = SControlCenter::GetInstance();
-    if (center != nullptr) {
-        context.web = center->GetWebRequest();
-        context.data = center->GetDataCenter();
-        context.identity = center->GetLoginLogic() != nullptr ? center->GetLoginLogic()->GetIdentity() : 0;
-    }
+    context.web = LiveWebRequest();
+    context.data = LiveData();
+    CLoginLogic* session = LiveSession();
+    context.identity = session != nullptr ? session->GetIdentity() : 0;
     return context;
 }
 

@@ -4,6 +4,7 @@
 #include "CLoginLogic.h"
 #include "ExcitationCommandId.h"
 #include "Loglane.h"
+#include "LiveAccess.h"
 #include "SControlCenter.h"
 
 void CExcitationOpenStatusObserver::NotifyExcitationOpenStatusChanged() {
@@ -18,8 +19,8 @@ void CExcitationOpenStatusObserver::NotifyExcitationOpenStatusChanged() {
     if (!model->IsExcitationOpen()) {
         return;
     }
-    SControlCenter* center = SControlCenter::GetInstance();
-    int identity = center != nullptr && center->GetLoginLogic() != nullptr ? center->GetLoginLogic()->GetIdentity() : 0;
+    CLoginLogic* session = LiveSession();
+    int identity = session != nullptr ? session->GetIdentity() : 0;
     if (identity == 0) {
         model->Request_CurrentOrnamentAndMedal();
     }

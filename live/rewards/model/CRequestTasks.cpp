@@ -11,6 +11,7 @@
 #include "EnvConfig.h"
 #include "ExcitationCommandId.h"
 #include "Loglane.h"
+#include "LiveAccess.h"
 #include "SControlCenter.h"
 #include "UsAnimationInfo.h"
 
@@ -20,14 +21,8 @@ CExcitationDataManager* Model() {
     return CExcitationDataManager::GetInstance();
 }
 
-CLoginLogic* LoginLogic() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr ? center->GetLoginLogic() : nullptr;
-}
-
 CAgoraUser* FindRoomUser(int uid) {
-    SControlCenter* center = SControlCenter::GetInstance();
-    CDataCenter* data = center != nullptr ? center->GetDataCenter() : nullptr;
+    CDataCenter* data = LiveData();
     return data != nullptr ? data->FindUser(uid) : nullptr;
 }
 
@@ -338,8 +333,8 @@ void CRequestGetAndGiveGiftTask::_Request() {
 
 void CRequestGetAndGiveGiftTask::_OnSuccess() {
     SendExcitationNotice(EXCITATION_GIFT_GIVEN, m_uid, m_id);
-    if (LoginLogic() != nullptr) {
-        LoginLogic()->SendGivingGift(m_uid, m_receiverUid, m_id);
+    if (CLoginLogic* session = LiveSession()) {
+        session->SendGivingGift(m_uid, m_receiverUid, m_id);
     }
     // The service sends the gift's id as the account gift id.
     Model()->Request_SendGiftMedal(m_id);
@@ -355,8 +350,8 @@ void CRequestGetAndUseOrnamentTask::_Request() {
 
 void CRequestGetAndUseOrnamentTask::_OnSuccess() {
     SendExcitationNotice(EXCITATION_ORNAMENT_BOUGHT_USED, m_uid, m_id);
-    if (LoginLogic() != nullptr) {
-        LoginLogic()->SendUpdatingOrnament(m_uid, m_id);
+    if (CLoginLogic* session = LiveSession()) {
+        session->SendUpdatingOrnament(m_uid, m_id);
     }
 }
 
@@ -370,8 +365,8 @@ void CRequestUseOrnamentTask::_Request() {
 
 void CRequestUseOrnamentTask::_OnSuccess() {
     SendExcitationNotice(EXCITATION_ORNAMENT_USED, m_uid, m_id);
-    if (LoginLogic() != nullptr) {
-        LoginLogic()->SendUpdatingOrnament(m_uid, m_id);
+    if (CLoginLogic* session = LiveSession()) {
+        session->SendUpdatingOrnament(m_uid, m_id);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "FileHelper.h"
 #include "HttpRequest.h"
 #include "Loglane.h"
+#include "LiveAccess.h"
 #include "SControlCenter.h"
 #include "StringHelper.h"
 #include "TransferStatus.h"
@@ -46,8 +47,7 @@ NSNET::IDownloader* CResourcesCacheManager::_Downloader() const {
     if (m_downloader != nullptr) {
         return m_downloader;
     }
-    SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr ? center->GetDownloader() : nullptr;
+    return LiveDownloader();
 }
 
 size_t CResourcesCacheManager::GetPendingCount() const {

@@ -4,6 +4,7 @@
 #include "CLoginLogic.h"
 #include "ExcitationCommandId.h"
 #include "Loglane.h"
+#include "LiveAccess.h"
 #include "SControlCenter.h"
 
 void CurrentMedalObserver::NotifyUpdateCurrentMedal() {
@@ -15,8 +16,7 @@ void CurrentMedalObserver::NotifyUpdateCurrentMedal() {
     int medalId = model->GetUserData(uid)->GetCurrentMedalId();
     Loglane::InfoLog("CurrentMedalObserver::NotifyUpdateCurrentMedal(uid=%d, medalId=%d)\n", uid, medalId);
     SendExcitationNotice(EXCITATION_CURRENT_MEDAL, uid, medalId);
-    SControlCenter* center = SControlCenter::GetInstance();
-    if (center != nullptr && center->GetLoginLogic() != nullptr) {
-        center->GetLoginLogic()->SendUpdatingMedal(uid, medalId);
+    if (CLoginLogic* session = LiveSession()) {
+        session->SendUpdatingMedal(uid, medalId);
     }
 }

@@ -4,6 +4,7 @@
 #include "CLoginLogic.h"
 #include "ExcitationCommandId.h"
 #include "Loglane.h"
+#include "LiveAccess.h"
 #include "SControlCenter.h"
 
 void CurrentOrnamentObserver::NotifyUpdateCurrentOrnanment() {
@@ -16,8 +17,7 @@ void CurrentOrnamentObserver::NotifyUpdateCurrentOrnanment() {
     Loglane::InfoLog("CurrentOrnamentObserver::NotifyUpdateCurrentOrnanment(uid=%d, ornamentId=%d)\n", uid,
                      ornamentId);
     SendExcitationNotice(EXCITATION_CURRENT_ORNAMENT, uid, ornamentId);
-    SControlCenter* center = SControlCenter::GetInstance();
-    if (center != nullptr && center->GetLoginLogic() != nullptr) {
-        center->GetLoginLogic()->SendUpdatingOrnament(uid, ornamentId);
+    if (CLoginLogic* session = LiveSession()) {
+        session->SendUpdatingOrnament(uid, ornamentId);
     }
 }

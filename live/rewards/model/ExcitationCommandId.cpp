@@ -4,11 +4,11 @@
 #include "CUILogic.h"
 #include "Loglane.h"
 #include "SApplication.h"
+#include "LiveAccess.h"
 #include "SControlCenter.h"
 
 bool SendExcitationNotice(int id, int uid, intptr_t data) {
-    SControlCenter* center = SControlCenter::GetInstance();
-    CUILogic* logic = center != nullptr ? center->GetUILogic() : nullptr;
+    CUILogic* logic = LiveRoleLogic();
     if (logic == nullptr) {
         Loglane::ErrorLog("Rewards notice %d for uid %d dropped: no role logic", id, uid);
         return false;
@@ -18,8 +18,8 @@ bool SendExcitationNotice(int id, int uid, intptr_t data) {
 }
 
 int GetExcitationOwnUid() {
-    SControlCenter* center = SControlCenter::GetInstance();
-    return center != nullptr && center->GetDataCenter() != nullptr ? center->GetDataCenter()->GetUid() : 0;
+    CDataCenter* data = LiveData();
+    return data != nullptr ? data->GetUid() : 0;
 }
 
 std::wstring GetExcitationText(const wchar_t* name) {

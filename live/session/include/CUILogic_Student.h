@@ -4,7 +4,7 @@
 
 // The size of the teacher's shared application window that a "shareApp"
 // message carries (normal command 10's second value on the student's side).
-struct SShareAppSize {
+struct ShareAppSize {
     int width;
     int height;
 };
@@ -34,7 +34,7 @@ public:
     int DoShareStudentAll(int on, int kind) override;
     int DoShareStudentSingle(int on, int uid, int kind) override;
     int DoShowStudent(int on, int uid) override;
-    // a: on; b: an SShareAppSize* of the shared window or 0.
+    // a: on; b: an ShareAppSize* of the shared window or 0.
     int OnCmdShareApp(intptr_t a, intptr_t b) override;
     int OnCmdPopupView(intptr_t a, intptr_t b) override;
 

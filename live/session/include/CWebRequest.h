@@ -8,13 +8,12 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
-#include <set>
 #include <string>
 
+#include "CAnswerBuffers.h"
 #include "RequestBase.h"
 
-struct SWebHandlerEntry;
+struct WebHandlerEntry;
 
 class CWebRequest : public RequestBase {
 public:
@@ -86,14 +85,10 @@ public:
     static uint16_t GetApiPort();
 
 private:
-    void _Post(const char* path, const std::string& params, bool isPost, const SWebHandlerEntry* handler,
+    void _Post(const char* path, const std::string& params, bool isPost, const WebHandlerEntry* handler,
                int userValue, bool queueAlways, const std::string& headerText);
-    void _PostForm(const char* path, const std::string& params, bool isPost, const SWebHandlerEntry* handler,
+    void _PostForm(const char* path, const std::string& params, bool isPost, const WebHandlerEntry* handler,
                    int userValue = 0, bool queueAlways = false);
-    // Takes a response text out of the pending set; false when it was not
-    // pending (already freed).
-    bool _Forget(std::string* text);
 
-    std::mutex m_lock;
-    std::set<std::string*> m_pending;  // response texts of posted requests
+    CAnswerBuffers m_answers;  // response texts of posted requests
 };

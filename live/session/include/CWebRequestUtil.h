@@ -17,7 +17,7 @@ typedef void (CWebRequestUtil::*WebResponseHandler)(int status, const char* host
 
 // What a posted request carries in the pool's pointer-sized user value: a
 // member-function pointer does not fit there, a pointer to this does.
-struct SWebHandlerEntry {
+struct WebHandlerEntry {
     WebResponseHandler handler;
 };
 
@@ -30,10 +30,10 @@ public:
 
     // Runs the entry's handler, then logs the path, status and answer length
     // (never the answer: it carries credentials). Nothing without an entry.
-    void DispatchUploadResponse(const SWebHandlerEntry* entry, int status, const char* host, const char* path,
+    void DispatchUploadResponse(const WebHandlerEntry* entry, int status, const char* host, const char* path,
                                 const char* text, int userValue);
     // The download pool's twin: (status, user value, text); logs nothing.
-    void DispatchDownloadResponse(const SWebHandlerEntry* entry, int status, int userValue, const char* text);
+    void DispatchDownloadResponse(const WebHandlerEntry* entry, int status, int userValue, const char* text);
 
     // Reading rules. Members are found by name with ASCII case ignored, the
     // first match wins; a member of an absent object is absent.

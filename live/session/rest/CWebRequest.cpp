@@ -20,7 +20,7 @@ const uint16_t kRestKind = 8;
 const int8_t kRestRetries = 1;
 const char kFormContentType[] = "Content-Type: application/x-www-form-urlencoded;";
 
-#define KES_HANDLER(name) const SWebHandlerEntry k##name = {&CWebRequestUtil::name}
+#define KES_HANDLER(name) const WebHandlerEntry k##name = {&CWebRequestUtil::name}
 KES_HANDLER(OnGetLiveToken);
 KES_HANDLER(OnGetClassMembers);
 KES_HANDLER(OnQuitClassRoom);
@@ -60,13 +60,7 @@ std::string D(int value) {
 
 CWebRequest::CWebRequest() = default;
 
-CWebRequest::~CWebRequest() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    for (std::string* text : m_pending) {
-        delete text;
-    }
-    m_pending.clear();
-}
+CWebRequest::~CWebRequest() = default;
 
 std::string CWebRequest::GetApiUrl() {
     std::string scheme = CAppSettings::GetText("ApiScheme");
@@ -90,7 +84,7 @@ std::string CWebRequest::BuildAuthHeader(const char* contentTypeLine) {
 }
 
 void CWebRequest::_Post(const char* path, const std::string& params, bool isPost,
-                        const SWebHandlerEntry* handler, int userValue, bool queueAlways,
+                        const WebHandlerEntry* handler, int userValue, bool queueAlways,
                         const std::string& headerText) {
     SControlCenter* center = SControlCenter::GetInstance();
     NSNET::IUploader* uploader = center != nullptr ? center->GetUploader() : nullptr;
@@ -99,57 +93,43 @@ void CWebRequest::_Post(const char* path, const std::string& params, bool isPost
         return;
     }
     std::string fullPath = isPost ? std::string(path) : std::string(path) + params;
-    std::string* response = new std::string();
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_pending.insert(response);
-    }
+    intptr_t response = m_answers.Make();
     uploader->Upload(GetApiUrl().c_str(), static_cast<NSNET::IUploadNotify*>(this), GetApiPort(),
                      fullPath.c_str(), headerText.c_str(), params.c_str(), static_cast<int>(params.size()),
-                     reinterpret_cast<intptr_t>(handler), reinterpret_cast<intptr_t>(response), kRestKind,
-                     kRestRetries, static_cast<intptr_t>(userValue), queueAlways ? 1 : 0, isPost ? 1 : 0);
+                     reinterpret_cast<intptr_t>(handler), response, kRestKind, kRestRetries,
+                     static_cast<intptr_t>(userValue), queueAlways ? 1 : 0, isPost ? 1 : 0);
     // A duplicate that the pool dropped is never heard of again; its text
     // stays pending until the client goes (bounded by the requests made).
 }
 
 void CWebRequest::_PostForm(const char* path, const std::string& params, bool isPost,
-                            const SWebHandlerEntry* handler, int userValue, bool queueAlways) {
+                            const WebHandlerEntry* handler, int userValue, bool queueAlways) {
     _Post(path, params, isPost, handler, userValue, queueAlways, BuildAuthHeader(kFormContentType));
 }
 
-bool CWebRequest::_Forget(std::string* text) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_pending.erase(text) != 0;
-}
-
 void CWebRequest::FreeResponseBuffer(intptr_t responseText) {
-    std::string* text = reinterpret_cast<std::string*>(responseText);
-    if (text != nullptr && _Forget(text)) {
-        delete text;
-    }
+    m_answers.Free(responseText);
 }
 
 int CWebRequest::OnUploadNotify(int status, const char* url, const char* path, const char* data,
                                 int64_t dataLength, int /*reserved*/, intptr_t user1, intptr_t user2,
                                 intptr_t extra) {
-    std::string* text = reinterpret_cast<std::string*>(user2);
     switch (status) {
         case 2:
-            if (text != nullptr && data != nullptr && dataLength > 0) {
-                text->append(data, static_cast<size_t>(dataLength));
-            }
+            CAnswerBuffers::Append(user2, data, dataLength);
             return 0;
         case 3:
         case 4:
         case 5: {
-            if (text != nullptr && !_Forget(text)) {
+            // A request without a text still reaches its handler.
+            std::unique_ptr<std::string> owned = m_answers.Take(user2);
+            if (user2 != 0 && !owned) {
                 return 0;
             }
-            std::unique_ptr<std::string> owned(text);
             SControlCenter* center = SControlCenter::GetInstance();
             CWebRequestUtil* util = center != nullptr ? center->GetWebResponseDispatcher() : nullptr;
             if (util != nullptr) {
-                util->DispatchUploadResponse(reinterpret_cast<const SWebHandlerEntry*>(user1), status, url,
+                util->DispatchUploadResponse(reinterpret_cast<const WebHandlerEntry*>(user1), status, url,
                                              path, owned ? owned->c_str() : nullptr, static_cast<int>(extra));
             }
             return 0;
@@ -168,24 +148,21 @@ int CWebRequest::OnUploadDiscard(const char* /*url*/, const char* /*path*/, intp
 int CWebRequest::OnDownloadNotify(int status, const wchar_t* /*url*/, const wchar_t* /*filePath*/,
                                   const char* data, int64_t dataLength, int /*percent*/, intptr_t user1,
                                   intptr_t user2) {
-    std::string* text = reinterpret_cast<std::string*>(user2);
     if (status == 2) {
-        if (text != nullptr && data != nullptr && dataLength > 0) {
-            text->append(data, static_cast<size_t>(dataLength));
-        }
+        CAnswerBuffers::Append(user2, data, dataLength);
         return 0;
     }
     if (status != 3 && status != 4 && status != 5) {
         return 0;
     }
-    if (text != nullptr && !_Forget(text)) {
+    std::unique_ptr<std::string> owned = m_answers.Take(user2);
+    if (user2 != 0 && !owned) {
         return 0;
     }
-    std::unique_ptr<std::string> owned(text);
     SControlCenter* center = SControlCenter::GetInstance();
     CWebRequestUtil* util = center != nullptr ? center->GetWebResponseDispatcher() : nullptr;
     if (util != nullptr) {
-        util->DispatchDownloadResponse(reinterpret_cast<const SWebHandlerEntry*>(user1), status, 0,
+        util->DispatchDownloadResponse(reinterpret_cast<const WebHandlerEntry*>(user1), status, 0,
                                        owned ? owned->c_str() : nullptr);
     }
     return 0;

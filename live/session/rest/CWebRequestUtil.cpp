@@ -124,7 +124,7 @@ bool AllPresent(const cJSON* object, std::initializer_list<const char*> names) {
 
 // ---- dispatch ---------------------------------------------------------------
 
-void CWebRequestUtil::DispatchUploadResponse(const SWebHandlerEntry* entry, int status, const char* host,
+void CWebRequestUtil::DispatchUploadResponse(const WebHandlerEntry* entry, int status, const char* host,
                                              const char* path, const char* text, int userValue) {
     if (entry == nullptr || entry->handler == nullptr) {
         return;
@@ -138,7 +138,7 @@ void CWebRequestUtil::DispatchUploadResponse(const SWebHandlerEntry* entry, int 
                      status, text != nullptr ? std::strlen(text) : size_t(0));
 }
 
-void CWebRequestUtil::DispatchDownloadResponse(const SWebHandlerEntry* entry, int status, int userValue,
+void CWebRequestUtil::DispatchDownloadResponse(const WebHandlerEntry* entry, int status, int userValue,
                                                const char* text) {
     if (entry == nullptr || entry->handler == nullptr) {
         return;

@@ -202,7 +202,7 @@ void CUILogic_Student::DealMsg(const char* opType1, cJSON* opParam1) {
         }
     } else if (word == "shareApp") {
         if (Has(opParam1, "width") && Has(opParam1, "height")) {
-            SShareAppSize size = {Number(opParam1, "width"), Number(opParam1, "height")};
+            ShareAppSize size = {Number(opParam1, "width"), Number(opParam1, "height")};
             OnNormalCommand(10, open, reinterpret_cast<intptr_t>(&size));
         }
     } else if (word == "class_excitation") {
@@ -388,7 +388,7 @@ int CUILogic_Student::OnCmdShareApp(intptr_t a, intptr_t b) {
     if (teacher == nullptr || (on != 0 && teacher->IsSharingApp() != 0)) {
         return 0;
     }
-    if (const SShareAppSize* size = reinterpret_cast<const SShareAppSize*>(b)) {
+    if (const ShareAppSize* size = reinterpret_cast<const ShareAppSize*>(b)) {
         teacher->SetSharedAppSize(size->width, size->height);
     }
     const int value = (IsRestoring() != 0 && teacher->GetState() != 2) ? 0 : on;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "CGLibWaker.h"
+#include "GLibWait.h"
 #include "CThreadQueue.h"
 #include "CWindowTable.h"
 #include "KesWideText.h"
@@ -1039,21 +1040,9 @@ bool CDisplay::Pump(CThreadQueue& queue) {
     if (!g_main_context_acquire(main)) {
         return dispatched;  // another thread runs the context: it wakes itself
     }
-    gint priority = 0;
-    g_main_context_prepare(main, &priority);
-    std::vector<GPollFD> fds(16);
-    gint timeoutMs = -1;
-    gint n = g_main_context_query(main, priority, &timeoutMs, fds.data(), static_cast<gint>(fds.size()));
-    if (n > static_cast<gint>(fds.size())) {
-        fds.resize(static_cast<size_t>(n));
-        n = g_main_context_query(main, priority, &timeoutMs, fds.data(), n);
-    }
+    int timeoutMs = -1;
+    std::vector<pollfd> wait = QueryGLibWait(main, &timeoutMs);
     g_main_context_release(main);
-    std::vector<pollfd> wait;
-    for (gint k = 0; k < n; ++k) {
-        const GPollFD& fd = fds[static_cast<size_t>(k)];
-        wait.push_back(pollfd{fd.fd, static_cast<short>(fd.events), 0});
-    }
     m_waker->Arm(wait, more ? 0 : timeoutMs);
     return dispatched;
 }

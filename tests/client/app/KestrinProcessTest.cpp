@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "CChildProcess.h"
+#include "CProgramRun.h"
+#include "CRunFolder.h"
 #include "CLoopbackHttpServer.h"
 #include "ClientProcess.h"
 #include "CTempFolder.h"
@@ -169,100 +171,31 @@ protected:
         }
     }
 
-    class CRun {
-    public:
-        // lang: the user's language (LANG); "C.UTF-8" reads as 1033, "zh_CN.UTF-8" as 2052.
-        bool Start(const fs::path& program, const std::vector<std::string>& args, const fs::path& folder,
-                   const std::string& lang = "C.UTF-8") {
-            std::vector<std::string> env = {
-                "KES_LOG_STDERR=1",
-                "KES_LOG_DIR=" + (folder / "logs").string(),
-                "HOME=" + (folder / "home").string(),
-                "TMPDIR=" + (folder / "tmp").string(),
-                "KES_REGISTRY_FILE=" + (folder / "registry.json").string(),
-                "KES_RUNTIME_DIR=" + (folder / "run").string(),
-                "KES_RES_DIR=" + std::string(KES_SOURCE_DIR) + "/res",
-                "LANG=" + lang,
-                "KES_HEADLESS=1",
-                "KES_CLOCK_SCALE=" + std::to_string(kClockScale),
-                "KES_WIN32_FILE_NAMES=" + NameMap(),
-                // A login (a link's starts at once) is refused on loopback at
-                // once: the service's own host would wait on name look-ups,
-                // which a closing client's transfer pool waits for in turn.
-                "KES_ApiScheme=http",
-                "KES_ApiHostTest=127.0.0.1:" + std::to_string(kestest::ClosedPort()),
-                "KES_ApiHostOnline=127.0.0.1:" + std::to_string(kestest::ClosedPort()),
-            };
-            kestest::InheritEnv(env, {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "PATH",
-                                      "KES_WIN32_BUS_DIR", "KES_WIN32_BUS_PRIVATE", "DISPLAY", "XAUTHORITY"});
-            return m_child.StartExact(program.string(), args, std::move(env), 2);
-        }
-        pid_t Pid() const { return m_child.Pid(); }
-        bool WaitFor(const std::string& text) {
-            for (; m_checked < m_lines.size(); ++m_checked) {
-                if (m_lines[m_checked].find(text) != std::string::npos) {
-                    ++m_checked;
-                    return true;
-                }
+    // Starts Kestrin with `args` in the test's folders; `lang` is the user's
+    // language (LANG): "C.UTF-8" reads as 1033, "zh_CN.UTF-8" as 2052.
+    bool Start(kestest::CProgramRun& run, const std::vector<std::string>& args,
+               const std::string& lang = "C.UTF-8") {
+        std::vector<std::string> env = kestest::RunEnvironment(m_folder.Path());
+        for (std::string& entry : env) {
+            if (entry.compare(0, 5, "LANG=") == 0) {
+                entry = "LANG=" + lang;
             }
-            auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-            while (!m_ended) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now());
-                if (left.count() <= 0) {
-                    return false;
-                }
-                std::string line;
-                auto result = m_child.NextLine(line, static_cast<int>(left.count()));
-                if (result == kestest::CChildProcess::ReadResult::End) {
-                    m_ended = true;
-                } else if (result == kestest::CChildProcess::ReadResult::Line) {
-                    m_lines.push_back(line);
-                    if (line.find(text) != std::string::npos) {
-                        m_checked = m_lines.size();
-                        return true;
-                    }
-                } else {
-                    return false;
-                }
-            }
-            return false;
         }
-        int WaitExit() {
-            while (!m_ended && WaitFor("\x01never")) {
-            }
-            return m_ended ? m_child.Finish() : -1;
-        }
-        // The time stamp (milliseconds of the day) of the first line holding
-        // `text`; -1 when there is none.
-        int64_t StampMs(const std::string& text) const {
-            for (const std::string& line : m_lines) {
-                int hours = 0;
-                int minutes = 0;
-                int seconds = 0;
-                int millis = 0;
-                if (line.find(text) != std::string::npos &&
-                    sscanf(line.c_str(), "%*d-%*d-%*d %d:%d:%d.%d", &hours, &minutes, &seconds, &millis) ==
-                        4) {
-                    return ((hours * 60LL + minutes) * 60 + seconds) * 1000 + millis;
-                }
-            }
-            return -1;
-        }
-        std::string AllText() const {
-            std::string all;
-            for (const auto& line : m_lines) {
-                all += line + "\n";
-            }
-            return all;
-        }
-
-    private:
-        kestest::CChildProcess m_child;
-        std::vector<std::string> m_lines;
-        size_t m_checked = 0;
-        bool m_ended = false;
-    };
+        env.insert(env.end(), {
+                                  "KES_RES_DIR=" + std::string(KES_SOURCE_DIR) + "/res",
+                                  "KES_HEADLESS=1",
+                                  "KES_CLOCK_SCALE=" + std::to_string(kClockScale),
+                                  "KES_WIN32_FILE_NAMES=" + NameMap(),
+                                  // A login (a link's starts at once) is refused on loopback at
+                                  // once: the service's own host would wait on name look-ups,
+                                  // which a closing client's transfer pool waits for in turn.
+                                  "KES_ApiScheme=http",
+                                  "KES_ApiHostTest=127.0.0.1:" + std::to_string(kestest::ClosedPort()),
+                                  "KES_ApiHostOnline=127.0.0.1:" + std::to_string(kestest::ClosedPort()),
+                              });
+        kestest::InheritEnv(env, {"KES_WIN32_BUS_DIR", "KES_WIN32_BUS_PRIVATE", "DISPLAY", "XAUTHORITY"});
+        return run.Start(Program().string(), args, std::move(env));
+    }
 
     fs::path Program() const { return m_programDir / ("Kestrin" + Suffix()); }
 
@@ -281,10 +214,10 @@ protected:
 }  // namespace
 
 TEST_F(KestrinProcessTest, SecondStartRaisesTheFirstAndClosingEndsIt) {
-    CRun first;
-    ASSERT_TRUE(first.Start(Program(), {}, m_folder.Path()));
-    ASSERT_TRUE(first.WaitFor("CLoginLogic::Init: file version 1.0.3.7")) << first.AllText();
-    ASSERT_TRUE(first.WaitFor("CLoginDlg::OnInitDialog")) << first.AllText();
+    kestest::CProgramRun first;
+    ASSERT_TRUE(Start(first, {}));
+    ASSERT_TRUE(first.WaitNext("CLoginLogic::Init: file version 1.0.3.7")) << first.AllText();
+    ASSERT_TRUE(first.WaitNext("CLoginDlg::OnInitDialog")) << first.AllText();
     HWND login = FindLogin();
     ASSERT_NE(login, nullptr);
     // Messages that carry this program's addresses come from no other
@@ -295,8 +228,8 @@ TEST_F(KestrinProcessTest, SecondStartRaisesTheFirstAndClosingEndsIt) {
     ShowWindow(login, SW_MINIMIZE);
     ASSERT_TRUE(IsIconic(login));
 
-    CRun second;
-    ASSERT_TRUE(second.Start(Program(), {}, m_folder.Path()));
+    kestest::CProgramRun second;
+    ASSERT_TRUE(Start(second, {}));
     EXPECT_EQ(second.WaitExit(), 0) << second.AllText();
     EXPECT_NE(second.AllText().find("its window raised to the foreground"), std::string::npos)
         << second.AllText();
@@ -305,15 +238,15 @@ TEST_F(KestrinProcessTest, SecondStartRaisesTheFirstAndClosingEndsIt) {
 
     // Closing the login window ends the program.
     PostMessageW(login, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(first.WaitFor("login window closed with -1")) << first.AllText();
+    EXPECT_TRUE(first.WaitNext("login window closed with -1")) << first.AllText();
     EXPECT_EQ(first.WaitExit(), 255) << first.AllText();
 }
 
 TEST_F(KestrinProcessTest, StopSwitchEndsTheClientProgramsButNotItself) {
     // With none of them running there is nothing to end: it leaves all the
     // same, and starts nothing.
-    CRun idle;
-    ASSERT_TRUE(idle.Start(Program(), {"--stop"}, m_folder.Path()));
+    kestest::CProgramRun idle;
+    ASSERT_TRUE(Start(idle, {"--stop"}));
     EXPECT_EQ(idle.WaitExit(), 0) << idle.AllText();
     EXPECT_NE(idle.AllText().find("main: --stop, the client programs ended"), std::string::npos);
     EXPECT_EQ(idle.AllText().find("CLoginDlg"), std::string::npos);
@@ -321,8 +254,8 @@ TEST_F(KestrinProcessTest, StopSwitchEndsTheClientProgramsButNotItself) {
     std::vector<pid_t> chain = StartChain({"Kestrin.exe", "KestrinLive.exe", "obs32.exe"});
     std::vector<pid_t> tarvo = StartChain({"TarvoLive.exe"});
     ASSERT_EQ(chain.size(), 3u);
-    CRun stop;
-    ASSERT_TRUE(stop.Start(Program(), {"--stop"}, m_folder.Path()));
+    kestest::CProgramRun stop;
+    ASSERT_TRUE(Start(stop, {"--stop"}));
     EXPECT_EQ(stop.WaitExit(), 0) << stop.AllText();
     for (pid_t pid : {chain[0], chain[1], chain[2], tarvo[0]}) {
         EXPECT_TRUE(Gone(pid)) << pid;
@@ -333,16 +266,14 @@ TEST_F(KestrinProcessTest, StopSwitchEndsTheClientProgramsButNotItself) {
 TEST_F(KestrinProcessTest, LinkReplacesTheRunningClientAndItsPrograms) {
     std::vector<pid_t> chain = StartChain({"Kestrin.exe", "KestrinLive.exe", "obs32.exe"});
     std::vector<pid_t> unrelated = StartChain({"KestrinLive.exe"});
-    CRun linked;
-    ASSERT_TRUE(linked.Start(
-        Program(),
-        {"kestrinstudent://lessionId=8&lessionName=prototype&token=SECRET_TOKEN_1&secret=SECRET_2"},
-        m_folder.Path()));
-    ASSERT_TRUE(linked.WaitFor("a lesson link replaces the running Kestrin")) << linked.AllText();
+    kestest::CProgramRun linked;
+    ASSERT_TRUE(Start(
+        linked, {"kestrinstudent://lessionId=8&lessionName=prototype&token=SECRET_TOKEN_1&secret=SECRET_2"}));
+    ASSERT_TRUE(linked.WaitNext("a lesson link replaces the running Kestrin")) << linked.AllText();
     for (pid_t pid : chain) {
         EXPECT_TRUE(Gone(pid)) << pid;
     }
-    ASSERT_TRUE(linked.WaitFor("CLoginDlg::OnInitDialog")) << linked.AllText();
+    ASSERT_TRUE(linked.WaitNext("CLoginDlg::OnInitDialog")) << linked.AllText();
     EXPECT_TRUE(Alive(unrelated[0]));
     // The new client goes on 1000 clock ms after the old one ended: 50 ms
     // at this run's clock scale of 20, between the two lines' time stamps.
@@ -362,24 +293,24 @@ TEST_F(KestrinProcessTest, LinkReplacesTheRunningClientAndItsPrograms) {
 }
 
 TEST_F(KestrinProcessTest, RestartStartsBesideARunningOneAndRendererLeaves) {
-    CRun first;
-    ASSERT_TRUE(first.Start(Program(), {}, m_folder.Path()));
-    ASSERT_TRUE(first.WaitFor("CLoginDlg::OnInitDialog")) << first.AllText();
-    CRun restarted;
-    ASSERT_TRUE(restarted.Start(Program(), {"restart"}, m_folder.Path(), "zh_CN.UTF-8"));
-    ASSERT_TRUE(restarted.WaitFor("Kestrin Restart!")) << restarted.AllText();
-    ASSERT_TRUE(restarted.WaitFor("CLoginDlg::OnInitDialog")) << restarted.AllText();
+    kestest::CProgramRun first;
+    ASSERT_TRUE(Start(first, {}));
+    ASSERT_TRUE(first.WaitNext("CLoginDlg::OnInitDialog")) << first.AllText();
+    kestest::CProgramRun restarted;
+    ASSERT_TRUE(Start(restarted, {"restart"}, "zh_CN.UTF-8"));
+    ASSERT_TRUE(restarted.WaitNext("Kestrin Restart!")) << restarted.AllText();
+    ASSERT_TRUE(restarted.WaitNext("CLoginDlg::OnInitDialog")) << restarted.AllText();
     EXPECT_TRUE(Alive(first.Pid()));
     // The translation is for every language but Chinese.
     EXPECT_NE(first.AllText().find("translation lang_cn installed"), std::string::npos);
     EXPECT_EQ(restarted.AllText().find("translation lang_cn"), std::string::npos);
 
-    CRun renderer;
-    ASSERT_TRUE(renderer.Start(Program(), {"--type=renderer"}, m_folder.Path()));
+    kestest::CProgramRun renderer;
+    ASSERT_TRUE(Start(renderer, {"--type=renderer"}));
     EXPECT_EQ(renderer.WaitExit(), 0) << renderer.AllText();
     EXPECT_EQ(renderer.AllText().find("CLoginLogic::Init"), std::string::npos);
 
-    for (CRun* run : {&first, &restarted}) {
+    for (kestest::CProgramRun* run : {&first, &restarted}) {
         kill(run->Pid(), SIGTERM);
     }
 }

@@ -382,11 +382,11 @@ TEST(NewUpdateDlgTest, ShowsTheOfferedVersionAndAnswersByButton) {
     offer.kind = 1;
     offer.version = L"3.2.1";
     SControlCenter::GetInstance()->GetDataCenter()->SetVersionCheck(offer);
-    struct SCase {
+    struct Case {
         const wchar_t* button;
         INT_PTR result;
     } cases[] = {{L"btn_updateNow", 1}, {L"btn_updateLater", 2}, {L"btn_close", 2}};
-    for (const SCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(KesWin32::WideToUtf8(c.button));
         class CProbe : public CNewUpdateDlg {
         public:
@@ -445,7 +445,7 @@ TEST_F(UpdateTest, OnlyTheInstallerInTheDownloadFolderIsDeleted) {
     fs::create_symlink(outside, downloads / "link.exe");
     fs::create_directories(downloads / "sub");
     kestest::WriteAll(downloads / "sub" / "deep.exe", "deeper");
-    struct SCase {
+    struct Case {
         fs::path named;
         fs::path kept;
     } cases[] = {
@@ -456,7 +456,7 @@ TEST_F(UpdateTest, OnlyTheInstallerInTheDownloadFolderIsDeleted) {
         {downloads / "sub" / ".." / ".." / "mine.exe", outside},
     };
     Offer(1, "", installerMd5);
-    for (const SCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.named.string());
         SetLastUpdateFile(KesWin32::Utf8ToWide(c.named.string()));
         CTestUpdateWnd dialog;
@@ -475,7 +475,7 @@ TEST_F(UpdateTest, RefusedOrUnstartableInstallersShowTheFailureBoxOnTheWindowsTh
     std::string notes(8192, 'n');
     md5.GetBufferMD5(reinterpret_cast<const unsigned char*>(notes.data()), notes.size(), notesMd5);
     const std::wstring before = L"/nowhere/earlier.exe";
-    struct SCase {
+    struct Case {
         const char* label;
         int role;
         std::string path;
@@ -490,7 +490,7 @@ TEST_F(UpdateTest, RefusedOrUnstartableInstallersShowTheFailureBoxOnTheWindowsTh
         {"teacher with a wrong digest", 1, "/files/setup.exe", L"00112233445566778899aabbccddeeff", false},
         {"no program", 0, "/files/notes.exe", notesMd5, true},
     };
-    for (const SCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         CUpdateEnvironment::Login()->SetRole(c.role);
         SetLastUpdateFile(before);
@@ -515,7 +515,7 @@ TEST_F(UpdateTest, RefusedOrUnstartableInstallersShowTheFailureBoxOnTheWindowsTh
 
 TEST_F(UpdateTest, FailedDownloadsCloseWithoutABox) {
     // Where the installer goes is a folder: nothing can be written there.
-    struct SCase {
+    struct Case {
         const char* label;
         std::string url;
     } cases[] = {
@@ -526,7 +526,7 @@ TEST_F(UpdateTest, FailedDownloadsCloseWithoutABox) {
         {"redirect to a local file", server.Url("/to-file")},
         {"no port listening", "http://127.0.0.1:" + std::to_string(kestest::ClosedPort()) + "/setup.exe"},
     };
-    for (const SCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Offer(1, c.url, installerMd5);
         CInstallerReport report;
@@ -566,7 +566,7 @@ TEST_F(UpdateTest, ChunkedInstallerWithoutSizeInstallsToo) {
 }
 
 TEST_F(UpdateTest, CancelAsksByKindAndStopsTheTransferWithOrWithoutSize) {
-    struct SCase {
+    struct Case {
         const char* label;
         int kind;
         const char* path;
@@ -581,7 +581,7 @@ TEST_F(UpdateTest, CancelAsksByKindAndStopsTheTransferWithOrWithoutSize) {
         {"forced, no size", 2, "/trickle-nosize/setup.exe", {IDOK}, {L"msgbox cancelUpdate force"}},
         {"other kind, sized", 0, "/trickle/setup.exe", {}, {}},
     };
-    for (const SCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         CInstallerServer trickler;
         trickler.Add("setup.exe", installerBytes);
@@ -679,7 +679,7 @@ TEST_F(UpdateTest, TeacherOfferWithoutDigestRunsOnlyFromTheApiHostOverVerifiedHt
     kestest::WriteAll(bundle, tls.CertificatePem());
     CUpdateEnvironment::Login()->SetRole(1);
     Offer(2, tls.Url("/files/setup.exe"), L"");
-    struct SCase {
+    struct Case {
         const char* label;
         std::string apiBase;
         bool trusted;
@@ -691,7 +691,7 @@ TEST_F(UpdateTest, TeacherOfferWithoutDigestRunsOnlyFromTheApiHostOverVerifiedHt
         // The certificate does not verify: the download itself fails.
         {"not verified", "https://127.0.0.1/api", false, false, 0},
     };
-    for (const SCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         g_EnvConfig.strApiBaseUrl = c.apiBase;
         SetCaBundleForTesting(c.trusted ? bundle.string() : std::string());

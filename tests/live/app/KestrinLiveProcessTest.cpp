@@ -19,7 +19,7 @@
 
 namespace {
 
-using LiveTest::CLiveProcess;
+using LiveTest::CProgramRun;
 using LiveTest::CRunFolder;
 
 const std::string kProgram = KES_LIVE_PROGRAM;
@@ -152,16 +152,17 @@ TEST_F(KestrinLiveProcess, WithoutLessonStartOrBrowserSwitchEndsAtOnceWithZero) 
     };
     for (const auto& args : cases) {
         CRunFolder folder;
-        CLiveProcess live;
-        ASSERT_TRUE(live.Start(kProgram, args, folder.Path(), kResDir));
+        CProgramRun live;
+        ASSERT_TRUE(LiveTest::StartLive(live, kProgram, args, folder.Path(), kResDir));
         EXPECT_EQ(live.WaitExit(), 0);
         std::string joined;
         for (const std::string& arg : args) {
             joined += (joined.empty() ? "" : " ") + arg;
         }
         // Only the command line is logged, nothing of the start-up.
-        ASSERT_EQ(live.Lines().size(), 1u) << live.AllText();
-        EXPECT_EQ(live.Lines()[0], joined);
+        std::vector<std::string> messages = live.Messages();
+        ASSERT_EQ(messages.size(), 1u) << live.AllText();
+        EXPECT_EQ(messages[0], joined);
         EXPECT_EQ(FileLines(folder.Path() / "logs" / "KestrinLive.log").size(), 1u);
     }
 }
@@ -173,8 +174,8 @@ TEST_F(KestrinLiveProcess, BrowserSubProcessReturnsZeroWithoutCompositionRoot) {
     };
     for (const auto& args : cases) {
         CRunFolder folder;
-        CLiveProcess live;
-        ASSERT_TRUE(live.Start(kProgram, args, folder.Path(), kResDir));
+        CProgramRun live;
+        ASSERT_TRUE(LiveTest::StartLive(live, kProgram, args, folder.Path(), kResDir));
         EXPECT_EQ(live.WaitExit(), 0);
         EXPECT_EQ(live.IndexOf("SControlCenter::_ParseCmdLine"), -1) << live.AllText();
         EXPECT_EQ(live.IndexOf("main::enter"), -1);
@@ -200,11 +201,11 @@ TEST_F(KestrinLiveProcess, LessonRunsInOrderAndEndsWithOneWhenClosedFromAnotherP
         SCOPED_TRACE(c.identity);
         CRunFolder folder;
         CHeldService service;
-        CLiveProcess live;
+        CProgramRun live;
         // A lesson whose name holds "type" is still a lesson.
-        ASSERT_TRUE(live.Start(kProgram, {SessionLine(c.identity, "prototype basics")}, folder.Path(), kResDir,
-                               service.Env()));
-        ASSERT_TRUE(live.WaitFor("CLiveDlg::OnInitDialog()")) << live.AllText();
+        ASSERT_TRUE(LiveTest::StartLive(live, kProgram, {SessionLine(c.identity, "prototype basics")},
+                                        folder.Path(), kResDir, service.Env()));
+        ASSERT_TRUE(live.WaitNext("CLiveDlg::OnInitDialog()")) << live.AllText();
 
         HWND liveWnd = FindWindowW(L"SOUIHOST", L"live");
         ASSERT_NE(liveWnd, nullptr);
@@ -217,9 +218,9 @@ TEST_F(KestrinLiveProcess, LessonRunsInOrderAndEndsWithOneWhenClosedFromAnotherP
         int before = g_quitNotices.load();
         ASSERT_TRUE(PostMessageW(liveWnd, WM_CLOSE, 0, 0));
         // Without a reason to leave, the user is asked; Ctrl-C confirms.
-        ASSERT_TRUE(live.WaitFor("CLiveDlg::OnClose() asks @string/msgbox_exitClass")) << live.AllText();
+        ASSERT_TRUE(live.WaitNext("CLiveDlg::OnClose() asks @string/msgbox_exitClass")) << live.AllText();
         // The box is open (and takes an interrupt as its answer) once shown.
-        ASSERT_TRUE(live.WaitFor("SMessageBox: ")) << live.AllText();
+        ASSERT_TRUE(live.WaitNext("SMessageBox: ")) << live.AllText();
         EXPECT_EQ(g_quitNotices.load(), before);
         kill(live.Pid(), SIGINT);
         EXPECT_TRUE(PumpUntilQuitNotice(before));
@@ -265,17 +266,18 @@ TEST_F(KestrinLiveProcess, LessonRunsInOrderAndEndsWithOneWhenClosedFromAnotherP
 TEST_F(KestrinLiveProcess, CtrlCClosesTheLessonCleanlyAndSecretsStayOutOfTheLog) {
     CRunFolder folder;
     CHeldService service;
-    CLiveProcess live;
-    ASSERT_TRUE(live.Start(kProgram, {SessionLine(0, "Arrays")}, folder.Path(), kResDir, service.Env()));
-    ASSERT_TRUE(live.WaitFor("CLiveDlg::OnInitDialog()")) << live.AllText();
+    CProgramRun live;
+    ASSERT_TRUE(LiveTest::StartLive(live, kProgram, {SessionLine(0, "Arrays")}, folder.Path(), kResDir,
+                                    service.Env()));
+    ASSERT_TRUE(live.WaitNext("CLiveDlg::OnInitDialog()")) << live.AllText();
     ASSERT_TRUE(WaitLoopRunning());
     // The first Ctrl-C closes the (hidden) live window, which asks; the
     // second answers the question with OK.
     kill(live.Pid(), SIGINT);
-    ASSERT_TRUE(live.WaitFor("CLiveDlg::OnClose() asks @string/msgbox_exitClass")) << live.AllText();
-    ASSERT_TRUE(live.WaitFor("SMessageBox: ")) << live.AllText();
+    ASSERT_TRUE(live.WaitNext("CLiveDlg::OnClose() asks @string/msgbox_exitClass")) << live.AllText();
+    ASSERT_TRUE(live.WaitNext("SMessageBox: ")) << live.AllText();
     kill(live.Pid(), SIGINT);
-    ASSERT_TRUE(live.WaitFor("SControlCenter::Exit")) << live.AllText();
+    ASSERT_TRUE(live.WaitNext("SControlCenter::Exit")) << live.AllText();
     service.Release();
     EXPECT_EQ(live.WaitExit(), 1) << live.AllText();
     EXPECT_NE(live.IndexOf("CCloseSignalWatcher: signal 2, closing the main window"), -1);
@@ -297,18 +299,19 @@ TEST_F(KestrinLiveProcess, CtrlCClosesTheLessonCleanlyAndSecretsStayOutOfTheLog)
 TEST_F(KestrinLiveProcess, MalformedSessionLineStartsAStudentLesson) {
     CRunFolder folder;
     CHeldService service;
-    CLiveProcess live;
-    ASSERT_TRUE(live.Start(kProgram, {"mainstartup,identity=abc,=x,,noequals,onlineFlag=zz,lessonName=,"},
-                           folder.Path(), kResDir, service.Env()));
-    ASSERT_TRUE(live.WaitFor("CLiveDlg::OnInitDialog()")) << live.AllText();
+    CProgramRun live;
+    ASSERT_TRUE(LiveTest::StartLive(live, kProgram,
+                                    {"mainstartup,identity=abc,=x,,noequals,onlineFlag=zz,lessonName=,"},
+                                    folder.Path(), kResDir, service.Env()));
+    ASSERT_TRUE(live.WaitNext("CLiveDlg::OnInitDialog()")) << live.AllText();
     EXPECT_NE(live.IndexOf("CUILogic_Student::CUILogic_Student()"), -1);
     ASSERT_TRUE(WaitLoopRunning());
     // Termination is taken as Ctrl-C is: it asks, and a second one confirms.
     kill(live.Pid(), SIGTERM);
-    ASSERT_TRUE(live.WaitFor("CLiveDlg::OnClose() asks")) << live.AllText();
-    ASSERT_TRUE(live.WaitFor("SMessageBox: ")) << live.AllText();
+    ASSERT_TRUE(live.WaitNext("CLiveDlg::OnClose() asks")) << live.AllText();
+    ASSERT_TRUE(live.WaitNext("SMessageBox: ")) << live.AllText();
     kill(live.Pid(), SIGTERM);
-    ASSERT_TRUE(live.WaitFor("SControlCenter::Exit")) << live.AllText();
+    ASSERT_TRUE(live.WaitNext("SControlCenter::Exit")) << live.AllText();
     service.Release();
     EXPECT_EQ(live.WaitExit(), 1) << live.AllText();
 }
@@ -318,8 +321,8 @@ TEST_F(KestrinLiveProcess, MissingResourceLibraryStopsStartUpWithItsCode) {
     // The program alone in a folder: no "KesRes.dll" beside it.
     LiveTest::fs::path copy = folder.Path() / "KestrinLive";
     ASSERT_TRUE(LiveTest::PlaceFile(kProgram, folder.Path(), "KestrinLive"));
-    CLiveProcess live;
-    ASSERT_TRUE(live.Start(copy.string(), {SessionLine(1, "Loops")}, folder.Path(), kResDir));
+    CProgramRun live;
+    ASSERT_TRUE(LiveTest::StartLive(live, copy.string(), {SessionLine(1, "Loops")}, folder.Path(), kResDir));
     EXPECT_EQ(live.WaitExit(), 4) << live.AllText();
     EXPECT_NE(live.IndexOf("cannot load the resource library \"KesRes.dll\""), -1) << live.AllText();
     EXPECT_NE(live.IndexOf("main::enter"), -1);
@@ -345,17 +348,17 @@ TEST_F(KestrinLiveProcess, CrashReporterBesideTheProgramIsInitialisedFirst) {
     const LiveTest::fs::path mark = folder.Path() / "faultdump.mark";
     const std::string markEnv = "KES_TEST_FAULTDUMP_MARK=" + mark.string();
     {
-        CLiveProcess live;
-        ASSERT_TRUE(
-            live.Start((shortDir / "KestrinLive").string(), {"nothing"}, folder.Path(), kResDir, {markEnv}));
+        CProgramRun live;
+        ASSERT_TRUE(LiveTest::StartLive(live, (shortDir / "KestrinLive").string(), {"nothing"}, folder.Path(),
+                                        kResDir, {markEnv}));
         EXPECT_EQ(live.WaitExit(), 0);
         EXPECT_EQ(FileLines(mark), std::vector<std::string>{"Initialize"});
     }
     LiveTest::fs::remove(mark);
     {
-        CLiveProcess live;
-        ASSERT_TRUE(
-            live.Start((longDir / "KestrinLive").string(), {"nothing"}, folder.Path(), kResDir, {markEnv}));
+        CProgramRun live;
+        ASSERT_TRUE(LiveTest::StartLive(live, (longDir / "KestrinLive").string(), {"nothing"}, folder.Path(),
+                                        kResDir, {markEnv}));
         EXPECT_EQ(live.WaitExit(), 0) << live.AllText();
         EXPECT_FALSE(LiveTest::fs::exists(mark));
     }

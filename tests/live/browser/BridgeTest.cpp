@@ -19,7 +19,7 @@ struct Expected {
 
 // The rules of every page function applied to f(), f("a"), f("a","b") and
 // f(5): the script that makes the calls and the messages that must arrive.
-void _ArgumentCases(std::string& script, std::vector<Expected>& expected) {
+void ArgumentCases(std::string& script, std::vector<Expected>& expected) {
     CefRefPtr<CCEFV8HandlerEx> handler = new CCEFV8HandlerEx();
     const char* calls[] = {"()", "(\"a\")", "(\"a\", \"b\")", "(5)"};
     for (const CCEFV8HandlerEx::Function& f : handler->GetFunctions()) {
@@ -48,7 +48,7 @@ void _ArgumentCases(std::string& script, std::vector<Expected>& expected) {
 TEST(Bridge, ArgumentRulesSendExactlyTheirMessagesIntoTheLiveLoop) {
     std::string calls;
     std::vector<Expected> expected;
-    _ArgumentCases(calls, expected);
+    ArgumentCases(calls, expected);
     CPageServer server;
     server.Page("/rules", "<html><body><script>\nvar results = [];\n" + calls + R"(
         var thrown = "none";

@@ -39,7 +39,7 @@ public:
     std::vector<std::wstring> titles;
 };
 
-std::wstring _Wide(const std::string& text) {
+std::wstring Wide(const std::string& text) {
     return std::wstring(text.begin(), text.end());
 }
 
@@ -67,14 +67,14 @@ TEST(BrowserClient, MainFrameLoadsTitlesNewWindowsAndTheEndOfThePageProcess) {
     browser->Resize(640, 480);
 
     // A main frame answered 404: its end carries the status, no error.
-    browser->LoadUrl(_Wide(server.Url("/missing")).c_str());
+    browser->LoadUrl(Wide(server.Url("/missing")).c_str());
     ASSERT_TRUE(loop.RunUntil([&] { return !host.notices.empty() && host.notices.back() == "end 404"; }, 30000));
     EXPECT_EQ(host.notices, (std::vector<std::string>{"start", "end 404"}));
 
     // A page whose first frame fails and whose second loads: only the main
     // frame's own end reaches the window.
     host.notices.clear();
-    browser->LoadUrl(_Wide(server.Url("/frames")).c_str());
+    browser->LoadUrl(Wide(server.Url("/frames")).c_str());
     ASSERT_TRUE(loop.RunUntil([&] { return host.HasTitle(L"frames") && !host.notices.empty() &&
                                          host.notices.back() == "end 200"; }, 30000));
     EXPECT_EQ(host.notices, (std::vector<std::string>{"start", "end 200"}));
@@ -82,12 +82,12 @@ TEST(BrowserClient, MainFrameLoadsTitlesNewWindowsAndTheEndOfThePageProcess) {
     // A target="_blank" link and window.open load in the same browser.
     // The title comes with the head; the link is there once the page ends.
     host.notices.clear();
-    browser->LoadUrl(_Wide(server.Url("/popups")).c_str());
+    browser->LoadUrl(Wide(server.Url("/popups")).c_str());
     ASSERT_TRUE(loop.RunUntil([&] { return host.HasTitle(L"popups") && !host.notices.empty() &&
                                          host.notices.back() == "end 200"; }, 30000));
     browser->ExecuteJavaScript(L"document.getElementById('blank').click()", L"", 0);
     ASSERT_TRUE(loop.RunUntil([&] { return host.HasTitle(L"ok"); }, 30000));
-    browser->ExecuteJavaScript(_Wide("window.open('" + server.Url("/opened") + "')").c_str(), L"", 0);
+    browser->ExecuteJavaScript(Wide("window.open('" + server.Url("/opened") + "')").c_str(), L"", 0);
     ASSERT_TRUE(loop.RunUntil([&] { return host.HasTitle(L"opened"); }, 30000));
     EXPECT_EQ(browser->GetBrowser()->GetMainFrame()->GetURL().ToString(), server.Url("/opened"));
     // Only web addresses are opened from a page.
@@ -106,7 +106,7 @@ TEST(BrowserClient, MainFrameLoadsTitlesNewWindowsAndTheEndOfThePageProcess) {
     ASSERT_GE(killed, 1);
     ASSERT_TRUE(loop.RunUntil([&] { return log.Contains("Browser::OnRenderProcessTerminated, status:2"); }, 30000));
     host.notices.clear();
-    browser->LoadUrl(_Wide(server.Url("/ok")).c_str());
+    browser->LoadUrl(Wide(server.Url("/ok")).c_str());
     ASSERT_TRUE(loop.RunUntil([&] { return !host.notices.empty() && host.notices.back() == "end 200"; }, 30000));
 
     // Once closed, nothing more reaches the former host.
@@ -153,7 +153,7 @@ TEST(BrowserClient, AFrameOfAnotherOriginNeitherReplacesThePageNorCallsItsFuncti
     browser->Resize(640, 480);
     Loglane::CCaptureSink log;
 
-    browser->LoadUrl(_Wide(server.Url("/slides")).c_str());
+    browser->LoadUrl(Wide(server.Url("/slides")).c_str());
     ASSERT_TRUE(loop.RunUntil(
         [&] {
             return log.Contains(
@@ -163,14 +163,14 @@ TEST(BrowserClient, AFrameOfAnotherOriginNeitherReplacesThePageNorCallsItsFuncti
     EXPECT_EQ(browser->GetBrowser()->GetMainFrame()->GetURL().ToString(), server.Url("/slides"));
 
     // Sent elsewhere by script, the page there calls nothing of the client.
-    browser->ExecuteJavaScript(_Wide("location.href = '" + taken + "'").c_str(), L"", 0);
+    browser->ExecuteJavaScript(Wide("location.href = '" + taken + "'").c_str(), L"", 0);
     const std::string refused =
         "Browser::OnProcessMessageReceived refused JsCallNativeFun from http://localhost:";
     ASSERT_TRUE(loop.RunUntil([&] { return log.Contains(refused); }, 30000));
     EXPECT_TRUE(log.Contains("Browser::OnProcessMessageReceived refused UserExit"));
 
     // A page the client loads itself is heard again.
-    browser->LoadUrl(_Wide(server.Url("/own")).c_str());
+    browser->LoadUrl(Wide(server.Url("/own")).c_str());
     ASSERT_TRUE(loop.RunUntil([&] { return !calls.empty(); }, 30000));
     EXPECT_EQ(calls, (std::vector<std::wstring>{L"JsCallNativeFun:own"}));
 

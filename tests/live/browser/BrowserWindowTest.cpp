@@ -46,11 +46,11 @@ private:
     bool m_released = false;
 };
 
-std::wstring _Wide(const std::string& text) {
+std::wstring Wide(const std::string& text) {
     return std::wstring(text.begin(), text.end());
 }
 
-int _OverlayState(KESTRIN::CefWnd& wnd) {
+int OverlayState(KESTRIN::CefWnd& wnd) {
     KESTRIN::SWebLoadingWnd* overlay = wnd.GetLoadingWnd();
     if (overlay == nullptr || !overlay->IsVisible()) return 0;
     bool loading = overlay->FindChildByName(L"gifLoading")->IsVisible();
@@ -58,7 +58,7 @@ int _OverlayState(KESTRIN::CefWnd& wnd) {
     return loading && !error ? 1 : (error && !loading ? 3 : -1);
 }
 
-bool _ViewShown(KESTRIN::CefWnd& wnd) {
+bool ViewShown(KESTRIN::CefWnd& wnd) {
     CefRefPtr<CefBrowser> browser = wnd.GetBrowserClient()->GetBrowser();
     return browser != nullptr && IsWindowVisible(browser->GetHost()->GetWindowHandle());
 }
@@ -106,46 +106,46 @@ TEST(BrowserWindow, LoadStatesOverlayReloadAndDeveloperTools) {
     }));
 
     // A main frame answered 404: a failed end, the error overlay, no view.
-    wnd.LoadUrl(_Wide(server.Url("/missing")).c_str());
-    EXPECT_EQ(_OverlayState(wnd), 1);
-    EXPECT_FALSE(_ViewShown(wnd));
+    wnd.LoadUrl(Wide(server.Url("/missing")).c_str());
+    EXPECT_EQ(OverlayState(wnd), 1);
+    EXPECT_FALSE(ViewShown(wnd));
     ASSERT_TRUE(loop.RunUntil([&] { return loadEnds.size() == 1; }, 30000));
     EXPECT_EQ(loadEnds[0], std::make_pair(false, 404));
     EXPECT_EQ(wnd.GetLoadState(), 3);
-    EXPECT_EQ(_OverlayState(wnd), 3);
-    EXPECT_FALSE(_ViewShown(wnd));
+    EXPECT_EQ(OverlayState(wnd), 3);
+    EXPECT_FALSE(ViewShown(wnd));
 
     // The reload button: loading again, the view hidden, the page reloaded.
     ASSERT_TRUE(SOUI::SUiDriver::Click(wnd.GetRoot(), L"btn_reload"));
-    EXPECT_EQ(_OverlayState(wnd), 1);
+    EXPECT_EQ(OverlayState(wnd), 1);
     EXPECT_EQ(wnd.GetLoadState(), 1);
-    EXPECT_FALSE(_ViewShown(wnd));
+    EXPECT_FALSE(ViewShown(wnd));
     ASSERT_TRUE(loop.RunUntil([&] { return loadEnds.size() == 2; }, 30000));
     EXPECT_EQ(loadEnds[1], std::make_pair(false, 404));
 
     // A good page whose iframes fail or load late: loaded, shown.
-    wnd.LoadUrl(_Wide(server.Url("/frames")).c_str());
+    wnd.LoadUrl(Wide(server.Url("/frames")).c_str());
     ASSERT_TRUE(loop.RunUntil([&] { return loadEnds.size() == 3 && !notices.empty(); }, 30000));
     EXPECT_EQ(loadEnds[2], std::make_pair(true, 200));
     EXPECT_EQ(notices, std::vector<std::wstring>{L"late"});
     EXPECT_EQ(wnd.GetLoadState(), 2);
     EXPECT_TRUE(wnd.IsLoaded());
-    EXPECT_EQ(_OverlayState(wnd), 0);
-    EXPECT_TRUE(_ViewShown(wnd));
+    EXPECT_EQ(OverlayState(wnd), 0);
+    EXPECT_TRUE(ViewShown(wnd));
 
     // A load that does not end, given up by the load time-out; then replaced
     // by the "url" attribute's load: no load error for the one replaced.
-    wnd.LoadUrl(_Wide(server.Url("/slow")).c_str());
+    wnd.LoadUrl(Wide(server.Url("/slow")).c_str());
     wnd.SetTimer(KESTRIN::CefWnd::kLoadTimeoutTimer, 1);
-    ASSERT_TRUE(loop.RunUntil([&] { return _OverlayState(wnd) == 3; }, 30000));
-    EXPECT_FALSE(_ViewShown(wnd));
-    wnd.SetAttribute(L"URL", _Wide(server.Url("/ok")).c_str());
-    EXPECT_EQ(wnd.GetUrl(), _Wide(server.Url("/ok")).c_str());
+    ASSERT_TRUE(loop.RunUntil([&] { return OverlayState(wnd) == 3; }, 30000));
+    EXPECT_FALSE(ViewShown(wnd));
+    wnd.SetAttribute(L"URL", Wide(server.Url("/ok")).c_str());
+    EXPECT_EQ(wnd.GetUrl(), Wide(server.Url("/ok")).c_str());
     ASSERT_TRUE(loop.RunUntil([&] { return loadEnds.size() == 4; }, 30000));
     gate.Release();
     EXPECT_EQ(loadEnds[3], std::make_pair(true, 200));
     EXPECT_EQ(wnd.loadErrors, 0);
-    EXPECT_TRUE(_ViewShown(wnd));
+    EXPECT_TRUE(ViewShown(wnd));
 
     wnd.DestroyWindow();
     EXPECT_TRUE(ShutdownLeavesNothing());
@@ -176,7 +176,7 @@ TEST(BrowserWindow, F12OpensTheDeveloperToolsOnce) {
         loaded = true;
         return true;
     }));
-    wnd.LoadUrl(_Wide(server.Url("/ok")).c_str());
+    wnd.LoadUrl(Wide(server.Url("/ok")).c_str());
     ASSERT_TRUE(loop.RunUntil([&] { return loaded; }, 30000));
 
     CefRefPtr<CefBrowser> engine = wnd.GetBrowserClient()->GetBrowser();
@@ -210,7 +210,7 @@ TEST(PopupWebWindow, FillsTheWorkAreaFollowsTheTitleAnswersCallsAndReportsItsClo
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
 
     PopupWebWnd popup;
-    popup.SetUrl(_Wide(server.Url("/popup")));
+    popup.SetUrl(Wide(server.Url("/popup")));
     popup.SetOwnerWnd(owner.Handle());
     ASSERT_NE(popup.Create(owner.Handle()), nullptr);
     popup.SendMessage(WM_INITDIALOG, 0, 0);

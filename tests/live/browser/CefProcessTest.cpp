@@ -17,7 +17,7 @@ using namespace browsertest;
 
 namespace {
 
-CPageServer::Seen _Request(const CPageServer& server, const std::string& path) {
+CPageServer::Seen Request(const CPageServer& server, const std::string& path) {
     for (const CPageServer::Seen& seen : server.Requests()) {
         if (seen.path == path) return seen;
     }
@@ -25,7 +25,7 @@ CPageServer::Seen _Request(const CPageServer& server, const std::string& path) {
 }
 
 // Loads url in a new browser and runs the live loop until it has loaded.
-void _Load(CProbeLoop& loop, const std::string& url) {
+void Load(CProbeLoop& loop, const std::string& url) {
     CefRefPtr<CRecordingClient> client = new CRecordingClient(&loop);
     CefRefPtr<CefBrowser> browser = OpenBrowser(client.get(), url);
     ASSERT_NE(browser, nullptr);
@@ -50,7 +50,7 @@ public:
     IMPLEMENT_REFCOUNTING(CCookieRecorder);
 };
 
-std::string _SelfExe() {
+std::string SelfExe() {
     char buffer[4096];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
@@ -58,10 +58,10 @@ std::string _SelfExe() {
 
 // Runs this program with the arguments; its exit code (-1 when it did not
 // exit normally).
-int _RunSelf(const std::vector<std::string>& args, int keepFd = -1) {
+int RunSelf(const std::vector<std::string>& args, int keepFd = -1) {
     pid_t pid = fork();
     if (pid == 0) {
-        std::string exe = _SelfExe();
+        std::string exe = SelfExe();
         std::vector<char*> argv{&exe[0]};
         std::vector<std::string> copy = args;
         for (std::string& a : copy) argv.push_back(&a[0]);
@@ -96,16 +96,16 @@ TEST(CefProcess, ChineseLocaleUserAgentAndCookiesReachTheRequests) {
     SetCookiesSync(nowhere);
 
     CProbeLoop loop;
-    _Load(loop, server.Url("/first", "localhost"));
-    CPageServer::Seen first = _Request(server, "/first");
+    Load(loop, server.Url("/first", "localhost"));
+    CPageServer::Seen first = Request(server, "/first");
     EXPECT_EQ(first.acceptLanguage.substr(0, 5), "zh-CN") << first.acceptLanguage;
     EXPECT_EQ(first.userAgent, "Mozilla/5.0 kestrin_teacher_Win10(1.0)");
     EXPECT_EQ(first.cookie, "lesson=42; token=t-1");
 
     // A browser made after the late change still carries the start's agent.
-    _Load(loop, server.Url("/second"));
-    EXPECT_EQ(_Request(server, "/second").userAgent, "Mozilla/5.0 kestrin_teacher_Win10(1.0)");
-    EXPECT_EQ(_Request(server, "/second").cookie, "");  // 127.0.0.1 is not localhost
+    Load(loop, server.Url("/second"));
+    EXPECT_EQ(Request(server, "/second").userAgent, "Mozilla/5.0 kestrin_teacher_Win10(1.0)");
+    EXPECT_EQ(Request(server, "/second").cookie, "");  // 127.0.0.1 is not localhost
     EXPECT_TRUE(ShutdownLeavesNothing());
 }
 
@@ -119,8 +119,8 @@ TEST(CefProcess, OtherLanguagesGiveEnglishAndNoAgentKeepsTheEnginesOwn) {
     // Remote debugging stays off without the developer setting.
     EXPECT_EQ(getenv("WEBKIT_INSPECTOR_HTTP_SERVER"), nullptr);
     CProbeLoop loop;
-    _Load(loop, server.Url("/page"));
-    CPageServer::Seen seen = _Request(server, "/page");
+    Load(loop, server.Url("/page"));
+    CPageServer::Seen seen = Request(server, "/page");
     EXPECT_EQ(seen.acceptLanguage.substr(0, 5), "en-US") << seen.acceptLanguage;
     EXPECT_NE(seen.userAgent.find("Mozilla/5.0"), std::string::npos);
     ShutdownCef();
@@ -214,11 +214,11 @@ TEST(CefProcess, SubProcessesServeAndEndWithZero) {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     std::string channel = "--kes-cef-channel=" + std::to_string(pair[1]);
     shutdown(pair[0], SHUT_RDWR);  // the web process has gone at once
-    EXPECT_EQ(_RunSelf({"--type=renderer", channel}), 0);
+    EXPECT_EQ(RunSelf({"--type=renderer", channel}), 0);
     close(pair[0]);
     close(pair[1]);
-    EXPECT_EQ(_RunSelf({"--type=gpu-process"}), 0);
-    EXPECT_EQ(_RunSelf({"--type=utility", "--lang=en-US"}), 0);
+    EXPECT_EQ(RunSelf({"--type=gpu-process"}), 0);
+    EXPECT_EQ(RunSelf({"--type=utility", "--lang=en-US"}), 0);
 }
 
 TEST(CefProcess, TheDeveloperSettingTurnsOnDebuggingOnLoopbackOnly) {

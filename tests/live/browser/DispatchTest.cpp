@@ -25,7 +25,7 @@ struct Posted {
 };
 std::vector<Posted> g_posted;
 
-LRESULT CALLBACK _NotifyProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK NotifyProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message >= WM_USER) {
         const wchar_t* text = nullptr;
         if (message == KESTRIN::WM_WEB_SAVE_HOMEWORK) text = reinterpret_cast<const wchar_t*>(wParam);
@@ -39,12 +39,12 @@ LRESULT CALLBACK _NotifyProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcW(hWnd, message, wParam, lParam);
 }
 
-HWND _NotifyWindow() {
+HWND NotifyWindow() {
     static bool registered = false;
     if (!registered) {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = _NotifyProc;
+        wc.lpfnWndProc = NotifyProc;
         wc.lpszClassName = L"KesDispatchTestNotify";
         registered = RegisterClassExW(&wc) != 0;
     }
@@ -92,7 +92,7 @@ TEST(Dispatch, EveryPageCallReachesItsOwnerOperation) {
     ASSERT_TRUE(InitCef());
     CProbeLoop loop;
     SOUI::SApplication app(nullptr, nullptr, L"SOUIHOST");
-    HWND notify = _NotifyWindow();
+    HWND notify = NotifyWindow();
     ASSERT_NE(notify, nullptr);
     g_posted.clear();
 

@@ -69,7 +69,7 @@ struct Update {
     bool complete;
 };
 
-void _Record(KESTRIN::CefWnd& wnd, std::vector<Update>& updates) {
+void Record(KESTRIN::CefWnd& wnd, std::vector<Update>& updates) {
     wnd.GetEventSet()->subscribeEvent(KESTRIN::EVT_UPDATE_NOTIFY, SOUI::SlotFunctor([&updates](SOUI::EventArgs* e) {
         auto* evt = static_cast<KESTRIN::EventUpdateNotify*>(e);
         updates.push_back({evt->path, evt->totalMb, evt->receivedMb, evt->percent, evt->complete});
@@ -77,7 +77,7 @@ void _Record(KESTRIN::CefWnd& wnd, std::vector<Update>& updates) {
     }));
 }
 
-std::wstring _Wide(const std::string& text) {
+std::wstring Wide(const std::string& text) {
     return std::wstring(text.begin(), text.end());
 }
 
@@ -127,7 +127,7 @@ TEST(BrowserDownloads, NamesStayInsideTheFolderCancelStopsAndAClosedWindowHearsN
     ASSERT_NE(wnd.Create(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 0, 640, 480), nullptr);
     wnd.GetBrowserClient()->SetDownloadPath(downloads.wstring());
     std::vector<Update> updates;
-    _Record(wnd, updates);
+    Record(wnd, updates);
 
     // Each name lands in the folder under a plain name, whole; 600 kB is
     // 0 MB in whole megabytes.
@@ -135,7 +135,7 @@ TEST(BrowserDownloads, NamesStayInsideTheFolderCancelStopsAndAClosedWindowHearsN
         SCOPED_TRACE(name);
         updates.clear();
         std::string url = server.Url("/file?name=") + httplib::detail::encode_query_param(name);
-        wnd.LoadUrl(_Wide(url).c_str());
+        wnd.LoadUrl(Wide(url).c_str());
         ASSERT_TRUE(loop.RunUntil([&] { return !updates.empty() && updates.back().complete; }, 30000));
         const Update& done = updates.back();
         std::filesystem::path path(done.path);
@@ -158,7 +158,7 @@ TEST(BrowserDownloads, NamesStayInsideTheFolderCancelStopsAndAClosedWindowHearsN
         return true;
     }));
     updates.clear();
-    wnd.LoadUrl(_Wide(server.Url("/slow")).c_str());
+    wnd.LoadUrl(Wide(server.Url("/slow")).c_str());
     ASSERT_TRUE(loop.RunUntil([&] { return !updates.empty(); }, 30000));
     EXPECT_FALSE(updates.back().complete);
     wnd.SendMessage(KESTRIN::WM_WEB_DOWNLOAD_CANCEL);
@@ -172,8 +172,8 @@ TEST(BrowserDownloads, NamesStayInsideTheFolderCancelStopsAndAClosedWindowHearsN
     ASSERT_NE(closing->Create(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 0, 640, 480), nullptr);
     closing->GetBrowserClient()->SetDownloadPath(downloads.wstring());
     std::vector<Update> closingUpdates;
-    _Record(*closing, closingUpdates);
-    closing->LoadUrl(_Wide(server.Url("/slow-closed")).c_str());
+    Record(*closing, closingUpdates);
+    closing->LoadUrl(Wide(server.Url("/slow-closed")).c_str());
     ASSERT_TRUE(loop.RunUntil([&] { return !closingUpdates.empty(); }, 30000));
     closing->DestroyWindow();
     delete closing;

@@ -31,13 +31,13 @@ public:
 };
 
 // The colour of the paint at (x, y), as 0xRRGGBB.
-uint32_t _Pixel(const KESTRIN::Browser::PaintBitmap* bitmap, int x, int y) {
+uint32_t Pixel(const KESTRIN::Browser::PaintBitmap* bitmap, int x, int y) {
     if (bitmap == nullptr || x >= bitmap->width || y >= bitmap->height) return 0xffffffff;
     const uint8_t* p = &bitmap->pixels[(static_cast<size_t>(y) * bitmap->width + x) * 4];
     return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
 }
 
-void _HoldShift(bool held) {
+void HoldShift(bool held) {
     BYTE keys[256] = {};
     if (held) keys[VK_SHIFT] = keys[VK_LSHIFT] = 0x80;
     SetKeyboardState(keys);
@@ -72,7 +72,7 @@ TEST(Windowless, PixelsClicksWheelAndKeysReachThePage) {
     ASSERT_TRUE(loop.RunUntil([&] { return host.Has("ready"); }, 30000));
 
     // The view's pixels show the page's colour, at the host's size.
-    ASSERT_TRUE(loop.RunUntil([&] { return _Pixel(browser->GetPaintBitmap(), 10, 10) == 0x3366cc; }, 30000));
+    ASSERT_TRUE(loop.RunUntil([&] { return Pixel(browser->GetPaintBitmap(), 10, 10) == 0x3366cc; }, 30000));
     EXPECT_EQ(browser->GetPaintBitmap()->width, 400);
     EXPECT_EQ(browser->GetPaintBitmap()->height, 300);
 
@@ -91,9 +91,9 @@ TEST(Windowless, PixelsClicksWheelAndKeysReachThePage) {
     browser->SendMouseWheelEvent(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(100, 100));
     ASSERT_TRUE(loop.RunUntil([&] { return !host.texts.empty() && host.texts.back().rfind("scroll:0,", 0) == 0; },
                               30000));
-    _HoldShift(true);
+    HoldShift(true);
     browser->SendMouseWheelEvent(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(100, 100));
-    _HoldShift(false);
+    HoldShift(false);
     ASSERT_TRUE(loop.RunUntil([&] {
         return !host.texts.empty() && host.texts.back().rfind("scroll:", 0) == 0 &&
                host.texts.back().rfind("scroll:0,", 0) != 0;

@@ -4,11 +4,11 @@
 namespace {
 // As a browser sub-process the program reaches InitCef, which serves the
 // render relay and answers false; the process then ends with 0.
-int _SubProcessMain(int, char**) {
+int SubProcessMain(int, char**) {
     return InitCef() ? 1 : 0;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-    return KesCefTesting::TestMain(argc, argv, _SubProcessMain);
+    return KesCefTesting::TestMain(argc, argv, SubProcessMain);
 }

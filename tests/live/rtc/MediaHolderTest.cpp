@@ -55,15 +55,15 @@ protected:
 
 KesRtcNet::CRtcNetBroker* MediaHolderTest::s_broker = nullptr;
 
-struct SOtherSide {
-    SOtherSide() {
+struct OtherSide {
+    OtherSide() {
         engine = createAgoraRtcEngine();
         RtcEngineContext context;
         context.eventHandler = &log;
         context.appId = kApp;
         engine->initialize(context);
     }
-    ~SOtherSide() { engine->release(); }
+    ~OtherSide() { engine->release(); }
     CAgoraEventLog log;
     IRtcEngine* engine;
 };
@@ -104,7 +104,7 @@ TEST_F(MediaHolderTest, TwoParticipantsSeeEachOtherAndTheCameraReachesTheOtherWi
     ASSERT_TRUE(window.WaitFor("1537 1"));
     holder->ConfigVideoStream(1);
 
-    SOtherSide b;
+    OtherSide b;
     int tile = 0;
     b.engine->setupRemoteVideo(VideoCanvas(&tile, RENDER_MODE_FIT, 1));
     ASSERT_EQ(b.engine->joinChannel("token-2", "lesson-42", nullptr, 2), 0);
@@ -189,7 +189,7 @@ TEST_F(MediaHolderTest, TheShareReachesTheOtherAtItsTargetSizeAndTheCameraComesB
     CMediaEngineHolder* holder = CMediaEngineHolder::GetInstance();
     ASSERT_EQ(holder->JoinChannel(L"share", 1, "token-1"), 0);
     ASSERT_TRUE(window.WaitFor("1537 1"));
-    SOtherSide b;
+    OtherSide b;
     int tile = 0;
     b.engine->setupRemoteVideo(VideoCanvas(&tile, RENDER_MODE_FIT, 1));
     ASSERT_EQ(b.engine->joinChannel("token-2", "share", nullptr, 2), 0);

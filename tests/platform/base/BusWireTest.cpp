@@ -49,18 +49,18 @@ TEST(Win32BusWire, FieldsRoundTripThroughAFrame) {
 }
 
 TEST(Win32BusWire, MalformedBytesAreRefused) {
-    struct SCase {
+    struct Case {
         const char* name;
         std::string body;
         uint32_t maxBytes;
     };
-    const SCase cases[] = {
+    const Case cases[] = {
         {"length field cut short", std::string("\x04\0", 2), 16},
         {"length beyond the body", std::string("\x05\0\0\0abcd", 8), 16},
         {"length beyond the limit", std::string("\x05\0\0\0abcde", 9), 4},
         {"huge length", std::string("\xff\xff\xff\xff", 4), 16},
     };
-    for (const SCase& c : cases) {
+    for (const Case& c : cases) {
         CBusReader reader(c.body.data(), c.body.size());
         std::vector<uint8_t> bytes;
         EXPECT_FALSE(reader.Bytes(&bytes, c.maxBytes)) << c.name;

@@ -22,7 +22,7 @@ const UINT WM_TEST_RECORD = WM_USER + 1;
 const UINT WM_TEST_PING = WM_USER + 2;
 const UINT WM_TEST_START = WM_USER + 3;
 
-struct SRecord {
+struct Record {
     int sender;
     int sequence;
 };
@@ -39,7 +39,7 @@ TEST(Win32Messages, RecordsFromFourThreadsArriveOnceInOrderAndAreFreed) {
         if (message != WM_TEST_RECORD) {
             return std::nullopt;
         }
-        auto* record = reinterpret_cast<SRecord*>(lParam);
+        auto* record = reinterpret_cast<Record*>(lParam);
         if (GetCurrentThreadId() != receiverThread) {
             ++wrongThread;
         }
@@ -56,24 +56,24 @@ TEST(Win32Messages, RecordsFromFourThreadsArriveOnceInOrderAndAreFreed) {
     receiverThread = receiver.ThreadId();
     HWND window = receiver.Window();
 
-    struct SSender {
+    struct Sender {
         HWND window;
         int index;
         int count;
     };
     auto send = [](LPVOID param) -> DWORD {
-        auto* sender = static_cast<SSender*>(param);
+        auto* sender = static_cast<Sender*>(param);
         for (int i = 0; i < sender->count; ++i) {
-            auto* record = new SRecord{sender->index, i};
+            auto* record = new Record{sender->index, i};
             if (!PostMessageW(sender->window, WM_TEST_RECORD, 0, reinterpret_cast<LPARAM>(record))) {
                 delete record;  // nobody took it
             }
         }
         return 0;
     };
-    std::vector<SSender> senders;
+    std::vector<Sender> senders;
     for (int i = 0; i < kSenders; ++i) {
-        senders.push_back(SSender{window, i, kPerSender});
+        senders.push_back(Sender{window, i, kPerSender});
     }
     std::vector<HANDLE> threads;
     for (auto& sender : senders) {
@@ -96,7 +96,7 @@ std::vector<std::pair<HWND, UINT>> g_discarded;
 
 void RecordDiscard(HWND window, UINT message, WPARAM, LPARAM lParam) {
     g_discarded.emplace_back(window, message);
-    delete reinterpret_cast<SRecord*>(lParam);
+    delete reinterpret_cast<Record*>(lParam);
 }
 
 TEST(Win32Messages, DestroyedWindowRefusesPostsAndItsQueuedRecordsAreDiscarded) {
@@ -123,7 +123,7 @@ TEST(Win32Messages, DestroyedWindowRefusesPostsAndItsQueuedRecordsAreDiscarded) 
     EXPECT_EQ(parent, GetParent(child));
 
     // Queued but never dispatched: the discard procedure frees the record.
-    ASSERT_TRUE(PostMessageW(parent, WM_TEST_RECORD, 0, reinterpret_cast<LPARAM>(new SRecord{0, 0})));
+    ASSERT_TRUE(PostMessageW(parent, WM_TEST_RECORD, 0, reinterpret_cast<LPARAM>(new Record{0, 0})));
     ASSERT_TRUE(DestroyWindow(parent));
     EXPECT_EQ((std::vector<std::string>{"destroy", "child destroy", "ncdestroy"}), events);
     EXPECT_FALSE(IsWindow(parent));
@@ -132,7 +132,7 @@ TEST(Win32Messages, DestroyedWindowRefusesPostsAndItsQueuedRecordsAreDiscarded) 
     EXPECT_EQ(parent, g_discarded[0].first);
 
     SetLastError(0);
-    auto* record = new SRecord{0, 1};
+    auto* record = new Record{0, 1};
     EXPECT_FALSE(PostMessageW(parent, WM_TEST_RECORD, 0, reinterpret_cast<LPARAM>(record)));
     EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE), GetLastError());
     delete record;  // refused, so still the sender's
@@ -320,7 +320,7 @@ TEST(Win32Messages, TwoThreadsSendingToEachOtherFinish) {
 TEST(Win32Messages, SendToWindowOfEndedThreadReturnsZero) {
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE created = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    struct SContext {
+    struct Context {
         HANDLE release;
         HANDLE created;
         HWND window;
@@ -332,7 +332,7 @@ TEST(Win32Messages, SendToWindowOfEndedThreadReturnsZero) {
     HANDLE owner = CreateThread(
         nullptr, 0,
         [](LPVOID param) -> DWORD {
-            auto* c = static_cast<SContext*>(param);
+            auto* c = static_cast<Context*>(param);
             c->window = CreateTestWindow(&c->handler);
             SetEvent(c->created);
             WaitForSingleObject(c->release, 10000);
@@ -394,15 +394,15 @@ TEST(Win32Messages, TimersFireOnTheOwnerThread) {
     EXPECT_EQ(0u, SetTimer(reinterpret_cast<HWND>(0x7777), 1, 10, nullptr));
 }
 
-struct SClockScale {
-    explicit SClockScale(uint32_t factor) { KesClock::SetScaleForTesting(factor); }
-    ~SClockScale() { KesClock::SetScaleForTesting(1); }
+struct ClockScale {
+    explicit ClockScale(uint32_t factor) { KesClock::SetScaleForTesting(factor); }
+    ~ClockScale() { KesClock::SetScaleForTesting(1); }
 };
 
 TEST(Win32Messages, ThirtySecondsOfClockTimeRunInWellUnderASecond) {
     auto start = std::chrono::steady_clock::now();
     {
-        SClockScale fast(1000);
+        ClockScale fast(1000);
         ULONGLONG ticksBefore = GetTickCount64();
         HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(event, 30000));

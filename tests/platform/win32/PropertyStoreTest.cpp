@@ -18,10 +18,10 @@ const PROPERTYKEY kIdKey = {{0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4
 const PROPERTYKEY kOtherKey = {{0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}},
                                6};
 
-struct SRelease {
+struct StoreRelease {
     void operator()(IPropertyStore* store) const { store->Release(); }
 };
-using StorePtr = std::unique_ptr<IPropertyStore, SRelease>;
+using StorePtr = std::unique_ptr<IPropertyStore, StoreRelease>;
 
 StorePtr Open(HWND window) {
     void* object = nullptr;

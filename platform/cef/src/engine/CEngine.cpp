@@ -13,6 +13,7 @@
 
 #include "../browser/CBrowserImpl.h"
 #include "../common/CefCommandLineAccess.h"
+#include "GLibWait.h"
 #include "Loglane.h"
 #include "ProcessTree.h"
 #include "cef_task.h"
@@ -211,22 +212,11 @@ void CefDoMessageLoopWork() {
         // the display) and its own waker wakes it: no second waker.
         return;
     }
-    gint priority = 0;
-    g_main_context_prepare(main, &priority);
-    std::vector<GPollFD> fds(16);
-    gint timeoutMs = -1;
-    gint n = g_main_context_query(main, priority, &timeoutMs, fds.data(), static_cast<gint>(fds.size()));
-    if (n > static_cast<gint>(fds.size())) {
-        fds.resize(static_cast<size_t>(n));
-        n = g_main_context_query(main, priority, &timeoutMs, fds.data(), n);
-    }
+    int timeoutMs = -1;
+    std::vector<pollfd> wait = KesWin32::QueryGLibWait(main, &timeoutMs);
     if (timeoutMs == 0) {
         Nudge();
         return;
-    }
-    std::vector<pollfd> wait;
-    for (gint k = 0; k < n; ++k) {
-        wait.push_back(pollfd{fds[static_cast<size_t>(k)].fd, static_cast<short>(fds[static_cast<size_t>(k)].events), 0});
     }
     engine.waker->Arm(wait, timeoutMs);
 }

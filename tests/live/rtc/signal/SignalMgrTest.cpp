@@ -12,7 +12,7 @@ using KESTRIN::SignalLoginFailed;
 using KESTRIN::SignalLogout;
 
 // Scripted channels under one manager, with helpers that hand it events.
-struct SMgrRig {
+struct MgrRig {
     // Channels of the given types, logged in.
     void Start(std::vector<int> types, uint32_t uid = 1001) {
         std::vector<SignalInfo> entries;
@@ -48,7 +48,7 @@ struct SMgrRig {
     CSignalMsgMgr m_manager;
 };
 
-class SignalMgrTest : public testing::Test, public SMgrRig {};
+class SignalMgrTest : public testing::Test, public MgrRig {};
 
 }  // namespace
 
@@ -71,14 +71,14 @@ TEST_F(SignalMgrTest, FailuresAndLossesFollowTheirTable) {
     struct Case {
         const char* name;
         std::vector<int> types;
-        std::function<void(SMgrRig&)> script;
+        std::function<void(MgrRig&)> script;
         std::vector<std::string> reports;
         std::map<int, int> states;
         std::map<std::string, int> calls;
     } cases[] = {
         {"a refused token before any join gives up at once and never tries again",
          {0},
-         [](SMgrRig& t) {
+         [](MgrRig& t) {
              t.LoginFailed(0, 2, 204);
              t.m_manager.Login();
          },
@@ -87,7 +87,7 @@ TEST_F(SignalMgrTest, FailuresAndLossesFollowTheirTable) {
          {{"login 0", 1}, {"relogin 0", 0}}},
         {"two channels never joined: only the second failure reports, with the combined code",
          {0, 1},
-         [](SMgrRig& t) {
+         [](MgrRig& t) {
              t.LoginFailed(0, 4, 500);
              t.LoginFailed(1, 3, 302);
          },
@@ -96,7 +96,7 @@ TEST_F(SignalMgrTest, FailuresAndLossesFollowTheirTable) {
          {}},
         {"a plain logout of one of two joined channels logs in again without reconnecting",
          {0, 1},
-         [](SMgrRig& t) {
+         [](MgrRig& t) {
              t.Joined(0);
              t.Joined(1);
              t.Logout(0, 7, 101);
@@ -106,7 +106,7 @@ TEST_F(SignalMgrTest, FailuresAndLossesFollowTheirTable) {
          {{"relogin 0", 1}, {"relogin 1", 0}}},
         {"a kick-out of the only channel gives up for good",
          {0},
-         [](SMgrRig& t) {
+         [](MgrRig& t) {
              t.Joined(0);
              t.Logout(0, 6, 103);
          },
@@ -115,7 +115,7 @@ TEST_F(SignalMgrTest, FailuresAndLossesFollowTheirTable) {
          {{"relogin 0", 0}}},
         {"a kicked channel among others stays out of later re-logins",
          {0, 1},
-         [](SMgrRig& t) {
+         [](MgrRig& t) {
              t.Joined(0);
              t.Joined(1);
              t.Logout(0, 6, 103);
@@ -126,7 +126,7 @@ TEST_F(SignalMgrTest, FailuresAndLossesFollowTheirTable) {
          {{"relogin 0", 0}, {"relogin 1", 1}}},
         {"a joined channel that fails to log in goes to failed and tries again",
          {0},
-         [](SMgrRig& t) {
+         [](MgrRig& t) {
              t.Joined(0);
              t.LoginFailed(0, 4, 208);
          },
@@ -135,7 +135,7 @@ TEST_F(SignalMgrTest, FailuresAndLossesFollowTheirTable) {
          {{"relogin 0", 1}}},
         {"a loss of the only joined channel reconnects; its join makes it ready again",
          {2},
-         [](SMgrRig& t) {
+         [](MgrRig& t) {
              t.Joined(2);
              t.Logout(2, 7, 104);
              t.Joined(2);
@@ -145,7 +145,7 @@ TEST_F(SignalMgrTest, FailuresAndLossesFollowTheirTable) {
          {{"relogin 2", 1}}},
         {"an invalid user after a join gives up on a single channel",
          {1},
-         [](SMgrRig& t) {
+         [](MgrRig& t) {
              t.Joined(1);
              t.LoginFailed(1, 3, 302);
          },
@@ -154,7 +154,7 @@ TEST_F(SignalMgrTest, FailuresAndLossesFollowTheirTable) {
          {{"relogin 1", 0}}},
         {"events without records are handled by their type alone",
          {0},
-         [](SMgrRig& t) {
+         [](MgrRig& t) {
              t.m_manager.onSignalLoginFailed(0, nullptr);
              t.m_manager.onSignalChannelJoinFailed(0, nullptr);
              t.m_manager.onMessageChannelReceive(0, nullptr);
@@ -167,7 +167,7 @@ TEST_F(SignalMgrTest, FailuresAndLossesFollowTheirTable) {
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SMgrRig t;
+        MgrRig t;
         t.Start(c.types);
         c.script(t);
         EXPECT_EQ(t.Reports(), c.reports);

@@ -46,19 +46,19 @@ std::vector<std::string> ValuesOf(const std::multimap<std::string, std::string>&
     return result;
 }
 
-struct SSnapshotEntry {
+struct SnapshotEntry {
     DWORD parent;
     std::wstring name;
 };
 
-std::map<DWORD, SSnapshotEntry> TakeSnapshot() {
-    std::map<DWORD, SSnapshotEntry> entries;
+std::map<DWORD, SnapshotEntry> TakeSnapshot() {
+    std::map<DWORD, SnapshotEntry> entries;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     EXPECT_NE(snapshot, INVALID_HANDLE_VALUE);
     PROCESSENTRY32W entry;
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        entries[entry.th32ProcessID] = SSnapshotEntry{entry.th32ParentProcessID, entry.szExeFile};
+        entries[entry.th32ProcessID] = SnapshotEntry{entry.th32ParentProcessID, entry.szExeFile};
     }
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
     EXPECT_TRUE(CloseHandle(snapshot));
@@ -102,11 +102,11 @@ TEST(Win32ProcessTest, EnvironmentBlockReplacesTheInheritedOne) {
     std::wstring program = fixture.InstallAs(L"envreader.exe");
     std::string report = fixture.Folder() + "/report.txt";
     setenv("KES_CHILD_VALUE", "inherited", 1);
-    struct SCase {
+    struct Case {
         bool unicode;
         std::string expected;
     };
-    for (const SCase& c : {SCase{true, "wide \xC3\xA9"}, SCase{false, "narrow"}, SCase{true, ""}}) {
+    for (const Case& c : {Case{true, "wide \xC3\xA9"}, Case{false, "narrow"}, Case{true, ""}}) {
         std::wstring wideBlock =
             L"KES_CHILD_VALUE=wide \u00e9" + std::wstring(1, L'\0') + L"A=1" + std::wstring(2, L'\0');
         std::string narrowBlock = "KES_CHILD_VALUE=narrow" + std::string(1, '\0') + std::string(1, '\0');
@@ -164,14 +164,14 @@ TEST(Win32ProcessTest, StartFailuresGiveWindowsErrors) {
     std::wstring program = fixture.InstallAs(L"tool.exe");
     std::string plainFile = fixture.Folder() + "/notes.exe";
     std::ofstream(plainFile) << "not a program";
-    struct SCase {
+    struct Case {
         std::wstring application;
         std::wstring commandLine;
         std::wstring folder;
         DWORD error;
     };
     const std::wstring base = Wide(fixture.Folder());
-    const SCase cases[] = {
+    const Case cases[] = {
         {base + L"/missing.exe", L"missing.exe", L"", ERROR_FILE_NOT_FOUND},
         {base + L"/no/such/folder/tool.exe", L"x", L"", ERROR_PATH_NOT_FOUND},
         {L"", L"kes_no_such_program_anywhere.exe --x", L"", ERROR_FILE_NOT_FOUND},
@@ -179,7 +179,7 @@ TEST(Win32ProcessTest, StartFailuresGiveWindowsErrors) {
         {program, L"tool.exe", base + L"/no-folder", ERROR_DIRECTORY},
         {Wide(plainFile), L"notes.exe", L"", ERROR_BAD_EXE_FORMAT},
     };
-    for (const SCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.application + L" | " + c.commandLine));
         std::wstring commandLine = c.commandLine;
         PROCESS_INFORMATION info{};

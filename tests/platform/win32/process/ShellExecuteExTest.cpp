@@ -72,7 +72,7 @@ TEST(Win32ShellExecuteExTest, FailuresGiveWindowsErrorsAndNoHandle) {
     std::filesystem::create_directory(fixture.Folder() + "/folder.exe");
     // Other files go to the opener; this one answers "no such file".
     KesWin32::SetUrlOpener("false");
-    struct SCase {
+    struct Case {
         std::wstring file;
         DWORD error;
     } cases[] = {
@@ -82,7 +82,7 @@ TEST(Win32ShellExecuteExTest, FailuresGiveWindowsErrorsAndNoHandle) {
         {L"", ERROR_FILE_NOT_FOUND},
         {Wide(fixture.Folder() + "/notes.txt"), ERROR_NO_ASSOCIATION},
     };
-    for (const SCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.file));
         SHELLEXECUTEINFOW info = StartInfo(c.file, L"", L"");
         EXPECT_FALSE(ShellExecuteExW(&info));
