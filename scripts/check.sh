@@ -3,8 +3,8 @@
 # the repository (or of the folder given as the first argument, for the
 # script's own test). Prints every breach as "file:line: rule" and exits
 # non-zero when there is one.
-#   format      C++ lines changed since $KES_CHECK_BASE (and new C++ files
-#               whole) are as clang-format formats them with .clang-format.
+#   format      every C++ file is as clang-format formats it with the
+#               project's .clang-format.
 #   struct-s    no "struct S<Upper>" outside platform/soui, other than the
 #               names of scripts/check_allow/struct_names.txt.
 #   free-under  no free function named "_<Upper>" other than those of
@@ -16,9 +16,6 @@
 set -uo pipefail
 ROOT="$(cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}" && pwd)"
 ALLOW="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/check_allow"
-# Formatting is checked on what changed since this commit, until the whole
-# tree has been formatted once.
-BASE="${KES_CHECK_BASE:-2b0c6a7}"
 cd "$ROOT"
 
 failures=0
@@ -38,26 +35,12 @@ cxx_files() {
 }
 mapfile -t FILES < <(cxx_files)
 
-# format
-if git rev-parse --verify --quiet "$BASE^{commit}" >/dev/null 2>&1; then
-    # Changed lines of tracked files (a file moved as it was has none)...
-    diff_out="$(git diff -M -U0 --no-color "$BASE" -- '*.cpp' '*.h' '*.hpp' '*.cc' | clang-format-diff -p1 2>&1)"
-    if [ -n "$diff_out" ]; then
-        echo "$diff_out" | grep '^+++ ' | sed -E 's|^\+\+\+ ||; s|\t.*$||' | sort -u | while read -r f; do
-            echo "$f:1: format: changed lines differ from clang-format's"
-        done
-        report "format: run 'git diff -U0 $BASE | clang-format-diff -p1 -i' on the changed files"
-    fi
-    # ...and new files whole.
-    mapfile -t NEW < <(git ls-files --others --exclude-standard -- '*.cpp' '*.h' '*.hpp' '*.cc')
-else
-    # Not a checkout of the project's history: every file is checked whole.
-    NEW=("${FILES[@]}")
-fi
-for f in "${NEW[@]}"; do
-    if ! clang-format --dry-run --Werror "$f" >/dev/null 2>&1; then
-        report "$f:1: format: differs from clang-format's"
-    fi
+# format: whole files, several at a time.
+mapfile -t UNFORMATTED < <(printf '%s\0' "${FILES[@]}" |
+    xargs -0 -r -n 16 -P "$(nproc)" sh -c 'for f; do clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || echo "$f"; done' sh |
+    sort)
+for f in "${UNFORMATTED[@]}"; do
+    report "$f:1: format: differs from clang-format's (clang-format -i $f)"
 done
 
 # struct-s

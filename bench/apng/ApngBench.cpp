@@ -88,14 +88,15 @@ double LibavRun(const std::string& path, int* frames) {
             const int w = frame->width, h = frame->height;
             rgba.resize(size_t(w) * h * 4);
             if (frame->format != AV_PIX_FMT_RGBA) {
-                sws = sws_getCachedContext(sws, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_RGBA, SWS_POINT,
-                                           nullptr, nullptr, nullptr);
+                sws = sws_getCachedContext(sws, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_RGBA,
+                                           SWS_POINT, nullptr, nullptr, nullptr);
                 uint8_t* dst[1] = {rgba.data()};
                 int stride[1] = {w * 4};
                 sws_scale(sws, frame->data, frame->linesize, 0, h, dst, stride);
             } else {
                 for (int y = 0; y < h; ++y) {
-                    memcpy(rgba.data() + size_t(y) * w * 4, frame->data[0] + size_t(y) * frame->linesize[0], w * 4);
+                    memcpy(rgba.data() + size_t(y) * w * 4, frame->data[0] + size_t(y) * frame->linesize[0],
+                           w * 4);
                 }
             }
             ++n;
@@ -144,10 +145,14 @@ int main() {
     const std::string rgbaPath = dir + "/rgba.png", rgbPath = dir + "/rgb.png";
     // 200 frames, 480x480: a moving opaque square over a translucent band on
     // transparency (sub-frames), and full RGB frames.
-    std::string cmd = "ffmpeg -v error -y -f lavfi -i \"color=c=black:s=480x480:r=25:d=8,format=rgba,geq=r='X/2':g='Y/2':"
-                      "b='128':a='if(between(X,mod(N*9,400),mod(N*9,400)+80)*between(Y,100,220),255,if(between(Y,300,"
-                      "340),120,0))'\" -f apng '" + rgbaPath + "' && ffmpeg -v error -y -f lavfi -i "
-                      "\"testsrc2=s=480x480:r=25:d=8\" -pix_fmt rgb24 -f apng '" + rgbPath + "'";
+    std::string cmd =
+        "ffmpeg -v error -y -f lavfi -i \"color=c=black:s=480x480:r=25:d=8,format=rgba,geq=r='X/2':g='Y/2':"
+        "b='128':a='if(between(X,mod(N*9,400),mod(N*9,400)+80)*between(Y,100,220),255,if(between(Y,300,"
+        "340),120,0))'\" -f apng '" +
+        rgbaPath +
+        "' && ffmpeg -v error -y -f lavfi -i "
+        "\"testsrc2=s=480x480:r=25:d=8\" -pix_fmt rgb24 -f apng '" +
+        rgbPath + "'";
     if (std::system(cmd.c_str()) != 0) {
         fprintf(stderr, "apng_bench: ffmpeg could not make the animations\n");
         return 1;
@@ -192,8 +197,8 @@ int main() {
             SUiPainter::PaintToMemory(&root);
             ++painted;
         }
-        printf("player: %d frames painted, peak resident growth %.1f MiB (all frames held: %.0f MiB)\n", painted,
-               (PeakRssKb() - before) / 1024.0, 200.0 * 480 * 480 * 4 / (1 << 20));
+        printf("player: %d frames painted, peak resident growth %.1f MiB (all frames held: %.0f MiB)\n",
+               painted, (PeakRssKb() - before) / 1024.0, 200.0 * 480 * 480 * 4 / (1 << 20));
     }
     KesMmTimerTesting::Hold(false);
     delete center;

@@ -38,7 +38,8 @@ constexpr int kCalls = 1000;
 constexpr int kBoundMs = 120000;
 
 double _NowMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 struct Result {
@@ -49,7 +50,8 @@ struct Result {
 };
 
 double _Percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
+    if (values.empty())
+        return 0;
     std::sort(values.begin(), values.end());
     size_t index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
     return values[std::min(index, values.size() - 1)];
@@ -62,12 +64,15 @@ long _TreeRssKb() {
     DIR* dir = opendir("/proc");
     while (dirent* entry = readdir(dir)) {
         int pid = atoi(entry->d_name);
-        if (pid <= 0) continue;
+        if (pid <= 0)
+            continue;
         std::ifstream status("/proc/" + std::to_string(pid) + "/status");
         std::string line;
         while (std::getline(status, line)) {
-            if (line.compare(0, 5, "PPid:") == 0) parent[pid] = atoi(line.c_str() + 5);
-            if (line.compare(0, 6, "VmRSS:") == 0) rss[pid] = atol(line.c_str() + 6);
+            if (line.compare(0, 5, "PPid:") == 0)
+                parent[pid] = atoi(line.c_str() + 5);
+            if (line.compare(0, 6, "VmRSS:") == 0)
+                rss[pid] = atol(line.c_str() + 6);
         }
     }
     closedir(dir);
@@ -82,7 +87,8 @@ long _TreeRssKb() {
         }
     }
     long total = 0;
-    for (int pid : tree) total += rss[pid];
+    for (int pid : tree)
+        total += rss[pid];
     return total;
 }
 
@@ -92,7 +98,8 @@ public:
     CBenchClient(Result& result, double start) : m_result(result), m_start(start) {}
     bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId,
                                   CefRefPtr<CefProcessMessage> message) override {
-        if (message->GetName().ToString() != "JsCallNativeFun") return false;
+        if (message->GetName().ToString() != "JsCallNativeFun")
+            return false;
         double now = _NowMs();
         if (m_calls < 0) {
             m_result.startMs = now - m_start;
@@ -105,7 +112,8 @@ public:
             return true;
         }
         m_sent = _NowMs();
-        browser->GetMainFrame()->ExecuteJavaScript("JsCallNativeFun('" + std::to_string(m_calls) + "')", "", 0);
+        browser->GetMainFrame()->ExecuteJavaScript("JsCallNativeFun('" + std::to_string(m_calls) + "')", "",
+                                                   0);
         return true;
     }
 
@@ -143,7 +151,8 @@ Result _RunStack(const std::string& url) {
     info.SetAsChild(nullptr, rect);
     CefRefPtr<CefBrowser> browser =
         CefBrowserHost::CreateBrowserSync(info, client.get(), url, CefBrowserSettings(), nullptr);
-    if (browser == nullptr) return result;
+    if (browser == nullptr)
+        return result;
     KESTRIN::SMsgLoopCef loop;
     UINT_PTR timer = SetTimer(nullptr, 0, kBoundMs, nullptr);
     CBound bound(timer);
@@ -167,28 +176,31 @@ Result _RunWindow(const std::string& url, bool throughListen) {
     InitCef();
     SOUI::SApplication app(nullptr, nullptr, L"SOUIHOST");
     KESTRIN::CefWnd wnd;
-    if (wnd.Create(nullptr, WS_POPUP, 0, 0, 0, 800, 600) == nullptr) return result;
+    if (wnd.Create(nullptr, WS_POPUP, 0, 0, 0, 800, 600) == nullptr)
+        return result;
     double sent = 0;
     int calls = -1;
-    wnd.GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::SlotFunctor([&](SOUI::EventArgs*) {
-        double now = _NowMs();
-        if (calls < 0) {
-            result.startMs = now - start;
-        } else {
-            result.calls.push_back(now - sent);
-        }
-        if (++calls >= kCalls) {
-            result.ok = true;
-            PostQuitMessage(0);
+    wnd.GetEventSet()->subscribeEvent(
+        KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::SlotFunctor([&](SOUI::EventArgs*) {
+            double now = _NowMs();
+            if (calls < 0) {
+                result.startMs = now - start;
+            } else {
+                result.calls.push_back(now - sent);
+            }
+            if (++calls >= kCalls) {
+                result.ok = true;
+                PostQuitMessage(0);
+                return true;
+            }
+            sent = _NowMs();
+            std::string n = std::to_string(calls);
+            std::string script = throughListen
+                                     ? "ListenClientCmd('{\"msg\":\"Bench\", \"data\":{\"n\":" + n + "}}')"
+                                     : "JsCallNativeFun('" + n + "')";
+            wnd.ExecuteJavaScript(SOUI::S_CA2W(script.c_str()).c_str());
             return true;
-        }
-        sent = _NowMs();
-        std::string n = std::to_string(calls);
-        std::string script = throughListen ? "ListenClientCmd('{\"msg\":\"Bench\", \"data\":{\"n\":" + n + "}}')"
-                                           : "JsCallNativeFun('" + n + "')";
-        wnd.ExecuteJavaScript(SOUI::S_CA2W(script.c_str()).c_str());
-        return true;
-    }));
+        }));
     wnd.LoadUrl(SOUI::S_CA2W(url.c_str()).c_str());
     KESTRIN::SMsgLoopCef loop;
     UINT_PTR timer = SetTimer(nullptr, 0, kBoundMs, nullptr);
@@ -206,8 +218,8 @@ Result _RunWindow(const std::string& url, bool throughListen) {
 // few seconds, and the time each takes to copy into the kept bitmap.
 class CTimedBrowser : public KESTRIN::Browser {
 public:
-    void OnPaint(CefRefPtr<CefBrowser> browser, PaintElementType type, const RectList& dirty, const void* buffer,
-                 int width, int height) override {
+    void OnPaint(CefRefPtr<CefBrowser> browser, PaintElementType type, const RectList& dirty,
+                 const void* buffer, int width, int height) override {
         double begin = _NowMs();
         KESTRIN::Browser::OnPaint(browser, type, dirty, buffer, width, height);
         copies.push_back(_NowMs() - begin);
@@ -226,7 +238,8 @@ void _RunPaint(const std::string& url) {
     CefRefPtr<CTimedBrowser> browser = new CTimedBrowser();
     browser->SetOffScreen(true);
     browser->SetOsrWindow(&host);
-    if (!browser->CreateBrowser()) return;
+    if (!browser->CreateBrowser())
+        return;
     browser->LoadUrl(SOUI::S_CA2W(url.c_str()).c_str());
     KESTRIN::SMsgLoopCef loop;
     // Two seconds to load, then three counted.
@@ -245,9 +258,11 @@ void _RunPaint(const std::string& url) {
     loop.RemoveMessageFilter(&bound);
     KillTimer(nullptr, timer);
     double seconds = (_NowMs() - begin) / 1000.0;
-    printf("windowless %dx%d animated page: %.1f paints per second reach OnPaint (at most 60), copy median %.3f ms, p99 %.3f ms\n",
-           browser->lastWidth, browser->lastHeight, static_cast<double>(browser->copies.size()) / seconds,
-           _Percentile(browser->copies, 0.5), _Percentile(browser->copies, 0.99));
+    printf(
+        "windowless %dx%d animated page: %.1f paints per second reach OnPaint (at most 60), copy median %.3f "
+        "ms, p99 %.3f ms\n",
+        browser->lastWidth, browser->lastHeight, static_cast<double>(browser->copies.size()) / seconds,
+        _Percentile(browser->copies, 0.5), _Percentile(browser->copies, 0.99));
     browser->CloseBrowser();
     host.DestroyWindow();
 }
@@ -263,7 +278,8 @@ struct RawRun {
 
 gboolean _OnRawMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
     RawRun* run = static_cast<RawRun*>(data);
-    if (g_strcmp0(webkit_user_message_get_name(message), "RawCall") != 0) return FALSE;
+    if (g_strcmp0(webkit_user_message_get_name(message), "RawCall") != 0)
+        return FALSE;
     double now = _NowMs();
     if (run->calls < 0) {
         run->result->startMs = now - run->start;
@@ -277,7 +293,8 @@ gboolean _OnRawMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer
     }
     run->sent = _NowMs();
     std::string script = "RawCall('" + std::to_string(run->calls) + "')";
-    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
     return TRUE;
 }
 
@@ -295,8 +312,8 @@ Result _RunRaw(const std::string& url) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-    WebKitWebView* view =
-        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
+    WebKitWebView* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show_all(window);
     g_signal_connect(view, "user-message-received", G_CALLBACK(_OnRawMessage), &run);
@@ -313,9 +330,9 @@ Result _RunRaw(const std::string& url) {
 }
 
 void _Print(const char* name, const Result& r) {
-    printf("%-10s start to first page %8.1f ms   call median %7.3f ms   p99 %7.3f ms   resident %7.1f MB%s\n", name,
-           r.startMs, _Percentile(r.calls, 0.5), _Percentile(r.calls, 0.99), static_cast<double>(r.rssKb) / 1024.0,
-           r.ok ? "" : "   (INCOMPLETE)");
+    printf("%-10s start to first page %8.1f ms   call median %7.3f ms   p99 %7.3f ms   resident %7.1f MB%s\n",
+           name, r.startMs, _Percentile(r.calls, 0.5), _Percentile(r.calls, 0.99),
+           static_cast<double>(r.rssKb) / 1024.0, r.ok ? "" : "   (INCOMPLETE)");
 }
 
 }  // namespace
@@ -341,14 +358,18 @@ int main(int argc, char** argv) {
         res.set_content("<html><body><script>JsCallNativeFun('ready');</script></body></html>", "text/html");
     });
     server.Get("/window", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("<html><body><script>function ListenClientCmd(t) { JsCallNativeFun(t); }"
-                        "JsCallNativeFun('ready');</script></body></html>", "text/html");
+        res.set_content(
+            "<html><body><script>function ListenClientCmd(t) { JsCallNativeFun(t); }"
+            "JsCallNativeFun('ready');</script></body></html>",
+            "text/html");
     });
     server.Get("/animated", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("<html><body style='margin:0'><div id='b' style='width:1366px;height:768px'></div><script>"
-                        "var n = 0; function step() { n = (n + 7) % 256;"
-                        "document.getElementById('b').style.background = 'rgb(' + n + ',80,160)';"
-                        "requestAnimationFrame(step); } step();</script></body></html>", "text/html");
+        res.set_content(
+            "<html><body style='margin:0'><div id='b' style='width:1366px;height:768px'></div><script>"
+            "var n = 0; function step() { n = (n + 7) % 256;"
+            "document.getElementById('b').style.background = 'rgb(' + n + ',80,160)';"
+            "requestAnimationFrame(step); } step();</script></body></html>",
+            "text/html");
     });
     server.Get("/raw", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("<html><body><script>RawCall('ready');</script></body></html>", "text/html");
@@ -366,8 +387,10 @@ int main(int argc, char** argv) {
     server.stop();
     serving.join();
 
-    printf("browser_bench: %d calls each, every call started after the previous one arrived (GTK start %.1f ms, not counted)\n",
-           kCalls, gtkMs);
+    printf(
+        "browser_bench: %d calls each, every call started after the previous one arrived (GTK start %.1f ms, "
+        "not counted)\n",
+        kCalls, gtkMs);
     _Print("raw", raw);
     _Print("stack", stack);
     _Print("window", window);

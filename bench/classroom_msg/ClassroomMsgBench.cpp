@@ -256,7 +256,8 @@ int main(int argc, char** argv) {
            session.median, session.p99);
     printf("floor (cJSON parse + std::map + condition-variable hand-over): median %.2f us, p99 %.2f us\n",
            floor.median, floor.p99);
-    printf("ratio session/floor: median %.2f, p99 %.2f\n", session.median / floor.median, session.p99 / floor.p99);
+    printf("ratio session/floor: median %.2f, p99 %.2f\n", session.median / floor.median,
+           session.p99 / floor.p99);
     printf("target median <= 20 us: %s\n", session.median <= 20.0 ? "MET" : "MISSED");
     return 0;
 }

@@ -78,7 +78,8 @@ template <class F>
 double Time(int reps, F f) {
     f();  // warm
     double t0 = ThreadCpuUs();
-    for (int i = 0; i < reps; ++i) f();
+    for (int i = 0; i < reps; ++i)
+        f();
     return (ThreadCpuUs() - t0) / reps;
 }
 
@@ -146,7 +147,8 @@ int main(int argc, char** argv) {
 
         std::vector<CAgoraUser*> users;
         users.push_back(new CAgoraUser(1, L"teacher", 1));
-        for (int i = 1; i < 16; ++i) users.push_back(new CAgoraUser(100 + i, L"student", 0));
+        for (int i = 1; i < 16; ++i)
+            users.push_back(new CAgoraUser(100 + i, L"student", 0));
         grids.Resize(1920, 1080);
         RECT rc = {0, 0, 1920, 1080};
         grids.render->SendBinderEvent(1, reinterpret_cast<intptr_t>(&rc), nullptr);
@@ -168,7 +170,8 @@ int main(int argc, char** argv) {
         }
         std::vector<CAgoraUser*> none;
         grids.render->SendBinderEvent(4, reinterpret_cast<intptr_t>(&none), nullptr);
-        for (CAgoraUser* user : users) user->Release();
+        for (CAgoraUser* user : users)
+            user->Release();
         grids.renderHost.DestroyWindow();
         grids.controlHost.DestroyWindow();
     }

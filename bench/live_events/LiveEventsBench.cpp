@@ -83,7 +83,8 @@ void PostBurst(HWND target, HWND marker, Clock::time_point* start) {
     };
     while (posted < kBurst) {
         auto* volume = new _AGE_AUDIO_VOLUME_INDICATION();
-        for (uint32_t uid : kUsers) volume->speakers.push_back({uid, static_cast<uint32_t>(posted % 255)});
+        for (uint32_t uid : kUsers)
+            volume->speakers.push_back({uid, static_cast<uint32_t>(posted % 255)});
         volume->speakerNumber = 5;
         post(WM_MSGID(EID_AUDIO_VOLUME_INDICATION), reinterpret_cast<WPARAM>(volume), 0);
         for (uint32_t uid : kUsers) {
@@ -103,7 +104,8 @@ void PostBurst(HWND target, HWND marker, Clock::time_point* start) {
         video->muted = mute;
         post(WM_MSGID(EID_USER_MUTE_VIDEO), reinterpret_cast<WPARAM>(video), 0);
         auto* zegoVolume = new _AGE_AUDIO_VOLUME_INDICATION();
-        for (uint32_t uid : kUsers) zegoVolume->speakers.push_back({uid, 100});
+        for (uint32_t uid : kUsers)
+            zegoVolume->speakers.push_back({uid, 100});
         post(WM_LIVE_MEDIA_EVENT, ZEGO_EVENT_AUDIO_VOLUME, reinterpret_cast<LPARAM>(zegoVolume));
         auto* zegoQuality = new _AGE_NETWORK_QUALITY();
         zegoQuality->uid = kUsers[posted % 5];
@@ -191,7 +193,8 @@ int main(int argc, char** argv) {
     std::printf("                              %12.2f   %14.2f   %5.2f\n", bestLive, bestFloor,
                 bestLive / bestFloor);
     std::printf("live window %.2f ms per burst (target: under 20 ms)\n", bestLive);
-    for (CAgoraUser* user : users) user->Release();
+    for (CAgoraUser* user : users)
+        user->Release();
     SControlCenter::Destroy();
     delete app;
     return 0;

@@ -121,8 +121,7 @@ private:
 class CStandInReceiver : public IClientEvents {
 public:
     explicit CStandInReceiver(CArrivals& arrivals)
-        : m_arrivals(arrivals),
-          m_receiver([this](const std::string&, const SDecodedFrame& frame) {
+        : m_arrivals(arrivals), m_receiver([this](const std::string&, const SDecodedFrame& frame) {
               // The render window's callback, as the SDK stand-in renders.
               CRenderSinks::Instance().Render(&m_view, frame);
               m_arrivals.Add(frame.sequence);
@@ -156,7 +155,8 @@ int ReceiveStandIn(int frames) {
     client.Subscribe(EndTopic(false));
     // The broker handles a connection's packets in order: once this is
     // acknowledged, the subscriptions stand.
-    if (client.Publish(RoomTopic(kStandInReceiver, kRoom, 'm', kStandInReceiver.UserName()), "ready", false) >= 128) {
+    if (client.Publish(RoomTopic(kStandInReceiver, kRoom, 'm', kStandInReceiver.UserName()), "ready",
+                       false) >= 128) {
         return 1;
     }
     printf("ready\n");
@@ -283,8 +283,8 @@ bool RawPublishWaited(mosquitto* mosq, SRawState& state, const std::string& topi
     {
         // Held across the call so the answer cannot come before we look.
         std::unique_lock<std::mutex> guard(state.lock);
-        if (mosquitto_publish_v5(mosq, &mid, topic.c_str(), static_cast<int>(text.size()), text.data(), 1, false,
-                                 nullptr) != MOSQ_ERR_SUCCESS) {
+        if (mosquitto_publish_v5(mosq, &mid, topic.c_str(), static_cast<int>(text.size()), text.data(), 1,
+                                 false, nullptr) != MOSQ_ERR_SUCCESS) {
             return false;
         }
         return state.changed.wait_for(guard, std::chrono::seconds(10), [&] { return state.acked[mid]; });
@@ -311,7 +311,8 @@ int ReceiveRaw(int frames) {
         std::lock_guard<std::mutex> guard(state.lock);
         state.arrivals = &arrivals;
     }
-    if (!RawPublishWaited(mosq, state, RoomTopic(kRawReceiver, kRoom, 'm', kRawReceiver.UserName()), "ready")) {
+    if (!RawPublishWaited(mosq, state, RoomTopic(kRawReceiver, kRoom, 'm', kRawReceiver.UserName()),
+                          "ready")) {
         return 1;
     }
     printf("ready\n");
@@ -343,14 +344,14 @@ void SendRaw(int frames, uint64_t paceNs, std::vector<uint64_t>& sentAt) {
         SPicture picture = DrawCameraPicture(kWidth, kHeight, kSourceId, static_cast<uint32_t>(i));
         unsigned char* jpeg = nullptr;
         unsigned long size = 0;
-        if (tjCompress2(encoder, picture.rgb.data(), kWidth, 0, kHeight, TJPF_RGB, &jpeg, &size, TJSAMP_420, kQuality,
-                        TJFLAG_FASTDCT) == 0) {
+        if (tjCompress2(encoder, picture.rgb.data(), kWidth, 0, kHeight, TJPF_RGB, &jpeg, &size, TJSAMP_420,
+                        kQuality, TJFLAG_FASTDCT) == 0) {
             uint32_t sequence = static_cast<uint32_t>(i);
             payload.resize(4 + size);
             memcpy(payload.data(), &sequence, 4);
             memcpy(payload.data() + 4, jpeg, size);
-            mosquitto_publish_v5(mosq, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 0,
-                                 false, nullptr);
+            mosquitto_publish_v5(mosq, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                                 payload.data(), 0, false, nullptr);
         }
         tjFree(jpeg);
     }
@@ -375,7 +376,8 @@ std::string SelfPath() {
 }
 
 bool Run(bool raw, int frames, uint64_t paceNs, SRun& run) {
-    std::string command = "'" + SelfPath() + "' --receive " + (raw ? "raw " : "standin ") + std::to_string(frames);
+    std::string command =
+        "'" + SelfPath() + "' --receive " + (raw ? "raw " : "standin ") + std::to_string(frames);
     FILE* child = popen(command.c_str(), "r");
     if (child == nullptr) {
         return false;
@@ -396,7 +398,8 @@ bool Run(bool raw, int frames, uint64_t paceNs, SRun& run) {
     while (fgets(line, sizeof(line), child) != nullptr && strcmp(line, "done\n") != 0) {
         unsigned sequence = 0;
         unsigned long long ns = 0;
-        if (sscanf(line, "%u %llu", &sequence, &ns) == 2 && sequence < sentAt.size() && ns >= sentAt[sequence]) {
+        if (sscanf(line, "%u %llu", &sequence, &ns) == 2 && sequence < sentAt.size() &&
+            ns >= sentAt[sequence]) {
             latencies.push_back(static_cast<double>(ns - sentAt[sequence]) / 1e6);
             lastArrival = std::max<uint64_t>(lastArrival, ns);
         }
@@ -441,12 +444,12 @@ int RunFrameBench() {
         fprintf(stderr, "a frame run failed\n");
         return 1;
     }
-    printf("camera frames %dx%d, JPEG quality %d, sender and receiver in two processes, one broker:\n", kWidth, kHeight,
-           kQuality);
+    printf("camera frames %dx%d, JPEG quality %d, sender and receiver in two processes, one broker:\n",
+           kWidth, kHeight, kQuality);
     printf("  30 fps, %d frames  stand-in: p50 %6.2f ms  p99 %6.2f ms  (%d rendered)\n", kPacedFrames,
            standInPaced.p50Ms, standInPaced.p99Ms, standInPaced.received);
-    printf("  30 fps, %d frames  raw:      p50 %6.2f ms  p99 %6.2f ms  (%d rendered)\n", kPacedFrames, rawPaced.p50Ms,
-           rawPaced.p99Ms, rawPaced.received);
+    printf("  30 fps, %d frames  raw:      p50 %6.2f ms  p99 %6.2f ms  (%d rendered)\n", kPacedFrames,
+           rawPaced.p50Ms, rawPaced.p99Ms, rawPaced.received);
     printf("  flat out, %d frames stand-in: %8.1f frames/s  (%d rendered)\n", kFlatFrames, standInFlat.fps,
            standInFlat.received);
     printf("  flat out, %d frames raw:      %8.1f frames/s  (%d rendered)\n", kFlatFrames, rawFlat.fps,

@@ -87,7 +87,8 @@ SResult PostedMessages(uint64_t paceNs) {
         wc.lpfnWndProc = &EventProc;
         wc.lpszClassName = L"KesMediaBench";
         RegisterClassExW(&wc);
-        HWND created = CreateWindowExW(0, L"KesMediaBench", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        HWND created =
+            CreateWindowExW(0, L"KesMediaBench", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
         {
             std::lock_guard<std::mutex> guard(lock);
             window = created;
@@ -170,8 +171,10 @@ int RunEventBench() {
     printf("event hand-over, %d heap records from an SDK thread:\n", kRecords);
     printf("  flat out   posted to a window: %10.0f records/s\n", posted.perSecond);
     printf("  flat out   mutex + cv queue:   %10.0f records/s\n", queue.perSecond);
-    printf("  paced      posted to a window: p50 %8.1f us  p99 %8.1f us\n", postedPaced.p50Us, postedPaced.p99Us);
-    printf("  paced      mutex + cv queue:   p50 %8.1f us  p99 %8.1f us\n", queuePaced.p50Us, queuePaced.p99Us);
+    printf("  paced      posted to a window: p50 %8.1f us  p99 %8.1f us\n", postedPaced.p50Us,
+           postedPaced.p99Us);
+    printf("  paced      mutex + cv queue:   p50 %8.1f us  p99 %8.1f us\n", queuePaced.p50Us,
+           queuePaced.p99Us);
     double ratio = posted.perSecond / queue.perSecond;
     double p99Ms = postedPaced.p99Us / 1000.0;
     printf("  throughput ratio %.2f (target >= 0.5): %s; posted p99 %.3f ms (target < 1 ms): %s\n", ratio,

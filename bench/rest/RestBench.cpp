@@ -35,7 +35,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char kAnswer[] =
-    "{\"code\":0,\"data\":{\"id\":5,\"name\":\"star\",\"price\":2.5,\"status\":1,\"picUrl\":\"http://x/p.png\","
+    "{\"code\":0,\"data\":{\"id\":5,\"name\":\"star\",\"price\":2.5,\"status\":1,\"picUrl\":\"http://x/"
+    "p.png\","
     "\"gifUrl\":\"http://x/g.png\"},\"message\":\"ok\"}";
 
 double Seconds(Clock::time_point start) {
@@ -76,8 +77,9 @@ bool DirectRequest(const std::string& url, const std::string& body, const std::s
     CURL* curl = curl_easy_init();
     curl_slist* headers = nullptr;
     size_t start = 0;
-    for (size_t pos = headerText.find("||"); ; pos = headerText.find("||", start)) {
-        std::string line = headerText.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
+    for (size_t pos = headerText.find("||");; pos = headerText.find("||", start)) {
+        std::string line =
+            headerText.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
         if (line.size() > 1 && line.back() == ':') {
             line.back() = ';';
         }
@@ -208,8 +210,11 @@ int main(int argc, char** argv) {
     curl_easy_cleanup(curl);
     curl_global_cleanup();
 
-    printf("requests: %d from %d threads  client %.0f req/s (%d failed%s)  libcurl+cJSON %.0f req/s (%d failed)\n",
-           requests, threads, clientRate, clientFailed, complete ? "" : ", incomplete", directRate, directFailed);
+    printf(
+        "requests: %d from %d threads  client %.0f req/s (%d failed%s)  libcurl+cJSON %.0f req/s (%d "
+        "failed)\n",
+        requests, threads, clientRate, clientFailed, complete ? "" : ", incomplete", directRate,
+        directFailed);
     printf("UrlEncodeW over %zu characters x%d: %.1f ms  curl_easy_escape over %zu bytes: %.1f ms  (%zu)\n",
            text.size(), rounds, ours * 1000, utf8.size(), theirs * 1000, sink);
     printf(

@@ -67,7 +67,8 @@ std::vector<std::string> MakeTexts(int count) {
     const std::vector<std::pair<std::string, std::string>> state = {
         {"ppt", R"({"opType2":"open"})"},
         {"brush_request", R"({"opType2":"open","opParam2":[{"uID":1001}]})"},
-        {"class_excitation", R"({"opType2":"excitationmsg","opParam2":"{\"MsgType\":0,\"data\":[{\"uid\":1001,\"ExcitationNum\":2}]}"})"},
+        {"class_excitation",
+         R"({"opType2":"excitationmsg","opParam2":"{\"MsgType\":0,\"data\":[{\"uid\":1001,\"ExcitationNum\":2}]}"})"},
     };
     const std::vector<std::pair<std::string, std::string>> traffic = {
         {"ppt", R"({"opType2":"goPage","opParam2":"{\"page\":4}"})"},
@@ -79,13 +80,15 @@ std::vector<std::string> MakeTexts(int count) {
         {"studentShow", "{\"opType2\":\"close\",\"uID\":" + std::to_string(other) + "}"},
         {"ppt", R"({"opType2":"open"})"},
         {"ppt", R"({"opType2":"goPage","opParam2":"{\"page\":5}"})"},
-        {"class_excitation", R"({"opType2":"excitationmsg","opParam2":"{\"MsgType\":1,\"GiftID\":3,\"ExcitationUid\":[2001],\"data\":[{\"uid\":2001,\"ExcitationNum\":4}]}"})"},
+        {"class_excitation",
+         R"({"opType2":"excitationmsg","opParam2":"{\"MsgType\":1,\"GiftID\":3,\"ExcitationUid\":[2001],\"data\":[{\"uid\":2001,\"ExcitationNum\":4}]}"})"},
     };
     std::vector<std::string> texts;
     texts.reserve(count);
     int id = 0;
     while (static_cast<int>(texts.size()) < count) {
-        const auto& entry = id < static_cast<int>(state.size()) ? state[id] : traffic[(id - state.size()) % traffic.size()];
+        const auto& entry =
+            id < static_cast<int>(state.size()) ? state[id] : traffic[(id - state.size()) % traffic.size()];
         std::string text = Envelope(id, entry.first, entry.second);
         texts.push_back(text);
         if (static_cast<int>(texts.size()) < count) {
@@ -175,7 +178,9 @@ int main() {
         }
         last = r.role;
     }
-    std::printf("rate at 100000: %.0f msg/s (target >= 10000): %s\n", 1e6 / last, 1e6 / last >= 10000 ? "ok" : "MISSED");
-    std::printf("growth 100000 vs 1000: %.2f (target <= 1.5): %s\n", last / first, last / first <= 1.5 ? "ok" : "MISSED");
+    std::printf("rate at 100000: %.0f msg/s (target >= 10000): %s\n", 1e6 / last,
+                1e6 / last >= 10000 ? "ok" : "MISSED");
+    std::printf("growth 100000 vs 1000: %.2f (target <= 1.5): %s\n", last / first,
+                last / first <= 1.5 ? "ok" : "MISSED");
     return 0;
 }

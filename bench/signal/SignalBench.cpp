@@ -62,7 +62,8 @@ public:
             wc.lpfnWndProc = &CUiThread::_Proc;
             wc.lpszClassName = L"KesSignalBenchUi";
             RegisterClassExW(&wc);
-            m_window = CreateWindowExW(0, L"KesSignalBenchUi", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+            m_window = CreateWindowExW(0, L"KesSignalBenchUi", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                                       nullptr);
             m_threadId = GetCurrentThreadId();
             ready.set_value();
             MSG msg;
@@ -77,7 +78,9 @@ public:
         PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
         m_thread.join();
     }
-    void Run(const std::function<void()>& task) { SendMessageW(m_window, WM_APP + 5, reinterpret_cast<WPARAM>(&task), 0); }
+    void Run(const std::function<void()>& task) {
+        SendMessageW(m_window, WM_APP + 5, reinterpret_cast<WPARAM>(&task), 0);
+    }
 
 private:
     static LRESULT CALLBACK _Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -233,7 +236,8 @@ bool StandIn(int type, std::vector<double>& latencies) {
             manager->Login();
         }
         CPeer peer;
-        if (joined.Wait(30) && peer.Start({KES_SIGNAL_PEER, std::to_string(kStudent), PeerArg(Entry(type, kStudent))}) &&
+        if (joined.Wait(30) &&
+            peer.Start({KES_SIGNAL_PEER, std::to_string(kStudent), PeerArg(Entry(type, kStudent))}) &&
             peer.WaitLine("joined") == "joined") {
             ok = true;
             for (int i = 0; i < kMessages && ok; ++i) {
@@ -247,7 +251,8 @@ bool StandIn(int type, std::vector<double>& latencies) {
                     ok = false;
                     break;
                 }
-                latencies.push_back(static_cast<double>(strtoull(line.c_str() + at + 1, nullptr, 10) - start) / 1e3);
+                latencies.push_back(
+                    static_cast<double>(strtoull(line.c_str() + at + 1, nullptr, 10) - start) / 1e3);
             }
             peer.Command("quit");
             peer.WaitLine("bye");
@@ -283,22 +288,24 @@ bool Raw(const CRtcNetBroker& broker, std::vector<double>& latencies) {
             mosquitto_subscribe_v5(m, nullptr, "kes/s.bench-sig/r.raw-room/m/+", 1, 0, nullptr);
         }
     });
-    mosquitto_subscribe_v5_callback_set(sub, [](mosquitto*, void* self, int, int, const int*, const mosquitto_property*) {
-        auto* s = static_cast<SRaw*>(self);
-        std::lock_guard<std::mutex> guard(s->lock);
-        s->connected = true;
-        s->changed.notify_all();
-    });
-    mosquitto_message_v5_callback_set(sub, [](mosquitto*, void* self, const mosquitto_message*, const mosquitto_property*) {
-        auto* s = static_cast<SRaw*>(self);
-        std::lock_guard<std::mutex> guard(s->lock);
-        s->received = NowNs();
-        s->changed.notify_all();
-    });
+    mosquitto_subscribe_v5_callback_set(
+        sub, [](mosquitto*, void* self, int, int, const int*, const mosquitto_property*) {
+            auto* s = static_cast<SRaw*>(self);
+            std::lock_guard<std::mutex> guard(s->lock);
+            s->connected = true;
+            s->changed.notify_all();
+        });
+    mosquitto_message_v5_callback_set(
+        sub, [](mosquitto*, void* self, const mosquitto_message*, const mosquitto_property*) {
+            auto* s = static_cast<SRaw*>(self);
+            std::lock_guard<std::mutex> guard(s->lock);
+            s->received = NowNs();
+            s->changed.notify_all();
+        });
     int port = broker.Port();
     bool ok = mosquitto_connect(sub, "127.0.0.1", port, 10) == MOSQ_ERR_SUCCESS &&
-              mosquitto_connect(pub, "127.0.0.1", port, 10) == MOSQ_ERR_SUCCESS && mosquitto_loop_start(sub) == 0 &&
-              mosquitto_loop_start(pub) == 0;
+              mosquitto_connect(pub, "127.0.0.1", port, 10) == MOSQ_ERR_SUCCESS &&
+              mosquitto_loop_start(sub) == 0 && mosquitto_loop_start(pub) == 0;
     {
         std::unique_lock<std::mutex> guard(state.lock);
         ok = ok && state.changed.wait_for(guard, std::chrono::seconds(10), [&] { return state.connected; });
@@ -311,7 +318,8 @@ bool Raw(const CRtcNetBroker& broker, std::vector<double>& latencies) {
             state.received = 0;
         }
         start = NowNs();
-        mosquitto_publish_v5(pub, nullptr, topic.c_str(), static_cast<int>(text.size()), text.data(), 1, false, nullptr);
+        mosquitto_publish_v5(pub, nullptr, topic.c_str(), static_cast<int>(text.size()), text.data(), 1,
+                             false, nullptr);
         std::unique_lock<std::mutex> guard(state.lock);
         if (!state.changed.wait_for(guard, std::chrono::seconds(10), [&] { return state.received != 0; })) {
             ok = false;
@@ -342,7 +350,8 @@ int main() {
     fprintf(stderr, "signal_bench needs the tests' peer program (a build with the tests)\n");
     return 1;
 #else
-    std::string root = (std::filesystem::temp_directory_path() / ("kes-signal-bench-" + std::to_string(getpid()))).string();
+    std::string root =
+        (std::filesystem::temp_directory_path() / ("kes-signal-bench-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(root);
     setenv("HOME", root.c_str(), 1);
     setenv("KES_LOG_DIR", (root + "/logs").c_str(), 1);
@@ -364,7 +373,8 @@ int main() {
             return 1;
         }
         printf("%d messages one at a time per channel type; one-way latency in microseconds\n", kMessages);
-        printf("%-12s %12s %12s %12s %12s %8s\n", "channel", "median", "p99", "raw median", "raw p99", "ratio");
+        printf("%-12s %12s %12s %12s %12s %8s\n", "channel", "median", "p99", "raw median", "raw p99",
+               "ratio");
         const char* names[] = {"agora-sig", "nim-team", "nim-room"};
         double worstMedian = 0, worstP99 = 0;
         for (int type : {SIGNAL_TYPE_AGORA, SIGNAL_TYPE_NIM_GROUP, SIGNAL_TYPE_NIM}) {
@@ -376,8 +386,8 @@ int main() {
             }
             double median = Percentile(standIn, 0.5);
             double rawMedian = Percentile(raw, 0.5);
-            printf("%-12s %12.1f %12.1f %12.1f %12.1f %8.2f\n", names[type], median, Percentile(standIn, 0.99),
-                   rawMedian, Percentile(raw, 0.99), median / rawMedian);
+            printf("%-12s %12.1f %12.1f %12.1f %12.1f %8.2f\n", names[type], median,
+                   Percentile(standIn, 0.99), rawMedian, Percentile(raw, 0.99), median / rawMedian);
             worstMedian = std::max(worstMedian, median / rawMedian);
             worstP99 = std::max(worstP99, Percentile(standIn, 0.99) / Percentile(raw, 0.99));
         }

@@ -67,8 +67,10 @@ LRESULT CCaptureSelectDlg::OnListReady(UINT, WPARAM, LPARAM) {
     }
     CAdapterCaptureList* adapter = new CAdapterCaptureList(CWindowEnumerator::GetInstance()->GetWindowList());
     list->SetAdapter(adapter);
-    list->subscribeEvent(SOUI::EVT_LV_SELCHANGING, SOUI::Subscriber(&CAdapterCaptureList::OnSelChanging, adapter));
-    list->subscribeEvent(SOUI::EVT_LV_SELCHANGED, SOUI::Subscriber(&CAdapterCaptureList::OnSelChanged, adapter));
+    list->subscribeEvent(SOUI::EVT_LV_SELCHANGING,
+                         SOUI::Subscriber(&CAdapterCaptureList::OnSelChanging, adapter));
+    list->subscribeEvent(SOUI::EVT_LV_SELCHANGED,
+                         SOUI::Subscriber(&CAdapterCaptureList::OnSelChanged, adapter));
     adapter->Release();
     list->SetFocus();
     return 0;

@@ -17,16 +17,21 @@ BOOL CLiveLoadingDlg::OnInitDialog(HWND, LPARAM) {
 
 void CLiveLoadingDlg::ShowLoading(const wchar_t* text) {
     m_closeOnOk = 0;
-    if (m_errorDes != nullptr) m_errorDes->SetWindowText(text);
-    if (m_gifLoading != nullptr) m_gifLoading->SetVisible(TRUE, TRUE);
-    if (m_buttonOk != nullptr) m_buttonOk->SetVisible(FALSE, TRUE);
+    if (m_errorDes != nullptr)
+        m_errorDes->SetWindowText(text);
+    if (m_gifLoading != nullptr)
+        m_gifLoading->SetVisible(TRUE, TRUE);
+    if (m_buttonOk != nullptr)
+        m_buttonOk->SetVisible(FALSE, TRUE);
     ::SetForegroundWindow(m_hWnd);
 }
 
 void CLiveLoadingDlg::ShowError(const wchar_t* text, int code, const wchar_t* buttonText) {
     m_closeOnOk = code;
-    if (m_errorDes != nullptr) m_errorDes->SetWindowText(text);
-    if (m_gifLoading != nullptr) m_gifLoading->SetVisible(FALSE, TRUE);
+    if (m_errorDes != nullptr)
+        m_errorDes->SetWindowText(text);
+    if (m_gifLoading != nullptr)
+        m_gifLoading->SetVisible(FALSE, TRUE);
     if (m_buttonOk != nullptr) {
         m_buttonOk->SetVisible(TRUE, TRUE);
         if (buttonText != nullptr) {
@@ -38,7 +43,8 @@ void CLiveLoadingDlg::ShowError(const wchar_t* text, int code, const wchar_t* bu
 
 void CLiveLoadingDlg::OnOk() {
     if (m_closeOnOk != 0) {
-        if (m_liveWnd != nullptr) ::PostMessageW(m_liveWnd, WM_CLOSE, 0, 0);
+        if (m_liveWnd != nullptr)
+            ::PostMessageW(m_liveWnd, WM_CLOSE, 0, 0);
     } else {
         ShowWindow(SW_HIDE);
     }

@@ -13,15 +13,18 @@ BOOL CLivePracticeDlg_S::OnInitDialog(HWND, LPARAM) {
     m_viewContent = FindChildByName(L"txtViewContent");
     m_contentFrame = FindChildByName(L"contentFrame");
     m_tipFrame = FindChildByName(L"tipFrame");
-    if (m_tipFrame != nullptr) m_tipFrame->SetVisible(FALSE);
-    if (m_contentFrame != nullptr) m_contentFrame->SetVisible(FALSE);
+    if (m_tipFrame != nullptr)
+        m_tipFrame->SetVisible(FALSE);
+    if (m_contentFrame != nullptr)
+        m_contentFrame->SetVisible(FALSE);
     m_initialised = 1;
     return 0;
 }
 
 void CLivePracticeDlg_S::Show(bool show, bool notice) {
     if (show) {
-        bool contentShown = m_contentFrame != nullptr && m_contentFrame->IsVisible() && ::IsWindowVisible(m_hWnd);
+        bool contentShown =
+            m_contentFrame != nullptr && m_contentFrame->IsVisible() && ::IsWindowVisible(m_hWnd);
         if (!notice || contentShown) {
             _ShowContent();
         } else {
@@ -29,14 +32,17 @@ void CLivePracticeDlg_S::Show(bool show, bool notice) {
         }
         ShowWindow(SW_SHOW);
     } else {
-        if (m_tipFrame != nullptr) m_tipFrame->SetVisible(FALSE, TRUE);
-        if (m_contentFrame != nullptr) m_contentFrame->SetVisible(FALSE, TRUE);
+        if (m_tipFrame != nullptr)
+            m_tipFrame->SetVisible(FALSE, TRUE);
+        if (m_contentFrame != nullptr)
+            m_contentFrame->SetVisible(FALSE, TRUE);
         ShowWindow(SW_HIDE);
     }
 }
 
 void CLivePracticeDlg_S::_ShowNotice() {
-    if (m_contentFrame != nullptr) m_contentFrame->SetVisible(FALSE, TRUE);
+    if (m_contentFrame != nullptr)
+        m_contentFrame->SetVisible(FALSE, TRUE);
     if (m_tipFrame == nullptr || m_tipFrame->IsVisible()) {
         return;
     }
@@ -48,7 +54,8 @@ void CLivePracticeDlg_S::_ShowNotice() {
 }
 
 void CLivePracticeDlg_S::_ShowContent() {
-    if (m_tipFrame != nullptr) m_tipFrame->SetVisible(FALSE, TRUE);
+    if (m_tipFrame != nullptr)
+        m_tipFrame->SetVisible(FALSE, TRUE);
     if (m_contentFrame != nullptr && !m_contentFrame->IsVisible()) {
         m_contentFrame->SetVisible(TRUE, TRUE);
         RECT rc = {};
@@ -57,8 +64,9 @@ void CLivePracticeDlg_S::_ShowContent() {
                      SWP_NOSIZE | SWP_NOZORDER);
     }
     SControlCenter* center = SControlCenter::GetInstance();
-    std::wstring text =
-        center != nullptr && center->GetDataCenter() != nullptr ? center->GetDataCenter()->GetPracticeContent() : L"";
+    std::wstring text = center != nullptr && center->GetDataCenter() != nullptr
+                            ? center->GetDataCenter()->GetPracticeContent()
+                            : L"";
     if (m_viewContent != nullptr) {
         m_viewContent->EnableWindow(text.empty() ? FALSE : TRUE);
         m_viewContent->SetWindowText(text.c_str());

@@ -28,7 +28,8 @@ void SLiveBtnContainerWnd::AddButton(int id, const SOUI::SStringW& text) {
                               ? L"<imgbtn id=\"%d\" pos=\"21dp, 4dp, @%ddp, -0dp\" cursor=\"hand\">"
                               : L"<imgbtn id=\"%d\" pos=\"[1dp, {0dp, @%ddp, [0dp\" cursor=\"hand\">";
     SOUI::SStringW xml = SOUI::SStringW::Fmt(head, id, kButtonWidthDp);
-    xml += SOUI::SStringW::Fmt(L"\t\t\t\t<text name=\"btn_name\" pos=\"%ddp,0dp,-0dp,-0dp\"/></imgbtn>", textOffset);
+    xml += SOUI::SStringW::Fmt(L"\t\t\t\t<text name=\"btn_name\" pos=\"%ddp,0dp,-0dp,-0dp\"/></imgbtn>",
+                               textOffset);
     SOUI::SWindow* button = CreateChildren(xml.c_str());
     if (button == nullptr) {
         Loglane::ErrorLog("SLiveBtnContainerWnd::AddButton: the button of page %d was not made", id);

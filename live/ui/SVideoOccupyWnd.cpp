@@ -11,7 +11,8 @@ namespace KESTRIN {
 int ParseTileInt(const SOUI::SStringW& value) {
     std::wstring text = value.c_str();
     size_t start = 0;
-    while (start < text.size() && iswspace(text[start])) ++start;
+    while (start < text.size() && iswspace(text[start]))
+        ++start;
     text = text.substr(start);
     int base = 10;
     if (text.size() > 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X')) {
@@ -27,7 +28,8 @@ int ParseTileInt(const SOUI::SStringW& value) {
 
 int ParseRenderSide(const SOUI::SStringW& value) {
     std::wstring text = value.c_str();
-    for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(towlower(c));
     return (text == L"0" || text == L"false") ? 0 : 1;
 }
 
@@ -55,8 +57,10 @@ int SVideoOccupyWnd::OnCreate(LPVOID) {
     }
     for (SOUI::SWindow* status : {m_pLiveStatus, m_pLiveVideoStatus}) {
         if (status != nullptr) {
-            status->subscribeEvent(SOUI::EVT_MOUSE_HOVER, SOUI::Subscriber(&SVideoOccupyWnd::_OnStatusHover, this));
-            status->subscribeEvent(SOUI::EVT_MOUSE_LEAVE, SOUI::Subscriber(&SVideoOccupyWnd::_OnStatusLeave, this));
+            status->subscribeEvent(SOUI::EVT_MOUSE_HOVER,
+                                   SOUI::Subscriber(&SVideoOccupyWnd::_OnStatusHover, this));
+            status->subscribeEvent(SOUI::EVT_MOUSE_LEAVE,
+                                   SOUI::Subscriber(&SVideoOccupyWnd::_OnStatusLeave, this));
         }
     }
     return 0;

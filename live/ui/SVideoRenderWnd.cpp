@@ -5,7 +5,8 @@
 SVideoRenderWnd::SVideoRenderWnd() : SOUI::SHostWnd(L"LAYOUT:PAGE_LIVEVIDEO") {
     // The system's tracking function, or the common controls' older one.
     if (HMODULE user32 = ::GetModuleHandleW(L"user32.dll")) {
-        m_pfnTrackMouseEvent = reinterpret_cast<PFN_TrackMouseEvent>(::GetProcAddress(user32, "TrackMouseEvent"));
+        m_pfnTrackMouseEvent =
+            reinterpret_cast<PFN_TrackMouseEvent>(::GetProcAddress(user32, "TrackMouseEvent"));
     }
     if (m_pfnTrackMouseEvent == nullptr) {
         m_hComctl = ::LoadLibraryW(L"comctl32.dll");

@@ -8,7 +8,7 @@
 namespace KESTRIN {
 
 struct VideoVolumeEntry {
-    int uid = 0;  // 0: the own user
+    int uid = 0;              // 0: the own user
     unsigned int volume = 0;  // 0..255
 };
 typedef std::vector<VideoVolumeEntry> VideoVolumeReport;

@@ -21,8 +21,8 @@
 
 namespace {
 
-using kestest::CProgramRun;
 using kestest::CLessonRun;
+using kestest::CProgramRun;
 
 std::string ReadProcFile(const std::string& path) {
     std::string text;
@@ -119,9 +119,11 @@ TEST_F(LessonBrowserProcessTest, EachClientRunsAFewEngineProcessesAndAKilledOneT
     ASSERT_NE(nullptr, teacher);
     ASSERT_NE(nullptr, student);
     for (CProgramRun* client : {teacher, student}) {
-        SCOPED_TRACE(client->Role());
-        ASSERT_TRUE(client->WaitFor("Join step: media join", 1, 120)) << client->Lines().AllText();
-        ASSERT_TRUE(client->WaitFor("Join step: all pages loaded", 1, 120)) << client->Lines().AllText();
+        SCOPED_TRACE(client->Name());
+        ASSERT_TRUE(client->WaitFor("Join step: media join", 1, std::chrono::seconds(120)))
+            << client->Lines().AllText();
+        ASSERT_TRUE(client->WaitFor("Join step: all pages loaded", 1, std::chrono::seconds(120)))
+            << client->Lines().AllText();
         // One web process for all the client's pages, its render
         // sub-process and the engine's network process.
         std::vector<EngineProcess> engine = EngineProcessesUnder(client->Pid());
@@ -138,7 +140,8 @@ TEST_F(LessonBrowserProcessTest, EachClientRunsAFewEngineProcessesAndAKilledOneT
     std::vector<pid_t> web = WebProcesses(EngineProcessesUnder(teacher->Pid()));
     ASSERT_EQ(web.size(), 1u);
     ASSERT_EQ(0, kill(web[0], SIGKILL));
-    ASSERT_TRUE(teacher->WaitFor("Browser::OnRenderProcessTerminated", 1, 60)) << teacher->Lines().AllText();
+    ASSERT_TRUE(teacher->WaitFor("Browser::OnRenderProcessTerminated", 1, std::chrono::seconds(60)))
+        << teacher->Lines().AllText();
 
     // The lesson goes on: a student whose browser cannot start (no display
     // for it) joins, without his pages, and everybody sees him.
@@ -165,8 +168,8 @@ TEST_F(LessonBrowserProcessTest, EachClientRunsAFewEngineProcessesAndAKilledOneT
     ASSERT_TRUE(lateSays("CLiveDlg::OnEIDJoinChannelSuccess(20003)", 120)) << late->Lines().AllText();
     EXPECT_TRUE(lateSays("CLiveDlg::OnEIDUserJoined(20001)", 60));
     EXPECT_TRUE(lateSays("CSignalMsgMgr::onSignalChannelJoined(", 60));
-    EXPECT_TRUE(teacher->WaitFor("CLiveDlg::OnEIDUserJoined(20003)", 1, 60));
-    EXPECT_TRUE(student->WaitFor("CLiveDlg::OnEIDUserJoined(20003)", 1, 60));
+    EXPECT_TRUE(teacher->WaitFor("CLiveDlg::OnEIDUserJoined(20003)", 1, std::chrono::seconds(60)));
+    EXPECT_TRUE(student->WaitFor("CLiveDlg::OnEIDUserJoined(20003)", 1, std::chrono::seconds(60)));
     EXPECT_TRUE(teacher->Running());
     EXPECT_EQ(0, student->Count("Browser::OnRenderProcessTerminated"));
     EXPECT_EQ(0, late->Count("Join step: all pages loaded"));

@@ -81,22 +81,26 @@ TEST(LessonPages, TheTeachersPagesDriveTheLessonThroughThePageBridgeInOrder) {
         OpenBrowser(whiteboard.get(), service.Base() + "/pages/teacher/whiteboard.html?who=teacher" + timing);
     ASSERT_NE(slides, nullptr);
     ASSERT_NE(board, nullptr);
-    ASSERT_TRUE(loop.RunUntil([&] {
-        // The bridge and the page's log travel apart: wait for both.
-        return service.Logged("page teacher/courseware: courseware ended") && courseware->received.size() >= 8 &&
-               whiteboard->received.size() >= 2;
-    }, 30000)) << service.Log() << ::testing::PrintToString(Calls(*courseware));
+    ASSERT_TRUE(loop.RunUntil(
+        [&] {
+            // The bridge and the page's log travel apart: wait for both.
+            return service.Logged("page teacher/courseware: courseware ended") &&
+                   courseware->received.size() >= 8 && whiteboard->received.size() >= 2;
+        },
+        30000))
+        << service.Log() << ::testing::PrintToString(Calls(*courseware));
 
-    EXPECT_EQ(Calls(*courseware), (std::vector<std::string>{
-                                      "JsCallNativeFunPPT {\"page\":2}",
-                                      "JsCallNativeFunPPT {\"page\":3}",
-                                      "CallLiveClient {\"step\":\"showWhiteBoard\"}",
-                                      "CallLiveClient {\"step\":\"shareTeacher\"}",
-                                      "JsCallNativeFunPPT {\"page\":3,\"reward\":{\"who\":\"student1\",\"awards\":[501]}}",
-                                      "CallLiveClient {\"step\":\"shareTeacherOff\"}",
-                                      "JsCallNativeFunPPT {\"page\":4}",
-                                      "CallLiveClient {\"step\":\"end\"}",
-                                  }));
+    EXPECT_EQ(Calls(*courseware),
+              (std::vector<std::string>{
+                  "JsCallNativeFunPPT {\"page\":2}",
+                  "JsCallNativeFunPPT {\"page\":3}",
+                  "CallLiveClient {\"step\":\"showWhiteBoard\"}",
+                  "CallLiveClient {\"step\":\"shareTeacher\"}",
+                  "JsCallNativeFunPPT {\"page\":3,\"reward\":{\"who\":\"student1\",\"awards\":[501]}}",
+                  "CallLiveClient {\"step\":\"shareTeacherOff\"}",
+                  "JsCallNativeFunPPT {\"page\":4}",
+                  "CallLiveClient {\"step\":\"end\"}",
+              }));
     std::vector<std::string> strokes = whiteboard->TextsOf("JsCallNativeFun");
     ASSERT_EQ(strokes.size(), 2u);
     EXPECT_EQ(strokes[0], "{\"color\":\"#d33\",\"points\":[[40,200],[120,60],[200,200]]}");
@@ -116,15 +120,19 @@ TEST(LessonPages, TheStudentsPagesLogWhatTheClientRunsInThem) {
     CProbeLoop loop;
     CefRefPtr<CRecordingClient> client = new CRecordingClient(&loop);
     CefRefPtr<CRecordingClient> boardClient = new CRecordingClient(&loop);
-    CefRefPtr<CefBrowser> slides = OpenBrowser(client.get(), service.Base() + "/pages/student/slides.html?who=student1");
+    CefRefPtr<CefBrowser> slides =
+        OpenBrowser(client.get(), service.Base() + "/pages/student/slides.html?who=student1");
     CefRefPtr<CefBrowser> board =
         OpenBrowser(boardClient.get(), service.Base() + "/pages/student/whiteboard.html?who=student1");
     ASSERT_NE(slides, nullptr);
     ASSERT_NE(board, nullptr);
-    ASSERT_TRUE(loop.RunUntil([&] {
-        return service.Logged("page student1/slides: loaded for student1") &&
-               service.Logged("page student1/whiteboard: loaded for student1");
-    }, 30000)) << service.Log();
+    ASSERT_TRUE(loop.RunUntil(
+        [&] {
+            return service.Logged("page student1/slides: loaded for student1") &&
+                   service.Logged("page student1/whiteboard: loaded for student1");
+        },
+        30000))
+        << service.Log();
 
     // What the live window runs in the pages (values as JSON written again).
     slides->GetMainFrame()->ExecuteJavaScript("controlPage({\"page\":2})", "", 0);
@@ -139,18 +147,24 @@ TEST(LessonPages, TheStudentsPagesLogWhatTheClientRunsInThem) {
     board->GetMainFrame()->ExecuteJavaScript("paint({\"color\":\"#36c\",\"points\":[[1,2],[30,40]]})", "", 0);
     board->GetMainFrame()->ExecuteJavaScript("paint({\"points\":\"not a stroke\"})", "", 0);
     board->GetMainFrame()->ExecuteJavaScript("shutPanel(1)", "", 0);
-    ASSERT_TRUE(loop.RunUntil([&] {
-        return service.Logged("page student1/slides: controlPage {\"page\":2}") &&
-               service.Logged("page student1/slides: shutPanel 0") &&
-               service.Logged("page student1/slides: ListenClientCmd {\"msg\":\"ClientHideCurrentWebPage\", "
-                              "\"data\":{}}") &&
-               service.Logged("page student1/whiteboard: paint {\"color\":\"#36c\",\"points\":[[1,2],[30,40]]}") &&
-               service.Logged("page student1/whiteboard: paint {\"points\":\"not a stroke\"}") &&
-               service.Logged("page student1/whiteboard: shutPanel 1") && !client->received.empty();
-    }, 30000)) << service.Log();
+    ASSERT_TRUE(loop.RunUntil(
+        [&] {
+            return service.Logged("page student1/slides: controlPage {\"page\":2}") &&
+                   service.Logged("page student1/slides: shutPanel 0") &&
+                   service.Logged(
+                       "page student1/slides: ListenClientCmd {\"msg\":\"ClientHideCurrentWebPage\", "
+                       "\"data\":{}}") &&
+                   service.Logged(
+                       "page student1/whiteboard: paint {\"color\":\"#36c\",\"points\":[[1,2],[30,40]]}") &&
+                   service.Logged("page student1/whiteboard: paint {\"points\":\"not a stroke\"}") &&
+                   service.Logged("page student1/whiteboard: shutPanel 1") && !client->received.empty();
+        },
+        30000))
+        << service.Log();
     // A student's pages only listen, but for the award that names him.
-    EXPECT_EQ(Calls(*client), (std::vector<std::string>{
-                                  "NotifyExcitation {\"data\":[{\"targetType\":1,\"op\":1,\"ids\":[501]}]}"}));
+    EXPECT_EQ(Calls(*client),
+              (std::vector<std::string>{
+                  "NotifyExcitation {\"data\":[{\"targetType\":1,\"op\":1,\"ids\":[501]}]}"}));
     EXPECT_TRUE(boardClient->received.empty());
 
     slides->GetHost()->CloseBrowser(true);

@@ -389,8 +389,8 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
         KesRtcNet::CClient client(config, nullptr);
         ASSERT_TRUE(client.Open());
         ASSERT_TRUE(client.WaitConnected(10000));
-        EXPECT_EQ(135, client.Publish(KesRtcNet::RoomTopic(forger, room, 'm', teacherAccount.UserName()), forged,
-                                      false));
+        EXPECT_EQ(135, client.Publish(KesRtcNet::RoomTopic(forger, room, 'm', teacherAccount.UserName()),
+                                      forged, false));
         int own = client.Publish(KesRtcNet::RoomTopic(forger, room, 'm', forger.UserName()), forged, false);
         EXPECT_TRUE(own >= 0 && own < 128) << own;
         client.Close();

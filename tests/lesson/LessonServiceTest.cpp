@@ -300,7 +300,9 @@ INSTANTIATE_TEST_SUITE_P(Participants, LessonEntryTest,
                          ::testing::Values(SRole{"teacher", 1, 20001, "JsCallNativeFunPPT"},
                                            SRole{"student1", 0, 20002, "controlPage"},
                                            SRole{"student2", 0, 20003, "controlPage"}),
-                         [](const ::testing::TestParamInfo<SRole>& info) { return std::string(info.param.role); });
+                         [](const ::testing::TestParamInfo<SRole>& info) {
+                             return std::string(info.param.role);
+                         });
 
 class LessonServiceTest : public LessonServiceFixture {};
 
@@ -329,10 +331,10 @@ TEST_F(LessonServiceTest, RewardsRowsAnswerTheRewardsModel) {
     rewards->Request_SendLessonMedal();
     ASSERT_TRUE(WaitHandled(14));
     std::vector<std::string> lines = observer->Lines();
-    for (const char* expected : {"gift-list", "ornament-list", "remain", "current-ornament", "current-medal",
-                                 "gift-info 2 1", "gift-info 99 0", "ornament-info 12 1", "medal-info 21 1",
-                                 "buy-gift 1 1", "buy-ornament 12 1", "use-ornament 11 1",
-                                 "score 5.000000 Well done in class", "lesson-medal 502"}) {
+    for (const char* expected :
+         {"gift-list", "ornament-list", "remain", "current-ornament", "current-medal", "gift-info 2 1",
+          "gift-info 99 0", "ornament-info 12 1", "medal-info 21 1", "buy-gift 1 1", "buy-ornament 12 1",
+          "use-ornament 11 1", "score 5.000000 Well done in class", "lesson-medal 502"}) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
     }
     // The awarded medals the service handed out (the lesson's own, 501, and
@@ -363,7 +365,8 @@ TEST_F(LessonServiceTest, RefusesWhatItDoesNotKnowLogsWithoutCredentialsAndStops
     std::string base = "http://" + m_run.Address();
     httplib::Client client(base);
     httplib::Headers foreign = {{"token", "0123456789abcdef0123456789abcdef"}};
-    httplib::Result refused = client.Post("/AG/getClassMembers", foreign, "pkClass=x", "application/x-www-form-urlencoded");
+    httplib::Result refused =
+        client.Post("/AG/getClassMembers", foreign, "pkClass=x", "application/x-www-form-urlencoded");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 401);
     httplib::Result missing = client.Get("/AG/nothing");
@@ -375,8 +378,8 @@ TEST_F(LessonServiceTest, RefusesWhatItDoesNotKnowLogsWithoutCredentialsAndStops
     EXPECT_NE(outside->status, 200);
 
     // A page's log line comes out on one line, control characters blanked.
-    httplib::Result logged = client.Post("/page-log?who=student2&page=slides", "controlPage {\"page\":2}\nforged line",
-                                         "text/plain");
+    httplib::Result logged = client.Post("/page-log?who=student2&page=slides",
+                                         "controlPage {\"page\":2}\nforged line", "text/plain");
     ASSERT_TRUE(logged);
     EXPECT_EQ(logged->status, 204);
     EXPECT_EQ(m_run.Process().WaitLine(std::string(kServicePrefix) + "page student2/slides: "),
@@ -388,9 +391,12 @@ TEST_F(LessonServiceTest, RefusesWhatItDoesNotKnowLogsWithoutCredentialsAndStops
     // One line per request; none carries a credential of the run.
     std::vector<std::string> seen = m_run.Process().Seen();
     EXPECT_GE(std::count_if(seen.begin(), seen.end(),
-                            [](const std::string& l) { return l.find("POST /api/user/encry 200") != std::string::npos; }),
+                            [](const std::string& l) {
+                                return l.find("POST /api/user/encry 200") != std::string::npos;
+                            }),
               3);
-    std::vector<std::string> secrets = {UnicodeToUtf8(Data()->GetExtraValue()), UnicodeToUtf8(Data()->GetSecret())};
+    std::vector<std::string> secrets = {UnicodeToUtf8(Data()->GetExtraValue()),
+                                        UnicodeToUtf8(Data()->GetSecret())};
     for (const char* role : {"teacher", "student1", "student2"}) {
         for (const char* key : {"refreshToken", "refreshSecret", "appSecret"}) {
             secrets.push_back(SessionValue(m_run.Session(role), key));

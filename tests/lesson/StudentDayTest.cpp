@@ -27,9 +27,9 @@
 
 namespace {
 
-using kestest::CProgramRun;
 using kestest::CLessonRun;
 using kestest::CMachineProgram;
+using kestest::CProgramRun;
 using kestest::CStudentMachine;
 
 // The device check's application of this run: its test channel's account
@@ -246,7 +246,7 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
         client->Signal(SIGTERM);
     }
     for (CProgramRun* client : {teacher, student2}) {
-        EXPECT_EQ(1, client->WaitExit(120)) << client->Role();
+        EXPECT_EQ(1, client->WaitExit(std::chrono::seconds(120))) << client->Name();
     }
     EXPECT_TRUE(machine.Processes().empty());
     machine.KillAll();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/check.sh on a small tree of its own: a clean tree passes, and each
 # breach below fails it with its rule named. Each case starts from the clean
-# tree in a git repository whose first commit is the base of the format rule.
+# tree in a git repository of its own.
 set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 CHECK="$ROOT/scripts/check.sh"
@@ -29,8 +29,7 @@ int CClock::Now() const {
     return 1;
 }
 
-void CClock::ResetForTesting() {
-}
+void CClock::ResetForTesting() {}
 CPP
     cat >"$dir/tests/live/ClockTest.cpp" <<'CPP'
 #include "CClock.h"
@@ -53,18 +52,16 @@ struct SPoint {
     int x;
 };
 CPP
-    (cd "$dir" && git init -q && git add -A &&
-        git -c user.name=t -c user.email=t@t commit -qm base && git rev-parse HEAD) >"$dir/.base"
+    (cd "$dir" && git init -q && git add -A && git -c user.name=t -c user.email=t@t commit -qm base)
 }
 
 make_tree "$WORK/clean"
-BASE="$(cat "$WORK/clean/.base")"
 failed=0
 
 # name | rule expected in the output (empty: passes) | change to the tree
 cases=(
     "clean tree||true"
-    "changed line formatted the other way|format|sed -i 's/^int CClock::Now() const {/int CClock::Now() const{ /' live/app/CClock.cpp"
+    "line of a committed file formatted the other way|format|sed -i 's/^int CClock::Now() const {/int CClock::Now() const{ /' live/app/CClock.cpp"
     "new file formatted the other way|format|printf 'int  Twice(int x){return 2*x;}\n' >live/app/Twice.cpp"
     "new struct SFoo|struct-s|printf 'struct SFoo {\n    int x;\n};\n' >live/app/Foo.h"
     "free function with a leading underscore|free-under|printf 'static int _Twice(int x) {\n    return 2 * x;\n}\n' >live/app/Twice.cpp"
@@ -78,7 +75,7 @@ for entry in "${cases[@]}"; do
     rm -rf "$dir"
     cp -a "$WORK/clean" "$dir"
     (cd "$dir" && eval "$change")
-    out="$(KES_CHECK_BASE="$BASE" bash "$CHECK" "$dir" 2>&1)"
+    out="$(bash "$CHECK" "$dir" 2>&1)"
     rc=$?
     if [ -z "$rule" ]; then
         if [ "$rc" -ne 0 ]; then

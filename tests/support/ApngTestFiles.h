@@ -69,7 +69,8 @@ inline int Channels(uint8_t colorType) {
 }
 
 // Filter byte 0 before every row; Adam7 passes when interlaced.
-inline std::vector<uint8_t> Scanlines(const WImage& im, uint32_t w, uint32_t h, const std::vector<uint8_t>& raw) {
+inline std::vector<uint8_t> Scanlines(const WImage& im, uint32_t w, uint32_t h,
+                                      const std::vector<uint8_t>& raw) {
     const size_t bpp = size_t(Channels(im.colorType)) * im.depth / 8;
     std::vector<uint8_t> out;
     if (!im.interlace) {
@@ -170,11 +171,12 @@ inline int Run(const std::string& cmd) {
 
 // ffmpeg's frames of an APNG as RGBA8 (or the high bytes of RGBA16 with
 // wide), one vector per frame; empty when ffmpeg failed.
-inline std::vector<std::vector<uint8_t>> OracleFrames(const std::string& apng, int w, int h, bool wide = false) {
+inline std::vector<std::vector<uint8_t>> OracleFrames(const std::string& apng, int w, int h,
+                                                      bool wide = false) {
     const std::string raw = apng + ".raw";
     const std::string cmd = "ffmpeg -v error -y -f apng -i '" + apng +
-                            "' -fps_mode passthrough -f rawvideo -pix_fmt " + (wide ? "rgba64le" : "rgba") + " '" +
-                            raw + "'";
+                            "' -fps_mode passthrough -f rawvideo -pix_fmt " + (wide ? "rgba64le" : "rgba") +
+                            " '" + raw + "'";
     std::vector<std::vector<uint8_t>> frames;
     if (Run(cmd) != 0) {
         return frames;

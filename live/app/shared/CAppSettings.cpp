@@ -33,7 +33,8 @@ const SettingDefault kDefaults[] = {
     {"NimChatRoomDbKey", "KSTRNAFEDGUNB"},
     {"NimTeamDbKey", "KSTRNAFEDGUNB_HASPRIKO"},
     // The medal picture of a user without a medal of its own.
-    {"DefaultMedalUrlOnline", "https://download.kestrin.example/software/kestrin-client/resources/default_medal.png"},
+    {"DefaultMedalUrlOnline",
+     "https://download.kestrin.example/software/kestrin-client/resources/default_medal.png"},
     {"DefaultMedalUrlTest", "https://storage.test.kestrin.example/client/medal/default_medal.png"},
 };
 

@@ -82,7 +82,8 @@ protected:
                 // only waiting for the next walk to go) will fetch nothing
                 // more, so it cannot stand for this one: a caller that asks
                 // again from the failure report must get a fresh attempt.
-                bool over = listed->state == TASK_DONE || listed->state == TASK_FAILED || listed->state == TASK_FINISHED;
+                bool over = listed->state == TASK_DONE || listed->state == TASK_FAILED ||
+                            listed->state == TASK_FINISHED;
                 if (!over && isDuplicate(*listed)) {
                     return;
                 }

@@ -21,9 +21,11 @@ namespace {
 bool IsWebUrl(const std::string& url) {
     auto starts = [&url](const char* prefix) {
         size_t n = strlen(prefix);
-        if (url.size() <= n) return false;
+        if (url.size() <= n)
+            return false;
         for (size_t k = 0; k < n; ++k) {
-            if (tolower(static_cast<unsigned char>(url[k])) != prefix[k]) return false;
+            if (tolower(static_cast<unsigned char>(url[k])) != prefix[k])
+                return false;
         }
         return true;
     };
@@ -59,7 +61,8 @@ bool Browser::CreateBrowser() {
         info.SetAsChild(m_host != nullptr ? m_host->m_hWnd : nullptr, RECT{0, 0, 0, 0});
     }
     CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(info, this, "", settings, nullptr);
-    if (browser != nullptr) m_browser = browser;
+    if (browser != nullptr)
+        m_browser = browser;
     return m_browser != nullptr;
 }
 
@@ -68,20 +71,24 @@ void Browser::CloseBrowser() {
     m_host = nullptr;
     PagesLoading().erase(this);
     if (m_browser != nullptr) {
-        if (CefRefPtr<CefBrowserHost> host = m_browser->GetHost()) host->CloseBrowser(true);
+        if (CefRefPtr<CefBrowserHost> host = m_browser->GetHost())
+            host->CloseBrowser(true);
     }
     m_browser = nullptr;
 }
 
 void Browser::LoadUrl(const wchar_t* url) {
-    if (url == nullptr || m_browser == nullptr) return;
+    if (url == nullptr || m_browser == nullptr)
+        return;
     m_loadedOrigin = ClientAppEx::OriginOf(CefString(std::wstring(url)).ToString());
     PagesLoading().insert(this);
-    if (CefRefPtr<CefFrame> frame = m_browser->GetMainFrame()) frame->LoadURL(std::wstring(url));
+    if (CefRefPtr<CefFrame> frame = m_browser->GetMainFrame())
+        frame->LoadURL(std::wstring(url));
 }
 
 void Browser::ExecuteJavaScript(const wchar_t* script, const wchar_t* scriptUrl, int startLine) {
-    if (script == nullptr || m_browser == nullptr) return;
+    if (script == nullptr || m_browser == nullptr)
+        return;
     if (CefRefPtr<CefFrame> frame = m_browser->GetMainFrame()) {
         frame->ExecuteJavaScript(std::wstring(script), std::wstring(scriptUrl != nullptr ? scriptUrl : L""),
                                  startLine);
@@ -89,9 +96,11 @@ void Browser::ExecuteJavaScript(const wchar_t* script, const wchar_t* scriptUrl,
 }
 
 void Browser::SetHidden(bool hide) {
-    if (m_browser == nullptr) return;
+    if (m_browser == nullptr)
+        return;
     CefRefPtr<CefBrowserHost> host = m_browser->GetHost();
-    if (host == nullptr) return;
+    if (host == nullptr)
+        return;
     if (m_offScreen) {
         host->WasHidden(hide);
     } else if (HWND window = host->GetWindowHandle()) {
@@ -100,11 +109,14 @@ void Browser::SetHidden(bool hide) {
 }
 
 void Browser::Resize(int width, int height) {
-    if (m_browser == nullptr) return;
+    if (m_browser == nullptr)
+        return;
     CefRefPtr<CefBrowserHost> host = m_browser->GetHost();
-    if (host == nullptr) return;
+    if (host == nullptr)
+        return;
     if (m_offScreen) {
-        if (m_paintBitmap != nullptr && m_paintBitmap->width == width && m_paintBitmap->height == height) return;
+        if (m_paintBitmap != nullptr && m_paintBitmap->width == width && m_paintBitmap->height == height)
+            return;
         host->WasResized();
     } else if (HWND window = host->GetWindowHandle()) {
         MoveWindow(window, 0, 0, width, height, TRUE);
@@ -114,17 +126,20 @@ void Browser::Resize(int width, int height) {
 namespace {
 std::wstring Text0(CefRefPtr<CefProcessMessage> message) {
     CefRefPtr<CefListValue> args = message->GetArgumentList();
-    if (args == nullptr || args->GetSize() == 0) return std::wstring();
+    if (args == nullptr || args->GetSize() == 0)
+        return std::wstring();
     return args->GetString(0).ToWString();
 }
 }  // namespace
 
 bool Browser::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source,
                                        CefRefPtr<CefProcessMessage> message) {
-    if (message == nullptr) return false;
+    if (message == nullptr)
+        return false;
     std::string name = message->GetName().ToString();
     const PageFunction* route = FindPageFunction(name);
-    if (route == nullptr) return false;
+    if (route == nullptr)
+        return false;
     // The page functions belong to the page the client loaded: once the main
     // frame shows another origin (a page it was sent to, a window a page
     // opened there), its calls reach no owner.
@@ -160,10 +175,12 @@ bool Browser::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcess
             }
             return true;
         case PageRoute::EndInstruction:
-            if (owner != nullptr) owner->OnEndInstruction();
+            if (owner != nullptr)
+                owner->OnEndInstruction();
             return true;
         case PageRoute::TokenFailed:
-            if (owner != nullptr) owner->OnTokenFailed();
+            if (owner != nullptr)
+                owner->OnTokenFailed();
             return true;
         case PageRoute::SaveHomework:
             if (m_host != nullptr)
@@ -177,7 +194,8 @@ bool Browser::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> f
                             const CefString& target_url, const CefString&,
                             WindowOpenDisposition target_disposition, bool, const CefPopupFeatures&,
                             CefWindowInfo&, CefRefPtr<CefClient>&, CefBrowserSettings&, bool*) {
-    if (target_disposition < WOD_NEW_FOREGROUND_TAB || target_disposition > WOD_NEW_WINDOW) return false;
+    if (target_disposition < WOD_NEW_FOREGROUND_TAB || target_disposition > WOD_NEW_WINDOW)
+        return false;
     // New tabs and windows open in this browser; no pop-up window is made.
     std::string url = target_url.ToString();
     // Only the page itself may replace the page: a frame of another origin
@@ -198,7 +216,8 @@ bool Browser::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> f
         return true;
     }
     if (browser != nullptr) {
-        if (CefRefPtr<CefFrame> frame = browser->GetMainFrame()) frame->LoadURL(target_url);
+        if (CefRefPtr<CefFrame> frame = browser->GetMainFrame())
+            frame->LoadURL(target_url);
     }
     return true;
 }
@@ -211,7 +230,8 @@ void Browser::OnTitleChange(CefRefPtr<CefBrowser>, const CefString& title) {
     std::wstring text = title.ToWString();
     LPARAM lParam = reinterpret_cast<LPARAM>(text.c_str());
     if (m_offScreen) {
-        if (m_osrWindow != nullptr) m_osrWindow->SSendMessage(WM_WEB_TITLE_CHANGE, 0, lParam);
+        if (m_osrWindow != nullptr)
+            m_osrWindow->SSendMessage(WM_WEB_TITLE_CHANGE, 0, lParam);
     } else if (m_host != nullptr && m_host->m_hWnd != nullptr) {
         SendMessageW(m_host->m_hWnd, WM_WEB_TITLE_CHANGE, 0, lParam);
     }
@@ -224,7 +244,8 @@ void Browser::OnRenderProcessTerminated(CefRefPtr<CefBrowser>, TerminationStatus
 // Only the main frame drives the page's state: a sub-frame's failure or
 // success says nothing about whether the page itself loaded.
 void Browser::OnLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, TransitionType) {
-    if (frame != nullptr && frame->IsMain()) Notify(WM_WEB_LOAD_START, 0);
+    if (frame != nullptr && frame->IsMain())
+        Notify(WM_WEB_LOAD_START, 0);
 }
 
 void Browser::OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int httpStatusCode) {
@@ -234,9 +255,10 @@ void Browser::OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int ht
     Notify(WM_WEB_LOAD_END, httpStatusCode);
 }
 
-void Browser::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, ErrorCode errorCode, const CefString&,
-                          const CefString&) {
-    if (errorCode == ERR_ABORTED || frame == nullptr || !frame->IsMain()) return;
+void Browser::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, ErrorCode errorCode,
+                          const CefString&, const CefString&) {
+    if (errorCode == ERR_ABORTED || frame == nullptr || !frame->IsMain())
+        return;
     // A page that failed holds nobody's join.
     PageSettled(this);
     Notify(WM_WEB_LOAD_ERROR, 0);
@@ -245,7 +267,8 @@ void Browser::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, Erro
 RECT Browser::HostRect() {
     SOUI::CRect rect;
     if (m_offScreen) {
-        if (m_osrWindow != nullptr) rect = m_osrWindow->GetClientRect();
+        if (m_osrWindow != nullptr)
+            rect = m_osrWindow->GetClientRect();
     } else if (m_host != nullptr) {
         rect = m_host->GetRoot()->GetClientRect();
     }
@@ -258,30 +281,37 @@ bool Browser::GetViewRect(CefRefPtr<CefBrowser>, CefRect& rect) {
     return true;
 }
 
-void Browser::OnPaint(CefRefPtr<CefBrowser>, PaintElementType type, const RectList&, const void* buffer, int width,
-                      int height) {
+void Browser::OnPaint(CefRefPtr<CefBrowser>, PaintElementType type, const RectList&, const void* buffer,
+                      int width, int height) {
     // Only the view is drawn here; the engine's pop-up widgets are not.
-    if (type != PET_VIEW || buffer == nullptr || width <= 0 || height <= 0) return;
-    if (m_paintBitmap == nullptr) m_paintBitmap.reset(new PaintBitmap());
+    if (type != PET_VIEW || buffer == nullptr || width <= 0 || height <= 0)
+        return;
+    if (m_paintBitmap == nullptr)
+        m_paintBitmap.reset(new PaintBitmap());
     if (m_paintBitmap->width != width || m_paintBitmap->height != height) {
         m_paintBitmap->width = width;
         m_paintBitmap->height = height;
         m_paintBitmap->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
     }
-    if (!m_offScreen) return;
+    if (!m_offScreen)
+        return;
     const uint8_t* from = static_cast<const uint8_t*>(buffer);
     std::copy(from, from + m_paintBitmap->pixels.size(), m_paintBitmap->pixels.begin());
-    if (m_osrWindow != nullptr) m_osrWindow->Invalidate();
+    if (m_osrWindow != nullptr)
+        m_osrWindow->Invalidate();
 }
 
-void Browser::OnCursorChange(CefRefPtr<CefBrowser>, CefCursorHandle cursor, CursorType, const CefCursorInfo&) {
-    if (!m_mouseOutside) ::SetCursor(cursor);
+void Browser::OnCursorChange(CefRefPtr<CefBrowser>, CefCursorHandle cursor, CursorType,
+                             const CefCursorInfo&) {
+    if (!m_mouseOutside)
+        ::SetCursor(cursor);
 }
 
 bool Browser::OnSetFocus(CefRefPtr<CefBrowser>, FocusSource) {
     // The host keeps the focus; it hands it on to the page itself.
     if (m_offScreen) {
-        if (m_osrWindow != nullptr) m_osrWindow->SetFocus();
+        if (m_osrWindow != nullptr)
+            m_osrWindow->SetFocus();
     } else if (m_host != nullptr && m_host->m_hWnd != nullptr) {
         ::SetFocus(m_host->m_hWnd);
     }
@@ -289,10 +319,13 @@ bool Browser::OnSetFocus(CefRefPtr<CefBrowser>, FocusSource) {
 }
 
 bool Browser::OnKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event, CefEventHandle) {
-    if (event.windows_key_code != VK_F12) return false;
-    if (!CefCurrentlyOn(TID_UI) || browser == nullptr) return false;
+    if (event.windows_key_code != VK_F12)
+        return false;
+    if (!CefCurrentlyOn(TID_UI) || browser == nullptr)
+        return false;
     CefRefPtr<CefBrowserHost> host = browser->GetHost();
-    if (host == nullptr || host->HasDevTools()) return false;
+    if (host == nullptr || host->HasDevTools())
+        return false;
     CefWindowInfo info;
     info.SetAsPopup(nullptr, "Kestrin");
     host->ShowDevTools(info, nullptr, CefBrowserSettings(), CefPoint(0, 0));
@@ -304,22 +337,29 @@ std::wstring Browser::DownloadTarget(const std::wstring& folder, const std::wstr
     // control characters go too.
     std::wstring name = suggested;
     size_t slash = name.find_last_of(L"/\\");
-    if (slash != std::wstring::npos) name = name.substr(slash + 1);
+    if (slash != std::wstring::npos)
+        name = name.substr(slash + 1);
     size_t colon = name.find_last_of(L':');
-    if (colon != std::wstring::npos) name = name.substr(colon + 1);
+    if (colon != std::wstring::npos)
+        name = name.substr(colon + 1);
     std::wstring plain;
     for (wchar_t c : name) {
-        if (c >= 0x20 && c != 0x7f) plain.push_back(c);
+        if (c >= 0x20 && c != 0x7f)
+            plain.push_back(c);
     }
-    if (plain.empty() || plain == L"." || plain == L"..") plain = L"download";
-    if (folder.empty()) return plain;
+    if (plain.empty() || plain == L"." || plain == L"..")
+        plain = L"download";
+    if (folder.empty())
+        return plain;
     wchar_t last = folder.back();
     return last == L'/' || last == L'\\' ? folder + plain : folder + L"/" + plain;
 }
 
-void Browser::OnBeforeDownload(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem>, const CefString& suggested_name,
+void Browser::OnBeforeDownload(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem>,
+                               const CefString& suggested_name,
                                CefRefPtr<CefBeforeDownloadCallback> callback) {
-    if (callback == nullptr) return;
+    if (callback == nullptr)
+        return;
     std::wstring target = DownloadTarget(m_downloadFolder, suggested_name.ToWString());
     Loglane::InfoLog("Browser::OnBeforeDownload, path:%s", SOUI::S_CW2A(target).c_str());
     callback->Continue(target, false);
@@ -327,7 +367,8 @@ void Browser::OnBeforeDownload(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem>
 
 void Browser::OnDownloadUpdated(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem> item,
                                 CefRefPtr<CefDownloadItemCallback> callback) {
-    if (item == nullptr) return;
+    if (item == nullptr)
+        return;
     int64_t speed = item->GetCurrentSpeed();
     int64_t total = item->GetTotalBytes();
     int percent = item->GetPercentComplete();
@@ -352,12 +393,14 @@ bool Toggled(int key) {
 
 bool IsKeyPad(WPARAM key, LPARAM lParam) {
     bool extended = (lParam & (1 << 24)) != 0;
-    if (key == VK_RETURN) return extended;
+    if (key == VK_RETURN)
+        return extended;
     if (key == VK_CLEAR || (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) || key == VK_MULTIPLY || key == VK_ADD ||
         key == VK_SUBTRACT || key == VK_DECIMAL || key == VK_DIVIDE || key == VK_NUMLOCK) {
         return true;
     }
-    if ((key >= VK_PRIOR && key <= VK_DOWN) || key == VK_INSERT || key == VK_DELETE) return !extended;
+    if ((key >= VK_PRIOR && key <= VK_DOWN) || key == VK_INSERT || key == VK_DELETE)
+        return !extended;
     return false;
 }
 
@@ -383,25 +426,41 @@ uint32_t KeyModifiers(WPARAM key, LPARAM lParam) {
         }
     };
     switch (key) {
-        case VK_SHIFT: sided(VK_LSHIFT, VK_RSHIFT); break;
-        case VK_CONTROL: sided(VK_LCONTROL, VK_RCONTROL); break;
-        case VK_MENU: sided(VK_LMENU, VK_RMENU); break;
-        case VK_LWIN: m |= EVENTFLAG_IS_LEFT; break;
-        case VK_RWIN: m |= EVENTFLAG_IS_RIGHT; break;
-        default: break;
+        case VK_SHIFT:
+            sided(VK_LSHIFT, VK_RSHIFT);
+            break;
+        case VK_CONTROL:
+            sided(VK_LCONTROL, VK_RCONTROL);
+            break;
+        case VK_MENU:
+            sided(VK_LMENU, VK_RMENU);
+            break;
+        case VK_LWIN:
+            m |= EVENTFLAG_IS_LEFT;
+            break;
+        case VK_RWIN:
+            m |= EVENTFLAG_IS_RIGHT;
+            break;
+        default:
+            break;
     }
     return m;
 }
 
 uint32_t MouseModifiers(WPARAM wParam) {
     uint32_t m = 0;
-    if (wParam & MK_CONTROL) m |= EVENTFLAG_CONTROL_DOWN;
-    if (wParam & MK_SHIFT) m |= EVENTFLAG_SHIFT_DOWN;
+    if (wParam & MK_CONTROL)
+        m |= EVENTFLAG_CONTROL_DOWN;
+    if (wParam & MK_SHIFT)
+        m |= EVENTFLAG_SHIFT_DOWN;
     if (IsDown(VK_MENU))
         m |= EVENTFLAG_ALT_DOWN;
-    if (wParam & MK_LBUTTON) m |= EVENTFLAG_LEFT_MOUSE_BUTTON;
-    if (wParam & MK_MBUTTON) m |= EVENTFLAG_MIDDLE_MOUSE_BUTTON;
-    if (wParam & MK_RBUTTON) m |= EVENTFLAG_RIGHT_MOUSE_BUTTON;
+    if (wParam & MK_LBUTTON)
+        m |= EVENTFLAG_LEFT_MOUSE_BUTTON;
+    if (wParam & MK_MBUTTON)
+        m |= EVENTFLAG_MIDDLE_MOUSE_BUTTON;
+    if (wParam & MK_RBUTTON)
+        m |= EVENTFLAG_RIGHT_MOUSE_BUTTON;
     if (Toggled(VK_NUMLOCK))
         m |= EVENTFLAG_NUM_LOCK_ON;
     if (Toggled(VK_CAPITAL))
@@ -418,9 +477,11 @@ int PointY(LPARAM lParam) {
 }  // namespace
 
 void Browser::SendKeyEvent(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (m_browser == nullptr) return;
+    if (m_browser == nullptr)
+        return;
     CefRefPtr<CefBrowserHost> host = m_browser->GetHost();
-    if (host == nullptr) return;
+    if (host == nullptr)
+        return;
     CefKeyEvent event;
     if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
         event.type = KEYEVENT_RAWKEYDOWN;
@@ -437,24 +498,48 @@ void Browser::SendKeyEvent(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Browser::SendMouseClickEvent(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (m_browser == nullptr) return;
+    if (m_browser == nullptr)
+        return;
     CefRefPtr<CefBrowserHost> host = m_browser->GetHost();
-    if (host == nullptr) return;
+    if (host == nullptr)
+        return;
     cef_mouse_button_type_t button = MBT_LEFT;
     bool up = false;
     int clicks = 1;
     switch (message) {
-        case WM_LBUTTONDOWN: break;
-        case WM_LBUTTONUP: up = true; break;
-        case WM_LBUTTONDBLCLK: clicks = 2; break;
-        case WM_RBUTTONDOWN: button = MBT_RIGHT; break;
-        case WM_RBUTTONUP: button = MBT_RIGHT; up = true; break;
+        case WM_LBUTTONDOWN:
+            break;
+        case WM_LBUTTONUP:
+            up = true;
+            break;
+        case WM_LBUTTONDBLCLK:
+            clicks = 2;
+            break;
+        case WM_RBUTTONDOWN:
+            button = MBT_RIGHT;
+            break;
+        case WM_RBUTTONUP:
+            button = MBT_RIGHT;
+            up = true;
+            break;
         // A double click of the right or middle button stays that button.
-        case WM_RBUTTONDBLCLK: button = MBT_RIGHT; clicks = 2; break;
-        case WM_MBUTTONDOWN: button = MBT_MIDDLE; break;
-        case WM_MBUTTONUP: button = MBT_MIDDLE; up = true; break;
-        case WM_MBUTTONDBLCLK: button = MBT_MIDDLE; clicks = 2; break;
-        default: break;
+        case WM_RBUTTONDBLCLK:
+            button = MBT_RIGHT;
+            clicks = 2;
+            break;
+        case WM_MBUTTONDOWN:
+            button = MBT_MIDDLE;
+            break;
+        case WM_MBUTTONUP:
+            button = MBT_MIDDLE;
+            up = true;
+            break;
+        case WM_MBUTTONDBLCLK:
+            button = MBT_MIDDLE;
+            clicks = 2;
+            break;
+        default:
+            break;
     }
     RECT rect = HostRect();
     CefMouseEvent event;
@@ -467,14 +552,17 @@ void Browser::SendMouseClickEvent(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Browser::SendMouseMoveEvent(UINT, WPARAM wParam, LPARAM lParam) {
-    if (m_browser == nullptr) return;
+    if (m_browser == nullptr)
+        return;
     CefRefPtr<CefBrowserHost> host = m_browser->GetHost();
-    if (host == nullptr) return;
+    if (host == nullptr)
+        return;
     RECT rect = HostRect();
     int x = PointX(lParam);
     int y = PointY(lParam);
     bool inside = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
-    bool captured = !m_offScreen && m_host != nullptr && m_host->m_hWnd != nullptr && ::GetCapture() == m_host->m_hWnd;
+    bool captured =
+        !m_offScreen && m_host != nullptr && m_host->m_hWnd != nullptr && ::GetCapture() == m_host->m_hWnd;
     bool leave = !inside && !captured;
     m_mouseOutside = leave;
     CefMouseEvent event;
@@ -485,9 +573,11 @@ void Browser::SendMouseMoveEvent(UINT, WPARAM wParam, LPARAM lParam) {
 }
 
 void Browser::SendMouseWheelEvent(UINT, WPARAM wParam, LPARAM lParam) {
-    if (m_browser == nullptr) return;
+    if (m_browser == nullptr)
+        return;
     CefRefPtr<CefBrowserHost> host = m_browser->GetHost();
-    if (host == nullptr) return;
+    if (host == nullptr)
+        return;
     RECT rect = HostRect();
     CefMouseEvent event;
     event.x = PointX(lParam) - rect.left;
@@ -501,13 +591,16 @@ void Browser::SendMouseWheelEvent(UINT, WPARAM wParam, LPARAM lParam) {
 }
 
 void Browser::SendFocusEvent(bool focus) {
-    if (m_browser == nullptr) return;
-    if (CefRefPtr<CefBrowserHost> host = m_browser->GetHost()) host->SendFocusEvent(focus);
+    if (m_browser == nullptr)
+        return;
+    if (CefRefPtr<CefBrowserHost> host = m_browser->GetHost())
+        host->SendFocusEvent(focus);
 }
 
 void Browser::Notify(UINT message, LPARAM lParam) {
     if (m_offScreen) {
-        if (m_osrWindow != nullptr) m_osrWindow->SSendMessage(message, 0, lParam);
+        if (m_osrWindow != nullptr)
+            m_osrWindow->SSendMessage(message, 0, lParam);
     } else if (m_host != nullptr && m_host->m_hWnd != nullptr) {
         PostMessageW(m_host->m_hWnd, message, 0, lParam);
     }

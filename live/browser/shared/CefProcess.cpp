@@ -32,7 +32,8 @@ int DeveloperDebugPort() {
     char* end = nullptr;
     long port = strtol(value, &end, 10);
     if (end == nullptr || *end != '\0' || port <= 0 || port > 65535) {
-        Loglane::ErrorLog("InitCef: KES_BROWSER_DEBUG_PORT \"%s\" is no port, remote debugging stays off", value);
+        Loglane::ErrorLog("InitCef: KES_BROWSER_DEBUG_PORT \"%s\" is no port, remote debugging stays off",
+                          value);
         return 0;
     }
     return static_cast<int>(port);

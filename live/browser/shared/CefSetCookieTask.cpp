@@ -1,6 +1,7 @@
 #include "CefSetCookieTask.h"
 
-CefSetCookieTask::CefSetCookieTask(CefRefPtr<CefCookieManager> manager, const CookieInfo& info, const CefString& url)
+CefSetCookieTask::CefSetCookieTask(CefRefPtr<CefCookieManager> manager, const CookieInfo& info,
+                                   const CefString& url)
     : m_manager(manager), m_url(url), m_info(info) {}
 
 void CefSetCookieTask::Execute() {

@@ -40,7 +40,8 @@ int CefWnd::OnCreateHost(LPCREATESTRUCTW lpCreateStruct) {
         Loglane::ErrorLog("CefWnd: no browser for the page");
         return -1;
     }
-    if (!m_url.IsEmpty()) m_browser->LoadUrl(m_url.c_str());
+    if (!m_url.IsEmpty())
+        m_browser->LoadUrl(m_url.c_str());
     m_browser->SetMessageHandler(this);
     return result;
 }
@@ -83,7 +84,8 @@ BOOL CefWnd::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
             lResult = TRUE;
             return TRUE;
         case WM_TIMER:
-            if (wParam == kLoadTimeoutTimer) OnLoadTimeout();
+            if (wParam == kLoadTimeoutTimer)
+                OnLoadTimeout();
             break;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
@@ -109,8 +111,10 @@ BOOL CefWnd::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
             break;
         default:
             if (uMsg >= WM_LBUTTONDOWN && uMsg <= WM_MBUTTONDBLCLK) {
-                if (uMsg == WM_LBUTTONDOWN) ::SetCapture(m_hWnd);
-                if (uMsg == WM_LBUTTONUP) ::ReleaseCapture();
+                if (uMsg == WM_LBUTTONDOWN)
+                    ::SetCapture(m_hWnd);
+                if (uMsg == WM_LBUTTONUP)
+                    ::ReleaseCapture();
                 if (m_loaded) {
                     m_browser->SendMouseClickEvent(uMsg, wParam, lParam);
                     lResult = 0;
@@ -126,7 +130,8 @@ BOOL CefWnd::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
 }
 
 void CefWnd::LoadUrl(const SOUI::SStringW& url) {
-    if (!url.IsEmpty()) m_url = url;
+    if (!url.IsEmpty())
+        m_url = url;
     m_browser->LoadUrl(m_url.c_str());
     if (m_showLoading && m_loadingWnd == nullptr) {
         SOUI::SWindow* child = GetRoot()->CreateChildren(L"<include src=\"LAYOUT:PAGE_WEBLOADING_WND\" />");
@@ -142,7 +147,8 @@ void CefWnd::LoadUrl(const SOUI::SStringW& url) {
 }
 
 void CefWnd::Reload() {
-    if (CefRefPtr<CefBrowser> browser = m_browser->GetBrowser()) browser->Reload();
+    if (CefRefPtr<CefBrowser> browser = m_browser->GetBrowser())
+        browser->Reload();
     ShowLoading();
 }
 
@@ -152,7 +158,8 @@ bool CefWnd::OnReloadClick(SOUI::EventArgs*) {
 }
 
 void CefWnd::ShowLoading() {
-    if (m_loadingWnd != nullptr && m_showLoading) m_loadingWnd->SetState(1);
+    if (m_loadingWnd != nullptr && m_showLoading)
+        m_loadingWnd->SetState(1);
     m_browser->SetHidden(true);
     m_loadState = 1;
 }
@@ -164,7 +171,8 @@ LRESULT CefWnd::OnWebLoadEnd(int code) {
                      MaskUrlForLog(SOUI::S_CW2A(std::wstring(m_url.c_str())).c_str()).c_str(), code);
     m_loadState = code == 200 ? 2 : 3;
     if (code == 200) {
-        if (m_loadingWnd != nullptr) m_loadingWnd->SetState(0);
+        if (m_loadingWnd != nullptr)
+            m_loadingWnd->SetState(0);
         m_loaded = true;
         m_browser->SetHidden(false);
     } else if (m_loadingWnd != nullptr && m_showLoading && code != 0) {
@@ -182,7 +190,8 @@ LRESULT CefWnd::OnWebLoadEnd(int code) {
 
 void CefWnd::OnWebLoadError() {
     m_loaded = false;
-    if (m_loadingWnd != nullptr) m_loadingWnd->SetState(3);
+    if (m_loadingWnd != nullptr)
+        m_loadingWnd->SetState(3);
     m_browser->SetHidden(true);
 }
 
@@ -193,16 +202,19 @@ void CefWnd::OnDestroyHost() {
 }
 
 BOOL CefWnd::SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value, BOOL bLoading) {
-    if (wcscasecmp(name.c_str(), L"url") != 0) return SOUI::SHostWnd::SetAttribute(name, value, bLoading);
+    if (wcscasecmp(name.c_str(), L"url") != 0)
+        return SOUI::SHostWnd::SetAttribute(name, value, bLoading);
     m_url = value;
     // Set after the layout was loaded: the page is loaded at once.
-    if (!bLoading && m_hWnd != nullptr) LoadUrl(value);
+    if (!bLoading && m_hWnd != nullptr)
+        LoadUrl(value);
     return TRUE;
 }
 
 BOOL CefWnd::_HandleEvent(SOUI::EventArgs* evt) {
     // A reload button anywhere in the window that nobody else took.
-    if (evt->GetID() == SOUI::EVT_CMD && evt->nameFrom != nullptr && wcscmp(evt->nameFrom, L"btn_reload") == 0) {
+    if (evt->GetID() == SOUI::EVT_CMD && evt->nameFrom != nullptr &&
+        wcscmp(evt->nameFrom, L"btn_reload") == 0) {
         Reload();
         return TRUE;
     }
@@ -219,7 +231,8 @@ void CefWnd::OnLoadTimeout() {
 
 void CefWnd::OnDownloadCancel() {
     CefRefPtr<CefDownloadItemCallback> callback = m_browser->GetDownloadCallback();
-    if (callback == nullptr) return;
+    if (callback == nullptr)
+        return;
     callback->Cancel();
     CefRefPtr<CefDownloadItem> item = m_browser->GetDownloadItem();
     if (item != nullptr && item->IsCanceled()) {
@@ -230,7 +243,8 @@ void CefWnd::OnDownloadCancel() {
 }
 
 void CefWnd::ExecuteJavaScript(const SOUI::SStringW& script) {
-    if (script.IsEmpty()) return;
+    if (script.IsEmpty())
+        return;
     m_browser->ExecuteJavaScript(script.c_str(), m_url.c_str(), 0);
 }
 
@@ -241,7 +255,8 @@ void CefWnd::PostText(UINT message, const std::wstring& text, bool inWParam) {
     copy[text.size()] = L'\0';
     WPARAM wParam = inWParam ? reinterpret_cast<WPARAM>(copy) : 0;
     LPARAM lParam = inWParam ? 0 : reinterpret_cast<LPARAM>(copy);
-    if (m_notifyWnd == nullptr || !PostMessageW(m_notifyWnd, message, wParam, lParam)) delete[] copy;
+    if (m_notifyWnd == nullptr || !PostMessageW(m_notifyWnd, message, wParam, lParam))
+        delete[] copy;
 }
 
 void CefWnd::OnSaveHomeworkResponse(std::wstring text) {
@@ -260,8 +275,8 @@ bool CefWnd::OnJsMessage(CefRefPtr<CefBrowser>, CefProcessId, CefRefPtr<CefProce
     return evt.handled > 0;
 }
 
-void CefWnd::OnDownloadUpdate(const wchar_t* path, int64_t totalMb, int64_t percent, float speed, int64_t receivedMb,
-                              bool complete) {
+void CefWnd::OnDownloadUpdate(const wchar_t* path, int64_t totalMb, int64_t percent, float speed,
+                              int64_t receivedMb, bool complete) {
     EventUpdateNotify evt(this, path, totalMb, percent, speed, receivedMb, complete, m_hWnd);
     evt.window = this;
     FireEvent(evt);
@@ -282,11 +297,13 @@ void CefWnd::OnPlayEnd(bool flag) {
 }
 
 void CefWnd::OnEndInstruction() {
-    if (m_notifyWnd != nullptr) PostMessageW(m_notifyWnd, WM_WEB_END_INSTRUCTION, 0, 0);
+    if (m_notifyWnd != nullptr)
+        PostMessageW(m_notifyWnd, WM_WEB_END_INSTRUCTION, 0, 0);
 }
 
 void CefWnd::OnTokenFailed() {
-    if (m_notifyWnd != nullptr) PostMessageW(m_notifyWnd, WM_LIVE_WEB_EXIT, 0, 0);
+    if (m_notifyWnd != nullptr)
+        PostMessageW(m_notifyWnd, WM_LIVE_WEB_EXIT, 0, 0);
 }
 
 }  // namespace KESTRIN

@@ -48,8 +48,8 @@ public:
     // MessageHandler
     bool OnJsMessage(CefRefPtr<CefBrowser> browser, CefProcessId source,
                      CefRefPtr<CefProcessMessage> message) override;
-    void OnDownloadUpdate(const wchar_t* path, int64_t totalMb, int64_t percent, float speed, int64_t receivedMb,
-                          bool complete) override;
+    void OnDownloadUpdate(const wchar_t* path, int64_t totalMb, int64_t percent, float speed,
+                          int64_t receivedMb, bool complete) override;
     void OnReserved(uintptr_t, uintptr_t) override {}
     void OnCallNativeBrowser(std::wstring url) override;
     void OnOpenBrowser(std::wstring url) override;
@@ -60,7 +60,8 @@ public:
     BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                               DWORD dwMsgMapID = 0) override;
     // "url" (any letter case) keeps the page's URL; the rest go to the host.
-    BOOL SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value, BOOL bLoading = FALSE) override;
+    BOOL SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value,
+                      BOOL bLoading = FALSE) override;
     BOOL _HandleEvent(SOUI::EventArgs* evt) override;
 
     // A timer an owner may start to give up on a page that does not load:

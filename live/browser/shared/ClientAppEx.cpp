@@ -11,7 +11,8 @@ namespace {
 constexpr int64_t kSmallScreenPixels = 1049088;
 
 std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(tolower(c)); });
     return text;
 }
 }  // namespace
@@ -60,8 +61,10 @@ std::string ClientAppEx::OriginOf(const std::string& url) {
     }
     authority = Lower(authority);
     // The scheme's own port is the same origin as no port.
-    if ((scheme == "http" && authority.size() > 3 && authority.compare(authority.size() - 3, 3, ":80") == 0) ||
-        (scheme == "https" && authority.size() > 4 && authority.compare(authority.size() - 4, 4, ":443") == 0)) {
+    if ((scheme == "http" && authority.size() > 3 &&
+         authority.compare(authority.size() - 3, 3, ":80") == 0) ||
+        (scheme == "https" && authority.size() > 4 &&
+         authority.compare(authority.size() - 4, 4, ":443") == 0)) {
         authority.erase(authority.rfind(':'));
     }
     if (authority.empty()) {
@@ -79,8 +82,9 @@ void ClientAppEx::OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefF
     // frame and sub-frames of the main frame's origin. A third-party frame
     // gets no function.
     if (!frame->IsMain()) {
-        std::string mainOrigin =
-            browser != nullptr && browser->GetMainFrame() != nullptr ? OriginOf(browser->GetMainFrame()->GetURL()) : "";
+        std::string mainOrigin = browser != nullptr && browser->GetMainFrame() != nullptr
+                                     ? OriginOf(browser->GetMainFrame()->GetURL())
+                                     : "";
         if (mainOrigin.empty() || OriginOf(frame->GetURL()) != mainOrigin) {
             return;
         }
@@ -88,7 +92,8 @@ void ClientAppEx::OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefF
     CefRefPtr<CefV8Value> object = context->GetGlobal();
     for (const CCEFV8HandlerEx::Function& f : m_handler->GetFunctions()) {
         if (f.pageFunction) {
-            object->SetValue(f.name, CefV8Value::CreateFunction(f.name, m_handler.get()), V8_PROPERTY_ATTRIBUTE_NONE);
+            object->SetValue(f.name, CefV8Value::CreateFunction(f.name, m_handler.get()),
+                             V8_PROPERTY_ATTRIBUTE_NONE);
         }
     }
 }

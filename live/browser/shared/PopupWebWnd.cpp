@@ -27,7 +27,8 @@ BOOL PopupWebWnd::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
 }
 
 BOOL PopupWebWnd::_HandleEvent(SOUI::EventArgs* evt) {
-    if (evt->GetID() == SOUI::EVT_CMD && evt->nameFrom != nullptr && wcscmp(evt->nameFrom, L"btn_close") == 0) {
+    if (evt->GetID() == SOUI::EVT_CMD && evt->nameFrom != nullptr &&
+        wcscmp(evt->nameFrom, L"btn_close") == 0) {
         evt->bubbleUp = false;
         OnClose();
         return TRUE;
@@ -43,22 +44,26 @@ BOOL PopupWebWnd::OnInitDialog(HWND, LPARAM) {
             m_child = static_cast<KESTRIN::CefWnd*>(real->GetData());
         }
     }
-    if (m_child == nullptr) Loglane::ErrorLog("PopupWebWnd::OnInitDialog: no page window");
+    if (m_child == nullptr)
+        Loglane::ErrorLog("PopupWebWnd::OnInitDialog: no page window");
 
     RECT work{};
     if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
-        SetWindowPos(nullptr, 0, 0, work.right - work.left, work.bottom - work.top, SWP_NOMOVE | SWP_NOZORDER);
+        SetWindowPos(nullptr, 0, 0, work.right - work.left, work.bottom - work.top,
+                     SWP_NOMOVE | SWP_NOZORDER);
     }
     CenterWindow(nullptr);
 
     m_titleCtrl = FindChildByName2<SOUI::SStatic>(L"browtitle");
     if (m_child != nullptr) {
         m_child->GetEventSet()->subscribeEvent(
-            KESTRIN::EVT_TITLE_CHANGE, SOUI::SlotFunctor([this](SOUI::EventArgs* e) { return OnTitleChange(e); }));
+            KESTRIN::EVT_TITLE_CHANGE,
+            SOUI::SlotFunctor([this](SOUI::EventArgs* e) { return OnTitleChange(e); }));
         m_child->GetEventSet()->subscribeEvent(
             KESTRIN::EVT_WEBVIEW_NOTIFY,
             SOUI::SlotFunctor([this](SOUI::EventArgs* e) { return OnWebViewNotify(e); }));
-        if (!m_url.empty()) m_child->LoadUrl(SOUI::SStringW(m_url.c_str()));
+        if (!m_url.empty())
+            m_child->LoadUrl(SOUI::SStringW(m_url.c_str()));
     }
     SetForegroundWindow(m_hWnd);
     return 0;
@@ -66,13 +71,15 @@ BOOL PopupWebWnd::OnInitDialog(HWND, LPARAM) {
 
 bool PopupWebWnd::OnTitleChange(SOUI::EventArgs* evt) {
     auto* title = SOUI::sobj_cast<KESTRIN::EventTitleChange>(evt);
-    if (title != nullptr && m_titleCtrl != nullptr) m_titleCtrl->SetWindowText(title->title.c_str());
+    if (title != nullptr && m_titleCtrl != nullptr)
+        m_titleCtrl->SetWindowText(title->title.c_str());
     return false;
 }
 
 bool PopupWebWnd::OnWebViewNotify(SOUI::EventArgs* evt) {
     auto* notify = SOUI::sobj_cast<KESTRIN::EventWebViewNotify>(evt);
-    if (notify == nullptr) return true;
+    if (notify == nullptr)
+        return true;
     // Exact names, in their own letter case.
     const KESTRIN::PageFunction* function = KESTRIN::FindPageFunction(std::wstring(notify->name.c_str()));
     if (function == nullptr)
@@ -94,13 +101,17 @@ bool PopupWebWnd::OnWebViewNotify(SOUI::EventArgs* evt) {
 }
 
 void PopupWebWnd::PostText(UINT message, const SOUI::SStringW& text) {
-    if (m_ownerWnd == nullptr) return;
+    if (m_ownerWnd == nullptr)
+        return;
     auto* copy = new SOUI::SStringW(text);
-    if (!PostMessageW(m_ownerWnd, message, reinterpret_cast<WPARAM>(copy), 0)) delete copy;
+    if (!PostMessageW(m_ownerWnd, message, reinterpret_cast<WPARAM>(copy), 0))
+        delete copy;
 }
 
 void PopupWebWnd::OnClose() {
     ShowWindow(SW_HIDE);
-    if (m_ownerWnd == nullptr || m_closeReported) return;
-    m_closeReported = PostMessageW(m_ownerWnd, WM_LIVE_CLOSE_POPUP_WEB, reinterpret_cast<WPARAM>(this), 0) != FALSE;
+    if (m_ownerWnd == nullptr || m_closeReported)
+        return;
+    m_closeReported =
+        PostMessageW(m_ownerWnd, WM_LIVE_CLOSE_POPUP_WEB, reinterpret_cast<WPARAM>(this), 0) != FALSE;
 }

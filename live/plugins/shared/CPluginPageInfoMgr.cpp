@@ -11,7 +11,8 @@
 
 namespace {
 
-const char* const kRequiredKeys[] = {"appName", "isDefault", "name", "pCode", "showType", "url", "outSiteUrl", "webId"};
+const char* const kRequiredKeys[] = {"appName",  "isDefault", "name",       "pCode",
+                                     "showType", "url",       "outSiteUrl", "webId"};
 
 // A number field: a non-empty string gives its leading decimal value (as
 // atoi would, kept within int), anything else the JSON number's integer, 1

@@ -79,7 +79,8 @@ void CPluginTabPage::_AttachHostWnd() {
 }
 
 void CPluginTabPage::_DetachHostWnd() {
-    if (m_hHostWnd != nullptr && ::IsWindow(m_hHostWnd) && m_hSavedOwner != nullptr && ::IsWindow(m_hSavedOwner)) {
+    if (m_hHostWnd != nullptr && ::IsWindow(m_hHostWnd) && m_hSavedOwner != nullptr &&
+        ::IsWindow(m_hSavedOwner)) {
         ::SetWindowLongPtrW(m_hHostWnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(m_hSavedOwner));
     }
     m_hSavedOwner = nullptr;

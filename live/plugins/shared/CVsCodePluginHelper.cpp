@@ -55,7 +55,8 @@ void CVsCodePluginHelper::InitInstallFolder() {
     if (_ReadPathValue(HKEY_CURRENT_USER, L"Environment") && PathFileExistsW(GetExePath().c_str())) {
         return;
     }
-    if (_ReadPathValue(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager\\Environment") &&
+    if (_ReadPathValue(HKEY_LOCAL_MACHINE,
+                       L"System\\CurrentControlSet\\Control\\Session Manager\\Environment") &&
         PathFileExistsW(GetExePath().c_str())) {
         return;
     }
@@ -83,7 +84,8 @@ bool CVsCodePluginHelper::_ReadPathValue(HKEY root, const wchar_t* subKey) {
     while (status == ERROR_MORE_DATA && capacity <= kPathLimit) {
         buffer.assign(capacity / sizeof(wchar_t) + 1, L'\0');
         size = capacity;
-        status = RegQueryValueExW(key, L"Path", nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size);
+        status =
+            RegQueryValueExW(key, L"Path", nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size);
         capacity += kPathStep;
     }
     RegCloseKey(key);

@@ -30,8 +30,8 @@ std::wstring CWpsPluginHelper::FindInstallFolder() {
     wchar_t root[kTextChars] = {0};
     DWORD type = 0;
     DWORD size = sizeof(root) - sizeof(wchar_t);
-    LSTATUS status = SHGetValueW(HKEY_CURRENT_USER, L"Software\\Kingsoft\\Office\\6.0\\Common", L"InstallRoot",
-                                 &type, root, &size);
+    LSTATUS status = SHGetValueW(HKEY_CURRENT_USER, L"Software\\Kingsoft\\Office\\6.0\\Common",
+                                 L"InstallRoot", &type, root, &size);
     std::lock_guard<std::mutex> guard(m_lock);
     if (status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
         size_t chars = std::min<size_t>(size / sizeof(wchar_t), kTextChars - 1);
@@ -85,7 +85,8 @@ void CWpsPluginHelper::HidePluginWnd(int /*reparent*/) {
             }
             DWORD processId = 0;
             GetWindowThreadProcessId(window, &processId);
-            if (PluginProcesses::IsOurs(processId, self->GetExeName(), PluginProcesses::ENameMatch::ExactCase)) {
+            if (PluginProcesses::IsOurs(processId, self->GetExeName(),
+                                        PluginProcesses::ENameMatch::ExactCase)) {
                 ShowWindow(window, SW_HIDE);
             }
             return TRUE;

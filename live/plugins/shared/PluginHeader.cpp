@@ -16,7 +16,8 @@ namespace {
 // The frame styles that attach mode 1 takes away and detaching gives back:
 // WS_CAPTION (with WS_DLGFRAME), WS_THICKFRAME, WS_MINIMIZEBOX, WS_MAXIMIZEBOX.
 const LONG_PTR kFrameMask = static_cast<LONG_PTR>(0xFF38FFFF);
-const LONG_PTR kFrameBits = static_cast<LONG_PTR>(0x00C00000 | 0x00040000 | 0x00400000 | 0x00020000 | 0x00010000);
+const LONG_PTR kFrameBits =
+    static_cast<LONG_PTR>(0x00C00000 | 0x00040000 | 0x00400000 | 0x00020000 | 0x00010000);
 const uint64_t kWaitPeriodMs = 50;
 const int kTitleChars = 260;
 
@@ -68,9 +69,7 @@ PluginHeader::PluginHeader(int code, int packageType, int attachModes, int attac
 
 PluginHeader::~PluginHeader() {
     m_bStop = true;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-    }
+    { std::lock_guard<std::mutex> guard(m_lock); }
     m_wake.notify_all();
     _JoinThreads();
     if (m_nCode != 0) {
@@ -162,9 +161,7 @@ int PluginHeader::Open(const PluginHostInfo& hostInfo, PluginCallBack* callback)
 
 int PluginHeader::Close() {
     m_bStop = true;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-    }
+    { std::lock_guard<std::mutex> guard(m_lock); }
     m_wake.notify_all();
     _JoinThreads();
     StopWatchThread(1);
@@ -436,9 +433,7 @@ void PluginHeader::StartWatchThread() {
 
 void PluginHeader::StopWatchThread(int /*wait*/) {
     m_bWatching = false;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-    }
+    { std::lock_guard<std::mutex> guard(m_lock); }
     m_wake.notify_all();
     std::thread watch;
     {
@@ -505,9 +500,11 @@ void PluginHeader::UpdatePluginWndPos(HWND window) {
     }
     RECT now{};
     GetWindowRect(window, &now);
-    if (now.left != wanted.left || now.top != wanted.top || now.right - now.left != wanted.right - wanted.left ||
+    if (now.left != wanted.left || now.top != wanted.top ||
+        now.right - now.left != wanted.right - wanted.left ||
         now.bottom - now.top != wanted.bottom - wanted.top) {
-        MoveWindow(window, wanted.left, wanted.top, wanted.right - wanted.left, wanted.bottom - wanted.top, TRUE);
+        MoveWindow(window, wanted.left, wanted.top, wanted.right - wanted.left, wanted.bottom - wanted.top,
+                   TRUE);
     }
 }
 
@@ -635,9 +632,7 @@ void PluginHeader::_StartWaitThread() {
         unsigned generation = ++m_nWaitGeneration;
         m_waitThread = std::thread(&PluginHeader::_WaitLoop, this, generation);
     }
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-    }
+    { std::lock_guard<std::mutex> guard(m_lock); }
     m_wake.notify_all();
     if (previous.joinable()) {
         previous.join();
@@ -671,7 +666,8 @@ void PluginHeader::_WatchLoop(unsigned generation) {
             }
             SyncPluginWnd();
         }
-        _Sleep(static_cast<uint64_t>(m_nWatchInterval.load()), [this, generation] { return _Watching(generation); });
+        _Sleep(static_cast<uint64_t>(m_nWatchInterval.load()),
+               [this, generation] { return _Watching(generation); });
     }
 }
 

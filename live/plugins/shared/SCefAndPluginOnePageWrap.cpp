@@ -11,8 +11,9 @@ PluginCallBack* QuietPluginCallBack() {
     return quiet;
 }
 
-SCefAndPluginOnePageWrap::SCefAndPluginOnePageWrap(CefWnd* cefWnd, SOUI::SRealWnd* realWnd, const std::wstring& url,
-                                                   int isDefault, int shared, PluginHeader* tool)
+SCefAndPluginOnePageWrap::SCefAndPluginOnePageWrap(CefWnd* cefWnd, SOUI::SRealWnd* realWnd,
+                                                   const std::wstring& url, int isDefault, int shared,
+                                                   PluginHeader* tool)
     : SCefPluginWrap(cefWnd, realWnd, url, isDefault, shared), m_pTool(tool) {}
 
 int SCefAndPluginOnePageWrap::Show(int show) {

@@ -12,8 +12,8 @@ namespace {
 const wchar_t kHideScript[] = L"ListenClientCmd('{\"msg\":\"ClientHideCurrentWebPage\", \"data\":{}}')";
 }
 
-SCefPluginWrap::SCefPluginWrap(CefWnd* cefWnd, SOUI::SRealWnd* realWnd, const std::wstring& url, int isDefault,
-                               int shared)
+SCefPluginWrap::SCefPluginWrap(CefWnd* cefWnd, SOUI::SRealWnd* realWnd, const std::wstring& url,
+                               int isDefault, int shared)
     : m_pCefWnd(cefWnd), m_pRealWnd(realWnd), m_nIsDefault(isDefault), m_nShared(shared), m_strUrl(url) {}
 
 void SCefPluginWrap::OpenPlugins() {

@@ -17,7 +17,8 @@ class CefWnd;
 
 class SCefPluginWrap : public virtual CPluginTabPage {
 public:
-    SCefPluginWrap(CefWnd* cefWnd, SOUI::SRealWnd* realWnd, const std::wstring& url, int isDefault, int shared);
+    SCefPluginWrap(CefWnd* cefWnd, SOUI::SRealWnd* realWnd, const std::wstring& url, int isDefault,
+                   int shared);
     ~SCefPluginWrap() override = default;
 
     int GetPageType() override { return 0; }

@@ -36,7 +36,8 @@ CPluginTabPage* SPluginPageContainer::_CreateWebPage(const CPluginPageInfo& info
         previous->SetWndShared(1);
         shared = 1;
     } else {
-        SOUI::SWindow* child = m_pParentWnd->CreateChildren(L"<realwnd pos=\"0, 0, -0, -0\" wndclass=\"cefWebPage\" />");
+        SOUI::SWindow* child =
+            m_pParentWnd->CreateChildren(L"<realwnd pos=\"0, 0, -0, -0\" wndclass=\"cefWebPage\" />");
         realWnd = SOUI::sobj_cast<SOUI::SRealWnd>(child);
         cefWnd = realWnd != nullptr ? static_cast<CefWnd*>(realWnd->GetData()) : nullptr;
         if (cefWnd == nullptr) {
@@ -68,7 +69,8 @@ CPluginTabPage* SPluginPageContainer::_CreateWebPage(const CPluginPageInfo& info
     return page;
 }
 
-CPluginTabPage* SPluginPageContainer::CreatePage(const CPluginPageInfo& info, const RECT* /*rect*/, int showNow) {
+CPluginTabPage* SPluginPageContainer::CreatePage(const CPluginPageInfo& info, const RECT* /*rect*/,
+                                                 int showNow) {
     if (m_pParentWnd == nullptr || m_pPluginManager == nullptr) {
         Loglane::ErrorLog("SPluginPageContainer::CreatePage: no parent window or plug-in manager yet");
         return nullptr;
@@ -115,7 +117,8 @@ CPluginTabPage* SPluginPageContainer::CreatePage(const CPluginPageInfo& info, co
             break;
         case 8: {
             SOUI::SStringW xml = SOUI::SStringW::Fmt(
-                L"<realwnd name=\"videoRender\" pos=\"%s\" focusable=\"0\" wndclass=\"CRealWndDlg_LIVEVIDEO\" "
+                L"<realwnd name=\"videoRender\" pos=\"%s\" focusable=\"0\" "
+                L"wndclass=\"CRealWndDlg_LIVEVIDEO\" "
                 L"wndname=\"mainWindow\" />",
                 L"0dp,0dp,-0dp,-0dp");
             auto* real = SOUI::sobj_cast<SOUI::SRealWnd>(m_pParentWnd->CreateChildren(xml.c_str()));

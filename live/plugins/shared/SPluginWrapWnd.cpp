@@ -114,7 +114,8 @@ LRESULT CALLBACK SPluginWrapWnd::_RelayProc(HWND hWnd, UINT uMsg, WPARAM wParam,
 void SPluginWrapWnd::_Post(WPARAM event) {
     HWND relay = m_hRelay;
     if (relay == nullptr || !PostMessageW(relay, WM_PLUGIN_EVENT, event, 0)) {
-        Loglane::ErrorLog("SPluginWrapWnd: a tool notice (%d) could not reach its page", static_cast<int>(event));
+        Loglane::ErrorLog("SPluginWrapWnd: a tool notice (%d) could not reach its page",
+                          static_cast<int>(event));
     }
 }
 
@@ -200,8 +201,9 @@ void SPluginWrapWnd::EmbedTool() {
         return;  // closed meanwhile: nothing to embed
     }
     _DestroyToolHost();
-    SOUI::SStringW xml = SOUI::SStringW::Fmt(L"<realwnd pos=\"0, 0, -0, -0\" data=\"0x%p\" wndclass=\"pluginPage\" />",
-                                             static_cast<void*>(m_pActiveTool));
+    SOUI::SStringW xml =
+        SOUI::SStringW::Fmt(L"<realwnd pos=\"0, 0, -0, -0\" data=\"0x%p\" wndclass=\"pluginPage\" />",
+                            static_cast<void*>(m_pActiveTool));
     m_pToolHost = SOUI::sobj_cast<SOUI::SRealWnd>(CreateChildren(xml.c_str()));
     if (m_pToolHost == nullptr) {
         SetLoadingState(true, L"create realwnd error！");

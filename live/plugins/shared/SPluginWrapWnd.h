@@ -35,7 +35,8 @@ public:
     ~SPluginWrapWnd() override;
 
     // "opennow": set unless "0" or "false" (any case).
-    BOOL SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value, BOOL bLoading = FALSE) override;
+    BOOL SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value,
+                      BOOL bLoading = FALSE) override;
     BOOL ProcessSwndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override;
     BOOL OnRelayout(const SOUI::CRect& rcWnd) override;
 

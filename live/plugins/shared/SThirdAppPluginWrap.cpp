@@ -52,7 +52,8 @@ bool SThirdAppPluginWrap::_Start() {
     PluginHeader::ForEachPlugin(
         [](PluginHeader* plugin, void* context) {
             auto* s = static_cast<ToolSearch*>(context);
-            if (s->found == nullptr && !s->fileName.empty() && EqualNoCase(s->fileName, plugin->GetExeName())) {
+            if (s->found == nullptr && !s->fileName.empty() &&
+                EqualNoCase(s->fileName, plugin->GetExeName())) {
                 s->found = plugin;
             }
         },
@@ -64,7 +65,8 @@ bool SThirdAppPluginWrap::_Start() {
     }
     std::wstring exePath = search.found->GetExePath();
     if (exePath.empty() || !search.found->IsInstalled()) {
-        Loglane::ErrorLog("SThirdAppPluginWrap: the tool %s is not installed", UnicodeToUtf8(search.fileName).c_str());
+        Loglane::ErrorLog("SThirdAppPluginWrap: the tool %s is not installed",
+                          UnicodeToUtf8(search.fileName).c_str());
         return false;
     }
     // The tool's own installed program, started directly: nothing of the

@@ -81,8 +81,8 @@ void CApngAniPlayer::StartPlayAni() {
             m_uPeriod = resolution;
         }
     }
-    m_eventTimerId = timeSetEvent(10, resolution, &CApngAniPlayer::_TimerProc, reinterpret_cast<DWORD_PTR>(this),
-                                  TIME_PERIODIC);
+    m_eventTimerId = timeSetEvent(10, resolution, &CApngAniPlayer::_TimerProc,
+                                  reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC);
     if (m_eventTimerId == 0 && m_uPeriod != 0) {
         timeEndPeriod(m_uPeriod);
         m_uPeriod = 0;
@@ -182,7 +182,8 @@ bool CApngAniPlayer::_CheckAniCompleted() {
         return false;
     }
     if (std::shared_ptr<IApngAniCompleted> cb = m_pCompleted.lock()) {
-        APNG_LOG("CApngAniPlayer::CheckAniCompleted -> Completed TickCount=%d", static_cast<int>(GetTickCount()));
+        APNG_LOG("CApngAniPlayer::CheckAniCompleted -> Completed TickCount=%d",
+                 static_cast<int>(GetTickCount()));
         cb->OnApngAniCompleted();
     }
     return true;

@@ -33,7 +33,8 @@ std::wstring CBlocksAnimationWnd::ScorePictureName(double dCount) {
     return L"x" + std::to_wstring(n) + L"_00000_iSpt.png";
 }
 
-void CBlocksAnimationWnd::PlayAnimation(const UsBlocksInfo& info, IPlayAnimationCompledtedCallBack* pCallBack) {
+void CBlocksAnimationWnd::PlayAnimation(const UsBlocksInfo& info,
+                                        IPlayAnimationCompledtedCallBack* pCallBack) {
     m_pCallBack = pCallBack;
     m_info = info;
     OnPlayAnimation();

@@ -26,8 +26,8 @@ void SetText(SWindow* w, const std::wstring& text) {
 CPlayAnimationDlg::CPlayAnimationDlg() : SHostDialog(L"LAYOUT:XML_PLAYANIMATION") {}
 CPlayAnimationDlg::~CPlayAnimationDlg() = default;
 
-BOOL CPlayAnimationDlg::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
-                                             DWORD dwMsgMapID) {
+BOOL CPlayAnimationDlg::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                                             LRESULT& lResult, DWORD dwMsgMapID) {
     switch (uMsg) {
         case WM_INITDIALOG:
             lResult = OnInitDialog(reinterpret_cast<HWND>(wParam), lParam);
@@ -58,7 +58,8 @@ BOOL CPlayAnimationDlg::OnInitDialog(HWND, LPARAM) {
     return TRUE;
 }
 
-void CPlayAnimationDlg::PlayAnimation(const UsAnimationInfo& info, IPlayAnimationCompledtedCallBack* pCallBack) {
+void CPlayAnimationDlg::PlayAnimation(const UsAnimationInfo& info,
+                                      IPlayAnimationCompledtedCallBack* pCallBack) {
     m_pCallBack = pCallBack;
     m_info = info;
     PostMessage(UM_START_PLAY_ANIMATION);
@@ -78,9 +79,9 @@ void CPlayAnimationDlg::OnStartPlayAnimation() {
     GetRoot()->SetVisible(TRUE, TRUE);
     bool loaded = false;
     if ((m_info.nMode & 1) && m_pAnimatePlayer) {
-        loaded = LoadApngForOnePass<UsAnimationInfo>(m_pAnimatePlayer, m_info.strLocalPicPath,
-                                                     "pAnimatePlayer->PlayAPNGFile(loclPicPath.c_str()) -> %s",
-                                                     m_pAdapter, this);
+        loaded = LoadApngForOnePass<UsAnimationInfo>(
+            m_pAnimatePlayer, m_info.strLocalPicPath,
+            "pAnimatePlayer->PlayAPNGFile(loclPicPath.c_str()) -> %s", m_pAdapter, this);
         if (!loaded) {
             Loglane::InfoLog("pAnimatePlayer->SetVisible(FALSE, TRUE)");
             m_pAnimatePlayer->StopPlayAni(true);

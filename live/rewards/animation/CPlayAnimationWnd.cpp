@@ -16,7 +16,8 @@ int CPlayAnimationWnd::OnCreate(LPVOID) {
     return 0;
 }
 
-void CPlayAnimationWnd::PlayAnimation(const UsAnimationInfo& info, IPlayAnimationCompledtedCallBack* pCallBack) {
+void CPlayAnimationWnd::PlayAnimation(const UsAnimationInfo& info,
+                                      IPlayAnimationCompledtedCallBack* pCallBack) {
     m_pCallBack = pCallBack;
     m_info = info;
     OnPlayAnimation();
@@ -31,9 +32,9 @@ void CPlayAnimationWnd::ForgetCompletedCallBack(IPlayAnimationCompledtedCallBack
 void CPlayAnimationWnd::OnPlayAnimation() {
     bool loaded = false;
     if (m_pAnimatePlayer) {
-        loaded = LoadApngForOnePass<UsAnimationInfo>(m_pAnimatePlayer, m_info.strLocalPicPath,
-                                                     "pAnimatePlayer->PlayAPNGFile(loclPicPath.c_str()) -> %s",
-                                                     m_pAdapter, this);
+        loaded = LoadApngForOnePass<UsAnimationInfo>(
+            m_pAnimatePlayer, m_info.strLocalPicPath,
+            "pAnimatePlayer->PlayAPNGFile(loclPicPath.c_str()) -> %s", m_pAdapter, this);
         if (!loaded) {
             Loglane::InfoLog("pAnimatePlayer->SetVisible(FALSE, TRUE)");
             m_pAnimatePlayer->SetVisible(FALSE, TRUE);

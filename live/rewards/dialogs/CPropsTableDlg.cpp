@@ -93,7 +93,8 @@ BOOL CPropsTableDlg::OnInitDialog(HWND, LPARAM) {
     if (!m_pTileView) {
         m_pTileView = FindChildByName2<STileView>(L"items_tileview");
         if (m_pTileView) {
-            m_pTileView->subscribeEvent(EVT_LV_SELCHANGED, Subscriber(&CPropsTableDlg::OnTileSelChanged, this));
+            m_pTileView->subscribeEvent(EVT_LV_SELCHANGED,
+                                        Subscriber(&CPropsTableDlg::OnTileSelChanged, this));
             m_pTileView->SSendMessage(UM_SETSCALE, static_cast<WPARAM>(GetScale()));
             m_pTileView->ShowScrollBar(SB_VERT, FALSE);
             m_pTileView->EnableScrollBar(SB_VERT, FALSE);
@@ -171,8 +172,10 @@ LRESULT CPropsTableDlg::OnUpdateUI(UINT uMsg, WPARAM, LPARAM) {
         gifts ? L"@color/horizline_color_basic" : L"@color/horizline_color_transparent");
     set(L"btn_select_ornaments_hrline", L"colorLine",
         gifts ? L"@color/horizline_color_transparent" : L"@color/horizline_color_basic");
-    set(L"btn_select_props_text", L"class", gifts ? L"basic_color_text_font_16" : L"normal_color_text_font_16");
-    set(L"btn_select_ornaments_text", L"class", gifts ? L"normal_color_text_font_16" : L"basic_color_text_font_16");
+    set(L"btn_select_props_text", L"class",
+        gifts ? L"basic_color_text_font_16" : L"normal_color_text_font_16");
+    set(L"btn_select_ornaments_text", L"class",
+        gifts ? L"normal_color_text_font_16" : L"basic_color_text_font_16");
     for (const wchar_t* name : {L"btn_select_props", L"btn_select_ornaments"}) {
         if (SWindow* w = FindChildByName(name)) {
             w->Invalidate();
@@ -249,8 +252,8 @@ void CPropsTableDlg::OnOk() {
         int uid = data != nullptr ? data->GetUid() : 0;
         if (m_nMode == 0) {
             if (std::shared_ptr<GiftItemModel> gift = m_pModel->GetGiftItemAt(sel)) {
-                task = std::make_shared<CRequestGetAndGiveGiftTask>(gift->GetId(), uid,
-                                                                    data != nullptr ? data->GetTeacherUid() : 0);
+                task = std::make_shared<CRequestGetAndGiveGiftTask>(
+                    gift->GetId(), uid, data != nullptr ? data->GetTeacherUid() : 0);
             }
         } else if (std::shared_ptr<OrnamentItemModel> ornament = m_pModel->GetOrnamentItemAt(sel)) {
             if (ornament->IsGot()) {

@@ -13,7 +13,8 @@
 
 using namespace SOUI;
 
-CPropsTileAdapter::CPropsTileAdapter(int mode, CExcitationDataManager* model) : m_nMode(mode), m_pModel(model) {}
+CPropsTileAdapter::CPropsTileAdapter(int mode, CExcitationDataManager* model)
+    : m_nMode(mode), m_pModel(model) {}
 
 CPropsTileAdapter::~CPropsTileAdapter() {
     // Completions still running on a download worker finish before the
@@ -110,12 +111,14 @@ void CPropsTileAdapter::getView(int position, SWindow* pItem, pugi::xml_node xml
                     old->second->Detach();
                 }
                 m_callbacks[position] = updater;
-                if (!cache.Download(kind, info.id, info.picUrl, CResourcesCacheManager::PRIORITY_NORMAL, updater)) {
+                if (!cache.Download(kind, info.id, info.picUrl, CResourcesCacheManager::PRIORITY_NORMAL,
+                                    updater)) {
                     SAutoLock guard(m_lock);
                     m_pending.erase(position);
                 }
                 if (!info.gifUrl.empty()) {
-                    cache.Download(kind, info.id, info.gifUrl, CResourcesCacheManager::PRIORITY_NORMAL, updater);
+                    cache.Download(kind, info.id, info.gifUrl, CResourcesCacheManager::PRIORITY_NORMAL,
+                                   updater);
                 }
             }
         }

@@ -27,7 +27,9 @@ public:
     void ReleaseApng();
     // Passes after which the animation ends; -1 (the default) or 0: no end.
     void SetLoopCount(int nLoops) { m_nLoopTarget = nLoops; }
-    void SetAniCompletedCallBack(std::weak_ptr<IApngAniCompleted> callBack) { m_pCompleted = std::move(callBack); }
+    void SetAniCompletedCallBack(std::weak_ptr<IApngAniCompleted> callBack) {
+        m_pCompleted = std::move(callBack);
+    }
     void SetSingleFrameInterval(int nMs) { m_nSingleFrameInterval = nMs; }
     void SetLogEnabled(bool bEnabled) { m_bLog = bEnabled; }
 

@@ -27,7 +27,8 @@ public:
     void ForgetCompletedCallBack(IPlayAnimationCompledtedCallBack* pCallBack) override;
 
     // "maxSize": the window is a square no bigger than this and than the room.
-    BOOL SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value, BOOL bLoading = FALSE) override;
+    BOOL SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value,
+                      BOOL bLoading = FALSE) override;
     SOUI::CSize GetDesiredSize(int nParentWid, int nParentHei) override;
     SOUI::CSize GetDesiredSize(LPCRECT pRcContainer) override;
     BOOL ProcessSwndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override;

@@ -6,5 +6,6 @@
 
 class CPlayBlocksAnimationTask : public CPlayAnimationTask<UsBlocksInfo> {
 public:
-    explicit CPlayBlocksAnimationTask(IPlayAnimation<UsBlocksInfo>* pPlayer) : CPlayAnimationTask<UsBlocksInfo>(pPlayer) {}
+    explicit CPlayBlocksAnimationTask(IPlayAnimation<UsBlocksInfo>* pPlayer)
+        : CPlayAnimationTask<UsBlocksInfo>(pPlayer) {}
 };

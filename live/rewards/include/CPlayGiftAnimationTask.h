@@ -6,5 +6,6 @@
 
 class CPlayGiftAnimationTask : public CPlayAnimationTask<UsAnimationInfo> {
 public:
-    explicit CPlayGiftAnimationTask(IPlayAnimation<UsAnimationInfo>* pPlayer) : CPlayAnimationTask<UsAnimationInfo>(pPlayer) {}
+    explicit CPlayGiftAnimationTask(IPlayAnimation<UsAnimationInfo>* pPlayer)
+        : CPlayAnimationTask<UsAnimationInfo>(pPlayer) {}
 };

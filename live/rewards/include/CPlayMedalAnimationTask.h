@@ -6,5 +6,6 @@
 
 class CPlayMedalAnimationTask : public CPlayAnimationTask<UsAnimationInfo> {
 public:
-    explicit CPlayMedalAnimationTask(IPlayAnimation<UsAnimationInfo>* pPlayer) : CPlayAnimationTask<UsAnimationInfo>(pPlayer) {}
+    explicit CPlayMedalAnimationTask(IPlayAnimation<UsAnimationInfo>* pPlayer)
+        : CPlayAnimationTask<UsAnimationInfo>(pPlayer) {}
 };

@@ -6,5 +6,6 @@
 
 class CPlayOrnamentAnimationTask : public CPlayAnimationTask<UsAnimationInfo> {
 public:
-    explicit CPlayOrnamentAnimationTask(IPlayAnimation<UsAnimationInfo>* pPlayer) : CPlayAnimationTask<UsAnimationInfo>(pPlayer) {}
+    explicit CPlayOrnamentAnimationTask(IPlayAnimation<UsAnimationInfo>* pPlayer)
+        : CPlayAnimationTask<UsAnimationInfo>(pPlayer) {}
 };

@@ -34,17 +34,23 @@ public:
     std::wstring GetResourceImagePath(const std::wstring& strFileName) const;
 
     // True with the path when the picture's file is there.
-    bool IsMedalCached(int id, const std::string& url, std::wstring& path) { return IsCached(KIND_MEDAL, id, url, path); }
-    bool IsGiftCached(int id, const std::string& url, std::wstring& path) { return IsCached(KIND_GIFT, id, url, path); }
+    bool IsMedalCached(int id, const std::string& url, std::wstring& path) {
+        return IsCached(KIND_MEDAL, id, url, path);
+    }
+    bool IsGiftCached(int id, const std::string& url, std::wstring& path) {
+        return IsCached(KIND_GIFT, id, url, path);
+    }
     bool IsOrnamentCached(int id, const std::string& url, std::wstring& path) {
         return IsCached(KIND_ORNAMENT, id, url, path);
     }
     // Starts or joins the download; the callback may be empty. False only
     // for an empty URL or without a download service.
-    bool DownloadMedal(int id, const std::string& url, int priority, std::weak_ptr<IFileDownloadCallBack> callback) {
+    bool DownloadMedal(int id, const std::string& url, int priority,
+                       std::weak_ptr<IFileDownloadCallBack> callback) {
         return Download(KIND_MEDAL, id, url, priority, std::move(callback));
     }
-    bool DownloadGift(int id, const std::string& url, int priority, std::weak_ptr<IFileDownloadCallBack> callback) {
+    bool DownloadGift(int id, const std::string& url, int priority,
+                      std::weak_ptr<IFileDownloadCallBack> callback) {
         return Download(KIND_GIFT, id, url, priority, std::move(callback));
     }
     bool DownloadOrnament(int id, const std::string& url, int priority,
@@ -71,7 +77,8 @@ public:
 
     int OnDownloadNotify(int status, const wchar_t* url, const wchar_t* filePath, const char* data,
                          int64_t dataLength, int percent, intptr_t user1, intptr_t user2) override;
-    int OnDownloadDiscard(const wchar_t* url, const wchar_t* filePath, intptr_t user1, intptr_t user2) override;
+    int OnDownloadDiscard(const wchar_t* url, const wchar_t* filePath, intptr_t user1,
+                          intptr_t user2) override;
     // Pictures and animations only: bounded far below the pool's own bound.
     int64_t MaxDownloadBytes() const override;
 

@@ -14,7 +14,9 @@ public:
     virtual void SetRunning(bool bRunning);
     virtual bool IsRunning();
     // Not owned; null until set.
-    virtual void SetCompletedCallBack(IUpdateTaskCompletedCallBack* pCallBack) { m_pCompletedCallBack = pCallBack; }
+    virtual void SetCompletedCallBack(IUpdateTaskCompletedCallBack* pCallBack) {
+        m_pCompletedCallBack = pCallBack;
+    }
 
 protected:
     SOUI::SCriticalSection m_lock;

@@ -6,24 +6,24 @@
 #include <string>
 
 enum ExcitationCommandId {
-    EXCITATION_GIFT_GIVEN = 16,              // giver, gift id
-    EXCITATION_GIFT_GIVE_FAILED = 17,        // giver, gift id
+    EXCITATION_GIFT_GIVEN = 16,        // giver, gift id
+    EXCITATION_GIFT_GIVE_FAILED = 17,  // giver, gift id
     EXCITATION_NO_ACTION = 18,
-    EXCITATION_ORNAMENT_BOUGHT_USED = 19,    // uid, ornament id
-    EXCITATION_ORNAMENT_BUY_FAILED = 20,     // uid, ornament id
-    EXCITATION_ORNAMENT_USED = 22,           // uid, ornament id
-    EXCITATION_ORNAMENT_USE_FAILED = 23,     // uid, ornament id
-    EXCITATION_NEW_MEDAL = 24,               // own uid, medal id
-    EXCITATION_BLOCKS_AWARDED = 25,          // own uid, ExcitingScoreResult* valid during the call
-    EXCITATION_CURRENT_MEDAL = 26,           // own uid, medal id
-    EXCITATION_CURRENT_ORNAMENT = 27,        // own uid, ornament id
-    EXCITATION_GIFT_ANIMATION_READY = 28,    // uid, new UsAnimationInfo
+    EXCITATION_ORNAMENT_BOUGHT_USED = 19,      // uid, ornament id
+    EXCITATION_ORNAMENT_BUY_FAILED = 20,       // uid, ornament id
+    EXCITATION_ORNAMENT_USED = 22,             // uid, ornament id
+    EXCITATION_ORNAMENT_USE_FAILED = 23,       // uid, ornament id
+    EXCITATION_NEW_MEDAL = 24,                 // own uid, medal id
+    EXCITATION_BLOCKS_AWARDED = 25,            // own uid, ExcitingScoreResult* valid during the call
+    EXCITATION_CURRENT_MEDAL = 26,             // own uid, medal id
+    EXCITATION_CURRENT_ORNAMENT = 27,          // own uid, ornament id
+    EXCITATION_GIFT_ANIMATION_READY = 28,      // uid, new UsAnimationInfo
     EXCITATION_ORNAMENT_ANIMATION_READY = 29,  // uid, new UsAnimationInfo
-    EXCITATION_MEDAL_ANIMATION_READY = 30,   // uid, new UsAnimationInfo
-    EXCITATION_BLOCKS_ANIMATION_READY = 31,  // uid, new UsBlocksInfo
-    EXCITATION_MEDAL_PICTURE_READY = 32,     // uid, 0
-    EXCITATION_ORNAMENT_PICTURE_READY = 33,  // uid, 0
-    EXCITATION_OPEN_STATE_CHANGED = 34,      // own uid, 0
+    EXCITATION_MEDAL_ANIMATION_READY = 30,     // uid, new UsAnimationInfo
+    EXCITATION_BLOCKS_ANIMATION_READY = 31,    // uid, new UsBlocksInfo
+    EXCITATION_MEDAL_PICTURE_READY = 32,       // uid, 0
+    EXCITATION_ORNAMENT_PICTURE_READY = 33,    // uid, 0
+    EXCITATION_OPEN_STATE_CHANGED = 34,        // own uid, 0
 };
 
 // Hands a notice to the role logic of the composition root; without one the

@@ -9,8 +9,8 @@
 
 class ResourceDownloadCallBack {
 public:
-    ResourceDownloadCallBack(const std::string& url, const std::wstring& wideUrl, const std::wstring& finalPath,
-                             const std::wstring& tempPath)
+    ResourceDownloadCallBack(const std::string& url, const std::wstring& wideUrl,
+                             const std::wstring& finalPath, const std::wstring& tempPath)
         : m_url(url), m_wideUrl(wideUrl), m_finalPath(finalPath), m_tempPath(tempPath) {}
     virtual ~ResourceDownloadCallBack() = default;
 

@@ -47,7 +47,8 @@ CExcitationAnimationList* CExcitationAnimationList::GetInstance() {
 }
 
 std::wstring CExcitationAnimationList::_Folder() const {
-    return (std::filesystem::path(CAppPaths::GetInstance().GetExeDir()) / L"ExcitationConfig").wstring() + L"/";
+    return (std::filesystem::path(CAppPaths::GetInstance().GetExeDir()) / L"ExcitationConfig").wstring() +
+           L"/";
 }
 
 std::wstring CExcitationAnimationList::InitFolder() {
@@ -111,8 +112,8 @@ bool CExcitationAnimationList::_Download(const std::wstring& url, const std::wst
     }
     if (!ok) {
         std::filesystem::remove(part, error);
-        Loglane::ErrorLog("CExcitationAnimationList::DownloadFiles() %s: failed (%d)", UnicodeToUtf8(name).c_str(),
-                          result);
+        Loglane::ErrorLog("CExcitationAnimationList::DownloadFiles() %s: failed (%d)",
+                          UnicodeToUtf8(name).c_str(), result);
     }
     return ok;
 }
@@ -155,9 +156,9 @@ int CExcitationAnimationList::GetReadyCount() const {
 
 bool CExcitationAnimationList::GetAnimation(int index, UsIncentiveItem& item) const {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    int at = ReadyPosition(m_items, index, [](const std::unique_ptr<UsIncentiveItem>& p) -> const UsIncentiveItem& {
-        return *p;
-    });
+    int at =
+        ReadyPosition(m_items, index,
+                      [](const std::unique_ptr<UsIncentiveItem>& p) -> const UsIncentiveItem& { return *p; });
     if (at < 0) {
         return false;
     }

@@ -47,12 +47,24 @@ void CExcitationDataManager::Init() {
             continue;
         }
         switch (i) {
-            case 0: m_builtins[i] = std::make_shared<NewBlocksObeserver>(); break;
-            case 1: m_builtins[i] = std::make_shared<NewMedalObeserver>(); break;
-            case 2: m_builtins[i] = std::make_shared<CurrentMedalObserver>(); break;
-            case 3: m_builtins[i] = std::make_shared<CurrentOrnamentObserver>(); break;
-            case 4: m_builtins[i] = std::make_shared<CReportAndGetMedalObserver>(); break;
-            default: m_builtins[i] = std::make_shared<CExcitationOpenStatusObserver>(); break;
+            case 0:
+                m_builtins[i] = std::make_shared<NewBlocksObeserver>();
+                break;
+            case 1:
+                m_builtins[i] = std::make_shared<NewMedalObeserver>();
+                break;
+            case 2:
+                m_builtins[i] = std::make_shared<CurrentMedalObserver>();
+                break;
+            case 3:
+                m_builtins[i] = std::make_shared<CurrentOrnamentObserver>();
+                break;
+            case 4:
+                m_builtins[i] = std::make_shared<CReportAndGetMedalObserver>();
+                break;
+            default:
+                m_builtins[i] = std::make_shared<CExcitationOpenStatusObserver>();
+                break;
         }
         m_builtinIds[i] = RegisterItemsDataObserver(m_builtins[i]);
     }
@@ -264,7 +276,8 @@ void CExcitationDataManager::UnregisterItemsDataObserver(int id) {
     RemoveItemsDataObserver(id);
 }
 
-std::vector<std::shared_ptr<CExcitationObserverItemModel>> CExcitationDataManager::_SnapshotObservers() const {
+std::vector<std::shared_ptr<CExcitationObserverItemModel>> CExcitationDataManager::_SnapshotObservers()
+    const {
     std::lock_guard<std::recursive_mutex> guard(m_observerLock);
     std::vector<std::shared_ptr<CExcitationObserverItemModel>> observers;
     observers.reserve(m_observers.size());
@@ -349,7 +362,8 @@ void CExcitationDataManager::Response_NotifyReportExcitingScore(ExcitingScoreRes
     _NotifyAll([&](ExcitationDataObsever& o) { o.NotifyReportExcitingScore(result); });
 }
 
-void CExcitationDataManager::Response_NotifyReportExcitingScore(double addScore, const std::wstring& description) {
+void CExcitationDataManager::Response_NotifyReportExcitingScore(double addScore,
+                                                                const std::wstring& description) {
     ExcitingScoreResult result;
     result.addScore = addScore;
     result.addScoreDesc = description;

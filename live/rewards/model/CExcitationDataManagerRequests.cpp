@@ -89,8 +89,8 @@ void CExcitationDataManager::Request_AccountMedalInfo(int accountMedalId) {
 void CExcitationDataManager::Request_BuyAndGiveGift(int giftId) {
     RequestContext c = Context();
     if (c.Valid()) {
-        c.web->Request_GiftBuyAndGive(c.data->GetUserKey(), giftId, c.data->GetLessonID(), c.data->GetLessonHourKey(),
-                                      c.identity, c.data);
+        c.web->Request_GiftBuyAndGive(c.data->GetUserKey(), giftId, c.data->GetLessonID(),
+                                      c.data->GetLessonHourKey(), c.identity, c.data);
     }
 }
 
@@ -111,7 +111,8 @@ void CExcitationDataManager::Request_UseOrnament(int ornamentId) {
 void CExcitationDataManager::Request_ReportExcitingScore() {
     RequestContext c = Context();
     if (c.Valid()) {
-        c.web->Request_ExcitingScoreReportUpload(c.data->GetUserKey(), c.data->GetLessonID(), c.identity, c.data);
+        c.web->Request_ExcitingScoreReportUpload(c.data->GetUserKey(), c.data->GetLessonID(), c.identity,
+                                                 c.data);
     }
 }
 

@@ -82,7 +82,8 @@ void CRequestGettingMedalFileDonwload::OnDownloaded(const std::string&, const st
 }
 
 CRequestGivingGiftFileDonwload::CRequestGivingGiftFileDonwload(int giftId, int giverUid, int receiverUid)
-    : CRequestFileDonwloadBase(CResourcesCacheManager::KIND_GIFT, giftId, giverUid), m_receiverUid(receiverUid) {}
+    : CRequestFileDonwloadBase(CResourcesCacheManager::KIND_GIFT, giftId, giverUid),
+      m_receiverUid(receiverUid) {}
 
 std::string CRequestGivingGiftFileDonwload::_GetUrl() {
     auto gift = Model() != nullptr ? Model()->GetGiftItem(m_id, false) : nullptr;
@@ -211,7 +212,8 @@ void CRequestDefaultMedalFileDonwload::OnDownloaded(const std::string&, const st
 
 // --- composite tasks -------------------------------------------------------
 
-CRequestCompositeBase::CRequestCompositeBase(int kind, int id, std::shared_ptr<CRequestFileDonwloadBase> subTask)
+CRequestCompositeBase::CRequestCompositeBase(int kind, int id,
+                                             std::shared_ptr<CRequestFileDonwloadBase> subTask)
     : m_kind(kind), m_id(id), m_subTask(std::move(subTask)) {}
 
 CRequestCompositeBase::~CRequestCompositeBase() {
@@ -228,9 +230,15 @@ void CRequestCompositeBase::Start(std::shared_ptr<ExcitationDataObsever> self) {
     }
     bool known = false;
     switch (m_kind) {
-        case CResourcesCacheManager::KIND_GIFT: known = model->GetGiftItem(m_id, false) != nullptr; break;
-        case CResourcesCacheManager::KIND_ORNAMENT: known = model->GetOrnamentItem(m_id, false) != nullptr; break;
-        default: known = model->GetMedalItem(m_id, false) != nullptr; break;
+        case CResourcesCacheManager::KIND_GIFT:
+            known = model->GetGiftItem(m_id, false) != nullptr;
+            break;
+        case CResourcesCacheManager::KIND_ORNAMENT:
+            known = model->GetOrnamentItem(m_id, false) != nullptr;
+            break;
+        default:
+            known = model->GetMedalItem(m_id, false) != nullptr;
+            break;
     }
     if (known) {
         m_stepDone = true;
@@ -239,9 +247,15 @@ void CRequestCompositeBase::Start(std::shared_ptr<ExcitationDataObsever> self) {
     }
     m_observerId = model->RegisterItemsDataObserver(std::move(self));
     switch (m_kind) {
-        case CResourcesCacheManager::KIND_GIFT: model->Request_GiftInfo(m_id); break;
-        case CResourcesCacheManager::KIND_ORNAMENT: model->Request_OrnamentInfo(m_id); break;
-        default: model->Request_MedalInfo(m_id); break;
+        case CResourcesCacheManager::KIND_GIFT:
+            model->Request_GiftInfo(m_id);
+            break;
+        case CResourcesCacheManager::KIND_ORNAMENT:
+            model->Request_OrnamentInfo(m_id);
+            break;
+        default:
+            model->Request_MedalInfo(m_id);
+            break;
     }
 }
 
@@ -273,7 +287,8 @@ CRequestGettingMedalAnimation::CRequestGettingMedalAnimation(int medalId, int ui
 
 CRequestGivingGiftAnimation::CRequestGivingGiftAnimation(int giftId, int giverUid, int receiverUid)
     : CRequestCompositeBase(CResourcesCacheManager::KIND_GIFT, giftId,
-                            std::make_shared<CRequestGivingGiftFileDonwload>(giftId, giverUid, receiverUid)) {}
+                            std::make_shared<CRequestGivingGiftFileDonwload>(giftId, giverUid, receiverUid)) {
+}
 
 CRequestUsingOrnamentAnimation::CRequestUsingOrnamentAnimation(int ornamentId, int uid)
     : CRequestCompositeBase(CResourcesCacheManager::KIND_ORNAMENT, ornamentId,

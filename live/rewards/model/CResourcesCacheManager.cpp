@@ -17,9 +17,12 @@ namespace {
 
 const char* KindFolder(int kind) {
     switch (kind) {
-        case CResourcesCacheManager::KIND_GIFT: return "gift";
-        case CResourcesCacheManager::KIND_ORNAMENT: return "ornament";
-        default: return "medal";
+        case CResourcesCacheManager::KIND_GIFT:
+            return "gift";
+        case CResourcesCacheManager::KIND_ORNAMENT:
+            return "ornament";
+        default:
+            return "medal";
     }
 }
 
@@ -35,7 +38,8 @@ CResourcesCacheManager::~CResourcesCacheManager() {
 }
 
 std::wstring CResourcesCacheManager::GetResourceImagePath(const std::wstring& strFileName) const {
-    return (std::filesystem::path(CAppPaths::GetInstance().GetResourcesDir()) / L"Images" / strFileName).wstring();
+    return (std::filesystem::path(CAppPaths::GetInstance().GetResourcesDir()) / L"Images" / strFileName)
+        .wstring();
 }
 
 void CResourcesCacheManager::SetDownloader(NSNET::IDownloader* downloader) {
@@ -85,7 +89,8 @@ std::wstring CResourcesCacheManager::BuildFinalPath(int kind, int id, const std:
                                    KindFolder(kind) / std::to_string(id);
     CreateDirectories(folder.wstring());
     size_t query = url.find('?');
-    Loglane::InfoLog("%s", query != std::string::npos && query != 0 ? url.substr(0, query).c_str() : url.c_str());
+    Loglane::InfoLog("%s",
+                     query != std::string::npos && query != 0 ? url.substr(0, query).c_str() : url.c_str());
     std::string extension = GetUrlExtension(url);
     Loglane::InfoLog("%s", extension.c_str());
     std::string name = GetStringMD5(url) + extension;
@@ -111,13 +116,14 @@ bool CResourcesCacheManager::Download(int kind, int id, const std::string& url, 
     return _Download(kind, id, url, priority, false, std::move(callback));
 }
 
-bool CResourcesCacheManager::DownloadMedalIfModified(int id, const std::string& url, int priority, bool checkModified,
+bool CResourcesCacheManager::DownloadMedalIfModified(int id, const std::string& url, int priority,
+                                                     bool checkModified,
                                                      std::weak_ptr<IFileDownloadCallBack> callback) {
     return _Download(KIND_MEDAL, id, url, priority, checkModified, std::move(callback));
 }
 
-bool CResourcesCacheManager::_Download(int kind, int id, const std::string& url, int priority, bool checkModified,
-                                       std::weak_ptr<IFileDownloadCallBack> callback) {
+bool CResourcesCacheManager::_Download(int kind, int id, const std::string& url, int priority,
+                                       bool checkModified, std::weak_ptr<IFileDownloadCallBack> callback) {
     if (url.empty()) {
         return false;
     }
@@ -232,14 +238,16 @@ int CResourcesCacheManager::OnDownloadNotify(int status, const wchar_t* url, con
         record = found->second;
     }
     std::error_code error;
-    if (FileExists(record->m_tempPath) && std::filesystem::file_size(record->m_tempPath, error) == 0 && !error) {
+    if (FileExists(record->m_tempPath) && std::filesystem::file_size(record->m_tempPath, error) == 0 &&
+        !error) {
         // An empty answer is no picture: it must not become the cached file.
         std::filesystem::remove(record->m_tempPath, error);
         _Complete(key, false, true);
         return 0;
     }
     bool moved = FileExists(record->m_tempPath) && MoveFileReplace(record->m_tempPath, record->m_finalPath);
-    if (moved || (record->m_intoFinal && !FileExists(record->m_tempPath) && FileExists(record->m_finalPath))) {
+    if (moved ||
+        (record->m_intoFinal && !FileExists(record->m_tempPath) && FileExists(record->m_finalPath))) {
         _Complete(key, false, false);
         return 0;
     }
@@ -257,7 +265,8 @@ int CResourcesCacheManager::OnDownloadNotify(int status, const wchar_t* url, con
             } else {
                 Loglane::ErrorLog("Image downloaded failed 2 -> %s", path.c_str());
                 record->m_intoFinal = true;
-                downloader->Download(key.c_str(), record->m_finalPath.c_str(), this, 0, 0, PRIORITY_NORMAL, 3);
+                downloader->Download(key.c_str(), record->m_finalPath.c_str(), this, 0, 0, PRIORITY_NORMAL,
+                                     3);
             }
             return 0;
         }

@@ -39,7 +39,8 @@ int CTeacherExcitationIni::GetInt(const std::wstring& key, const std::wstring& s
     return value > 0 ? value : 0;
 }
 
-bool CTeacherExcitationIni::GetString(const std::wstring& key, const std::wstring& section, std::wstring& value) {
+bool CTeacherExcitationIni::GetString(const std::wstring& key, const std::wstring& section,
+                                      std::wstring& value) {
     return CIniHelper::GetString(GetIniPath(), key, value, section);
 }
 
@@ -62,7 +63,8 @@ void CTeacherExcitationIni::Increment(const std::wstring& key, const std::wstrin
 void CTeacherExcitationIni::_WriteLessonId(const std::wstring& path, const std::wstring& lessonId) {
     { std::ofstream(std::filesystem::path(path), std::ios::binary | std::ios::trunc); }
     if (!CIniHelper::WriteString(path, L"ID", lessonId, L"LessionId")) {
-        Loglane::ErrorLog("CTeacherExcitationIni::InitForLesson() cannot write %s", UnicodeToUtf8(path).c_str());
+        Loglane::ErrorLog("CTeacherExcitationIni::InitForLesson() cannot write %s",
+                          UnicodeToUtf8(path).c_str());
     }
 }
 

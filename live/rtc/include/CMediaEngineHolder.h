@@ -32,8 +32,8 @@ public:
     int32_t MuteLocalVideo(bool mute);
     int32_t IsScreenSharing();
     void StopScreenShare();
-    int32_t StartScreenShare(HWND window, int32_t frameRate, const RECT* region, bool enable, bool byScreenRegion,
-                             int32_t bitrate, int32_t width, int32_t height);
+    int32_t StartScreenShare(HWND window, int32_t frameRate, const RECT* region, bool enable,
+                             bool byScreenRegion, int32_t bitrate, int32_t width, int32_t height);
     void SetNotifyWnd(HWND window);
     void LeaveChannel();
     void ApplyDeviceConfig(std::shared_ptr<CConfigIni>& config);

@@ -17,7 +17,8 @@ public:
     virtual void UninitEngine() = 0;
     virtual int32_t JoinChannel(const std::wstring& channel, uint32_t uid, const std::string& token) = 0;
     virtual void ConfigVideoStream(int32_t uid) = 0;
-    virtual int32_t PlayAudioFile(const std::wstring& filePath, bool loopback, bool replace, int32_t cycle) = 0;
+    virtual int32_t PlayAudioFile(const std::wstring& filePath, bool loopback, bool replace,
+                                  int32_t cycle) = 0;
     virtual bool EnableLocalAudio(bool enable) = 0;
     virtual bool EnableLocalVideo(bool enable) = 0;
     virtual void EnableRemoteVideo(uint32_t uid, bool enable) = 0;

@@ -53,21 +53,24 @@ public:
     void OnLoginRoom(int errorCode, const char* roomId, const ZEGO::LIVEROOM::ZegoStreamInfo* streams,
                      unsigned int count) override;
     void OnReconnect(int errorCode, const char* roomId) override;
-    void OnStreamUpdated(ZEGO::LIVEROOM::ZegoStreamUpdateType type, const ZEGO::LIVEROOM::ZegoStreamInfo* streams,
-                         unsigned int count, const char* roomId) override;
+    void OnStreamUpdated(ZEGO::LIVEROOM::ZegoStreamUpdateType type,
+                         const ZEGO::LIVEROOM::ZegoStreamInfo* streams, unsigned int count,
+                         const char* roomId) override;
     // Player.
     void OnPlayQualityUpdate(const char* streamId, int quality, double videoFps, double videoKbps) override;
     void OnRemoteCameraStatusUpdate(const char* streamId, int status, int reason) override;
     void OnRemoteMicStatusUpdate(const char* streamId, int status, int reason) override;
     void OnRenderRemoteVideoFirstFrame(const char* streamId) override;
     // Publisher.
-    void OnPublishQualityUpdate(const char* streamId, int quality, double videoFps, double videoKbps) override;
+    void OnPublishQualityUpdate(const char* streamId, int quality, double videoFps,
+                                double videoKbps) override;
     void OnCaptureVideoFirstFrame() override;
     // Sound level.
     void OnSoundLevelUpdate(ZEGO::SOUNDLEVEL::ZegoSoundLevelInfo* levels, unsigned int count) override;
     void OnCaptureSoundLevelUpdate(ZEGO::SOUNDLEVEL::ZegoSoundLevelInfo* level) override;
     // Device state.
-    void OnAudioDeviceStateChanged(ZEGO::AV::AudioDeviceType deviceType, const char* deviceId, int state) override;
+    void OnAudioDeviceStateChanged(ZEGO::AV::AudioDeviceType deviceType, const char* deviceId,
+                                   int state) override;
     void OnVideoDeviceStateChanged(const char* deviceId, int state) override;
 
 private:

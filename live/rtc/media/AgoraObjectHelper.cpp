@@ -61,7 +61,8 @@ void AgoraObjectHelper::ConfigVideoStream(int32_t /*uid*/) {
     m_rtcEngine->setVideoProfile(23, false);
 }
 
-int32_t AgoraObjectHelper::PlayAudioFile(const std::wstring& filePath, bool loopback, bool replace, int32_t cycle) {
+int32_t AgoraObjectHelper::PlayAudioFile(const std::wstring& filePath, bool loopback, bool replace,
+                                         int32_t cycle) {
     if (!_Usable()) {
         return 0;
     }
@@ -110,11 +111,13 @@ bool AgoraObjectHelper::StopScreenShare() {
 }
 
 int32_t AgoraObjectHelper::StartScreenShare(HWND window, int32_t frameRate, const RECT* region, bool enable,
-                                            bool byScreenRegion, int32_t bitrate, int32_t width, int32_t height) {
+                                            bool byScreenRegion, int32_t bitrate, int32_t width,
+                                            int32_t height) {
     if (!_Usable()) {
         return 0;
     }
-    return m_engine->EnableScreenCapture(window, frameRate, region, enable, byScreenRegion, bitrate, width, height)
+    return m_engine->EnableScreenCapture(window, frameRate, region, enable, byScreenRegion, bitrate, width,
+                                         height)
                ? 1
                : 0;
 }
@@ -154,6 +157,7 @@ void AgoraObjectHelper::SetupRemoteVideo(uint32_t uid, HWND view) {
 
 void AgoraObjectHelper::SetRemoteVideoStreamType(uint32_t uid, bool big) {
     if (_Usable()) {
-        m_engine->SetRemoteVideoStream(uid, big ? agora::rtc::REMOTE_VIDEO_STREAM_HIGH : agora::rtc::REMOTE_VIDEO_STREAM_LOW);
+        m_engine->SetRemoteVideoStream(
+            uid, big ? agora::rtc::REMOTE_VIDEO_STREAM_HIGH : agora::rtc::REMOTE_VIDEO_STREAM_LOW);
     }
 }

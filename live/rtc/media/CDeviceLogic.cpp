@@ -94,8 +94,8 @@ void CDeviceLogic::CaptureScreen(bool start, bool byWindow, const RECT* rect, HW
     int targetWidth = area < maxArea ? width : maxWidth;
     int targetHeight = area < maxArea ? height : maxHeight;
     const int bitrate = 0;
-    Loglane::InfoLog("CDeviceLogic::CaptureScreen, target param(w:%d, h:%d, bitrate:%d)", targetWidth, targetHeight,
-                     bitrate);
+    Loglane::InfoLog("CDeviceLogic::CaptureScreen, target param(w:%d, h:%d, bitrate:%d)", targetWidth,
+                     targetHeight, bitrate);
     holder->StartScreenShare(target, 15, region, true, byScreenRegion, bitrate, targetWidth, targetHeight);
 }
 
@@ -116,8 +116,8 @@ void CDeviceLogic::PostToLiveWnd(intptr_t first, intptr_t second) {
     if (center != nullptr && center->GetDataCenter() != nullptr) {
         live = center->GetDataCenter()->GetMainHwnd();
     }
-    if (live == nullptr ||
-        !PostMessageW(live, WM_LIVE_CLASS_INFO_RESULT, static_cast<WPARAM>(first), static_cast<LPARAM>(second))) {
+    if (live == nullptr || !PostMessageW(live, WM_LIVE_CLASS_INFO_RESULT, static_cast<WPARAM>(first),
+                                         static_cast<LPARAM>(second))) {
         delete[] reinterpret_cast<wchar_t*>(second);
     }
 }

@@ -57,7 +57,8 @@ void CMediaEngineHolder::ConfigVideoStream(int32_t uid) {
     }
 }
 
-int32_t CMediaEngineHolder::PlayAudioFile(const std::wstring& filePath, bool loopback, bool replace, int32_t cycle) {
+int32_t CMediaEngineHolder::PlayAudioFile(const std::wstring& filePath, bool loopback, bool replace,
+                                          int32_t cycle) {
     if (m_engine == nullptr) {
         // The bell timer carries on; the log says why nothing was heard.
         Loglane::ErrorLog("CMediaEngineHolder::PlayAudioFile: no media engine");
@@ -105,10 +106,11 @@ void CMediaEngineHolder::StopScreenShare() {
 }
 
 int32_t CMediaEngineHolder::StartScreenShare(HWND window, int32_t frameRate, const RECT* region, bool enable,
-                                             bool byScreenRegion, int32_t bitrate, int32_t width, int32_t height) {
-    return m_engine != nullptr
-               ? m_engine->StartScreenShare(window, frameRate, region, enable, byScreenRegion, bitrate, width, height)
-               : 0;
+                                             bool byScreenRegion, int32_t bitrate, int32_t width,
+                                             int32_t height) {
+    return m_engine != nullptr ? m_engine->StartScreenShare(window, frameRate, region, enable, byScreenRegion,
+                                                            bitrate, width, height)
+                               : 0;
 }
 
 void CMediaEngineHolder::SetNotifyWnd(HWND window) {

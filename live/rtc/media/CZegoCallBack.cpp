@@ -64,7 +64,8 @@ uint32_t CZegoCallBack::_OwnUserId() {
 
 bool CZegoCallBack::_StreamUser(const char* streamId, uint32_t& userId) {
     HWND view = nullptr;
-    std::string user = CZegoEngine::GetInstance()->FindUserByStream(streamId != nullptr ? streamId : "", view);
+    std::string user =
+        CZegoEngine::GetInstance()->FindUserByStream(streamId != nullptr ? streamId : "", view);
     if (user.empty()) {
         return false;
     }
@@ -78,15 +79,16 @@ void CZegoCallBack::OnInitSDK(int errorCode) {
     }
 }
 
-void CZegoCallBack::OnLoginRoom(int errorCode, const char* roomId, const ZEGO::LIVEROOM::ZegoStreamInfo* streams,
-                                unsigned int count) {
+void CZegoCallBack::OnLoginRoom(int errorCode, const char* roomId,
+                                const ZEGO::LIVEROOM::ZegoStreamInfo* streams, unsigned int count) {
     if (errorCode != 0) {
         Loglane::ErrorLog("OnLoginRoom ERROR: %d", errorCode);
         return;
     }
     for (unsigned int i = 0; streams != nullptr && i < count; ++i) {
-        CZegoEngine::GetInstance()->OnStreamAdded(streams[i].szStreamId, streams[i].szUserId, streams[i].szUserName,
-                                                  roomId != nullptr ? roomId : "", streams[i].szExtraInfo);
+        CZegoEngine::GetInstance()->OnStreamAdded(streams[i].szStreamId, streams[i].szUserId,
+                                                  streams[i].szUserName, roomId != nullptr ? roomId : "",
+                                                  streams[i].szExtraInfo);
     }
     PostEvent(ZEGO_EVENT_LOGIN, static_cast<LPARAM>(_OwnUserId()));
 }
@@ -98,7 +100,8 @@ void CZegoCallBack::OnReconnect(int, const char*) {
 void CZegoCallBack::OnStreamUpdated(ZEGO::LIVEROOM::ZegoStreamUpdateType type,
                                     const ZEGO::LIVEROOM::ZegoStreamInfo* streams, unsigned int count,
                                     const char* roomId) {
-    if (streams == nullptr || (type != ZEGO::LIVEROOM::StreamAdded && type != ZEGO::LIVEROOM::StreamDeleted)) {
+    if (streams == nullptr ||
+        (type != ZEGO::LIVEROOM::StreamAdded && type != ZEGO::LIVEROOM::StreamDeleted)) {
         return;
     }
     std::string room = roomId != nullptr ? roomId : "";
@@ -185,7 +188,8 @@ void CZegoCallBack::OnCaptureSoundLevelUpdate(ZEGO::SOUNDLEVEL::ZegoSoundLevelIn
     PostEvent(ZEGO_EVENT_AUDIO_VOLUME, reinterpret_cast<LPARAM>(record));
 }
 
-void CZegoCallBack::OnAudioDeviceStateChanged(ZEGO::AV::AudioDeviceType deviceType, const char* deviceId, int state) {
+void CZegoCallBack::OnAudioDeviceStateChanged(ZEGO::AV::AudioDeviceType deviceType, const char* deviceId,
+                                              int state) {
     if (deviceType != ZEGO::AV::AudioDevice_Input && deviceType != ZEGO::AV::AudioDevice_Output) {
         return;
     }

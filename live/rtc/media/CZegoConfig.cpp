@@ -43,10 +43,11 @@ bool ReadHexByte(const std::string& piece, unsigned char& byte) {
         if (!isxdigit(static_cast<unsigned char>(c))) {
             return false;
         }
-        value = ((value << 4) | static_cast<unsigned>(isdigit(static_cast<unsigned char>(c))
-                                                          ? c - '0'
-                                                          : tolower(static_cast<unsigned char>(c)) - 'a' + 10)) &
-                0xFF;
+        value =
+            ((value << 4) | static_cast<unsigned>(isdigit(static_cast<unsigned char>(c))
+                                                      ? c - '0'
+                                                      : tolower(static_cast<unsigned char>(c)) - 'a' + 10)) &
+            0xFF;
     }
     byte = static_cast<unsigned char>(value);
     return true;
@@ -77,7 +78,8 @@ const unsigned char* CZegoConfig::ParseAppSign(int& length) {
         if (!ReadHexByte(pieces[i], byte)) {
             // A sign with a byte nobody can read would be refused by the
             // service anyway: none is better than a wrong one.
-            Loglane::ErrorLog("CZegoConfig::ParseAppSign: piece %zu is not a hexadecimal number, sign refused", i);
+            Loglane::ErrorLog(
+                "CZegoConfig::ParseAppSign: piece %zu is not a hexadecimal number, sign refused", i);
             m_sign.clear();
             return nullptr;
         }

@@ -80,7 +80,8 @@ bool CZegoEngine::UnInitSdk() {
 }
 
 bool CZegoEngine::LoginRoom() {
-    return LIVEROOM::LoginRoom(m_roomInfo.strRoomId.c_str(), m_roomInfo.nRole, m_roomInfo.strRoomName.c_str());
+    return LIVEROOM::LoginRoom(m_roomInfo.strRoomId.c_str(), m_roomInfo.nRole,
+                               m_roomInfo.strRoomName.c_str());
 }
 
 bool CZegoEngine::LogoutRoom() {
@@ -179,7 +180,8 @@ void CZegoEngine::SetNotifyWnd(HWND window) {
 }
 
 int32_t CZegoEngine::StartScreenShare(HWND window, int32_t /*frameRate*/, const RECT* region, bool enable,
-                                      bool /*byScreenRegion*/, int32_t bitrate, int32_t width, int32_t height) {
+                                      bool /*byScreenRegion*/, int32_t bitrate, int32_t width,
+                                      int32_t height) {
     if (m_screenCapture == nullptr) {
         return 0;
     }
@@ -319,7 +321,8 @@ std::string CZegoEngine::FindUserByStream(const std::string& streamId, HWND& vie
         if (streamId.empty()) {
             break;
         }
-        if (entry.strPlayStream == streamId || entry.strSmallStream == streamId || entry.strLargeStream == streamId) {
+        if (entry.strPlayStream == streamId || entry.strSmallStream == streamId ||
+            entry.strLargeStream == streamId) {
             view = entry.hView;
             return user;
         }

@@ -48,8 +48,8 @@ public:
     bool UpdatePlayView(HWND view, const std::string& streamId);
     bool SetPlayViewMode(const std::string& streamId);
     void SetNotifyWnd(HWND window);
-    int32_t StartScreenShare(HWND window, int32_t frameRate, const RECT* region, bool enable, bool byScreenRegion,
-                             int32_t bitrate, int32_t width, int32_t height);
+    int32_t StartScreenShare(HWND window, int32_t frameRate, const RECT* region, bool enable,
+                             bool byScreenRegion, int32_t bitrate, int32_t width, int32_t height);
     bool StopScreenShare();
     int32_t IsScreenSharing();
 

@@ -15,7 +15,8 @@ bool GetDefaultAudioEndpoint(int dataFlow, std::wstring& id, std::wstring& name)
         return false;
     }
     IMMDevice* endpoint = nullptr;
-    HRESULT result = enumerator->GetDefaultAudioEndpoint(static_cast<EDataFlow>(dataFlow), eConsole, &endpoint);
+    HRESULT result =
+        enumerator->GetDefaultAudioEndpoint(static_cast<EDataFlow>(dataFlow), eConsole, &endpoint);
     enumerator->Release();
     if (FAILED(result) || endpoint == nullptr) {
         return false;
@@ -93,9 +94,10 @@ bool CZegoObjectHelper::StopScreenShare() {
 }
 
 int32_t CZegoObjectHelper::StartScreenShare(HWND window, int32_t frameRate, const RECT* region, bool enable,
-                                            bool byScreenRegion, int32_t bitrate, int32_t width, int32_t height) {
-    return CZegoEngine::GetInstance()->StartScreenShare(window, frameRate, region, enable, byScreenRegion, bitrate,
-                                                        width, height);
+                                            bool byScreenRegion, int32_t bitrate, int32_t width,
+                                            int32_t height) {
+    return CZegoEngine::GetInstance()->StartScreenShare(window, frameRate, region, enable, byScreenRegion,
+                                                        bitrate, width, height);
 }
 
 void CZegoObjectHelper::SetNotifyWnd(HWND window) {

@@ -28,8 +28,8 @@ public:
     int32_t MuteLocalVideo(bool mute) override;
     int32_t IsScreenSharing() override;
     bool StopScreenShare() override;
-    int32_t StartScreenShare(HWND window, int32_t frameRate, const RECT* region, bool enable, bool byScreenRegion,
-                             int32_t bitrate, int32_t width, int32_t height) override;
+    int32_t StartScreenShare(HWND window, int32_t frameRate, const RECT* region, bool enable,
+                             bool byScreenRegion, int32_t bitrate, int32_t width, int32_t height) override;
     void SetNotifyWnd(HWND window) override;
     bool LeaveChannel() override;
     void ApplyDeviceConfig(std::shared_ptr<CConfigIni>& config) override;

@@ -68,8 +68,9 @@ void CZegoScreenCapture::SetTargetWindow(HWND window) {
 }
 
 void CZegoScreenCapture::OnFrameAvailable(const char* data, uint32_t length,
-                                          const ZegoScreenCaptureVideoCaptureFormat* format, uint64_t referenceTime,
-                                          uint32_t referenceTimeScale, void* userData) {
+                                          const ZegoScreenCaptureVideoCaptureFormat* format,
+                                          uint64_t referenceTime, uint32_t referenceTimeScale,
+                                          void* userData) {
     auto* self = static_cast<CZegoScreenCapture*>(userData);
     if (self == nullptr || self->m_factory == nullptr || format == nullptr) {
         return;
@@ -86,5 +87,6 @@ void CZegoScreenCapture::OnFrameAvailable(const char* data, uint32_t length,
     }
     frameFormat.rotation = format->rotation;
     frameFormat.pixel_format = static_cast<AVE::VideoPixelFormat>(format->video_pixel_format);
-    self->m_factory->DeliverFrame(data, static_cast<int>(length), frameFormat, referenceTime, referenceTimeScale);
+    self->m_factory->DeliverFrame(data, static_cast<int>(length), frameFormat, referenceTime,
+                                  referenceTimeScale);
 }

@@ -28,8 +28,9 @@ public:
     void SetTargetWindow(HWND window);
     ZegoExternalCaptureFactory* GetFactory() const { return m_factory; }
 
-    static void OnFrameAvailable(const char* data, uint32_t length, const ZegoScreenCaptureVideoCaptureFormat* format,
-                                 uint64_t referenceTime, uint32_t referenceTimeScale, void* userData);
+    static void OnFrameAvailable(const char* data, uint32_t length,
+                                 const ZegoScreenCaptureVideoCaptureFormat* format, uint64_t referenceTime,
+                                 uint32_t referenceTimeScale, void* userData);
 
 private:
     // Registered with the SDK: never deleted.

@@ -54,8 +54,10 @@ AVE::VideoCaptureDevice::Client* ZegoExternalCaptureDevice::GetClient() const {
     return m_capturing ? m_client : nullptr;
 }
 
-bool ZegoExternalCaptureDevice::DeliverFrame(const char* data, int length, const AVE::VideoCaptureFormat& format,
-                                             unsigned long long referenceTime, unsigned int referenceTimeScale) {
+bool ZegoExternalCaptureDevice::DeliverFrame(const char* data, int length,
+                                             const AVE::VideoCaptureFormat& format,
+                                             unsigned long long referenceTime,
+                                             unsigned int referenceTimeScale) {
     // Held during the hand-over: a release waits for the frame in flight.
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_capturing || m_client == nullptr) {

@@ -21,8 +21,10 @@ ZegoExternalCaptureDevice* ZegoExternalCaptureFactory::GetDevice() {
     return m_device.get();
 }
 
-bool ZegoExternalCaptureFactory::DeliverFrame(const char* data, int length, const AVE::VideoCaptureFormat& format,
-                                              unsigned long long referenceTime, unsigned int referenceTimeScale) {
+bool ZegoExternalCaptureFactory::DeliverFrame(const char* data, int length,
+                                              const AVE::VideoCaptureFormat& format,
+                                              unsigned long long referenceTime,
+                                              unsigned int referenceTimeScale) {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_device && m_device->DeliverFrame(data, length, format, referenceTime, referenceTimeScale);
 }

@@ -37,8 +37,8 @@ enum AgoraEventId {
     EID_AUDIO_EFFECT_FINISHED = 34,
 };
 
-constexpr UINT kAgoraEventFirst = WM_MSGID(1);   // 1537
-constexpr UINT kAgoraEventLast = WM_MSGID(34);   // 1570
+constexpr UINT kAgoraEventFirst = WM_MSGID(1);  // 1537
+constexpr UINT kAgoraEventLast = WM_MSGID(34);  // 1570
 
 struct _AGE_JOINCHANNEL_SUCCESS {
     std::string channel;

@@ -79,7 +79,8 @@ void CAGEngineEventHandler::onUserJoined(agora::rtc::uid_t uid, int elapsed) {
     _Post(EID_USER_JOINED, record);
 }
 
-void CAGEngineEventHandler::onUserOffline(agora::rtc::uid_t uid, agora::rtc::USER_OFFLINE_REASON_TYPE reason) {
+void CAGEngineEventHandler::onUserOffline(agora::rtc::uid_t uid,
+                                          agora::rtc::USER_OFFLINE_REASON_TYPE reason) {
     _AGE_USER_OFFLINE* record = new _AGE_USER_OFFLINE;
     record->uid = uid;
     record->reason = reason;
@@ -151,7 +152,8 @@ void CAGEngineEventHandler::onFirstLocalVideoFrame(int width, int height, int el
     _Post(EID_FIRST_LOCAL_VIDEO_FRAME, record);
 }
 
-void CAGEngineEventHandler::onFirstRemoteVideoDecoded(agora::rtc::uid_t uid, int width, int height, int elapsed) {
+void CAGEngineEventHandler::onFirstRemoteVideoDecoded(agora::rtc::uid_t uid, int width, int height,
+                                                      int elapsed) {
     _AGE_FIRST_REMOTE_VIDEO_DECODED* record = new _AGE_FIRST_REMOTE_VIDEO_DECODED;
     record->uid = uid;
     record->width = width;
@@ -160,7 +162,8 @@ void CAGEngineEventHandler::onFirstRemoteVideoDecoded(agora::rtc::uid_t uid, int
     _Post(EID_FIRST_REMOTE_VIDEO_DECODED, record);
 }
 
-void CAGEngineEventHandler::onFirstRemoteVideoFrame(agora::rtc::uid_t uid, int width, int height, int elapsed) {
+void CAGEngineEventHandler::onFirstRemoteVideoFrame(agora::rtc::uid_t uid, int width, int height,
+                                                    int elapsed) {
     _AGE_FIRST_REMOTE_VIDEO_DECODED* record = new _AGE_FIRST_REMOTE_VIDEO_DECODED;
     record->uid = uid;
     record->width = width;

@@ -33,7 +33,8 @@ public:
     void onConnectionInterrupted() override;
     void onConnectionLost() override;
     void onApiCallExecuted(int err, const char* api, const char* result) override;
-    void onAudioQuality(agora::rtc::uid_t uid, int quality, unsigned short delay, unsigned short lost) override;
+    void onAudioQuality(agora::rtc::uid_t uid, int quality, unsigned short delay,
+                        unsigned short lost) override;
     void onRtcStats(const agora::rtc::RtcStats& stat) override;
     void onNetworkQuality(agora::rtc::uid_t uid, int txQuality, int rxQuality) override;
     void onLocalVideoStats(const agora::rtc::LocalVideoStats& stats) override;

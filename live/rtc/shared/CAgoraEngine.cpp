@@ -118,8 +118,8 @@ int CAgoraEngine::JoinChannel(const wchar_t* channel, uint32_t uid, const char* 
     }
     // The whole name: a name cut short would be another channel.
     std::string name = Utf8(channel);
-    return engine->joinChannel(token, name.c_str(), "{\"owner\":true,\"width\":640,\"height\":480,\"bitrate\":500}",
-                               uid);
+    return engine->joinChannel(token, name.c_str(),
+                               "{\"owner\":true,\"width\":640,\"height\":480,\"bitrate\":500}", uid);
 }
 
 bool CAgoraEngine::LeaveChannel() {
@@ -167,25 +167,29 @@ int CAgoraEngine::EnableLoopbackRecording(bool enable, const wchar_t* deviceName
         return -ERR_NOT_INITIALIZED;
     }
     std::string name = Utf8(deviceName);
-    return RtcEngineParameters(*engine).enableLoopbackRecording(enable, deviceName != nullptr ? name.c_str() : nullptr);
+    return RtcEngineParameters(*engine).enableLoopbackRecording(
+        enable, deviceName != nullptr ? name.c_str() : nullptr);
 }
 
 bool CAgoraEngine::StartAudioMixing(const wchar_t* path, bool loopback, bool replace, int cycle) {
     IRtcEngine* engine = GetRtcEngine();
     std::string file = Utf8(path);
-    return engine != nullptr && RtcEngineParameters(*engine).startAudioMixing(file.c_str(), loopback, replace, cycle) == 0;
+    return engine != nullptr &&
+           RtcEngineParameters(*engine).startAudioMixing(file.c_str(), loopback, replace, cycle) == 0;
 }
 
 int CAgoraEngine::SetRemoteVideoStream(uint32_t uid, int type) {
     IRtcEngine* engine = GetRtcEngine();
-    return engine != nullptr ? engine->setRemoteVideoStreamType(uid, static_cast<REMOTE_VIDEO_STREAM_TYPE>(type))
-                             : -ERR_NOT_INITIALIZED;
+    return engine != nullptr
+               ? engine->setRemoteVideoStreamType(uid, static_cast<REMOTE_VIDEO_STREAM_TYPE>(type))
+               : -ERR_NOT_INITIALIZED;
 }
 
 int CAgoraEngine::SetRemoteDefaultVideoStreamType(int type) {
     IRtcEngine* engine = GetRtcEngine();
-    return engine != nullptr ? engine->setRemoteDefaultVideoStreamType(static_cast<REMOTE_VIDEO_STREAM_TYPE>(type))
-                             : -ERR_NOT_INITIALIZED;
+    return engine != nullptr
+               ? engine->setRemoteDefaultVideoStreamType(static_cast<REMOTE_VIDEO_STREAM_TYPE>(type))
+               : -ERR_NOT_INITIALIZED;
 }
 
 int CAgoraEngine::EnableDualStreamMode(bool enable) {
@@ -208,7 +212,8 @@ int CAgoraEngine::SetLowStreamParameters(int preset) {
     }
     char text[160];
     snprintf(text, sizeof(text),
-             "{\"che.video.lowBitRateStreamParameter\":{\"width\":%d,\"height\":%d,\"frameRate\":%d,\"bitRate\":%d}}",
+             "{\"che.video.lowBitRateStreamParameter\":{\"width\":%d,\"height\":%d,\"frameRate\":%d,"
+             "\"bitRate\":%d}}",
              width, height, frameRate, bitRate);
     return AParameter(*engine)->setParameters(text);
 }

@@ -45,7 +45,8 @@ bool CAgoraSignalInstance::SendChannelMsg(const std::string& channel, const std:
     if (m_sdk == nullptr) {
         return false;
     }
-    m_sdk->sendChannelMessage(channel.c_str(), channel.size(), message.c_str(), message.size(), "ChannelMsg", 10);
+    m_sdk->sendChannelMessage(channel.c_str(), channel.size(), message.c_str(), message.size(), "ChannelMsg",
+                              10);
     return true;
 }
 
@@ -65,8 +66,8 @@ bool CAgoraSignalInstance::Login(const std::string& account, uint32_t uid) {
     std::string appId = GbkToUtf8(m_appId);
     std::string name = GbkToUtf8(account);
     std::string token = GbkToUtf8(m_uidToken);
-    m_sdk->login(appId.c_str(), appId.size(), name.c_str(), name.size(), token.c_str(), token.size(), uid, "", 0,
-                 kRetrySeconds, kRetryCount);
+    m_sdk->login(appId.c_str(), appId.size(), name.c_str(), name.size(), token.c_str(), token.size(), uid, "",
+                 0, kRetrySeconds, kRetryCount);
     return true;
 }
 
@@ -79,8 +80,8 @@ bool CAgoraSignalInstance::LoginWithToken(const std::string& account, const std:
     std::string appId = GbkToUtf8(m_appId);
     std::string name = GbkToUtf8(account);
     std::string credential = GbkToUtf8(token);
-    m_sdk->login(appId.c_str(), appId.size(), name.c_str(), name.size(), credential.c_str(), credential.size(), 0, "",
-                 0, kRetrySeconds, kRetryCount);
+    m_sdk->login(appId.c_str(), appId.size(), name.c_str(), name.size(), credential.c_str(),
+                 credential.size(), 0, "", 0, kRetrySeconds, kRetryCount);
     return true;
 }
 

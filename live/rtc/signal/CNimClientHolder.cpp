@@ -29,7 +29,8 @@ void CNimClientHolder::_ForEach(F call) {
     }
 }
 
-bool CNimClientHolder::Acquire(INimClientEvents* channel, const std::string& appKey, const std::string& dbKey) {
+bool CNimClientHolder::Acquire(INimClientEvents* channel, const std::string& appKey,
+                               const std::string& dbKey) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_initialised) {
@@ -58,7 +59,8 @@ bool CNimClientHolder::Acquire(INimClientEvents* channel, const std::string& app
     nim::Client::RegAutoReloginCb([this](const nim::LoginRes& result) {
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            m_loggedIn = result.res_code_ == nim::kNIMResSuccess && result.login_step_ == nim::kNIMLoginStepLogin;
+            m_loggedIn =
+                result.res_code_ == nim::kNIMResSuccess && result.login_step_ == nim::kNIMLoginStepLogin;
         }
         _ForEach([&](INimClientEvents* c) { c->OnNimRelogin(result); });
     });
@@ -96,7 +98,8 @@ bool CNimClientHolder::Login(INimClientEvents* channel, const std::string& appKe
         channel->OnNimLogin(result);
         return true;
     }
-    if (!nim::Client::Login(appKey, account, token, [this](const nim::LoginRes& result) { _OnLogin(result); })) {
+    if (!nim::Client::Login(appKey, account, token,
+                            [this](const nim::LoginRes& result) { _OnLogin(result); })) {
         std::lock_guard<std::mutex> guard(m_lock);
         m_loggingIn = false;
         m_waiting.clear();

@@ -35,7 +35,8 @@ public:
         m_cancelled = false;
         m_threads.emplace_back([this] {
             std::unique_lock<std::mutex> wait(m_lock);
-            if (m_changed.wait_for(wait, KesClock::ToReal(kLoginReportDelayMs), [this] { return m_cancelled; })) {
+            if (m_changed.wait_for(wait, KesClock::ToReal(kLoginReportDelayMs),
+                                   [this] { return m_cancelled; })) {
                 return;
             }
             wait.unlock();
@@ -128,8 +129,8 @@ bool CNimGroupSignalMsg::LeaveChannel() {
 }
 
 void CNimGroupSignalMsg::SendMsg(const std::string& text) {
-    nim::Talk::SendMsg(nim::Talk::CreateTextMessage(m_channelId, nim::kNIMSessionTypeTeam, nim::Tool::GetUuid(), text,
-                                                    nim::MessageSetting(), 0));
+    nim::Talk::SendMsg(nim::Talk::CreateTextMessage(m_channelId, nim::kNIMSessionTypeTeam,
+                                                    nim::Tool::GetUuid(), text, nim::MessageSetting(), 0));
 }
 
 void CNimGroupSignalMsg::Exit() {

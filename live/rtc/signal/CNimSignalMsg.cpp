@@ -52,7 +52,8 @@ int64_t CNimSignalMsg::RoomId(const std::string& channelId) {
 }
 
 void CNimSignalMsg::Init() {
-    m_acquired = CNimClientHolder::Instance().Acquire(this, m_appId, CAppSettings::GetText("NimChatRoomDbKey"));
+    m_acquired =
+        CNimClientHolder::Instance().Acquire(this, m_appId, CAppSettings::GetText("NimChatRoomDbKey"));
     nim_chatroom::ChatRoom::RegEnterCb(&CNimSignalMsg::CallbackChatroomEnter);
     nim_chatroom::ChatRoom::RegExitCb([](int64_t, int, int) {});
     nim_chatroom::ChatRoom::RegReceiveMsgCb(&CNimSignalMsg::CallbackChatroomReceiveMsg);
@@ -163,8 +164,9 @@ void CNimSignalMsg::CallbackDisconnect() {
     Loglane::InfoLog("CallbackDisconnect");
 }
 
-void CNimSignalMsg::CallbackChatroomEnter(int64_t roomId, int step, int code, const nim_chatroom::ChatRoomInfo&,
-                                         const nim_chatroom::ChatRoomMemberInfo&) {
+void CNimSignalMsg::CallbackChatroomEnter(int64_t roomId, int step, int code,
+                                          const nim_chatroom::ChatRoomInfo&,
+                                          const nim_chatroom::ChatRoomMemberInfo&) {
     if (code != nim::kNIMResSuccess) {
         Loglane::InfoLog("CallbackChatroomEnter::Failed");
         Poster().Post(WM_SIGNAL_CHANNEL_JOIN_FAILED, 0);
@@ -213,7 +215,7 @@ void CNimSignalMsg::CallBackLogoutCb(int code) {
 
 void CNimSignalMsg::CallbackNotify(int64_t roomId, const nim_chatroom::ChatRoomNotification& notification) {
     char line[250];
-    snprintf(line, sizeof(line), "CallbackNotify room_id=%d NIMChatRoomNotificationId=%d ", static_cast<int>(roomId),
-             notification.id_);
+    snprintf(line, sizeof(line), "CallbackNotify room_id=%d NIMChatRoomNotificationId=%d ",
+             static_cast<int>(roomId), notification.id_);
     Loglane::InfoLog("%s", line);
 }

@@ -36,10 +36,12 @@ public:
     static void CallbackLogin(const nim::LoginRes& result);
     static void CallbackKickout(const nim::KickoutRes& result);
     static void CallbackDisconnect();
-    static void CallbackChatroomEnter(int64_t roomId, int step, int code, const nim_chatroom::ChatRoomInfo& info,
+    static void CallbackChatroomEnter(int64_t roomId, int step, int code,
+                                      const nim_chatroom::ChatRoomInfo& info,
                                       const nim_chatroom::ChatRoomMemberInfo& member);
     static void CallbackChatroomReceiveMsg(int64_t roomId, const nim_chatroom::ChatRoomMessage& message);
-    static void CallbackChatroomSendMsgAck(int64_t roomId, int code, const nim_chatroom::ChatRoomMessage& message);
+    static void CallbackChatroomSendMsgAck(int64_t roomId, int code,
+                                           const nim_chatroom::ChatRoomMessage& message);
     static void CallBackLogoutCb(int code);
     static void CallbackNotify(int64_t roomId, const nim_chatroom::ChatRoomNotification& notification);
 

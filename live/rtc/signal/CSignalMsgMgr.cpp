@@ -370,8 +370,8 @@ void CSignalMsgMgr::onSignalLoginSuccess(int type, std::shared_ptr<KESTRIN::Sign
     if (!s_joinStep.exchange(true))
         Loglane::InfoLog("Join step: signalling login");
     if (record) {
-        Loglane::InfoLog("CSignalMsgMgr::onSignalLoginSuccess(signal=[%d];uid=[%u];fd=[%d])", type, record->uid,
-                         record->fd);
+        Loglane::InfoLog("CSignalMsgMgr::onSignalLoginSuccess(signal=[%d];uid=[%u];fd=[%d])", type,
+                         record->uid, record->fd);
     } else {
         Loglane::InfoLog("CSignalMsgMgr::onSignalLoginSuccess(signal=[%d])", type);
     }
@@ -384,18 +384,20 @@ void CSignalMsgMgr::onSignalLoginSuccess(int type, std::shared_ptr<KESTRIN::Sign
 
 void CSignalMsgMgr::onSignalLoginFailed(int type, std::shared_ptr<KESTRIN::SignalLoginFailed> record) {
     if (record) {
-        Loglane::InfoLog("CSignalMsgMgr::onSignalLoginFailed(signal=[%d];scode=[%d];ecode=[%d];msg=[%s])", type,
-                         record->scode, record->ecode, record->msg.c_str());
+        Loglane::InfoLog("CSignalMsgMgr::onSignalLoginFailed(signal=[%d];scode=[%d];ecode=[%d];msg=[%s])",
+                         type, record->scode, record->ecode, record->msg.c_str());
     } else {
         Loglane::InfoLog("CSignalMsgMgr::onSignalLoginFailed(signal=[%d])", type);
     }
     _OnSignalDown(type, SIGNAL_STATE_FAILED, FailInfoOf(record));
 }
 
-void CSignalMsgMgr::onSignalChannelJoinFailed(int type, std::shared_ptr<KESTRIN::SignalChannelJoinFailed> record) {
+void CSignalMsgMgr::onSignalChannelJoinFailed(int type,
+                                              std::shared_ptr<KESTRIN::SignalChannelJoinFailed> record) {
     if (record) {
-        Loglane::InfoLog("CSignalMsgMgr::onSignalChannelJoinFailed(signal=[%d];channelId=[%s];scode=[%d];ecode=[%d])",
-                         type, record->channelId.c_str(), record->scode, record->ecode);
+        Loglane::InfoLog(
+            "CSignalMsgMgr::onSignalChannelJoinFailed(signal=[%d];channelId=[%s];scode=[%d];ecode=[%d])",
+            type, record->channelId.c_str(), record->scode, record->ecode);
     } else {
         Loglane::InfoLog("CSignalMsgMgr::onSignalChannelJoinFailed(signal=[%d])", type);
     }
@@ -404,8 +406,8 @@ void CSignalMsgMgr::onSignalChannelJoinFailed(int type, std::shared_ptr<KESTRIN:
 
 void CSignalMsgMgr::onSignalLogout(int type, std::shared_ptr<KESTRIN::SignalLogout> record) {
     if (record) {
-        Loglane::InfoLog("CSignalMsgMgr::onSignalLogout(signal=[%d];scode=[%d];ecode=[%d])", type, record->scode,
-                         record->ecode);
+        Loglane::InfoLog("CSignalMsgMgr::onSignalLogout(signal=[%d];scode=[%d];ecode=[%d])", type,
+                         record->scode, record->ecode);
     } else {
         Loglane::InfoLog("CSignalMsgMgr::onSignalLogout(signal=[%d])", type);
     }
@@ -450,7 +452,8 @@ void CSignalMsgMgr::onSignalChannelJoined(int type, std::shared_ptr<KESTRIN::Sig
     _Tell(reports);
 }
 
-void CSignalMsgMgr::onMessageChannelReceive(int type, std::shared_ptr<KESTRIN::SignalMessageChannelReceive> record) {
+void CSignalMsgMgr::onMessageChannelReceive(int type,
+                                            std::shared_ptr<KESTRIN::SignalMessageChannelReceive> record) {
     if (!record) {
         Loglane::InfoLog("CSignalMsgMgr::onMessageChannelReceive(signal=[%d])", type);
         return;
@@ -461,8 +464,9 @@ void CSignalMsgMgr::onMessageChannelReceive(int type, std::shared_ptr<KESTRIN::S
         LogExcerpt(record->msg).c_str());
     uint32_t own = m_currentUid.load();
     if (record->uid == own) {
-        Loglane::InfoLog("do not deal myself msg : CSignalMsgMgr::onMessageChannelReceive(signal=[%d];m_currentUid=[%u])",
-                         type, own);
+        Loglane::InfoLog(
+            "do not deal myself msg : CSignalMsgMgr::onMessageChannelReceive(signal=[%d];m_currentUid=[%u])",
+            type, own);
         return;
     }
     if (record->msg.empty()) {
@@ -476,7 +480,8 @@ void CSignalMsgMgr::onMessageChannelReceive(int type, std::shared_ptr<KESTRIN::S
     _Tell(reports);
 }
 
-void CSignalMsgMgr::onMessageInstantReceive(int type, std::shared_ptr<KESTRIN::SignalMessageInstantReceive> record) {
+void CSignalMsgMgr::onMessageInstantReceive(int type,
+                                            std::shared_ptr<KESTRIN::SignalMessageInstantReceive> record) {
     if (!record) {
         Loglane::InfoLog("CSignalMsgMgr::onMessageInstantReceive(signal=[%d])", type);
         return;
@@ -494,9 +499,11 @@ void CSignalMsgMgr::onMessageInstantReceive(int type, std::shared_ptr<KESTRIN::S
     _Tell(reports);
 }
 
-void CSignalMsgMgr::onMessageSendSuccess(int type, std::shared_ptr<KESTRIN::SignalMessageSendSuccess> record) {
+void CSignalMsgMgr::onMessageSendSuccess(int type,
+                                         std::shared_ptr<KESTRIN::SignalMessageSendSuccess> record) {
     if (record) {
-        Loglane::InfoLog("CSignalMsgMgr::onMessageSendSuccess(signal=[%d];msgId=[%s])", type, record->msgId.c_str());
+        Loglane::InfoLog("CSignalMsgMgr::onMessageSendSuccess(signal=[%d];msgId=[%s])", type,
+                         record->msgId.c_str());
     } else {
         Loglane::InfoLog("CSignalMsgMgr::onMessageSendSuccess(signal=[%d])", type);
     }
@@ -504,8 +511,8 @@ void CSignalMsgMgr::onMessageSendSuccess(int type, std::shared_ptr<KESTRIN::Sign
 
 void CSignalMsgMgr::onMessageSendError(int type, std::shared_ptr<KESTRIN::SignalMessageSendError> record) {
     if (record) {
-        Loglane::InfoLog("CSignalMsgMgr::onMessageSendError(signal=[%d];ecode=[%d];msg=[%s])", type, record->ecode,
-                         record->msgId.c_str());
+        Loglane::InfoLog("CSignalMsgMgr::onMessageSendError(signal=[%d];ecode=[%d];msg=[%s])", type,
+                         record->ecode, record->msgId.c_str());
     } else {
         Loglane::InfoLog("CSignalMsgMgr::onMessageSendError(signal=[%d])", type);
     }

@@ -90,8 +90,8 @@ void CSingleCallBack::onMessageInstantReceive(const char* account, size_t, uint3
     Notify(WM_SIGNAL_INSTANT_RECEIVE, reinterpret_cast<WPARAM>(record));
 }
 
-void CSingleCallBack::onMessageChannelReceive(const char* channelId, size_t, const char* account, size_t, uint32_t,
-                                              const char* message, size_t) {
+void CSingleCallBack::onMessageChannelReceive(const char* channelId, size_t, const char* account, size_t,
+                                              uint32_t, const char* message, size_t) {
     // The sender is the account the service vouches for; one that is no
     // uid cannot be anybody of the lesson.
     uint32_t uid = 0;

@@ -30,7 +30,8 @@ public:
     void onMessageChannelReceive(const char* channelId, size_t channelLength, const char* account,
                                  size_t accountLength, uint32_t uid, const char* message,
                                  size_t messageLength) override;
-    void onError(const char* name, size_t nameLength, int ecode, const char* desc, size_t descLength) override;
+    void onError(const char* name, size_t nameLength, int ecode, const char* desc,
+                 size_t descLength) override;
 
 private:
     uint32_t m_value;  // kept, not used

@@ -61,7 +61,8 @@ void FreeSignalRecord(UINT message, WPARAM record) {
 }
 
 bool ParseSignalUid(const std::string& account, uint32_t& uid) {
-    if (account.empty() || account.size() > 10 || account.find_first_not_of("0123456789") != std::string::npos) {
+    if (account.empty() || account.size() > 10 ||
+        account.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
     unsigned long long value = strtoull(account.c_str(), nullptr, 10);

@@ -84,41 +84,41 @@ public:
     virtual int DoShowStudent(int on, int uid);
 
     // The normal commands, one per id (OnNormalCommand passes a and b).
-    virtual int OnCmdShareApp(intptr_t a, intptr_t b);            // 10
-    virtual int OnCmdMicrophoneAll(intptr_t a, intptr_t b);       // 0
-    virtual int OnCmdPenAll(intptr_t a, intptr_t b);              // 1
-    virtual int OnRecord(intptr_t a, intptr_t b);                 // 2
-    virtual int OnCmdBrush(intptr_t a, intptr_t b);               // 3 (user, on)
-    virtual int OnCmdMicrophone(intptr_t a, intptr_t b);          // 4 (user, on)
-    virtual int OnCmdCamera(intptr_t a, intptr_t b);              // 5 (user, on)
-    virtual int OnCmdEnlarge(intptr_t a, intptr_t b);             // 6 (uid)
-    virtual int OnCmdSyncDisplayType(intptr_t a, intptr_t b);     // 7
-    virtual int OnCmdShowPractice(intptr_t a, intptr_t b);        // 8
-    virtual int OnCmdPopupView(intptr_t a, intptr_t b);           // 9 (uid, value)
-    virtual int OnCmdClassExcitation(intptr_t a, intptr_t b);     // 11 (uid)
-    virtual int OnCmdExcitationAnimation(intptr_t a, intptr_t b); // 12 (arg, flag)
-    virtual int OnCmdStartWorker(intptr_t a, intptr_t b);         // 13
-    virtual int OnCmdGiftsShop(intptr_t a, intptr_t b);           // 14 (user)
+    virtual int OnCmdShareApp(intptr_t a, intptr_t b);             // 10
+    virtual int OnCmdMicrophoneAll(intptr_t a, intptr_t b);        // 0
+    virtual int OnCmdPenAll(intptr_t a, intptr_t b);               // 1
+    virtual int OnRecord(intptr_t a, intptr_t b);                  // 2
+    virtual int OnCmdBrush(intptr_t a, intptr_t b);                // 3 (user, on)
+    virtual int OnCmdMicrophone(intptr_t a, intptr_t b);           // 4 (user, on)
+    virtual int OnCmdCamera(intptr_t a, intptr_t b);               // 5 (user, on)
+    virtual int OnCmdEnlarge(intptr_t a, intptr_t b);              // 6 (uid)
+    virtual int OnCmdSyncDisplayType(intptr_t a, intptr_t b);      // 7
+    virtual int OnCmdShowPractice(intptr_t a, intptr_t b);         // 8
+    virtual int OnCmdPopupView(intptr_t a, intptr_t b);            // 9 (uid, value)
+    virtual int OnCmdClassExcitation(intptr_t a, intptr_t b);      // 11 (uid)
+    virtual int OnCmdExcitationAnimation(intptr_t a, intptr_t b);  // 12 (arg, flag)
+    virtual int OnCmdStartWorker(intptr_t a, intptr_t b);          // 13
+    virtual int OnCmdGiftsShop(intptr_t a, intptr_t b);            // 14 (user)
     virtual int OnCmdIdle15(intptr_t a, intptr_t b);
-    virtual int OnCmdGiftToTeacher(intptr_t a, intptr_t b);       // 16 (fromUid, giftId)
-    virtual int OnCmdSendGiftFailed(intptr_t a, intptr_t b);      // 17 (uid)
+    virtual int OnCmdGiftToTeacher(intptr_t a, intptr_t b);   // 16 (fromUid, giftId)
+    virtual int OnCmdSendGiftFailed(intptr_t a, intptr_t b);  // 17 (uid)
     virtual int OnCmdIdle18(intptr_t a, intptr_t b);
-    virtual int OnCmdBuyUseOrnamentDone(intptr_t a, intptr_t b);  // 19 (uid, ornamentId)
-    virtual int OnCmdBuyUseOrnamentFailed(intptr_t a, intptr_t b);// 20 (uid)
+    virtual int OnCmdBuyUseOrnamentDone(intptr_t a, intptr_t b);    // 19 (uid, ornamentId)
+    virtual int OnCmdBuyUseOrnamentFailed(intptr_t a, intptr_t b);  // 20 (uid)
     virtual int OnCmdNoId(intptr_t a, intptr_t b);
-    virtual int OnCmdUseOrnamentDone(intptr_t a, intptr_t b);     // 22 (uid, ornamentId)
-    virtual int OnCmdUseOrnamentFailed(intptr_t a, intptr_t b);   // 23 (uid)
-    virtual int OnCmdGiftAnimation(intptr_t a, intptr_t b);       // 28 (uid, UsAnimationInfo*)
-    virtual int OnCmdOrnamentAnimation(intptr_t a, intptr_t b);   // 29 (uid, UsAnimationInfo*)
-    virtual int OnCmdMedalAnimation(intptr_t a, intptr_t b);      // 30 (uid, UsAnimationInfo*)
-    virtual int OnCmdMedalPicture(intptr_t a, intptr_t b);        // 32 (uid)
-    virtual int OnCmdOrnamentPicture(intptr_t a, intptr_t b);     // 33 (uid)
-    virtual int OnCmdBlocksAnimation(intptr_t a, intptr_t b);     // 31 (uid, UsBlocksInfo*)
-    virtual int OnCmdNewMedal(intptr_t a, intptr_t b);            // 24 (uid, medalId)
-    virtual int OnCmdBlocksAwarded(intptr_t a, intptr_t b);       // 25 (uid, ExcitingScoreResult*)
-    virtual int OnCmdCurrentMedalChanged(intptr_t a, intptr_t b); // 26 (uid, medalId)
-    virtual int OnCmdCurrentOrnamentChanged(intptr_t a, intptr_t b); // 27 (uid, ornamentId)
-    virtual int OnCmdExcitationOpenChanged(intptr_t a, intptr_t b);  // 34
+    virtual int OnCmdUseOrnamentDone(intptr_t a, intptr_t b);         // 22 (uid, ornamentId)
+    virtual int OnCmdUseOrnamentFailed(intptr_t a, intptr_t b);       // 23 (uid)
+    virtual int OnCmdGiftAnimation(intptr_t a, intptr_t b);           // 28 (uid, UsAnimationInfo*)
+    virtual int OnCmdOrnamentAnimation(intptr_t a, intptr_t b);       // 29 (uid, UsAnimationInfo*)
+    virtual int OnCmdMedalAnimation(intptr_t a, intptr_t b);          // 30 (uid, UsAnimationInfo*)
+    virtual int OnCmdMedalPicture(intptr_t a, intptr_t b);            // 32 (uid)
+    virtual int OnCmdOrnamentPicture(intptr_t a, intptr_t b);         // 33 (uid)
+    virtual int OnCmdBlocksAnimation(intptr_t a, intptr_t b);         // 31 (uid, UsBlocksInfo*)
+    virtual int OnCmdNewMedal(intptr_t a, intptr_t b);                // 24 (uid, medalId)
+    virtual int OnCmdBlocksAwarded(intptr_t a, intptr_t b);           // 25 (uid, ExcitingScoreResult*)
+    virtual int OnCmdCurrentMedalChanged(intptr_t a, intptr_t b);     // 26 (uid, medalId)
+    virtual int OnCmdCurrentOrnamentChanged(intptr_t a, intptr_t b);  // 27 (uid, ornamentId)
+    virtual int OnCmdExcitationOpenChanged(intptr_t a, intptr_t b);   // 34
 
     // The reward hooks; with check set, an event about the own user is
     // skipped (the own client showed it already).

@@ -32,7 +32,8 @@ public:
     // uid: the user the members are asked for, handed back to the handler.
     void Request_GetClassMembers(const wchar_t* pkClass, const wchar_t* pkSyllabus, int uid, int role,
                                  const CDataBase* data);
-    void Request_QuitClassRoom(const wchar_t* uid, const wchar_t* pkSyllabus, int role, const CDataBase* data);
+    void Request_QuitClassRoom(const wchar_t* uid, const wchar_t* pkSyllabus, int role,
+                               const CDataBase* data);
     void Request_TeacherOwnerClassConf(const wchar_t* pkSyllabus, const wchar_t* userId,
                                        const wchar_t* lessonStartTime, int role, const CDataBase* data);
     void Request_StudentOwnerClassConf(const wchar_t* pkSyllabus, const wchar_t* userId,
@@ -48,8 +49,8 @@ public:
     void Request_AddIncentiveRecord(const wchar_t* pkSyllabus, int teacherId, const wchar_t* studentIds,
                                     int incentiveId, int role, const CDataBase* data);
     // withUserKey: a student sends its user key as "pkUser", a teacher not.
-    void Request_FindAllGiftByUser(bool withUserKey, const wchar_t* pkUser, const wchar_t* vtsHourId, int role,
-                                   const CDataBase* data);
+    void Request_FindAllGiftByUser(bool withUserKey, const wchar_t* pkUser, const wchar_t* vtsHourId,
+                                   int role, const CDataBase* data);
     void Request_FindAllSkin(bool withUserKey, const wchar_t* pkUser, int role, const CDataBase* data);
     void Request_ExcitingMyScore(const wchar_t* pkUser, int role, const CDataBase* data);
     void Request_SkinDataClientInit(const wchar_t* pkUser, int role, const CDataBase* data);
@@ -72,7 +73,8 @@ public:
     // the response text, extra the row's user value.
     int OnDownloadNotify(int status, const wchar_t* url, const wchar_t* filePath, const char* data,
                          int64_t dataLength, int percent, intptr_t user1, intptr_t user2) override;
-    int OnDownloadDiscard(const wchar_t* url, const wchar_t* filePath, intptr_t user1, intptr_t user2) override;
+    int OnDownloadDiscard(const wchar_t* url, const wchar_t* filePath, intptr_t user1,
+                          intptr_t user2) override;
     int OnUploadNotify(int status, const char* url, const char* path, const char* data, int64_t dataLength,
                        int reserved, intptr_t user1, intptr_t user2, intptr_t extra) override;
     int OnUploadDiscard(const char* url, const char* path, intptr_t user1, intptr_t user2) override;

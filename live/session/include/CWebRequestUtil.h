@@ -64,11 +64,13 @@ public:
     void OnFindAllGiftByUser(int status, const char* host, const char* path, const char* text, int userValue);
     void OnFindAllSkin(int status, const char* host, const char* path, const char* text, int userValue);
     void OnExcitingMyScore(int status, const char* host, const char* path, const char* text, int userValue);
-    void OnSkinDataClientInit(int status, const char* host, const char* path, const char* text, int userValue);
+    void OnSkinDataClientInit(int status, const char* host, const char* path, const char* text,
+                              int userValue);
     void OnGiftById(int status, const char* host, const char* path, const char* text, int userValue);
     void OnSkinById(int status, const char* host, const char* path, const char* text, int userValue);
     void OnMedalById(int status, const char* host, const char* path, const char* text, int userValue);
-    void OnAccountMedalInfoById(int status, const char* host, const char* path, const char* text, int userValue);
+    void OnAccountMedalInfoById(int status, const char* host, const char* path, const char* text,
+                                int userValue);
     void OnGiftBuyAndGive(int status, const char* host, const char* path, const char* text, int userValue);
     void OnSkinBuyAndUse(int status, const char* host, const char* path, const char* text, int userValue);
     void OnSkinUse(int status, const char* host, const char* path, const char* text, int userValue);
@@ -82,12 +84,16 @@ public:
     // Lesson and account answers.
     void OnUserEncry(int status, const char* host, const char* path, const char* text, int userValue);
     void OnGetClassMembers(int status, const char* host, const char* path, const char* text, int userValue);
-    void OnGetIncentiveItemList(int status, const char* host, const char* path, const char* text, int userValue);
+    void OnGetIncentiveItemList(int status, const char* host, const char* path, const char* text,
+                                int userValue);
     void OnGetOssConfig(int status, const char* host, const char* path, const char* text, int userValue);
-    void OnTeacherOwnerClassConf(int status, const char* host, const char* path, const char* text, int userValue);
-    void OnStudentOwnerClassConf(int status, const char* host, const char* path, const char* text, int userValue);
+    void OnTeacherOwnerClassConf(int status, const char* host, const char* path, const char* text,
+                                 int userValue);
+    void OnStudentOwnerClassConf(int status, const char* host, const char* path, const char* text,
+                                 int userValue);
     void OnStudentConf(int status, const char* host, const char* path, const char* text, int userValue);
-    void OnAddIncentiveRecord(int status, const char* host, const char* path, const char* text, int userValue);
+    void OnAddIncentiveRecord(int status, const char* host, const char* path, const char* text,
+                              int userValue);
     void OnQuitClassRoom(int status, const char* host, const char* path, const char* text, int userValue);
     void OnStartLesson(int status, const char* host, const char* path, const char* text, int userValue);
 

@@ -34,4 +34,3 @@ int CShareStudentAllCmd_Student::IsNeedRecover() {
 int CShareStudentAllCmd_Student::CanCoexist(KESTRIN::ICmdObj* newCmd) {
     return newCmd != nullptr && newCmd->GetId() == UICMD_SHOW_STUDENT ? 1 : 0;
 }
-

@@ -5,7 +5,8 @@
 #include "ICmdObj.h"
 #include "IUserRecoverCmdObj.h"
 
-class CShareStudentAllCmd_Student : public virtual KESTRIN::ICmdObj, public virtual KESTRIN::IUserRecoverCmdObj {
+class CShareStudentAllCmd_Student : public virtual KESTRIN::ICmdObj,
+                                    public virtual KESTRIN::IUserRecoverCmdObj {
 public:
     CShareStudentAllCmd_Student(int a, intptr_t b);
     void SetParams(int a, intptr_t b) override;

@@ -5,7 +5,8 @@
 #include "ICmdObj.h"
 #include "IUserRecoverCmdObj.h"
 
-class CShareStudentAllCmd_Teacher : public virtual KESTRIN::ICmdObj, public virtual KESTRIN::IUserRecoverCmdObj {
+class CShareStudentAllCmd_Teacher : public virtual KESTRIN::ICmdObj,
+                                    public virtual KESTRIN::IUserRecoverCmdObj {
 public:
     CShareStudentAllCmd_Teacher(int a, intptr_t b);
     void SetParams(int a, intptr_t b) override;

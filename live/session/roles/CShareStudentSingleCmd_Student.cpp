@@ -2,7 +2,8 @@
 
 #include "CmdContext.h"
 
-CShareStudentSingleCmd_Student::CShareStudentSingleCmd_Student(int a, intptr_t b) : KESTRIN::ICmdObj(6, a, b) {
+CShareStudentSingleCmd_Student::CShareStudentSingleCmd_Student(int a, intptr_t b)
+    : KESTRIN::ICmdObj(6, a, b) {
     m_keep = 6;
 }
 
@@ -36,7 +37,7 @@ int CShareStudentSingleCmd_Student::IsNeedRecover() {
 
 int CShareStudentSingleCmd_Student::IsSameKind(KESTRIN::ICmdObj* newCmd) {
     auto* other = dynamic_cast<CShareStudentSingleCmd_Student*>(newCmd);
-    return other != nullptr && other->m_uid == m_uid  ? 1 : 0;
+    return other != nullptr && other->m_uid == m_uid ? 1 : 0;
 }
 
 int CShareStudentSingleCmd_Student::CanCoexist(KESTRIN::ICmdObj* newCmd) {

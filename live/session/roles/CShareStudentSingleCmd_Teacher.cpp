@@ -2,7 +2,8 @@
 
 #include "CmdContext.h"
 
-CShareStudentSingleCmd_Teacher::CShareStudentSingleCmd_Teacher(int a, intptr_t b) : KESTRIN::ICmdObj(6, a, b) {
+CShareStudentSingleCmd_Teacher::CShareStudentSingleCmd_Teacher(int a, intptr_t b)
+    : KESTRIN::ICmdObj(6, a, b) {
     m_keep = 6;
 }
 

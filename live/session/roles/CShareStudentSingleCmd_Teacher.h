@@ -5,7 +5,8 @@
 #include "ICmdObj.h"
 #include "IUserRecoverCmdObj.h"
 
-class CShareStudentSingleCmd_Teacher : public virtual KESTRIN::ICmdObj, public virtual KESTRIN::IUserRecoverCmdObj {
+class CShareStudentSingleCmd_Teacher : public virtual KESTRIN::ICmdObj,
+                                       public virtual KESTRIN::IUserRecoverCmdObj {
 public:
     CShareStudentSingleCmd_Teacher(int a, intptr_t b);
     void SetParams(int a, intptr_t b) override;

@@ -4,7 +4,8 @@
 #include "ICmdObj.h"
 #include "IUserRecoverCmdObj.h"
 
-class CShowWhiteBoardCmd_Teacher : public virtual KESTRIN::ICmdObj, public virtual KESTRIN::IUserRecoverCmdObj {
+class CShowWhiteBoardCmd_Teacher : public virtual KESTRIN::ICmdObj,
+                                   public virtual KESTRIN::IUserRecoverCmdObj {
 public:
     CShowWhiteBoardCmd_Teacher(int a, intptr_t b);
     int Execute() override;

@@ -31,7 +31,8 @@ void CUILogic::OnMutexCommand(int id, int a, intptr_t b) {
 }
 
 void CUILogic::_ExcuteCmd(ICmdObj* cmd, int a, intptr_t b, int deep) {
-    std::string line = "_ExcuteCmd(id[" + std::to_string(cmd->GetId()) + "],deep[" + std::to_string(deep) + "])";
+    std::string line =
+        "_ExcuteCmd(id[" + std::to_string(cmd->GetId()) + "],deep[" + std::to_string(deep) + "])";
     Loglane::InfoLog("%s", line.c_str());
     int result = 1;
     ICmdObj* top = m_activeCmds.empty() ? nullptr : m_activeCmds.top();

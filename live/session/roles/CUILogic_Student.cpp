@@ -268,7 +268,8 @@ void CUILogic_Student::_OnClassExcitation(const char* text) {
     if (cJSON_IsArray(counts)) {
         cJSON_ArrayForEach(entry, counts) {
             if (rolemsg::Has(entry, "uid") && rolemsg::Has(entry, "ExcitationNum")) {
-                store->SetExcitationNum(rolemsg::Lenient(entry, "uid"), rolemsg::Lenient(entry, "ExcitationNum"));
+                store->SetExcitationNum(rolemsg::Lenient(entry, "uid"),
+                                        rolemsg::Lenient(entry, "ExcitationNum"));
             }
         }
     }
@@ -491,7 +492,8 @@ void CUILogic_Student::GetUserLiveStatus(CAgoraUser* user, int /*mode*/, int vid
             out->text = L"@string/liveStatus_seeCode";
         } else {
             out->kind = 4;
-            out->text = user->GetRole() == 1 ? L"@string/liveStatus_sharing_teacher" : L"@string/liveStatus_sharing";
+            out->text =
+                user->GetRole() == 1 ? L"@string/liveStatus_sharing_teacher" : L"@string/liveStatus_sharing";
         }
     } else {
         out->kind = 2;

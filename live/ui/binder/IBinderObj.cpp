@@ -19,10 +19,16 @@ bool IBinderObj::Bind(IBinderObj* other) {
     return other->Bind(this);
 }
 
-int IBinderObj::QueryBinder(int, void*, void*) { return 0; }
+int IBinderObj::QueryBinder(int, void*, void*) {
+    return 0;
+}
 
-int IVideoRenderWnd::OnBinderEvent(int, intptr_t, void*) { return 0; }
+int IVideoRenderWnd::OnBinderEvent(int, intptr_t, void*) {
+    return 0;
+}
 
-int IVideoRenderWnd::QueryBinder(int, void*, void*) { return 0; }
+int IVideoRenderWnd::QueryBinder(int, void*, void*) {
+    return 0;
+}
 
 }  // namespace KESTRIN

@@ -37,7 +37,7 @@ namespace KESTRIN {
 class SLiveVideoContainerWnd;
 class SLiveViewTipWnd;
 class ILivePracticeWnd;
-}
+}  // namespace KESTRIN
 namespace SOUI {
 struct EventArgs;
 }
@@ -104,7 +104,8 @@ public:
     // ---- operations for the satellite windows and the events
     // The status window: loading, or an error that with closeOnOk blocks
     // every later status and closes the lesson on OK.
-    void ShowLiveStatus(bool show, bool loading, const wchar_t* text, bool closeOnOk, const wchar_t* buttonText);
+    void ShowLiveStatus(bool show, bool loading, const wchar_t* text, bool closeOnOk,
+                        const wchar_t* buttonText);
     // The signalling is ready and the media join asked for: show the lesson.
     void EnterClassView();
     void SetWindowPosAll(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
@@ -152,10 +153,10 @@ public:
     void UpdateShutPanel() override;
     void ShowPracticeWnd(bool show, bool flag) override;
     void GetVideoTileScreenPos(int uid, POINT* out) override;
-    void ShowCommonTipGuide(bool show, const POINT& point, int kind, const wchar_t* text, int autoHide) override;
+    void ShowCommonTipGuide(bool show, const POINT& point, int kind, const wchar_t* text,
+                            int autoHide) override;
     HWND GetOwnerHwnd() override;
     void ShowViewTip(int kind, const wchar_t* text, const wchar_t* userName, int flags) override;
-
 
     void OnBtnPractice();
 

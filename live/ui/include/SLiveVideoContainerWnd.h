@@ -22,21 +22,21 @@ class SLiveVideoContainerWnd : public SOUI::SWindow, public virtual IBinderObj {
 public:
     // The grid's binder events.
     enum {
-        EVT_RELAYOUT = 1,         // arg: const RECT* of the parent; answers the column width
-        EVT_VOLUME = 2,           // arg: const VideoVolumeReport*
-        EVT_NETWORK = 3,          // arg: const VideoNetworkReport*
-        EVT_ASSIGN_USERS = 4,     // arg: const std::vector<CAgoraUser*>*
-        EVT_POP_OUT = 5,          // arg: const std::vector<CAgoraUser*>*
-        EVT_ENLARGE = 6,          // arg: const std::vector<CAgoraUser*>*
+        EVT_RELAYOUT = 1,      // arg: const RECT* of the parent; answers the column width
+        EVT_VOLUME = 2,        // arg: const VideoVolumeReport*
+        EVT_NETWORK = 3,       // arg: const VideoNetworkReport*
+        EVT_ASSIGN_USERS = 4,  // arg: const std::vector<CAgoraUser*>*
+        EVT_POP_OUT = 5,       // arg: const std::vector<CAgoraUser*>*
+        EVT_ENLARGE = 6,       // arg: const std::vector<CAgoraUser*>*
         EVT_RESTORE = 7,
-        EVT_UPDATE_CONTROLS = 8,  // arg: uid or 0
-        EVT_REFRESH = 9,          // arg: uid or 0
-        EVT_PLAY_ORNAMENT = 10,   // arg: uid; data: UsAnimationInfo*
-        EVT_PLAY_MEDAL = 11,      // arg: uid; data: UsAnimationInfo*
-        EVT_UPDATE_MEDAL = 12,    // arg: uid
-        EVT_UPDATE_ORNAMENT = 13, // arg: uid
-        EVT_PLAY_BLOCKS = 14,     // arg: uid; data: UsBlocksInfo*
-        EVT_REFRESH_BAR = 15,     // arg: uid
+        EVT_UPDATE_CONTROLS = 8,   // arg: uid or 0
+        EVT_REFRESH = 9,           // arg: uid or 0
+        EVT_PLAY_ORNAMENT = 10,    // arg: uid; data: UsAnimationInfo*
+        EVT_PLAY_MEDAL = 11,       // arg: uid; data: UsAnimationInfo*
+        EVT_UPDATE_MEDAL = 12,     // arg: uid
+        EVT_UPDATE_ORNAMENT = 13,  // arg: uid
+        EVT_PLAY_BLOCKS = 14,      // arg: uid; data: UsBlocksInfo*
+        EVT_REFRESH_BAR = 15,      // arg: uid
     };
     enum { QUERY_TILE_POINT = 1 };
     static const int kTileCount = 5;
@@ -75,7 +75,8 @@ public:
     // The position texts of the current enlarge (shared by both grids).
     static const SOUI::SStringW& GetEnlargePosition(int i);
 
-    BOOL SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value, BOOL bLoading = FALSE) override;
+    BOOL SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value,
+                      BOOL bLoading = FALSE) override;
 
 protected:
     int OnCreate(LPVOID) override;

@@ -49,7 +49,8 @@ public:
     void HideControlBar() override;
     int OnBinderEvent(int, intptr_t, void*) override { return 0; }
 
-    BOOL SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value, BOOL bLoading = FALSE) override;
+    BOOL SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value,
+                      BOOL bLoading = FALSE) override;
     BOOL ProcessSwndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override;
 
 protected:

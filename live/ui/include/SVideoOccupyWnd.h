@@ -26,7 +26,8 @@ public:
     LiveStatusInfo* GetStatusInfo() { return &m_statusInfo; }
     int GetIndex() const { return m_nIndex; }
 
-    BOOL SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value, BOOL bLoading = FALSE) override;
+    BOOL SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value,
+                      BOOL bLoading = FALSE) override;
 
 protected:
     int OnCreate(LPVOID) override;

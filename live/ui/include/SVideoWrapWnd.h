@@ -59,7 +59,8 @@ public:
     int OnBinderEvent(int type, intptr_t arg, void* data) override;
     bool Bind(IBinderObj* other) override;
 
-    BOOL SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value, BOOL bLoading = FALSE) override;
+    BOOL SetAttribute(const SOUI::SStringW& name, const SOUI::SStringW& value,
+                      BOOL bLoading = FALSE) override;
     BOOL ProcessSwndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override;
 
 protected:

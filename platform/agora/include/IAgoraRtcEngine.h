@@ -214,19 +214,26 @@ public:
     virtual void onLastmileQuality(int quality) { (void)quality; }
     virtual void onConnectionInterrupted() {}
     virtual void onConnectionLost() {}
-    virtual void onApiCallExecuted(int err, const char* api, const char* result) { (void)err, (void)api, (void)result; }
+    virtual void onApiCallExecuted(int err, const char* api, const char* result) {
+        (void)err, (void)api, (void)result;
+    }
     virtual void onAudioQuality(uid_t uid, int quality, unsigned short delay, unsigned short lost) {
         (void)uid, (void)quality, (void)delay, (void)lost;
     }
     virtual void onRtcStats(const RtcStats& stats) { (void)stats; }
-    virtual void onNetworkQuality(uid_t uid, int txQuality, int rxQuality) { (void)uid, (void)txQuality, (void)rxQuality; }
+    virtual void onNetworkQuality(uid_t uid, int txQuality, int rxQuality) {
+        (void)uid, (void)txQuality, (void)rxQuality;
+    }
     virtual void onLocalVideoStats(const LocalVideoStats& stats) { (void)stats; }
     virtual void onRemoteVideoStats(const RemoteVideoStats& stats) { (void)stats; }
-    virtual void onAudioVolumeIndication(const AudioVolumeInfo* speakers, unsigned int speakerNumber, int totalVolume) {
+    virtual void onAudioVolumeIndication(const AudioVolumeInfo* speakers, unsigned int speakerNumber,
+                                         int totalVolume) {
         (void)speakers, (void)speakerNumber, (void)totalVolume;
     }
     virtual void onVideoStopped() {}
-    virtual void onFirstLocalVideoFrame(int width, int height, int elapsed) { (void)width, (void)height, (void)elapsed; }
+    virtual void onFirstLocalVideoFrame(int width, int height, int elapsed) {
+        (void)width, (void)height, (void)elapsed;
+    }
     virtual void onFirstRemoteVideoDecoded(uid_t uid, int width, int height, int elapsed) {
         (void)uid, (void)width, (void)height, (void)elapsed;
     }
@@ -357,7 +364,8 @@ private:
 class IAudioDeviceCollection {
 public:
     virtual int getCount() = 0;
-    virtual int getDevice(int index, char deviceName[MAX_DEVICE_ID_LENGTH], char deviceId[MAX_DEVICE_ID_LENGTH]) = 0;
+    virtual int getDevice(int index, char deviceName[MAX_DEVICE_ID_LENGTH],
+                          char deviceId[MAX_DEVICE_ID_LENGTH]) = 0;
     virtual int setDevice(const char deviceId[MAX_DEVICE_ID_LENGTH]) = 0;
     virtual void release() = 0;
 
@@ -392,7 +400,8 @@ protected:
 class IVideoDeviceCollection {
 public:
     virtual int getCount() = 0;
-    virtual int getDevice(int index, char deviceName[MAX_DEVICE_ID_LENGTH], char deviceId[MAX_DEVICE_ID_LENGTH]) = 0;
+    virtual int getDevice(int index, char deviceName[MAX_DEVICE_ID_LENGTH],
+                          char deviceId[MAX_DEVICE_ID_LENGTH]) = 0;
     virtual int setDevice(const char deviceId[MAX_DEVICE_ID_LENGTH]) = 0;
     virtual void release() = 0;
 

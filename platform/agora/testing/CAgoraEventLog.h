@@ -17,7 +17,9 @@ public:
         Add("join " + std::to_string(uid));
         m_channel = channel;
     }
-    void onRejoinChannelSuccess(const char*, agora::rtc::uid_t uid, int) override { Add("rejoin " + std::to_string(uid)); }
+    void onRejoinChannelSuccess(const char*, agora::rtc::uid_t uid, int) override {
+        Add("rejoin " + std::to_string(uid));
+    }
     void onLeaveChannel(const agora::rtc::RtcStats&) override { Add("leave"); }
     void onUserJoined(agora::rtc::uid_t uid, int) override { Add("userJoined " + std::to_string(uid)); }
     void onUserOffline(agora::rtc::uid_t uid, agora::rtc::USER_OFFLINE_REASON_TYPE reason) override {
@@ -29,7 +31,8 @@ public:
     void onNetworkQuality(agora::rtc::uid_t uid, int tx, int) override {
         Add("quality " + std::to_string(uid) + " " + std::to_string(tx));
     }
-    void onAudioVolumeIndication(const agora::rtc::AudioVolumeInfo* speakers, unsigned int count, int) override {
+    void onAudioVolumeIndication(const agora::rtc::AudioVolumeInfo* speakers, unsigned int count,
+                                 int) override {
         std::string line = "volume";
         for (unsigned int i = 0; i < count; ++i) {
             line += " " + std::to_string(speakers[i].uid);
@@ -43,7 +46,8 @@ public:
         Add("firstLocal " + std::to_string(width) + "x" + std::to_string(height));
     }
     void onFirstRemoteVideoDecoded(agora::rtc::uid_t uid, int width, int height, int) override {
-        Add("firstDecoded " + std::to_string(uid) + " " + std::to_string(width) + "x" + std::to_string(height));
+        Add("firstDecoded " + std::to_string(uid) + " " + std::to_string(width) + "x" +
+            std::to_string(height));
     }
     void onFirstRemoteVideoFrame(agora::rtc::uid_t uid, int width, int height, int) override {
         Add("firstFrame " + std::to_string(uid) + " " + std::to_string(width) + "x" + std::to_string(height));

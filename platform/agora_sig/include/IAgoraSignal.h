@@ -38,8 +38,8 @@ public:
         (void)messageId, (void)length, (void)ecode;
     }
     virtual void onMessageSendSuccess(const char* messageId, size_t length) { (void)messageId, (void)length; }
-    virtual void onMessageInstantReceive(const char* account, size_t accountLength, uint32_t uid, const char* message,
-                                         size_t messageLength) {
+    virtual void onMessageInstantReceive(const char* account, size_t accountLength, uint32_t uid,
+                                         const char* message, size_t messageLength) {
         (void)account, (void)accountLength, (void)uid, (void)message, (void)messageLength;
     }
     // The sender's account is the one the service vouches for.
@@ -49,7 +49,8 @@ public:
         (void)channelId, (void)channelLength, (void)account, (void)accountLength, (void)uid, (void)message,
             (void)messageLength;
     }
-    virtual void onError(const char* name, size_t nameLength, int ecode, const char* desc, size_t descLength) {
+    virtual void onError(const char* name, size_t nameLength, int ecode, const char* desc,
+                         size_t descLength) {
         (void)name, (void)nameLength, (void)ecode, (void)desc, (void)descLength;
     }
 };
@@ -64,13 +65,13 @@ public:
     // One login at a time; a new one ends the old. Tries for
     // `retryTimeSeconds` of clock time, `retryCount` times in all.
     virtual void login(const char* appId, size_t appIdLength, const char* account, size_t accountLength,
-                        const char* token, size_t tokenLength, uint32_t uid, const char* deviceId,
-                        size_t deviceIdLength, int retryTimeSeconds, int retryCount) = 0;
+                       const char* token, size_t tokenLength, uint32_t uid, const char* deviceId,
+                       size_t deviceIdLength, int retryTimeSeconds, int retryCount) = 0;
     virtual void logout() = 0;
     virtual void joinChannel(const char* channelId, size_t length) = 0;
     virtual void leaveChannel(const char* channelId, size_t length) = 0;
     virtual void sendPeerMessage(const char* account, size_t accountLength, uint32_t uid, const char* message,
-                                    size_t messageLength, const char* messageId, size_t messageIdLength) = 0;
+                                 size_t messageLength, const char* messageId, size_t messageIdLength) = 0;
     virtual void sendChannelMessage(const char* channelId, size_t channelLength, const char* message,
                                     size_t messageLength, const char* messageId, size_t messageIdLength) = 0;
     virtual int getSdkVersion() = 0;

@@ -38,7 +38,8 @@ std::string Text(const char* text, size_t length) {
 
 // An account as a uid: unsigned 32-bit decimal, 0 when it is not one.
 uint32_t UidOf(const std::string& account) {
-    if (account.empty() || account.size() > 10 || account.find_first_not_of("0123456789") != std::string::npos) {
+    if (account.empty() || account.size() > 10 ||
+        account.find_first_not_of("0123456789") != std::string::npos) {
         return 0;
     }
     unsigned long long value = strtoull(account.c_str(), nullptr, 10);
@@ -114,8 +115,8 @@ public:
     void OnRoomMessage(const SAccount& sender, const std::string& text) override {
         // The sender is the topic's sender level, which the broker vouches for.
         m_api->_Emit([channel = m_channel, account = sender.account, text](ICallBack* callback) {
-            callback->onMessageChannelReceive(channel.c_str(), channel.size(), account.c_str(), account.size(),
-                                              UidOf(account), text.c_str(), text.size());
+            callback->onMessageChannelReceive(channel.c_str(), channel.size(), account.c_str(),
+                                              account.size(), UidOf(account), text.c_str(), text.size());
         });
     }
 
@@ -292,7 +293,9 @@ void CSignalApi::leaveChannel(const char* channelId, size_t length) {
             return;
         }
         _CloseChannel();
-        _Dispatch([channel](ICallBack* callback) { callback->onChannelLeaved(channel.c_str(), channel.size(), 0); });
+        _Dispatch([channel](ICallBack* callback) {
+            callback->onChannelLeaved(channel.c_str(), channel.size(), 0);
+        });
     });
 }
 

@@ -25,16 +25,16 @@ public:
 
     void setCallback(agora_sdk_win::ICallBack* callback) override;
     agora_sdk_win::ICallBack* getCallback() override;
-    void login(const char* appId, size_t appIdLength, const char* account, size_t accountLength, const char* token,
-               size_t tokenLength, uint32_t uid, const char* deviceId, size_t deviceIdLength, int retryTimeSeconds,
-               int retryCount) override;
+    void login(const char* appId, size_t appIdLength, const char* account, size_t accountLength,
+               const char* token, size_t tokenLength, uint32_t uid, const char* deviceId,
+               size_t deviceIdLength, int retryTimeSeconds, int retryCount) override;
     void logout() override;
     void joinChannel(const char* channelId, size_t length) override;
     void leaveChannel(const char* channelId, size_t length) override;
     void sendPeerMessage(const char* account, size_t accountLength, uint32_t uid, const char* message,
                          size_t messageLength, const char* messageId, size_t messageIdLength) override;
-    void sendChannelMessage(const char* channelId, size_t channelLength, const char* message, size_t messageLength,
-                            const char* messageId, size_t messageIdLength) override;
+    void sendChannelMessage(const char* channelId, size_t channelLength, const char* message,
+                            size_t messageLength, const char* messageId, size_t messageIdLength) override;
     int getSdkVersion() override;
 
     CSignalApi();

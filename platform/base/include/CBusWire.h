@@ -12,12 +12,12 @@
 namespace KesWin32 {
 
 enum class EBusKind : uint32_t {
-    Find = 1,  // class and title -> window handle (0 when none)
-    Enum = 2,  // -> the process's top-level windows
-    Info = 3,  // window -> its class, title, styles, visibility, rectangle, thread
-    Post = 4,  // window, message, integer parameters -> posted or not
-    Send = 5,  // window, message, parameters or a WM_COPYDATA payload -> the answer
-    Show = 6,  // window, show command -> previous visibility
+    Find = 1,     // class and title -> window handle (0 when none)
+    Enum = 2,     // -> the process's top-level windows
+    Info = 3,     // window -> its class, title, styles, visibility, rectangle, thread
+    Post = 4,     // window, message, integer parameters -> posted or not
+    Send = 5,     // window, message, parameters or a WM_COPYDATA payload -> the answer
+    Show = 6,     // window, show command -> previous visibility
     Control = 7,  // window, operation (parent, long value, place, enable, focus) -> its answer
 };
 

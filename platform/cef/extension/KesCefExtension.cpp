@@ -84,7 +84,8 @@ bool StartSubProcess() {
 
 void _SendToView(WebKitWebPage* page, const std::string& name, GVariant* parameters) {
     if (page == nullptr) {
-        if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
+        if (parameters != nullptr)
+            g_variant_unref(g_variant_ref_sink(parameters));
         return;
     }
     WebKitUserMessage* message = webkit_user_message_new(name.c_str(), parameters);
@@ -98,11 +99,16 @@ void _Log(WebKitWebPage* page, const std::string& text) {
 
 GVariant* _ToVariant(const Value& v) {
     switch (v.kind) {
-        case Value::kBool: return g_variant_new_boolean(v.b);
-        case Value::kInt: return g_variant_new_int32(v.i);
-        case Value::kDouble: return g_variant_new_double(v.d);
-        case Value::kString: return g_variant_new_string(v.s.c_str());
-        default: return g_variant_new_maybe(G_VARIANT_TYPE_STRING, nullptr);
+        case Value::kBool:
+            return g_variant_new_boolean(v.b);
+        case Value::kInt:
+            return g_variant_new_int32(v.i);
+        case Value::kDouble:
+            return g_variant_new_double(v.d);
+        case Value::kString:
+            return g_variant_new_string(v.s.c_str());
+        default:
+            return g_variant_new_maybe(G_VARIANT_TYPE_STRING, nullptr);
     }
 }
 
@@ -131,10 +137,14 @@ void _TurnOff(WebKitWebPage* page, uint64_t pageId, const char* what) {
 
 const char* _Describe(IoResult rc) {
     switch (rc) {
-        case IoResult::kClosed: return "the render sub-process has gone";
-        case IoResult::kTimeout: return "the render sub-process did not answer in time";
-        case IoResult::kTooLarge: return "the render sub-process sent an oversized frame";
-        default: return "the render channel failed";
+        case IoResult::kClosed:
+            return "the render sub-process has gone";
+        case IoResult::kTimeout:
+            return "the render sub-process did not answer in time";
+        case IoResult::kTooLarge:
+            return "the render sub-process sent an oversized frame";
+        default:
+            return "the render channel failed";
     }
 }
 
@@ -201,12 +211,18 @@ Value _FromJs(JSCValue* v) {
 
 JSCValue* _ToJs(JSCContext* context, const Value& v) {
     switch (v.kind) {
-        case Value::kNull: return jsc_value_new_null(context);
-        case Value::kBool: return jsc_value_new_boolean(context, v.b);
-        case Value::kInt: return jsc_value_new_number(context, v.i);
-        case Value::kDouble: return jsc_value_new_number(context, v.d);
-        case Value::kString: return jsc_value_new_string(context, v.s.c_str());
-        default: return jsc_value_new_undefined(context);
+        case Value::kNull:
+            return jsc_value_new_null(context);
+        case Value::kBool:
+            return jsc_value_new_boolean(context, v.b);
+        case Value::kInt:
+            return jsc_value_new_number(context, v.i);
+        case Value::kDouble:
+            return jsc_value_new_number(context, v.d);
+        case Value::kString:
+            return jsc_value_new_string(context, v.s.c_str());
+        default:
+            return jsc_value_new_undefined(context);
     }
 }
 
@@ -309,9 +325,10 @@ gboolean _OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointe
     WebKitFrame* frame = webkit_web_page_get_main_frame(page);
     G_GNUC_END_IGNORE_DEPRECATIONS
     JSCContext* js = webkit_frame_get_js_context(frame);
-    JSCValue* result =
-        jsc_context_evaluate_with_source_uri(js, code, -1, *url != '\0' ? url : nullptr, static_cast<guint>(line > 0 ? line : 1));
-    if (result != nullptr) g_object_unref(result);
+    JSCValue* result = jsc_context_evaluate_with_source_uri(js, code, -1, *url != '\0' ? url : nullptr,
+                                                            static_cast<guint>(line > 0 ? line : 1));
+    if (result != nullptr)
+        g_object_unref(result);
     jsc_context_clear_exception(js);
     g_object_unref(js);
     return TRUE;
@@ -324,7 +341,7 @@ void _OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
-                                                                                 GVariant* userData) {
+                                                                               GVariant* userData) {
     g_extension = extension;
     const char* program = nullptr;
     gint32 timeoutMs = 5000;

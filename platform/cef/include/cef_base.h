@@ -28,19 +28,23 @@ private:
     mutable std::atomic<int> m_count{0};
 };
 
-#define IMPLEMENT_REFCOUNTING(ClassName)                   \
-public:                                                    \
-    void AddRef() const override { ref_count_.AddRef(); }  \
-    bool Release() const override {                        \
-        if (ref_count_.Release()) {                        \
-            delete static_cast<const ClassName*>(this);    \
-            return true;                                   \
-        }                                                  \
-        return false;                                      \
-    }                                                      \
-    bool HasOneRef() const override { return ref_count_.HasOneRef(); } \
-                                                           \
-private:                                                   \
+#define IMPLEMENT_REFCOUNTING(ClassName)                \
+public:                                                 \
+    void AddRef() const override {                      \
+        ref_count_.AddRef();                            \
+    }                                                   \
+    bool Release() const override {                     \
+        if (ref_count_.Release()) {                     \
+            delete static_cast<const ClassName*>(this); \
+            return true;                                \
+        }                                               \
+        return false;                                   \
+    }                                                   \
+    bool HasOneRef() const override {                   \
+        return ref_count_.HasOneRef();                  \
+    }                                                   \
+                                                        \
+private:                                                \
     CefRefCount ref_count_
 
 template <class T>
@@ -49,20 +53,24 @@ public:
     CefRefPtr() = default;
     CefRefPtr(std::nullptr_t) {}
     CefRefPtr(T* p) : m_ptr(p) {
-        if (m_ptr) m_ptr->AddRef();
+        if (m_ptr)
+            m_ptr->AddRef();
     }
     CefRefPtr(const CefRefPtr& other) : CefRefPtr(other.m_ptr) {}
     template <class U>
     CefRefPtr(const CefRefPtr<U>& other) : CefRefPtr(other.get()) {}
     CefRefPtr(CefRefPtr&& other) noexcept : m_ptr(other.m_ptr) { other.m_ptr = nullptr; }
     ~CefRefPtr() {
-        if (m_ptr) m_ptr->Release();
+        if (m_ptr)
+            m_ptr->Release();
     }
     CefRefPtr& operator=(T* p) {
-        if (p) p->AddRef();
+        if (p)
+            p->AddRef();
         T* old = m_ptr;
         m_ptr = p;
-        if (old) old->Release();
+        if (old)
+            old->Release();
         return *this;
     }
     CefRefPtr& operator=(const CefRefPtr& other) { return *this = other.m_ptr; }
@@ -71,7 +79,8 @@ public:
             T* old = m_ptr;
             m_ptr = other.m_ptr;
             other.m_ptr = nullptr;
-            if (old) old->Release();
+            if (old)
+                old->Release();
         }
         return *this;
     }

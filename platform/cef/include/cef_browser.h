@@ -35,7 +35,12 @@ struct CefMouseEvent {
     uint32_t modifiers = 0;
 };
 
-typedef enum { KEYEVENT_RAWKEYDOWN = 0, KEYEVENT_KEYDOWN, KEYEVENT_KEYUP, KEYEVENT_CHAR } cef_key_event_type_t;
+typedef enum {
+    KEYEVENT_RAWKEYDOWN = 0,
+    KEYEVENT_KEYDOWN,
+    KEYEVENT_KEYUP,
+    KEYEVENT_CHAR
+} cef_key_event_type_t;
 
 // A key with its Windows key code (VK_...). The engine types characters from
 // the key presses themselves, so KEYEVENT_CHAR events give the page nothing.
@@ -65,7 +70,9 @@ public:
     // Only in the browser process; null in a render process.
     virtual CefRefPtr<CefBrowserHost> GetHost() = 0;
     virtual int GetIdentifier() = 0;
-    virtual bool IsSame(CefRefPtr<CefBrowser> that) { return that.get() != nullptr && that->GetIdentifier() == GetIdentifier(); }
+    virtual bool IsSame(CefRefPtr<CefBrowser> that) {
+        return that.get() != nullptr && that->GetIdentifier() == GetIdentifier();
+    }
     virtual bool IsPopup() { return false; }
     virtual bool IsLoading() = 0;
     virtual void Reload() = 0;
@@ -124,8 +131,9 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
 public:
     // A browser of the client showing url, or null when the browser layer did
     // not start or the browser cannot be made. Browser process, UI thread.
-    static CefRefPtr<CefBrowser> CreateBrowserSync(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
-                                                   const CefString& url, const CefBrowserSettings& settings,
+    static CefRefPtr<CefBrowser> CreateBrowserSync(const CefWindowInfo& windowInfo,
+                                                   CefRefPtr<CefClient> client, const CefString& url,
+                                                   const CefBrowserSettings& settings,
                                                    CefRefPtr<CefRequestContext> request_context);
 
     virtual CefRefPtr<CefBrowser> GetBrowser() = 0;
@@ -151,7 +159,8 @@ public:
 
     // The engine's inspector for this browser, in a window of its own.
     virtual void ShowDevTools(const CefWindowInfo& /*windowInfo*/, CefRefPtr<CefClient> /*client*/,
-                              const CefBrowserSettings& /*settings*/, const CefPoint& /*inspect_element_at*/) {}
+                              const CefBrowserSettings& /*settings*/,
+                              const CefPoint& /*inspect_element_at*/) {}
     virtual void CloseDevTools() {}
     virtual bool HasDevTools() { return false; }
 };

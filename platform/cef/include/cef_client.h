@@ -71,13 +71,15 @@ class CefLoadHandler : public virtual CefBaseRefCounted {
 public:
     typedef cef_errorcode_t ErrorCode;
     typedef cef_transition_type_t TransitionType;
-    virtual void OnLoadingStateChange(CefRefPtr<CefBrowser> /*browser*/, bool /*isLoading*/, bool /*canGoBack*/,
-                                      bool /*canGoForward*/) {}
+    virtual void OnLoadingStateChange(CefRefPtr<CefBrowser> /*browser*/, bool /*isLoading*/,
+                                      bool /*canGoBack*/, bool /*canGoForward*/) {}
     virtual void OnLoadStart(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefFrame> /*frame*/,
                              TransitionType /*transition_type*/) {}
-    virtual void OnLoadEnd(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefFrame> /*frame*/, int /*httpStatusCode*/) {}
-    virtual void OnLoadError(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefFrame> /*frame*/, ErrorCode /*errorCode*/,
-                             const CefString& /*errorText*/, const CefString& /*failedUrl*/) {}
+    virtual void OnLoadEnd(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefFrame> /*frame*/,
+                           int /*httpStatusCode*/) {}
+    virtual void OnLoadError(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefFrame> /*frame*/,
+                             ErrorCode /*errorCode*/, const CefString& /*errorText*/,
+                             const CefString& /*failedUrl*/) {}
 };
 
 class CefDisplayHandler : public virtual CefBaseRefCounted {
@@ -93,7 +95,8 @@ public:
     typedef cef_termination_status_t TerminationStatus;
     // A navigation of the main frame is about to start; true cancels it.
     virtual bool OnBeforeBrowse(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefFrame> /*frame*/,
-                                CefRefPtr<CefRequest> /*request*/, bool /*user_gesture*/, bool /*is_redirect*/) {
+                                CefRefPtr<CefRequest> /*request*/, bool /*user_gesture*/,
+                                bool /*is_redirect*/) {
         return false;
     }
     // Each resource request as it starts. Only RV_CONTINUE is honoured: the

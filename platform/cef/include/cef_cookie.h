@@ -34,6 +34,7 @@ public:
     // Refuses (false) a URL that is not http(s) with a host, and a cookie
     // whose domain does not match that host. Loads started after a
     // successful SetCookie carry the cookie.
-    virtual bool SetCookie(const CefString& url, const CefCookie& cookie, CefRefPtr<CefSetCookieCallback> callback) = 0;
+    virtual bool SetCookie(const CefString& url, const CefCookie& cookie,
+                           CefRefPtr<CefSetCookieCallback> callback) = 0;
     virtual bool FlushStore(CefRefPtr<CefCompletionCallback> callback) = 0;
 };

@@ -43,8 +43,10 @@ public:
 class CefDownloadHandler : public virtual CefBaseRefCounted {
 public:
     virtual void OnBeforeDownload(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> download_item,
-                                  const CefString& suggested_name, CefRefPtr<CefBeforeDownloadCallback> callback) = 0;
+                                  const CefString& suggested_name,
+                                  CefRefPtr<CefBeforeDownloadCallback> callback) = 0;
     // Progress (at most every 100 ms), completion and cancellation.
-    virtual void OnDownloadUpdated(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefDownloadItem> /*download_item*/,
+    virtual void OnDownloadUpdated(CefRefPtr<CefBrowser> /*browser*/,
+                                   CefRefPtr<CefDownloadItem> /*download_item*/,
                                    CefRefPtr<CefDownloadItemCallback> /*callback*/) {}
 };

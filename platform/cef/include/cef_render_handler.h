@@ -39,6 +39,6 @@ public:
                          const void* buffer, int width, int height) = 0;
     // The page's cursor changed. Not called by this layer: the engine's
     // cursor cannot be read back from its windows.
-    virtual void OnCursorChange(CefRefPtr<CefBrowser> /*browser*/, CefCursorHandle /*cursor*/, CursorType /*type*/,
-                                const CefCursorInfo& /*custom_cursor_info*/) {}
+    virtual void OnCursorChange(CefRefPtr<CefBrowser> /*browser*/, CefCursorHandle /*cursor*/,
+                                CursorType /*type*/, const CefCursorInfo& /*custom_cursor_info*/) {}
 };

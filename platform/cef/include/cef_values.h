@@ -5,7 +5,14 @@
 
 #include "cef_base.h"
 
-typedef enum { VTYPE_INVALID = 0, VTYPE_NULL, VTYPE_BOOL, VTYPE_INT, VTYPE_DOUBLE, VTYPE_STRING } cef_value_type_t;
+typedef enum {
+    VTYPE_INVALID = 0,
+    VTYPE_NULL,
+    VTYPE_BOOL,
+    VTYPE_INT,
+    VTYPE_DOUBLE,
+    VTYPE_STRING
+} cef_value_type_t;
 
 class CefListValue : public CefBaseRefCounted {
 public:

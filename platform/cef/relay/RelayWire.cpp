@@ -30,16 +30,23 @@ void Writer::Str(const std::string& s) {
 void Writer::Val(const Value& v) {
     U8(v.kind);
     switch (v.kind) {
-        case Value::kBool: U8(v.b ? 1 : 0); break;
-        case Value::kInt: U32(static_cast<uint32_t>(v.i)); break;
+        case Value::kBool:
+            U8(v.b ? 1 : 0);
+            break;
+        case Value::kInt:
+            U32(static_cast<uint32_t>(v.i));
+            break;
         case Value::kDouble: {
             uint64_t bits = 0;
             std::memcpy(&bits, &v.d, sizeof(bits));
             U64(bits);
             break;
         }
-        case Value::kString: Str(v.s); break;
-        default: break;
+        case Value::kString:
+            Str(v.s);
+            break;
+        default:
+            break;
     }
 }
 
@@ -52,13 +59,15 @@ void Writer::Msg(const Message& m) {
 }
 
 bool Reader::U8(uint8_t& v) {
-    if (m_data.size() - m_pos < 1) return false;
+    if (m_data.size() - m_pos < 1)
+        return false;
     v = static_cast<uint8_t>(m_data[m_pos++]);
     return true;
 }
 
 bool Reader::U32(uint32_t& v) {
-    if (m_data.size() - m_pos < 4) return false;
+    if (m_data.size() - m_pos < 4)
+        return false;
     v = 0;
     for (int k = 0; k < 4; ++k) {
         v |= static_cast<uint32_t>(static_cast<uint8_t>(m_data[m_pos++])) << (8 * k);
@@ -67,7 +76,8 @@ bool Reader::U32(uint32_t& v) {
 }
 
 bool Reader::U64(uint64_t& v) {
-    if (m_data.size() - m_pos < 8) return false;
+    if (m_data.size() - m_pos < 8)
+        return false;
     v = 0;
     for (int k = 0; k < 8; ++k) {
         v |= static_cast<uint64_t>(static_cast<uint8_t>(m_data[m_pos++])) << (8 * k);
@@ -77,7 +87,8 @@ bool Reader::U64(uint64_t& v) {
 
 bool Reader::Str(std::string& s) {
     uint32_t n = 0;
-    if (!U32(n) || m_data.size() - m_pos < n) return false;
+    if (!U32(n) || m_data.size() - m_pos < n)
+        return false;
     s.assign(m_data, m_pos, n);
     m_pos += n;
     return true;
@@ -85,40 +96,48 @@ bool Reader::Str(std::string& s) {
 
 bool Reader::Val(Value& v) {
     uint8_t kind = 0;
-    if (!U8(kind) || kind > Value::kObject) return false;
+    if (!U8(kind) || kind > Value::kObject)
+        return false;
     v = Value();
     v.kind = static_cast<Value::Kind>(kind);
     switch (v.kind) {
         case Value::kBool: {
             uint8_t b = 0;
-            if (!U8(b)) return false;
+            if (!U8(b))
+                return false;
             v.b = b != 0;
             return true;
         }
         case Value::kInt: {
             uint32_t i = 0;
-            if (!U32(i)) return false;
+            if (!U32(i))
+                return false;
             v.i = static_cast<int32_t>(i);
             return true;
         }
         case Value::kDouble: {
             uint64_t bits = 0;
-            if (!U64(bits)) return false;
+            if (!U64(bits))
+                return false;
             std::memcpy(&v.d, &bits, sizeof(bits));
             return true;
         }
-        case Value::kString: return Str(v.s);
-        default: return true;
+        case Value::kString:
+            return Str(v.s);
+        default:
+            return true;
     }
 }
 
 bool Reader::Msg(Message& m) {
     uint32_t n = 0;
-    if (!Str(m.name) || !U32(n)) return false;
+    if (!Str(m.name) || !U32(n))
+        return false;
     m.args.clear();
     for (uint32_t k = 0; k < n; ++k) {
         Value v;
-        if (!Val(v)) return false;
+        if (!Val(v))
+            return false;
         m.args.push_back(std::move(v));
     }
     return true;
@@ -127,10 +146,12 @@ bool Reader::Msg(Message& m) {
 namespace {
 bool _Messages(Reader& r, std::vector<Message>& out) {
     uint32_t n = 0;
-    if (!r.U32(n)) return false;
+    if (!r.U32(n))
+        return false;
     for (uint32_t k = 0; k < n; ++k) {
         Message m;
-        if (!r.Msg(m)) return false;
+        if (!r.Msg(m))
+            return false;
         out.push_back(std::move(m));
     }
     return true;
@@ -161,9 +182,11 @@ std::string EncodeContext(const ContextFrame& f) {
 std::string EncodeContextReply(const ContextReply& r) {
     Writer w(kContextReply);
     w.U32(static_cast<uint32_t>(r.functions.size()));
-    for (const std::string& name : r.functions) w.Str(name);
+    for (const std::string& name : r.functions)
+        w.Str(name);
     w.U32(static_cast<uint32_t>(r.messages.size()));
-    for (const Message& m : r.messages) w.Msg(m);
+    for (const Message& m : r.messages)
+        w.Msg(m);
     return w.Data();
 }
 
@@ -173,7 +196,8 @@ std::string EncodeCall(const CallFrame& f) {
     w.U64(f.frameId);
     w.Str(f.name);
     w.U32(static_cast<uint32_t>(f.args.size()));
-    for (const Value& v : f.args) w.Val(v);
+    for (const Value& v : f.args)
+        w.Val(v);
     return w.Data();
 }
 
@@ -184,24 +208,27 @@ std::string EncodeCallReply(const CallReply& r) {
     w.U8(r.hasException ? 1 : 0);
     w.Str(r.exception);
     w.U32(static_cast<uint32_t>(r.messages.size()));
-    for (const Message& m : r.messages) w.Msg(m);
+    for (const Message& m : r.messages)
+        w.Msg(m);
     return w.Data();
 }
 
 bool DecodeContext(const std::string& payload, ContextFrame& f) {
     Reader r(payload);
     uint8_t isMain = 0;
-    return _Type(r, kContext) && r.U64(f.pageId) && r.U64(f.frameId) && r.U8(isMain) && (f.isMain = isMain != 0, true) &&
-           r.Str(f.frameUrl) && r.Str(f.pageUrl) && r.AtEnd();
+    return _Type(r, kContext) && r.U64(f.pageId) && r.U64(f.frameId) && r.U8(isMain) &&
+           (f.isMain = isMain != 0, true) && r.Str(f.frameUrl) && r.Str(f.pageUrl) && r.AtEnd();
 }
 
 bool DecodeContextReply(const std::string& payload, ContextReply& out) {
     Reader r(payload);
     uint32_t n = 0;
-    if (!_Type(r, kContextReply) || !r.U32(n)) return false;
+    if (!_Type(r, kContextReply) || !r.U32(n))
+        return false;
     for (uint32_t k = 0; k < n; ++k) {
         std::string name;
-        if (!r.Str(name)) return false;
+        if (!r.Str(name))
+            return false;
         out.functions.push_back(std::move(name));
     }
     return _Messages(r, out.messages) && r.AtEnd();
@@ -210,10 +237,12 @@ bool DecodeContextReply(const std::string& payload, ContextReply& out) {
 bool DecodeCall(const std::string& payload, CallFrame& f) {
     Reader r(payload);
     uint32_t n = 0;
-    if (!_Type(r, kCall) || !r.U64(f.pageId) || !r.U64(f.frameId) || !r.Str(f.name) || !r.U32(n)) return false;
+    if (!_Type(r, kCall) || !r.U64(f.pageId) || !r.U64(f.frameId) || !r.Str(f.name) || !r.U32(n))
+        return false;
     for (uint32_t k = 0; k < n; ++k) {
         Value v;
-        if (!r.Val(v)) return false;
+        if (!r.Val(v))
+            return false;
         f.args.push_back(std::move(v));
     }
     return r.AtEnd();
@@ -236,17 +265,20 @@ uint8_t PayloadType(const std::string& payload) {
 }
 
 IoResult WriteFrame(int fd, const std::string& payload) {
-    if (payload.size() > kMaxFrame) return IoResult::kTooLarge;
+    if (payload.size() > kMaxFrame)
+        return IoResult::kTooLarge;
     std::string frame;
     frame.reserve(payload.size() + 4);
     uint32_t n = static_cast<uint32_t>(payload.size());
-    for (int k = 0; k < 4; ++k) frame.push_back(static_cast<char>((n >> (8 * k)) & 0xff));
+    for (int k = 0; k < 4; ++k)
+        frame.push_back(static_cast<char>((n >> (8 * k)) & 0xff));
     frame.append(payload);
     size_t done = 0;
     while (done < frame.size()) {
         ssize_t w = send(fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
         if (w < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return errno == EPIPE || errno == ECONNRESET ? IoResult::kClosed : IoResult::kError;
         }
         done += static_cast<size_t>(w);
@@ -260,19 +292,24 @@ IoResult _ReadExact(int fd, char* buffer, size_t size, int64_t deadline) {
     while (done < size) {
         if (deadline >= 0) {
             int64_t left = deadline - _NowMs();
-            if (left <= 0) return IoResult::kTimeout;
+            if (left <= 0)
+                return IoResult::kTimeout;
             pollfd p{fd, POLLIN, 0};
             int rc = poll(&p, 1, static_cast<int>(left));
             if (rc < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 return IoResult::kError;
             }
-            if (rc == 0) return IoResult::kTimeout;
+            if (rc == 0)
+                return IoResult::kTimeout;
         }
         ssize_t r = recv(fd, buffer + done, size - done, 0);
-        if (r == 0) return IoResult::kClosed;
+        if (r == 0)
+            return IoResult::kClosed;
         if (r < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return errno == ECONNRESET ? IoResult::kClosed : IoResult::kError;
         }
         done += static_cast<size_t>(r);
@@ -285,9 +322,11 @@ IoResult ReadFrame(int fd, std::string& payload, int timeoutMs) {
     int64_t deadline = timeoutMs < 0 ? -1 : _NowMs() + timeoutMs;
     unsigned char head[4];
     IoResult rc = _ReadExact(fd, reinterpret_cast<char*>(head), 4, deadline);
-    if (rc != IoResult::kOk) return rc;
+    if (rc != IoResult::kOk)
+        return rc;
     uint32_t n = head[0] | (head[1] << 8) | (head[2] << 16) | (static_cast<uint32_t>(head[3]) << 24);
-    if (n > kMaxFrame) return IoResult::kTooLarge;
+    if (n > kMaxFrame)
+        return IoResult::kTooLarge;
     payload.assign(n, '\0');
     return n == 0 ? IoResult::kOk : _ReadExact(fd, &payload[0], n, deadline);
 }

@@ -17,16 +17,19 @@ using namespace KesCefRelay;
 int main(int argc, char** argv) {
     int fd = -1;
     for (int k = 1; k < argc; ++k) {
-        if (std::strncmp(argv[k], "--kes-cef-channel=", 18) == 0) fd = std::atoi(argv[k] + 18);
+        if (std::strncmp(argv[k], "--kes-cef-channel=", 18) == 0)
+            fd = std::atoi(argv[k] + 18);
     }
     const char* file = std::getenv("KES_CEF_BAD_RENDERER_MODE_FILE");
     std::string mode = "die";
     if (FILE* f = file != nullptr ? std::fopen(file, "r") : nullptr) {
         char buffer[32] = {0};
-        if (std::fgets(buffer, sizeof(buffer), f) != nullptr) mode = buffer;
+        if (std::fgets(buffer, sizeof(buffer), f) != nullptr)
+            mode = buffer;
         std::fclose(f);
     }
-    if (fd < 0) return 0;
+    if (fd < 0)
+        return 0;
     std::string request;
     while (ReadFrame(fd, request, -1) == IoResult::kOk) {
         if (PayloadType(request) == kContext) {
@@ -35,8 +38,10 @@ int main(int argc, char** argv) {
             WriteFrame(fd, EncodeContextReply(reply));
             continue;
         }
-        if (mode == "die") return 0;
-        if (mode == "hang") continue;
+        if (mode == "die")
+            return 0;
+        if (mode == "hang")
+            continue;
         if (mode == "malformed") {
             WriteFrame(fd, std::string("\x04garbage", 8));
         } else if (mode == "oversized") {

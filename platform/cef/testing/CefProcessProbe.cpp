@@ -30,19 +30,24 @@ struct Entry {
 std::map<int, Entry> _All() {
     std::map<int, Entry> all;
     DIR* dir = opendir("/proc");
-    if (dir == nullptr) return all;
+    if (dir == nullptr)
+        return all;
     while (dirent* entry = readdir(dir)) {
         int pid = std::atoi(entry->d_name);
-        if (pid <= 0) continue;
+        if (pid <= 0)
+            continue;
         std::string line = KesCef::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
-        if (line.empty()) continue;
+        if (line.empty())
+            continue;
         size_t close = line.rfind(')');
-        if (close == std::string::npos || close + 4 > line.size()) continue;
+        if (close == std::string::npos || close + 4 > line.size())
+            continue;
         Entry e;
         e.state = line[close + 2];
         e.ppid = std::atoi(line.c_str() + close + 4);
         e.cmd = KesCef::ReadProcFile("/proc/" + std::to_string(pid) + "/cmdline");
-        for (char& c : e.cmd) c = c == '\0' ? ' ' : c;
+        for (char& c : e.cmd)
+            c = c == '\0' ? ' ' : c;
         all[pid] = e;
     }
     closedir(dir);
@@ -65,7 +70,8 @@ std::vector<ProcessInfo> Descendants() {
     std::vector<ProcessInfo> out;
     for (int pid : tree) {
         // The test program's own display is no engine process.
-        if (pid != getpid() && pid != OwnDisplayPid() && all[pid].state != 'Z') out.push_back({pid, all[pid].cmd});
+        if (pid != getpid() && pid != OwnDisplayPid() && all[pid].state != 'Z')
+            out.push_back({pid, all[pid].cmd});
     }
     return out;
 }
@@ -81,7 +87,8 @@ std::vector<ProcessInfo> StillRunning(const std::vector<ProcessInfo>& processes)
         if (handle < 0) {
             continue;  // already gone
         }
-        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         pollfd ended{handle, POLLIN, 0};
         if (poll(&ended, 1, std::max<int>(0, static_cast<int>(wait.count()))) != 1) {
             left.push_back(p);
@@ -114,7 +121,8 @@ static std::vector<ProcessInfo> StillRunningNow(const std::vector<ProcessInfo>& 
 
 size_t CountRenderers(const std::vector<ProcessInfo>& processes) {
     size_t n = 0;
-    for (const ProcessInfo& p : processes) n += p.commandLine.find("--type=renderer") != std::string::npos;
+    for (const ProcessInfo& p : processes)
+        n += p.commandLine.find("--type=renderer") != std::string::npos;
     return n;
 }
 

@@ -20,9 +20,11 @@ bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs) {
         } else {
             CefDoMessageLoopWork();
             ok = done();
-            if (ok) break;
+            if (ok)
+                break;
             if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-                if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
+                if (GetMessageW(&msg, nullptr, 0, 0) <= 0)
+                    break;
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }

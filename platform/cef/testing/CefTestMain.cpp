@@ -39,13 +39,14 @@ pid_t g_displayPid = -1;
 // tells its display number through a pipe; it is stopped by its pid.
 pid_t _StartDisplay() {
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) return -1;
+    if (pipe(pipeFds) != 0)
+        return -1;
     pid_t pid = fork();
     if (pid == 0) {
         close(pipeFds[0]);
         std::string fd = std::to_string(pipeFds[1]);
-        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1366x768x24", "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
+        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1366x768x24", "-nolisten",
+              "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeFds[1]);
@@ -56,7 +57,8 @@ pid_t _StartDisplay() {
     std::string number;
     pollfd p{pipeFds[0], POLLIN, 0};
     char c = 0;
-    while (poll(&p, 1, 20000) > 0 && read(pipeFds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    while (poll(&p, 1, 20000) > 0 && read(pipeFds[0], &c, 1) == 1 && c != '\n')
+        number.push_back(c);
     close(pipeFds[0]);
     if (number.empty()) {
         kill(pid, SIGKILL);

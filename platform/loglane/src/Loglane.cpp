@@ -90,7 +90,8 @@ bool IsControl(const std::string& text, size_t at, size_t& length) {
         return true;
     }
     if (c == 0xE2 && next == 0x80 && at + 2 < text.size() &&
-        (static_cast<unsigned char>(text[at + 2]) == 0xA8 || static_cast<unsigned char>(text[at + 2]) == 0xA9)) {
+        (static_cast<unsigned char>(text[at + 2]) == 0xA8 ||
+         static_cast<unsigned char>(text[at + 2]) == 0xA9)) {
         length = 3;
         return true;
     }

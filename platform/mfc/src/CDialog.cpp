@@ -15,9 +15,9 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
     ON_COMMAND(IDOK, &CDialog::OnOK)
     ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
-// clang-format on
+    // clang-format on
 
-BOOL CDialog::OnInitDialog() {
+    BOOL CDialog::OnInitDialog() {
     return TRUE;
 }
 

@@ -90,8 +90,8 @@ public:
     using DisconnectCallback = std::function<void()>;
 
     // False when the libraries cannot be loaded or the SDK refuses.
-    static bool Init(const std::string& app_key, const std::string& app_data_dir, const std::string& app_install_dir,
-                     const SDKConfig& config);
+    static bool Init(const std::string& app_key, const std::string& app_data_dir,
+                     const std::string& app_install_dir, const SDKConfig& config);
     static void Cleanup();
     // False, and nothing issued, when the app key, account or token is empty.
     static bool Login(const std::string& app_key, const std::string& account, const std::string& token,
@@ -167,22 +167,25 @@ struct ChatRoomNotification {
 
 class ChatRoom {
 public:
-    using EnterCallback = std::function<void(int64_t room_id, int step, int error_code, const ChatRoomInfo& info,
-                                             const ChatRoomMemberInfo& my_info)>;
+    using EnterCallback = std::function<void(int64_t room_id, int step, int error_code,
+                                             const ChatRoomInfo& info, const ChatRoomMemberInfo& my_info)>;
     using ExitCallback = std::function<void(int64_t room_id, int error_code, int exit_reason)>;
     using ReceiveMsgCallback = std::function<void(int64_t room_id, const ChatRoomMessage& message)>;
-    using SendMsgAckCallback = std::function<void(int64_t room_id, int error_code, const ChatRoomMessage& message)>;
+    using SendMsgAckCallback =
+        std::function<void(int64_t room_id, int error_code, const ChatRoomMessage& message)>;
     using LinkConditionCallback = std::function<void(int64_t room_id, int condition)>;
-    using NotificationCallback = std::function<void(int64_t room_id, const ChatRoomNotification& notification)>;
+    using NotificationCallback =
+        std::function<void(int64_t room_id, const ChatRoomNotification& notification)>;
 
     static bool Init(const std::string& app_install_dir);
     static void Cleanup();
-    static bool AnonymousEnter(int64_t room_id, const ChatRoomAnoymityEnterInfo& info, const std::string& enter_data);
+    static bool AnonymousEnter(int64_t room_id, const ChatRoomAnoymityEnterInfo& info,
+                               const std::string& enter_data);
     static bool Enter(int64_t room_id, const std::string& request_enter_data);
     static void Exit(int64_t room_id);
-    static std::string CreateRoomMessage(int msg_type, const std::string& client_msg_id, const std::string& attach,
-                                         const std::string& body, const ChatRoomMessageSetting& setting,
-                                         int64_t timetag = 0);
+    static std::string CreateRoomMessage(int msg_type, const std::string& client_msg_id,
+                                         const std::string& attach, const std::string& body,
+                                         const ChatRoomMessageSetting& setting, int64_t timetag = 0);
     static void SendMsg(int64_t room_id, const std::string& json_msg);
 
     static void RegEnterCb(const EnterCallback& callback);

@@ -125,13 +125,16 @@ public:
         });
     }
     void OnMemberJoined(const KesRtcNet::SMember& member) override {
-        m_engine->_Post([e = m_engine, r = m_roomId, a = member.account.account] { e->_OnRoomMember(r, a, true); });
+        m_engine->_Post(
+            [e = m_engine, r = m_roomId, a = member.account.account] { e->_OnRoomMember(r, a, true); });
     }
     void OnMemberLeft(const KesRtcNet::SMember& member, bool) override {
-        m_engine->_Post([e = m_engine, r = m_roomId, a = member.account.account] { e->_OnRoomMember(r, a, false); });
+        m_engine->_Post(
+            [e = m_engine, r = m_roomId, a = member.account.account] { e->_OnRoomMember(r, a, false); });
     }
     void OnRoomMessage(const SAccount& sender, const std::string& text) override {
-        m_engine->_Post([e = m_engine, r = m_roomId, a = sender.account, text] { e->_OnRoomMessage(r, a, text); });
+        m_engine->_Post(
+            [e = m_engine, r = m_roomId, a = sender.account, text] { e->_OnRoomMessage(r, a, text); });
     }
 
 private:
@@ -364,7 +367,8 @@ void CNimEngine::_OnMessage(const std::string& topic, const std::string& payload
         return;
     }
     Json wire = Parse(payload);
-    if (!cJSON_IsObject(wire.get()) || !cJSON_IsString(cJSON_GetObjectItemCaseSensitive(wire.get(), "msg_body"))) {
+    if (!cJSON_IsObject(wire.get()) ||
+        !cJSON_IsString(cJSON_GetObjectItemCaseSensitive(wire.get(), "msg_body"))) {
         Loglane::ErrorLog("nim: a team message that is not one was dropped (%zu bytes)", payload.size());
         return;
     }
@@ -498,8 +502,8 @@ bool CNimEngine::EnterRoom(int64_t roomId, const std::string& enterData) {
         entry->serial = ++m_roomSerial;
         entry->events = std::make_unique<CRoomEvents>(this, roomId, entry->serial);
         entry->room = std::make_shared<KesRtcNet::CRoom>(
-            SAccount{KesRtcNet::kServiceNim, m_app, StringOf(root.get(), "accid")}, StringOf(root.get(), "token"),
-            kRoomPrefix + std::to_string(roomId), entry->events.get());
+            SAccount{KesRtcNet::kServiceNim, m_app, StringOf(root.get(), "accid")},
+            StringOf(root.get(), "token"), kRoomPrefix + std::to_string(roomId), entry->events.get());
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_rooms[roomId] = entry;

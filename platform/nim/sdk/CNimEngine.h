@@ -88,7 +88,7 @@ private:
 
     // SDK thread only, except the pointers read under m_lock by sends.
     std::string m_app, m_account, m_token;
-    bool m_relogin = false;  // the running login reports as a re-login
+    bool m_relogin = false;   // the running login reports as a re-login
     uint64_t m_giveUpMs = 0;  // how long the automatic re-login lasts, read at Init
     SCallback<nim_json_cb_func> m_loginDone;
     std::unique_ptr<CLoginEvents> m_loginEvents;

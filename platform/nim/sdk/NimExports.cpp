@@ -37,9 +37,10 @@ void nim_client_cleanup(const char*) {
     CNimEngine::Instance().Cleanup();
 }
 
-void nim_client_login(const char* app_key, const char* account, const char* token, const char*, nim_json_cb_func cb,
-                      const void* user_data) {
-    CNimEngine::Instance().Login(Text(app_key), Text(account), Text(token), SCallback<nim_json_cb_func>{cb, user_data});
+void nim_client_login(const char* app_key, const char* account, const char* token, const char*,
+                      nim_json_cb_func cb, const void* user_data) {
+    CNimEngine::Instance().Login(Text(app_key), Text(account), Text(token),
+                                 SCallback<nim_json_cb_func>{cb, user_data});
 }
 
 void nim_client_relogin(const char*) {

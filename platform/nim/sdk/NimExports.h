@@ -13,7 +13,8 @@ typedef void (*nim_json_cb_func)(const char* json, const void* user_data);
 typedef void (*nim_request_enter_cb_func)(int error_code, const char* result, const void* user_data);
 typedef void (*nim_chatroom_enter_cb_func)(int64_t room_id, int step, int error_code, const char* room_info,
                                            const char* member_info, const void* user_data);
-typedef void (*nim_chatroom_exit_cb_func)(int64_t room_id, int error_code, int exit_reason, const void* user_data);
+typedef void (*nim_chatroom_exit_cb_func)(int64_t room_id, int error_code, int exit_reason,
+                                          const void* user_data);
 typedef void (*nim_chatroom_room_json_cb_func)(int64_t room_id, const char* json, const void* user_data);
 typedef void (*nim_chatroom_send_ack_cb_func)(int64_t room_id, int error_code, const char* message,
                                               const void* user_data);
@@ -28,7 +29,8 @@ void nim_client_login(const char* app_key, const char* account, const char* toke
                       nim_json_cb_func cb, const void* user_data);
 void nim_client_relogin(const char* json_extension);
 // result: {"err_code": int}
-void nim_client_logout(int logout_type, const char* json_extension, nim_json_cb_func cb, const void* user_data);
+void nim_client_logout(int logout_type, const char* json_extension, nim_json_cb_func cb,
+                       const void* user_data);
 // {"client_type": int, "reason_code": int}
 void nim_client_reg_kickout_cb(const char* json_extension, nim_json_cb_func cb, const void* user_data);
 void nim_client_reg_disconnect_cb(const char* json_extension, nim_json_cb_func cb, const void* user_data);
@@ -50,12 +52,15 @@ void nim_plugin_chatroom_request_enter_async(int64_t room_id, const char* json_e
 bool nim_chatroom_init(const char* app_install_dir, const char* json_extension);
 void nim_chatroom_cleanup(const char* json_extension);
 // enter_data: what the entry request returned; anything else is refused.
-bool nim_chatroom_enter(int64_t room_id, const char* enter_data, const char* enter_info, const char* json_extension);
+bool nim_chatroom_enter(int64_t room_id, const char* enter_data, const char* enter_info,
+                        const char* json_extension);
 void nim_chatroom_exit(int64_t room_id, const char* json_extension);
 // message: {"msg_type", "client_msg_id", "msg_attach", "body"}
 void nim_chatroom_send_msg(int64_t room_id, const char* message, const char* json_extension);
-void nim_chatroom_reg_enter_cb(const char* json_extension, nim_chatroom_enter_cb_func cb, const void* user_data);
-void nim_chatroom_reg_exit_cb(const char* json_extension, nim_chatroom_exit_cb_func cb, const void* user_data);
+void nim_chatroom_reg_enter_cb(const char* json_extension, nim_chatroom_enter_cb_func cb,
+                               const void* user_data);
+void nim_chatroom_reg_exit_cb(const char* json_extension, nim_chatroom_exit_cb_func cb,
+                              const void* user_data);
 // message: {"room_id", "from_id", "msg_type", "client_msg_id", "msg_attach", "body"}
 void nim_chatroom_reg_receive_msg_cb(const char* json_extension, nim_chatroom_room_json_cb_func cb,
                                      const void* user_data);

@@ -137,12 +137,14 @@ void ChatRoom::Cleanup() {
     }
 }
 
-bool ChatRoom::AnonymousEnter(int64_t room_id, const ChatRoomAnoymityEnterInfo&, const std::string& enter_data) {
+bool ChatRoom::AnonymousEnter(int64_t room_id, const ChatRoomAnoymityEnterInfo&,
+                              const std::string& enter_data) {
     return Enter(room_id, enter_data);
 }
 
 bool ChatRoom::Enter(int64_t room_id, const std::string& request_enter_data) {
-    return NimFunctions().chatroom && NimFunctions().chatroom_enter(room_id, request_enter_data.c_str(), "{}", "");
+    return NimFunctions().chatroom &&
+           NimFunctions().chatroom_enter(room_id, request_enter_data.c_str(), "{}", "");
 }
 
 void ChatRoom::Exit(int64_t room_id) {
@@ -151,8 +153,9 @@ void ChatRoom::Exit(int64_t room_id) {
     }
 }
 
-std::string ChatRoom::CreateRoomMessage(int msg_type, const std::string& client_msg_id, const std::string& attach,
-                                        const std::string& body, const ChatRoomMessageSetting&, int64_t timetag) {
+std::string ChatRoom::CreateRoomMessage(int msg_type, const std::string& client_msg_id,
+                                        const std::string& attach, const std::string& body,
+                                        const ChatRoomMessageSetting&, int64_t timetag) {
     Json root(cJSON_CreateObject(), &cJSON_Delete);
     cJSON_AddNumberToObject(root.get(), "msg_type", msg_type);
     cJSON_AddStringToObject(root.get(), "client_msg_id", client_msg_id.c_str());

@@ -293,7 +293,8 @@ void PluginIn::ChatRoomRequestEnterAsync(int64_t room_id, const ChatRoomRequestE
     if (!f.client) {
         return;
     }
-    f.plugin_chatroom_request_enter_async(room_id, "", &OnRequestEnter, CPendingCalls::Instance().Add(callback));
+    f.plugin_chatroom_request_enter_async(room_id, "", &OnRequestEnter,
+                                          CPendingCalls::Instance().Add(callback));
 }
 
 }  // namespace nim

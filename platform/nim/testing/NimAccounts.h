@@ -11,7 +11,7 @@ inline std::string NimUserName(const std::string& appKey, const std::string& acc
     return KesRtcNet::SAccount{KesRtcNet::kServiceNim, appKey, account}.UserName();
 }
 
-inline bool AddNimAccount(KesRtcNet::CRtcNetBroker& broker, const std::string& appKey, const std::string& account,
-                          const std::string& token) {
+inline bool AddNimAccount(KesRtcNet::CRtcNetBroker& broker, const std::string& appKey,
+                          const std::string& account, const std::string& token) {
     return broker.AddAccount(NimUserName(appKey, account), token);
 }

@@ -31,7 +31,8 @@ public:
     SRenderRecord Get(const void* view) const;
     void Clear(const void* view);
     // Waits (real time) until `done` holds for the view's record.
-    bool WaitFor(const void* view, const std::function<bool(const SRenderRecord&)>& done, int seconds = 10) const;
+    bool WaitFor(const void* view, const std::function<bool(const SRenderRecord&)>& done,
+                 int seconds = 10) const;
 
     // Frames dropped by receivers (bad header, cut JPEG, sizes that
     // disagree), counted for the whole process.

@@ -33,7 +33,9 @@ public:
     virtual void OnTrackData(const SAccount& sender, const std::string& track, const std::string& payload) {
         (void)sender, (void)track, (void)payload;
     }
-    virtual void OnAudioLevel(const SAccount& sender, const std::string& payload) { (void)sender, (void)payload; }
+    virtual void OnAudioLevel(const SAccount& sender, const std::string& payload) {
+        (void)sender, (void)payload;
+    }
 };
 
 class CRoom : public IClientEvents {
@@ -86,7 +88,7 @@ private:
     bool m_joined = false;
     bool m_everJoined = false;
     std::map<std::string, SMember> m_members;  // by user name, self excluded
-    std::set<std::string> m_seen;               // records seen since the last (re)connect
+    std::set<std::string> m_seen;              // records seen since the last (re)connect
 };
 
 }  // namespace KesRtcNet

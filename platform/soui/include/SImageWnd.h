@@ -8,7 +8,13 @@
 
 namespace SOUI {
 
-enum FilterLevel { kUndef_FilterLevel = -1, kNone_FilterLevel = 0, kLow_FilterLevel, kMedium_FilterLevel, kHigh_FilterLevel };
+enum FilterLevel {
+    kUndef_FilterLevel = -1,
+    kNone_FilterLevel = 0,
+    kLow_FilterLevel,
+    kMedium_FilterLevel,
+    kHigh_FilterLevel
+};
 
 class SImageWnd : public SWindow {
     SOUI_CLASS_NAME(SImageWnd, SWindow, L"img")
@@ -31,8 +37,9 @@ public:
     BOOL ProcessSwndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override {
         if (uMsg == WM_PAINT && m_pImg && m_pImg->GetPixelBits() && wParam) {
             CRect rc = GetWindowRect();
-            reinterpret_cast<IRenderTarget*>(wParam)->DrawBitmapEx(rc, m_pImg->GetPixelBits(), m_pImg->Width(),
-                                                                   m_pImg->Height(), 0xFF, m_fl >= kMedium_FilterLevel);
+            reinterpret_cast<IRenderTarget*>(wParam)->DrawBitmapEx(rc, m_pImg->GetPixelBits(),
+                                                                   m_pImg->Width(), m_pImg->Height(), 0xFF,
+                                                                   m_fl >= kMedium_FilterLevel);
             lResult = 0;
             return TRUE;
         }

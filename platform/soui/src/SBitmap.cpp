@@ -45,14 +45,14 @@ bool DecodeJpeg(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<u
         return false;
     }
     int width = 0, height = 0, subsamp = 0, colorspace = 0;
-    bool ok = tjDecompressHeader3(handle, bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
-                                  &subsamp, &colorspace) == 0 &&
+    bool ok = tjDecompressHeader3(handle, bytes.data(), static_cast<unsigned long>(bytes.size()), &width,
+                                  &height, &subsamp, &colorspace) == 0 &&
               width > 0 && height > 0 && width <= SApngDecoder::kMaxSide && height <= SApngDecoder::kMaxSide;
     std::vector<uint8_t> pixels;
     if (ok) {
         pixels.resize(size_t(width) * size_t(height) * 4);
-        ok = tjDecompress2(handle, bytes.data(), static_cast<unsigned long>(bytes.size()), pixels.data(), width, 0,
-                           height, TJPF_RGBA, 0) == 0;
+        ok = tjDecompress2(handle, bytes.data(), static_cast<unsigned long>(bytes.size()), pixels.data(),
+                           width, 0, height, TJPF_RGBA, 0) == 0;
     }
     tjDestroy(handle);
     if (!ok) {
@@ -96,7 +96,8 @@ HRESULT SBitmap::LoadFromFile(const wchar_t* pszFileName) {
         ok = DecodeGif(bytes, w, h, pixels);
     }
     if (!ok) {
-        Loglane::ErrorLog("SBitmap::LoadFromFile(%s): not a picture that can be read", KesWin32::WideToUtf8(path).c_str());
+        Loglane::ErrorLog("SBitmap::LoadFromFile(%s): not a picture that can be read",
+                          KesWin32::WideToUtf8(path).c_str());
         return E_FAIL;
     }
     m_width = w;

@@ -42,14 +42,16 @@ inline void Over(uint8_t* dst, const uint8_t* src, uint32_t opacity) {
 }  // namespace
 
 SMemRenderTarget::SMemRenderTarget(int width, int height)
-    : m_width(std::max(0, width)), m_height(std::max(0, height)), m_pixels(size_t(m_width) * m_height * 4, 0) {}
+    : m_width(std::max(0, width)),
+      m_height(std::max(0, height)),
+      m_pixels(size_t(m_width) * m_height * 4, 0) {}
 
 void SMemRenderTarget::Clear() {
     std::fill(m_pixels.begin(), m_pixels.end(), 0);
 }
 
-void SMemRenderTarget::DrawBitmapEx(const RECT& rcDst, const uint8_t* rgba, int width, int height, BYTE byAlpha,
-                                    bool bHighQuality) {
+void SMemRenderTarget::DrawBitmapEx(const RECT& rcDst, const uint8_t* rgba, int width, int height,
+                                    BYTE byAlpha, bool bHighQuality) {
     const int dw = rcDst.right - rcDst.left, dh = rcDst.bottom - rcDst.top;
     if (!rgba || width <= 0 || height <= 0 || dw <= 0 || dh <= 0 || byAlpha == 0) {
         return;
@@ -94,9 +96,12 @@ void SMemRenderTarget::DrawBitmapEx(const RECT& rcDst, const uint8_t* rgba, int 
                 src = rgba + (size_t(sy) * width + sx) * 4;
             } else {
                 // Bilinear, centres of pixels aligned, weights in 1/256.
-                const int64_t fx = std::max<int64_t>(0, ((2 * int64_t(x - rcDst.left) + 1) * width * 128) / dw - 128);
-                const int64_t fy = std::max<int64_t>(0, ((2 * int64_t(y - rcDst.top) + 1) * height * 128) / dh - 128);
-                const int sx = std::min<int>(width - 1, int(fx >> 8)), sy = std::min<int>(height - 1, int(fy >> 8));
+                const int64_t fx =
+                    std::max<int64_t>(0, ((2 * int64_t(x - rcDst.left) + 1) * width * 128) / dw - 128);
+                const int64_t fy =
+                    std::max<int64_t>(0, ((2 * int64_t(y - rcDst.top) + 1) * height * 128) / dh - 128);
+                const int sx = std::min<int>(width - 1, int(fx >> 8)),
+                          sy = std::min<int>(height - 1, int(fy >> 8));
                 const int sx1 = std::min(width - 1, sx + 1), sy1 = std::min(height - 1, sy + 1);
                 const uint32_t wx = uint32_t(fx & 255), wy = uint32_t(fy & 255);
                 const uint8_t* p00 = rgba + (size_t(sy) * width + sx) * 4;

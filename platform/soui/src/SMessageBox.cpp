@@ -128,8 +128,8 @@ int SMessageBoxImpl::OnCreateHost(LPCREATESTRUCTW lpCreateStruct) {
     return ret;
 }
 
-BOOL SMessageBoxImpl::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
-                                           DWORD dwMsgMapID) {
+BOOL SMessageBoxImpl::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                                           LRESULT& lResult, DWORD dwMsgMapID) {
     if (uMsg == WM_COMMAND && lParam == 0) {
         int id = LOWORD(wParam);
         for (int candidate : m_ids) {

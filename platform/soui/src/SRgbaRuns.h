@@ -20,7 +20,8 @@ inline int RunOfAlpha(const uint8_t* s, int n, uint8_t alpha) {
     while (x + 8 <= n) {
         uint64_t w[4];
         memcpy(w, s + size_t(x) * 4, sizeof(w));
-        if (((w[0] & mask) ^ want) | ((w[1] & mask) ^ want) | ((w[2] & mask) ^ want) | ((w[3] & mask) ^ want)) {
+        if (((w[0] & mask) ^ want) | ((w[1] & mask) ^ want) | ((w[2] & mask) ^ want) |
+            ((w[3] & mask) ^ want)) {
             break;
         }
         x += 8;

@@ -25,7 +25,8 @@ SWindowTimers::AliveObserver g_aliveObserver = nullptr;
 BOOL SWindowTimers::Set(SWindow* pWnd, char id, UINT uElapse) {
     std::lock_guard<std::mutex> lock(g_lock);
     auto it = g_byWindow.find({pWnd, id});
-    UINT_PTR sys = ::SetTimer(nullptr, it == g_byWindow.end() ? 0 : it->second, uElapse, &SWindowTimers::_OnTimer);
+    UINT_PTR sys =
+        ::SetTimer(nullptr, it == g_byWindow.end() ? 0 : it->second, uElapse, &SWindowTimers::_OnTimer);
     if (sys == 0) {
         return FALSE;
     }

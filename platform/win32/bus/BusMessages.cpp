@@ -115,10 +115,11 @@ bool InfoAnswer::Read(CBusReader& reader) {
         return true;
     }
     int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool ok = reader.U32(&threadId) && reader.U32(&style) && reader.U32(&exStyle) && ReadFlag(reader, &visible) &&
-              ReadFlag(reader, &minimized) && ReadFlag(reader, &maximized) && ReadFlag(reader, &enabled) &&
-              reader.I32(&left) && reader.I32(&top) && reader.I32(&right) && reader.I32(&bottom) &&
-              reader.Text(&className) && reader.Text(&title) && parent.Read(reader) && owner.Read(reader);
+    bool ok = reader.U32(&threadId) && reader.U32(&style) && reader.U32(&exStyle) &&
+              ReadFlag(reader, &visible) && ReadFlag(reader, &minimized) && ReadFlag(reader, &maximized) &&
+              ReadFlag(reader, &enabled) && reader.I32(&left) && reader.I32(&top) && reader.I32(&right) &&
+              reader.I32(&bottom) && reader.Text(&className) && reader.Text(&title) && parent.Read(reader) &&
+              owner.Read(reader);
     rect = RECT{left, top, right, bottom};
     return ok;
 }
@@ -193,8 +194,9 @@ void ControlRequest::Write(CBusWriter& writer) const {
 }
 
 bool ControlRequest::Read(CBusReader& reader) {
-    return reader.U64(&window) && reader.U32(&op) && reader.I32(&index) && reader.I64(&value) && reader.I32(&x) &&
-           reader.I32(&y) && reader.I32(&cx) && reader.I32(&cy) && reader.U32(&flags) && ref.Read(reader);
+    return reader.U64(&window) && reader.U32(&op) && reader.I32(&index) && reader.I64(&value) &&
+           reader.I32(&x) && reader.I32(&y) && reader.I32(&cx) && reader.I32(&cy) && reader.U32(&flags) &&
+           ref.Read(reader);
 }
 
 void ControlAnswer::Write(CBusWriter& writer) const {

@@ -37,7 +37,6 @@ bool ParsePeerName(const char* name, DWORD* pid) {
     return true;
 }
 
-
 std::string SocketPath(const std::string& folder, DWORD pid) {
     return folder + "/" + std::to_string(pid) + ".sock";
 }

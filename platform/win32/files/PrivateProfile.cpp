@@ -147,7 +147,7 @@ long FindSection(const ProfileFile& file, const std::wstring& section, size_t& e
 }
 
 long FindKey(const ProfileFile& file, size_t begin, size_t end, const std::wstring& key,
-              std::wstring* value) {
+             std::wstring* value) {
     for (size_t i = begin; i < end; ++i) {
         std::wstring name, v;
         if (Classify(file.lines[i], name, v) == LineKind::Key && KesWin32::EqualNoCaseAnyLetter(name, key)) {
@@ -243,7 +243,7 @@ DWORD CopyDefault(LPCWSTR lpDefault, LPWSTR out, DWORD nSize) {
 }
 
 DWORD GetProfileString(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString,
-                        DWORD nSize, LPCWSTR lpFileName) {
+                       DWORD nSize, LPCWSTR lpFileName) {
     std::lock_guard<std::mutex> lock(g_profileLock);
     ProfileFile file;
     if (!Load(PathOf(lpFileName), file)) {

@@ -25,5 +25,5 @@ typedef BOOL* LPBOOL;
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH multiByte, int count, LPWSTR wide, int wideCount);
 // Characters the code page lacks become the default character ("?" unless
 // one is given) and set *usedDefault. CP_UTF8 takes no default character.
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wide, int count, LPSTR multiByte, int multiByteCount,
-                        LPCCH defaultChar, LPBOOL usedDefault);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wide, int count, LPSTR multiByte,
+                        int multiByteCount, LPCCH defaultChar, LPBOOL usedDefault);

@@ -55,7 +55,8 @@ typedef enum EDataFlow { eRender = 0, eCapture = 1, eAll = 2 } EDataFlow;
 typedef enum ERole { eConsole = 0, eMultimedia = 1, eCommunications = 2 } ERole;
 
 struct IMMDevice : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Activate(REFIID iid, DWORD context, PROPVARIANT* params, void** object) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Activate(REFIID iid, DWORD context, PROPVARIANT* params,
+                                               void** object) = 0;
     // Read-only store (STGM_READ); the friendly name under
     // PKEY_Device_FriendlyName.
     virtual HRESULT STDMETHODCALLTYPE OpenPropertyStore(DWORD access, IPropertyStore** store) = 0;
@@ -67,7 +68,8 @@ struct IMMDevice : public IUnknown {
 struct IMMDeviceEnumerator : public IUnknown {
     // E_NOTFOUND when the machine has no default endpoint of that flow;
     // E_INVALIDARG for eAll or an unknown role.
-    virtual HRESULT STDMETHODCALLTYPE GetDefaultAudioEndpoint(EDataFlow flow, ERole role, IMMDevice** endpoint) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDefaultAudioEndpoint(EDataFlow flow, ERole role,
+                                                              IMMDevice** endpoint) = 0;
 };
 
 extern const CLSID CLSID_MMDeviceEnumerator;

@@ -19,7 +19,8 @@ typedef struct timecaps_tag {
     UINT wPeriodMax;
 } TIMECAPS, *LPTIMECAPS;
 
-typedef void(CALLBACK* LPTIMECALLBACK)(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
+typedef void(CALLBACK* LPTIMECALLBACK)(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1,
+                                       DWORD_PTR dw2);
 
 // The range of resolutions (1 ms to 1000000 ms); TIMERR_NOCANDO for a null or
 // short structure.

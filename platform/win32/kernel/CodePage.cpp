@@ -113,8 +113,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH multiByte, int count, 
     return static_cast<int>(chars);
 }
 
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wide, int count, LPSTR multiByte, int multiByteCount,
-                        LPCCH defaultChar, LPBOOL usedDefault) {
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wide, int count, LPSTR multiByte,
+                        int multiByteCount, LPCCH defaultChar, LPBOOL usedDefault) {
     const char* name = IconvName(codePage);
     if (name == nullptr || wide == nullptr || count == 0 || count < -1 || multiByteCount < 0 ||
         (multiByteCount > 0 && multiByte == nullptr) ||
@@ -132,10 +132,11 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wide, int count, LPST
         *usedDefault = FALSE;
     }
     bool strict = (flags & WC_ERR_INVALID_CHARS) != 0;
-    std::string replacement = codePage == CP_UTF8 ? "\xEF\xBF\xBD" : (defaultChar != nullptr ? std::string(defaultChar, 1) : "?");
+    std::string replacement =
+        codePage == CP_UTF8 ? "\xEF\xBF\xBD" : (defaultChar != nullptr ? std::string(defaultChar, 1) : "?");
     std::string bytes;
-    bool ok = Convert(cd, reinterpret_cast<const char*>(wide), chars * sizeof(wchar_t), sizeof(wchar_t), bytes,
-                      [&](std::string& out) {
+    bool ok = Convert(cd, reinterpret_cast<const char*>(wide), chars * sizeof(wchar_t), sizeof(wchar_t),
+                      bytes, [&](std::string& out) {
                           if (strict && codePage == CP_UTF8) {
                               return false;
                           }

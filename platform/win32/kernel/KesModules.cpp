@@ -26,7 +26,8 @@ ModuleTable& Modules() {
     return *modules;
 }
 
-const wchar_t* const kBuiltinNames[] = {L"user32.dll", L"kernel32.dll", L"shcore.dll", L"ntdll.dll", L"comctl32.dll"};
+const wchar_t* const kBuiltinNames[] = {L"user32.dll", L"kernel32.dll", L"shcore.dll", L"ntdll.dll",
+                                        L"comctl32.dll"};
 
 // Built-in libraries are found by file name, with or without a folder.
 HMODULE BuiltinLocked(ModuleTable& modules, const std::wstring& name) {

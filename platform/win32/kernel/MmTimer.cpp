@@ -228,7 +228,8 @@ MMRESULT timeEndPeriod(UINT uPeriod) {
     return TIMERR_NOERROR;
 }
 
-MMRESULT timeSetEvent(UINT uDelay, UINT /*uResolution*/, LPTIMECALLBACK fptc, DWORD_PTR dwUser, UINT fuEvent) {
+MMRESULT timeSetEvent(UINT uDelay, UINT /*uResolution*/, LPTIMECALLBACK fptc, DWORD_PTR dwUser,
+                      UINT fuEvent) {
     if (uDelay == 0 || !fptc) {
         return 0;
     }

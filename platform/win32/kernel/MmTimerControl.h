@@ -24,8 +24,8 @@ typedef MMRESULT (*DevCapsSource)(LPTIMECAPS ptc, UINT cbtc);
 void SetDevCapsSource(DevCapsSource source);
 
 struct TimerState {
-    int begunPeriods = 0;  // periods begun and not yet ended, over all periods
-    int events = 0;        // events alive
+    int begunPeriods = 0;      // periods begun and not yet ended, over all periods
+    int events = 0;            // events alive
     bool threadAlive = false;  // the timer thread exists (not yet joined)
 };
 TimerState GetState();

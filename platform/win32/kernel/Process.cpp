@@ -140,7 +140,6 @@ DWORD GetProcessId(HANDLE process) {
     return object ? static_cast<DWORD>(object->instance->pid) : 0;
 }
 
-
 namespace KesWin32 {
 
 bool IsStartedByThisProcess(DWORD processId) {

@@ -72,7 +72,8 @@ void WakeWatcher(ProcessRegistry& registry);
 void EndInstanceLocked(ProcessRegistry& registry, const std::shared_ptr<ProcessInstance>& instance);
 void WatchProcesses();
 bool StartWatcherLocked(ProcessRegistry& registry);
-HANDLE AddProcessHandleLocked(ProcessRegistry& registry, const std::shared_ptr<ProcessInstance>& instance, DWORD access);
+HANDLE AddProcessHandleLocked(ProcessRegistry& registry, const std::shared_ptr<ProcessInstance>& instance,
+                              DWORD access);
 std::shared_ptr<CProcessObject> ProcessOf(HANDLE handle, DWORD neededAccess);
 std::string ReadFileText(const std::string& path);
 std::string ImagePathOf(pid_t pid, bool allowCommandLine);

@@ -103,7 +103,6 @@ BOOL FillEntry(HANDLE snapshotHandle, LPPROCESSENTRY32W entry, bool first) {
     return TRUE;
 }
 
-
 }  // namespace
 
 HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
@@ -134,9 +133,8 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
         if (image.empty()) {
             continue;  // a kernel thread, or gone meanwhile
         }
-        snapshot->entries.push_back(
-            SnapshotEntry{static_cast<DWORD>(pid), parent, threads,
-                           KesWin32::ProgramNameOfImage(KesWin32::Utf8ToWide(image))});
+        snapshot->entries.push_back(SnapshotEntry{static_cast<DWORD>(pid), parent, threads,
+                                                  KesWin32::ProgramNameOfImage(KesWin32::Utf8ToWide(image))});
     }
     closedir(folder);
     std::sort(snapshot->entries.begin(), snapshot->entries.end(),
@@ -232,4 +230,3 @@ BOOL QueryFullProcessImageNameW(HANDLE process, DWORD, LPWSTR exeName, PDWORD si
     *size = static_cast<DWORD>(KesWin32::CopyToBuffer(path, exeName, *size));
     return TRUE;
 }
-

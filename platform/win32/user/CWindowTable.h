@@ -53,7 +53,7 @@ private:
 
     std::mutex m_lock;
     std::map<uintptr_t, std::shared_ptr<CWin32Window>> m_windows;  // by handle value, in creation order
-    std::map<std::wstring, WindowClass> m_classes;                // by lower-case name
+    std::map<std::wstring, WindowClass> m_classes;                 // by lower-case name
     ATOM m_nextAtom = 0xC000;
     uintptr_t m_nextHandle = 0x10020;
     HWND m_desktop;

@@ -11,7 +11,8 @@ HCURSOR g_cursor = nullptr;
 }  // namespace
 
 SHORT GetKeyState(int virtualKey) {
-    if (virtualKey < 0 || virtualKey > 255) return 0;
+    if (virtualKey < 0 || virtualKey > 255)
+        return 0;
     std::lock_guard<std::mutex> lock(g_lock);
     BYTE state = g_keys[virtualKey];
     return static_cast<SHORT>(((state & 0x80) != 0 ? 0x8000 : 0) | (state & 0x01));
@@ -22,14 +23,16 @@ SHORT GetAsyncKeyState(int virtualKey) {
 }
 
 BOOL GetKeyboardState(BYTE* keyState) {
-    if (keyState == nullptr) return FALSE;
+    if (keyState == nullptr)
+        return FALSE;
     std::lock_guard<std::mutex> lock(g_lock);
     memcpy(keyState, g_keys, sizeof(g_keys));
     return TRUE;
 }
 
 BOOL SetKeyboardState(const BYTE* keyState) {
-    if (keyState == nullptr) return FALSE;
+    if (keyState == nullptr)
+        return FALSE;
     std::lock_guard<std::mutex> lock(g_lock);
     memcpy(g_keys, keyState, sizeof(g_keys));
     return TRUE;

@@ -59,8 +59,9 @@ HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
 
 BOOL UnhookWindowsHookEx(HHOOK hook) {
     std::lock_guard<std::mutex> guard(g_lock);
-    auto it = std::find_if(g_hooks.begin(), g_hooks.end(),
-                           [hook](const std::shared_ptr<HookEntry>& entry) { return ToHandle(entry.get()) == hook; });
+    auto it = std::find_if(g_hooks.begin(), g_hooks.end(), [hook](const std::shared_ptr<HookEntry>& entry) {
+        return ToHandle(entry.get()) == hook;
+    });
     if (it == g_hooks.end()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -126,9 +127,12 @@ bool LastAnimation(HWND window, DWORD* time, DWORD* flags, int* count) {
     if (it == g_animations.end()) {
         return false;
     }
-    if (time != nullptr) *time = it->second.time;
-    if (flags != nullptr) *flags = it->second.flags;
-    if (count != nullptr) *count = it->second.count;
+    if (time != nullptr)
+        *time = it->second.time;
+    if (flags != nullptr)
+        *flags = it->second.flags;
+    if (count != nullptr)
+        *count = it->second.count;
     return true;
 }
 

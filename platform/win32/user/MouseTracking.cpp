@@ -84,7 +84,6 @@ void CALLBACK HoverTimerProc(HWND window, UINT, UINT_PTR id, DWORD) {
     }
 }
 
-
 }  // namespace
 
 namespace KesWin32 {
@@ -109,8 +108,9 @@ void MoveCursorQuietly(POINT point) {
 
 HWND WindowFromPoint(POINT point) {
     auto tops = KesWin32::CWindowTable::Instance().TopLevel();
-    std::stable_partition(tops.begin(), tops.end(),
-                          [](const std::shared_ptr<KesWin32::CWin32Window>& w) { return (w->exStyle & WS_EX_TOPMOST) != 0; });
+    std::stable_partition(tops.begin(), tops.end(), [](const std::shared_ptr<KesWin32::CWin32Window>& w) {
+        return (w->exStyle & WS_EX_TOPMOST) != 0;
+    });
     for (const auto& top : tops) {
         if (!IsWindowVisible(top->handle)) {
             continue;
@@ -196,11 +196,15 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT eventTrack) {
         std::lock_guard<std::mutex> guard(g_lock);
         auto it = g_tracked.find(window);
         if (it != g_tracked.end()) {
-            if (wantHover) it->second.hover = false;
-            if (wantLeave) it->second.leave = false;
-            if (!it->second.hover && !it->second.leave) g_tracked.erase(it);
+            if (wantHover)
+                it->second.hover = false;
+            if (wantLeave)
+                it->second.leave = false;
+            if (!it->second.hover && !it->second.leave)
+                g_tracked.erase(it);
         }
-        if (wantHover) KillTimer(window, kHoverTimerId);
+        if (wantHover)
+            KillTimer(window, kHoverTimerId);
         return TRUE;
     }
     POINT pt = Cursor();

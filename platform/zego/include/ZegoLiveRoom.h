@@ -44,8 +44,8 @@ namespace LIVEROOM {
 
 // Error codes of the room callbacks.
 enum {
-    kLoginRefused = 10001001,   // the account or its app sign was refused
-    kLoginNoNetwork = 10001002, // no broker answered
+    kLoginRefused = 10001001,    // the account or its app sign was refused
+    kLoginNoNetwork = 10001002,  // no broker answered
 };
 
 enum ZegoStreamUpdateType {
@@ -65,7 +65,8 @@ class IRoomCallback {
 public:
     virtual ~IRoomCallback() {}
     virtual void OnInitSDK(int errorCode) { (void)errorCode; }
-    virtual void OnLoginRoom(int errorCode, const char* roomId, const ZegoStreamInfo* streams, unsigned int count) {
+    virtual void OnLoginRoom(int errorCode, const char* roomId, const ZegoStreamInfo* streams,
+                             unsigned int count) {
         (void)errorCode, (void)roomId, (void)streams, (void)count;
     }
     // The room connection came back after a loss.
@@ -83,7 +84,8 @@ class ILivePublisherCallback {
 public:
     virtual ~ILivePublisherCallback() {}
     // Every 3 s per published stream; kbps is 0.0 when nothing was sent.
-    virtual void OnPublishQualityUpdate(const char* streamId, int quality, double videoFps, double videoKbps) {
+    virtual void OnPublishQualityUpdate(const char* streamId, int quality, double videoFps,
+                                        double videoKbps) {
         (void)streamId, (void)quality, (void)videoFps, (void)videoKbps;
     }
     // The camera's first picture after it started.
@@ -182,7 +184,9 @@ class IZegoSoundLevelCallback {
 public:
     virtual ~IZegoSoundLevelCallback() {}
     // Every 200 ms: one entry per played stream (also none).
-    virtual void OnSoundLevelUpdate(ZegoSoundLevelInfo* levels, unsigned int count) { (void)levels, (void)count; }
+    virtual void OnSoundLevelUpdate(ZegoSoundLevelInfo* levels, unsigned int count) {
+        (void)levels, (void)count;
+    }
     // Every 200 ms: the own microphone.
     virtual void OnCaptureSoundLevelUpdate(ZegoSoundLevelInfo* level) { (void)level; }
 };

@@ -15,8 +15,8 @@ struct ZegoScreenCaptureVideoCaptureFormat {
 };
 
 typedef void (*zego_screencapture_captured_frame_available_notify_func)(
-    const char* data, uint32_t length, const ZegoScreenCaptureVideoCaptureFormat* format, uint64_t referenceTime,
-    uint32_t referenceTimeScale, void* userData);
+    const char* data, uint32_t length, const ZegoScreenCaptureVideoCaptureFormat* format,
+    uint64_t referenceTime, uint32_t referenceTimeScale, void* userData);
 
 // The module writes "ZegoScreenCapture.log" into `folder` (levels above 3
 // add each frame).

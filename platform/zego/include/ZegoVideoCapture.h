@@ -36,7 +36,8 @@ public:
     // One frame; the SDK checks the length against the layout and drops a
     // frame whose size or strides disagree with it.
     virtual void OnIncomingCapturedData(const char* data, int length, const VideoCaptureFormat& format,
-                                        unsigned long long referenceTime, unsigned int referenceTimeScale) = 0;
+                                        unsigned long long referenceTime,
+                                        unsigned int referenceTimeScale) = 0;
     virtual void OnTakeSnapshot(void* image) = 0;
     virtual void SetFillMode(int mode) = 0;
 

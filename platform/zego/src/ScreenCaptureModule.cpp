@@ -143,7 +143,8 @@ private:
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_window != nullptr) {
             RECT window;
-            if (GetWindowRect(m_window, &window) && window.right > window.left && window.bottom > window.top) {
+            if (GetWindowRect(m_window, &window) && window.right > window.left &&
+                window.bottom > window.top) {
                 rect = window;
             }
         } else if (m_hasRect) {
@@ -176,7 +177,8 @@ private:
             }
             _Convert(picture, format, buffer);
             if (notify != nullptr) {
-                notify(buffer.data(), static_cast<uint32_t>(buffer.size()), &format, KesClock::NowMs(), 1000, user);
+                notify(buffer.data(), static_cast<uint32_t>(buffer.size()), &format, KesClock::NowMs(), 1000,
+                       user);
             }
             next += 1000 / fps;
             std::unique_lock<std::mutex> guard(m_lock);
@@ -208,7 +210,8 @@ private:
         format.strides[0] = width;
         format.strides[1] = chromaWidth;
         format.strides[2] = chromaWidth;
-        buffer.assign(static_cast<size_t>(width) * height + static_cast<size_t>(chromaWidth) * chromaHeight * 2, 0);
+        buffer.assign(
+            static_cast<size_t>(width) * height + static_cast<size_t>(chromaWidth) * chromaHeight * 2, 0);
         uint8_t* planeY = reinterpret_cast<uint8_t*>(buffer.data());
         uint8_t* planeU = planeY + static_cast<size_t>(width) * height;
         uint8_t* planeV = planeU + static_cast<size_t>(chromaWidth) * chromaHeight;
@@ -298,8 +301,9 @@ int zego_screencapture_set_target_window(void* window) {
 }
 
 int zego_screencapture_set_target_rect(const char* screen, int left, int top, int width, int height) {
-    Module().Log("set_target_rect(" + std::string(screen != nullptr ? screen : "") + ", " + std::to_string(left) +
-                 ", " + std::to_string(top) + ", " + std::to_string(width) + ", " + std::to_string(height) + ")");
+    Module().Log("set_target_rect(" + std::string(screen != nullptr ? screen : "") + ", " +
+                 std::to_string(left) + ", " + std::to_string(top) + ", " + std::to_string(width) + ", " +
+                 std::to_string(height) + ")");
     return Module().SetRect(left, top, width, height);
 }
 

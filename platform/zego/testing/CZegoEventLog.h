@@ -36,11 +36,12 @@ public:
     }
     void OnReconnect(int error, const char*) override { Add("reconnect " + std::to_string(error)); }
     void OnTempBroken(int, const char*) override { Add("broken"); }
-    void OnStreamUpdated(ZEGO::LIVEROOM::ZegoStreamUpdateType type, const ZEGO::LIVEROOM::ZegoStreamInfo* streams,
-                         unsigned int count, const char*) override {
+    void OnStreamUpdated(ZEGO::LIVEROOM::ZegoStreamUpdateType type,
+                         const ZEGO::LIVEROOM::ZegoStreamInfo* streams, unsigned int count,
+                         const char*) override {
         for (unsigned int i = 0; i < count; ++i) {
-            Add("stream " + std::to_string(type) + " " + streams[i].szUserId + " " + streams[i].szStreamId + " " +
-                streams[i].szExtraInfo);
+            Add("stream " + std::to_string(type) + " " + streams[i].szUserId + " " + streams[i].szStreamId +
+                " " + streams[i].szExtraInfo);
         }
     }
     void OnPublishQualityUpdate(const char* stream, int, double, double) override {
@@ -66,7 +67,8 @@ public:
     void OnSoundLevelUpdate(ZEGO::SOUNDLEVEL::ZegoSoundLevelInfo* levels, unsigned int count) override {
         std::string line = "levels";
         for (unsigned int i = 0; i < count; ++i) {
-            line += std::string(" ") + levels[i].szStreamID + "=" + std::to_string(static_cast<int>(levels[i].soundLevel));
+            line += std::string(" ") + levels[i].szStreamID + "=" +
+                    std::to_string(static_cast<int>(levels[i].soundLevel));
         }
         Add(line);
     }

@@ -16,8 +16,10 @@
 
 class CZegoPeer : public KesRtcNet::IRoomEvents {
 public:
-    CZegoPeer(unsigned int appId, const std::string& userId, const std::string& password, const std::string& room)
-        : m_room(KesRtcNet::SAccount{KesRtcNet::kServiceZego, std::to_string(appId), userId}, password, room, this),
+    CZegoPeer(unsigned int appId, const std::string& userId, const std::string& password,
+              const std::string& room)
+        : m_room(KesRtcNet::SAccount{KesRtcNet::kServiceZego, std::to_string(appId), userId}, password, room,
+                 this),
           m_sourceId(static_cast<uint32_t>(std::stoul(userId))) {}
     ~CZegoPeer() override {
         StopSending();
@@ -31,7 +33,8 @@ public:
     // One camera picture of the given size on a stream.
     bool SendCamera(const std::string& stream, int width, int height) {
         KesRtcNet::SPicture picture = KesRtcNet::DrawCameraPicture(width, height, m_sourceId, ++m_sequence);
-        std::string frame = KesRtcNet::EncodeFrame(picture, m_sourceId, KesRtcNet::VIDEO_KIND_CAMERA, m_sequence);
+        std::string frame =
+            KesRtcNet::EncodeFrame(picture, m_sourceId, KesRtcNet::VIDEO_KIND_CAMERA, m_sequence);
         return m_room.SendTrackData(stream, frame.data(), frame.size());
     }
     // Sends pictures of a kind (camera or screen, carrying the peer's id)
@@ -47,7 +50,8 @@ public:
                     kind == KesRtcNet::VIDEO_KIND_SCREEN
                         ? KesRtcNet::DrawScreenPicture(width, height, 0, 0, width, height, m_sourceId)
                         : KesRtcNet::DrawCameraPicture(width, height, m_sourceId, m_sequence);
-                std::string frame = KesRtcNet::EncodeFrame(picture, m_sourceId, static_cast<uint8_t>(kind), ++m_sequence);
+                std::string frame =
+                    KesRtcNet::EncodeFrame(picture, m_sourceId, static_cast<uint8_t>(kind), ++m_sequence);
                 m_room.SendTrackData(stream, frame.data(), frame.size());
                 guard.lock();
                 m_changed.wait_for(guard, std::chrono::milliseconds(30), [this] { return !m_sending; });
@@ -68,19 +72,22 @@ public:
     void Want(const std::string& userId, const std::string& stream, unsigned int appId) {
         m_room.WantTrack(ZegoUserName(appId, userId), stream, true);
     }
-    bool WaitFrame(const std::string& stream, uint32_t sourceId, int kind, int width, int height, int seconds = 15) {
+    bool WaitFrame(const std::string& stream, uint32_t sourceId, int kind, int width, int height,
+                   int seconds = 15) {
         return Wait(
             [&] {
                 auto found = m_frames.find(stream);
-                return found != m_frames.end() && found->second.sourceId == sourceId && found->second.kind == kind &&
-                       found->second.picture.width == width && found->second.picture.height == height;
+                return found != m_frames.end() && found->second.sourceId == sourceId &&
+                       found->second.kind == kind && found->second.picture.width == width &&
+                       found->second.picture.height == height;
             },
             seconds);
     }
 
     // Waits until the other member's stream has this extra text ("<none>":
     // until it is not published).
-    bool WaitTrack(const std::string& userId, const std::string& stream, const std::string& extra, int seconds = 15) {
+    bool WaitTrack(const std::string& userId, const std::string& stream, const std::string& extra,
+                   int seconds = 15) {
         return Wait(
             [&] {
                 std::string now = "<none>";
@@ -108,7 +115,8 @@ private:
         m_joined = true;
         m_changed.notify_all();
     }
-    void OnTrackData(const KesRtcNet::SAccount&, const std::string& track, const std::string& payload) override {
+    void OnTrackData(const KesRtcNet::SAccount&, const std::string& track,
+                     const std::string& payload) override {
         KesRtcNet::SDecodedFrame frame;
         if (!KesRtcNet::DecodeFrame(payload, frame)) {
             return;

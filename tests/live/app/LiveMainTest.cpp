@@ -49,7 +49,8 @@ TEST(LiveMain, LoggedCommandLineMasksCredentials) {
          L"--type=renderer appSecret=***,refreshToken=***,identity=1"},
         {L"\"C:\\k\\KestrinLive.exe\" --type=renderer --lang=en-US refreshSecret=r2 --x=1,",
          L"\"C:\\k\\KestrinLive.exe\" --type=renderer --lang=en-US refreshSecret=***,"},
-        {L"lessonName=a b token=c,userKey=u=accessToken=v", L"lessonName=a b token=***,userKey=u=accessToken=***"},
+        {L"lessonName=a b token=c,userKey=u=accessToken=v",
+         L"lessonName=a b token=***,userKey=u=accessToken=***"},
         {L"=x,==,a=b=", L"=x,==,a=b="},
         {L"", L""},
     };

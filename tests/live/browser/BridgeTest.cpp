@@ -23,7 +23,8 @@ void ArgumentCases(std::string& script, std::vector<Expected>& expected) {
     CefRefPtr<CCEFV8HandlerEx> handler = new CCEFV8HandlerEx();
     const char* calls[] = {"()", "(\"a\")", "(\"a\", \"b\")", "(5)"};
     for (const CCEFV8HandlerEx::Function& f : handler->GetFunctions()) {
-        if (!f.pageFunction) continue;
+        if (!f.pageFunction)
+            continue;
         std::string name = f.name.ToString();
         for (int k = 0; k < 4; ++k) {
             script += "results.push(" + name + calls[k] + ");\n";
@@ -79,9 +80,13 @@ TEST(Bridge, ArgumentRulesSendExactlyTheirMessagesIntoTheLiveLoop) {
     // page instead.
     browser->GetMainFrame()->ExecuteJavaScript(
         "JsCallNativeFun(\"end:\" + thrown + \":\" + allUndefined + \":\" + typeof NotifyExcitation)", "", 0);
-    ASSERT_TRUE(loop.RunUntil([&] { return !client->TextsOf("JsCallNativeFun").empty() &&
-                                         client->received.size() > expected.size(); }, 10000));
-    EXPECT_EQ(client->received.back().texts, std::vector<std::string>{"end:ReferenceError/TypeError:true:function"});
+    ASSERT_TRUE(loop.RunUntil(
+        [&] {
+            return !client->TextsOf("JsCallNativeFun").empty() && client->received.size() > expected.size();
+        },
+        10000));
+    EXPECT_EQ(client->received.back().texts,
+              std::vector<std::string>{"end:ReferenceError/TypeError:true:function"});
 
     browser->GetHost()->CloseBrowser(true);
     EXPECT_TRUE(ShutdownLeavesNothing());
@@ -98,12 +103,17 @@ TEST(Bridge, OnlyFramesOfThePagesOriginGetTheFunctions) {
             parent.postMessage("cross:" + typeof JsCallNativeFun + ":" + typeof OpenBrowser + ":" + parentCall, "*");
         }
         </script></body></html>)");
-    server.Page("/frames", "<html><body><script>"
-                           "window.addEventListener('message', function (e) { JsCallNativeFun(e.data); });"
-                           "</script>"
-                           "<iframe src='" + server.Url("/child") + "'></iframe>"
-                           "<iframe src='" + server.Url("/child", "localhost") + "'></iframe>"
-                           "</body></html>");
+    server.Page("/frames",
+                "<html><body><script>"
+                "window.addEventListener('message', function (e) { JsCallNativeFun(e.data); });"
+                "</script>"
+                "<iframe src='" +
+                    server.Url("/child") +
+                    "'></iframe>"
+                    "<iframe src='" +
+                    server.Url("/child", "localhost") +
+                    "'></iframe>"
+                    "</body></html>");
     ASSERT_TRUE(InitCef());
     CProbeLoop loop;
     CefRefPtr<CRecordingClient> client = new CRecordingClient(&loop);
@@ -137,7 +147,8 @@ TEST(Bridge, TheClientsCallOfListenClientCmdIsAnsweredThroughTheBridge) {
     // A text of several megabytes passes whole.
     std::string text(4 * 1024 * 1024, 'k');
     browser->GetMainFrame()->ExecuteJavaScript(
-        "ListenClientCmd('{\"msg\":\"closeWeb\",\"data\":{\"text\":\"" + text + "\"}}')", server.Url("/listen"), 0);
+        "ListenClientCmd('{\"msg\":\"closeWeb\",\"data\":{\"text\":\"" + text + "\"}}')",
+        server.Url("/listen"), 0);
     ASSERT_TRUE(loop.RunUntil([&] { return !client->TextsOf("CallLiveClient").empty(); }, 30000));
     EXPECT_EQ(client->TextsOf("CallLiveClient")[0], "{\"heard\":\"closeWeb\",\"text\":\"" + text + "\"}");
     browser->GetHost()->CloseBrowser(true);

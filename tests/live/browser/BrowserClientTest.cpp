@@ -22,13 +22,20 @@ public:
     BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                               DWORD dwMsgMapID) override {
         switch (uMsg) {
-            case KESTRIN::WM_WEB_LOAD_START: notices.push_back("start"); return TRUE;
-            case KESTRIN::WM_WEB_LOAD_ERROR: notices.push_back("error"); return TRUE;
-            case KESTRIN::WM_WEB_LOAD_END: notices.push_back("end " + std::to_string(lParam)); return TRUE;
+            case KESTRIN::WM_WEB_LOAD_START:
+                notices.push_back("start");
+                return TRUE;
+            case KESTRIN::WM_WEB_LOAD_ERROR:
+                notices.push_back("error");
+                return TRUE;
+            case KESTRIN::WM_WEB_LOAD_END:
+                notices.push_back("end " + std::to_string(lParam));
+                return TRUE;
             case KESTRIN::WM_WEB_TITLE_CHANGE:
                 titles.push_back(lParam != 0 ? reinterpret_cast<const wchar_t*>(lParam) : L"");
                 return TRUE;
-            default: break;
+            default:
+                break;
         }
         return KESTRIN::CefWnd::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
     }
@@ -68,23 +75,26 @@ TEST(BrowserClient, MainFrameLoadsTitlesNewWindowsAndTheEndOfThePageProcess) {
 
     // A main frame answered 404: its end carries the status, no error.
     browser->LoadUrl(Wide(server.Url("/missing")).c_str());
-    ASSERT_TRUE(loop.RunUntil([&] { return !host.notices.empty() && host.notices.back() == "end 404"; }, 30000));
+    ASSERT_TRUE(
+        loop.RunUntil([&] { return !host.notices.empty() && host.notices.back() == "end 404"; }, 30000));
     EXPECT_EQ(host.notices, (std::vector<std::string>{"start", "end 404"}));
 
     // A page whose first frame fails and whose second loads: only the main
     // frame's own end reaches the window.
     host.notices.clear();
     browser->LoadUrl(Wide(server.Url("/frames")).c_str());
-    ASSERT_TRUE(loop.RunUntil([&] { return host.HasTitle(L"frames") && !host.notices.empty() &&
-                                         host.notices.back() == "end 200"; }, 30000));
+    ASSERT_TRUE(loop.RunUntil(
+        [&] { return host.HasTitle(L"frames") && !host.notices.empty() && host.notices.back() == "end 200"; },
+        30000));
     EXPECT_EQ(host.notices, (std::vector<std::string>{"start", "end 200"}));
 
     // A target="_blank" link and window.open load in the same browser.
     // The title comes with the head; the link is there once the page ends.
     host.notices.clear();
     browser->LoadUrl(Wide(server.Url("/popups")).c_str());
-    ASSERT_TRUE(loop.RunUntil([&] { return host.HasTitle(L"popups") && !host.notices.empty() &&
-                                         host.notices.back() == "end 200"; }, 30000));
+    ASSERT_TRUE(loop.RunUntil(
+        [&] { return host.HasTitle(L"popups") && !host.notices.empty() && host.notices.back() == "end 200"; },
+        30000));
     browser->ExecuteJavaScript(L"document.getElementById('blank').click()", L"", 0);
     ASSERT_TRUE(loop.RunUntil([&] { return host.HasTitle(L"ok"); }, 30000));
     browser->ExecuteJavaScript(Wide("window.open('" + server.Url("/opened") + "')").c_str(), L"", 0);
@@ -104,10 +114,12 @@ TEST(BrowserClient, MainFrameLoadsTitlesNewWindowsAndTheEndOfThePageProcess) {
         }
     }
     ASSERT_GE(killed, 1);
-    ASSERT_TRUE(loop.RunUntil([&] { return log.Contains("Browser::OnRenderProcessTerminated, status:2"); }, 30000));
+    ASSERT_TRUE(
+        loop.RunUntil([&] { return log.Contains("Browser::OnRenderProcessTerminated, status:2"); }, 30000));
     host.notices.clear();
     browser->LoadUrl(Wide(server.Url("/ok")).c_str());
-    ASSERT_TRUE(loop.RunUntil([&] { return !host.notices.empty() && host.notices.back() == "end 200"; }, 30000));
+    ASSERT_TRUE(
+        loop.RunUntil([&] { return !host.notices.empty() && host.notices.back() == "end 200"; }, 30000));
 
     // Once closed, nothing more reaches the former host.
     browser->CloseBrowser();

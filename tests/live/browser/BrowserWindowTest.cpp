@@ -21,7 +21,8 @@ class CCountingWnd : public KESTRIN::CefWnd {
 public:
     BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                               DWORD dwMsgMapID) override {
-        if (uMsg == KESTRIN::WM_WEB_LOAD_ERROR) ++loadErrors;
+        if (uMsg == KESTRIN::WM_WEB_LOAD_ERROR)
+            ++loadErrors;
         return KESTRIN::CefWnd::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
     }
     int loadErrors = 0;
@@ -52,7 +53,8 @@ std::wstring Wide(const std::string& text) {
 
 int OverlayState(KESTRIN::CefWnd& wnd) {
     KESTRIN::SWebLoadingWnd* overlay = wnd.GetLoadingWnd();
-    if (overlay == nullptr || !overlay->IsVisible()) return 0;
+    if (overlay == nullptr || !overlay->IsVisible())
+        return 0;
     bool loading = overlay->FindChildByName(L"gifLoading")->IsVisible();
     bool error = overlay->FindChildByName(L"loadingError")->IsVisible();
     return loading && !error ? 1 : (error && !loading ? 3 : -1);
@@ -95,15 +97,16 @@ TEST(BrowserWindow, LoadStatesOverlayReloadAndDeveloperTools) {
     std::vector<std::pair<bool, int>> loadEnds;
     std::vector<std::wstring> notices;
     wnd.GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBLOAD_END, SOUI::SlotFunctor([&](SOUI::EventArgs* e) {
-        auto* evt = static_cast<KESTRIN::EventWebLoadEnd*>(e);
-        EXPECT_EQ(evt->hWnd, wnd.m_hWnd);
-        loadEnds.emplace_back(evt->success, evt->code);
-        return true;
-    }));
-    wnd.GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::SlotFunctor([&](SOUI::EventArgs* e) {
-        notices.push_back(static_cast<KESTRIN::EventWebViewNotify*>(e)->data.c_str());
-        return true;
-    }));
+                                          auto* evt = static_cast<KESTRIN::EventWebLoadEnd*>(e);
+                                          EXPECT_EQ(evt->hWnd, wnd.m_hWnd);
+                                          loadEnds.emplace_back(evt->success, evt->code);
+                                          return true;
+                                      }));
+    wnd.GetEventSet()->subscribeEvent(
+        KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::SlotFunctor([&](SOUI::EventArgs* e) {
+            notices.push_back(static_cast<KESTRIN::EventWebViewNotify*>(e)->data.c_str());
+            return true;
+        }));
 
     // A main frame answered 404: a failed end, the error overlay, no view.
     wnd.LoadUrl(Wide(server.Url("/missing")).c_str());
@@ -167,15 +170,16 @@ TEST(BrowserWindow, F12OpensTheDeveloperToolsOnce) {
     KESTRIN::CefWnd wnd;
     ASSERT_NE(wnd.Create(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 0, 640, 480), nullptr);
     std::vector<std::wstring> notices;
-    wnd.GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::SlotFunctor([&](SOUI::EventArgs* e) {
-        notices.push_back(static_cast<KESTRIN::EventWebViewNotify*>(e)->data.c_str());
-        return true;
-    }));
+    wnd.GetEventSet()->subscribeEvent(
+        KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::SlotFunctor([&](SOUI::EventArgs* e) {
+            notices.push_back(static_cast<KESTRIN::EventWebViewNotify*>(e)->data.c_str());
+            return true;
+        }));
     bool loaded = false;
     wnd.GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBLOAD_END, SOUI::SlotFunctor([&](SOUI::EventArgs*) {
-        loaded = true;
-        return true;
-    }));
+                                          loaded = true;
+                                          return true;
+                                      }));
     wnd.LoadUrl(Wide(server.Url("/ok")).c_str());
     ASSERT_TRUE(loop.RunUntil([&] { return loaded; }, 30000));
 

@@ -19,7 +19,8 @@ namespace {
 
 CPageServer::Seen Request(const CPageServer& server, const std::string& path) {
     for (const CPageServer::Seen& seen : server.Requests()) {
-        if (seen.path == path) return seen;
+        if (seen.path == path)
+            return seen;
     }
     return CPageServer::Seen();
 }
@@ -37,8 +38,9 @@ void Load(CProbeLoop& loop, const std::string& url) {
 class CCookieRecorder : public CefCookieManager {
 public:
     bool SetCookie(const CefString& url, const CefCookie& cookie, CefRefPtr<CefSetCookieCallback>) override {
-        calls.push_back({url.ToString(), cookie.name.ToString(), cookie.value.ToString(), cookie.domain.ToString(),
-                         cookie.path.ToString(), cookie.secure, cookie.httponly, cookie.has_expires});
+        calls.push_back({url.ToString(), cookie.name.ToString(), cookie.value.ToString(),
+                         cookie.domain.ToString(), cookie.path.ToString(), cookie.secure, cookie.httponly,
+                         cookie.has_expires});
         return false;  // a refusal does not stop the next cookie
     }
     bool FlushStore(CefRefPtr<CefCompletionCallback>) override { return true; }
@@ -64,14 +66,16 @@ int RunSelf(const std::vector<std::string>& args, int keepFd = -1) {
         std::string exe = SelfExe();
         std::vector<char*> argv{&exe[0]};
         std::vector<std::string> copy = args;
-        for (std::string& a : copy) argv.push_back(&a[0]);
+        for (std::string& a : copy)
+            argv.push_back(&a[0]);
         argv.push_back(nullptr);
         (void)keepFd;
         execv(exe.c_str(), argv.data());
         _exit(127);
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
     return WEXITSTATUS(status);
 }
 
@@ -179,8 +183,10 @@ TEST(CefProcess, BrowserProcessSwitchesFollowTheScreenAndTheWebglFlag) {
         std::vector<std::pair<std::string, std::string>> switches;
         bool logged;
     };
-    const std::vector<std::pair<std::string, std::string>> base = {
-        {"enable-webgl", "1"}, {"ignore-gpu-blacklist", "1"}, {"enable-media-stream", "1"}, {"enable-speech-input", "1"}};
+    const std::vector<std::pair<std::string, std::string>> base = {{"enable-webgl", "1"},
+                                                                   {"ignore-gpu-blacklist", "1"},
+                                                                   {"enable-media-stream", "1"},
+                                                                   {"enable-speech-input", "1"}};
     auto with = [&](std::vector<std::pair<std::string, std::string>> more) {
         std::vector<std::pair<std::string, std::string>> all = base;
         all.insert(all.end(), more.begin(), more.end());

@@ -28,7 +28,8 @@ std::vector<Posted> g_posted;
 LRESULT CALLBACK NotifyProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message >= WM_USER) {
         const wchar_t* text = nullptr;
-        if (message == KESTRIN::WM_WEB_SAVE_HOMEWORK) text = reinterpret_cast<const wchar_t*>(wParam);
+        if (message == KESTRIN::WM_WEB_SAVE_HOMEWORK)
+            text = reinterpret_cast<const wchar_t*>(wParam);
         if (message == KESTRIN::WM_LIVE_OPEN_BROWSER || message == KESTRIN::WM_WEB_OPEN_BROWSER) {
             text = reinterpret_cast<const wchar_t*>(lParam);
         }
@@ -48,8 +49,8 @@ HWND NotifyWindow() {
         wc.lpszClassName = L"KesDispatchTestNotify";
         registered = RegisterClassExW(&wc) != 0;
     }
-    return CreateWindowExW(0, L"KesDispatchTestNotify", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                           nullptr);
+    return CreateWindowExW(0, L"KesDispatchTestNotify", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                           nullptr, nullptr);
 }
 
 // An off-screen host window that takes page calls.
@@ -102,21 +103,21 @@ TEST(Dispatch, EveryPageCallReachesItsOwnerOperation) {
     std::vector<std::pair<std::wstring, std::wstring>> notified;
     std::vector<bool> playEnds;
     wnd.GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::SlotFunctor([&](SOUI::EventArgs* e) {
-        auto* evt = static_cast<KESTRIN::EventWebViewNotify*>(e);
-        EXPECT_EQ(evt->hWnd, wnd.m_hWnd);
-        notified.emplace_back(evt->name.c_str(), evt->data.c_str());
-        return true;
-    }));
+                                          auto* evt = static_cast<KESTRIN::EventWebViewNotify*>(e);
+                                          EXPECT_EQ(evt->hWnd, wnd.m_hWnd);
+                                          notified.emplace_back(evt->name.c_str(), evt->data.c_str());
+                                          return true;
+                                      }));
     wnd.GetEventSet()->subscribeEvent(KESTRIN::EVT_PLAYER_END, SOUI::SlotFunctor([&](SOUI::EventArgs* e) {
-        playEnds.push_back(static_cast<KESTRIN::EventPlayerEnd*>(e)->flag);
-        return true;
-    }));
+                                          playEnds.push_back(static_cast<KESTRIN::EventPlayerEnd*>(e)->flag);
+                                          return true;
+                                      }));
     std::vector<std::pair<bool, int>> loadEnds;
     wnd.GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBLOAD_END, SOUI::SlotFunctor([&](SOUI::EventArgs* e) {
-        auto* evt = static_cast<KESTRIN::EventWebLoadEnd*>(e);
-        loadEnds.emplace_back(evt->success, evt->code);
-        return true;
-    }));
+                                          auto* evt = static_cast<KESTRIN::EventWebLoadEnd*>(e);
+                                          loadEnds.emplace_back(evt->success, evt->code);
+                                          return true;
+                                      }));
     // The window made its browser when it was created.
     ASSERT_NE(wnd.GetBrowserClient()->GetBrowser(), nullptr);
     wnd.LoadUrl(SOUI::S_CA2W(server.Url("/missing").c_str()));
@@ -130,9 +131,9 @@ TEST(Dispatch, EveryPageCallReachesItsOwnerOperation) {
 
     std::vector<std::pair<std::wstring, std::wstring>> expectedNotices = {
         {L"JsCallNativeFun", L"a"}, {L"JsCallNativeFunPPT", L"b"}, {L"JsCallNativeFunPPTStart", L"c"},
-        {L"ClientOpenCamera", L""}, {L"ClientGoToLogin", L""},   {L"ClientCloseCamera", L""},
-        {L"CallLiveClient", L"d"},  {L"startHomeWork", L"e"},    {L"openLesson", L"f"},
-        {L"NotifyError", L"g"},     {L"ReStartClass", L""},      {L"UserExit", L""},
+        {L"ClientOpenCamera", L""}, {L"ClientGoToLogin", L""},     {L"ClientCloseCamera", L""},
+        {L"CallLiveClient", L"d"},  {L"startHomeWork", L"e"},      {L"openLesson", L"f"},
+        {L"NotifyError", L"g"},     {L"ReStartClass", L""},        {L"UserExit", L""},
         {L"RefreshMainWnd", L""}};
     EXPECT_EQ(notified, expectedNotices);
     EXPECT_EQ(playEnds, (std::vector<bool>{true, false, true}));
@@ -147,7 +148,8 @@ TEST(Dispatch, EveryPageCallReachesItsOwnerOperation) {
         {KESTRIN::WM_WEB_SAVE_HOMEWORK, big},
         {KESTRIN::WM_WEB_SAVE_HOMEWORK, L"last"}};
     std::string seen;
-    for (const Posted& p : g_posted) seen += std::to_string(p.message) + ":" + std::to_string(p.text.size()) + " ";
+    for (const Posted& p : g_posted)
+        seen += std::to_string(p.message) + ":" + std::to_string(p.text.size()) + " ";
     ASSERT_EQ(g_posted.size(), expectedPosts.size()) << seen;
     for (size_t k = 0; k < expectedPosts.size(); ++k) {
         SCOPED_TRACE(k);
@@ -176,7 +178,8 @@ TEST(Dispatch, EveryPageCallReachesItsOwnerOperation) {
     offScreen->SetOsrWindow(&osr);
     ASSERT_TRUE(offScreen->CreateBrowser());
     offScreen->LoadUrl(SOUI::S_CA2W(server.Url("/osr").c_str()).c_str());
-    ASSERT_TRUE(loop.RunUntil([&] { return !osr.calls.empty() && osr.calls.back() == "JsCallNativeFun"; }, 30000));
+    ASSERT_TRUE(
+        loop.RunUntil([&] { return !osr.calls.empty() && osr.calls.back() == "JsCallNativeFun"; }, 30000));
     EXPECT_EQ(osr.calls, (std::vector<std::string>{"OpenBrowser", "JsCallNativeFun"}));
     offScreen->CloseBrowser();
 

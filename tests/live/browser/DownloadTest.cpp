@@ -27,24 +27,26 @@ class CSlowFile {
 public:
     void Serve(httplib::Response& res) {
         res.set_header("Content-Disposition", "attachment; filename=\"slow.bin\"");
-        res.set_content_provider(kFileSize * 1024, "application/octet-stream",
-                                 [this](size_t offset, size_t length, httplib::DataSink& sink) {
-                                     std::string chunk(std::min<size_t>(length, 64 * 1024), 's');
-                                     if (offset > 0) {
-                                         std::unique_lock<std::mutex> lock(m_lock);
-                                         m_open.wait(lock, [this] { return m_released; });
-                                     }
-                                     if (!sink.write(chunk.data(), chunk.size())) {
-                                         std::lock_guard<std::mutex> lock(m_lock);
-                                         m_aborted = true;
-                                         return false;
-                                     }
-                                     return true;
-                                 },
-                                 [this](bool success) {
-                                     std::lock_guard<std::mutex> lock(m_lock);
-                                     if (!success) m_aborted = true;
-                                 });
+        res.set_content_provider(
+            kFileSize * 1024, "application/octet-stream",
+            [this](size_t offset, size_t length, httplib::DataSink& sink) {
+                std::string chunk(std::min<size_t>(length, 64 * 1024), 's');
+                if (offset > 0) {
+                    std::unique_lock<std::mutex> lock(m_lock);
+                    m_open.wait(lock, [this] { return m_released; });
+                }
+                if (!sink.write(chunk.data(), chunk.size())) {
+                    std::lock_guard<std::mutex> lock(m_lock);
+                    m_aborted = true;
+                    return false;
+                }
+                return true;
+            },
+            [this](bool success) {
+                std::lock_guard<std::mutex> lock(m_lock);
+                if (!success)
+                    m_aborted = true;
+            });
     }
     void Release() {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -70,11 +72,12 @@ struct Update {
 };
 
 void Record(KESTRIN::CefWnd& wnd, std::vector<Update>& updates) {
-    wnd.GetEventSet()->subscribeEvent(KESTRIN::EVT_UPDATE_NOTIFY, SOUI::SlotFunctor([&updates](SOUI::EventArgs* e) {
-        auto* evt = static_cast<KESTRIN::EventUpdateNotify*>(e);
-        updates.push_back({evt->path, evt->totalMb, evt->receivedMb, evt->percent, evt->complete});
-        return true;
-    }));
+    wnd.GetEventSet()->subscribeEvent(
+        KESTRIN::EVT_UPDATE_NOTIFY, SOUI::SlotFunctor([&updates](SOUI::EventArgs* e) {
+            auto* evt = static_cast<KESTRIN::EventUpdateNotify*>(e);
+            updates.push_back({evt->path, evt->totalMb, evt->receivedMb, evt->percent, evt->complete});
+            return true;
+        }));
 }
 
 std::wstring Wide(const std::string& text) {
@@ -101,7 +104,8 @@ TEST(BrowserDownloads, DownloadTargetIsAPlainNameInsideTheFolder) {
         {L"", L"../name.bin", L"name.bin"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(KESTRIN::Browser::DownloadTarget(c.folder, c.suggested), c.target) << SOUI::S_CW2A(c.suggested);
+        EXPECT_EQ(KESTRIN::Browser::DownloadTarget(c.folder, c.suggested), c.target)
+            << SOUI::S_CW2A(c.suggested);
     }
 }
 
@@ -154,9 +158,9 @@ TEST(BrowserDownloads, NamesStayInsideTheFolderCancelStopsAndAClosedWindowHearsN
     // The owner cancels a download under way: cancelled at once.
     bool cancelled = false;
     wnd.GetEventSet()->subscribeEvent(KESTRIN::EVT_DOWN_CANCLE, SOUI::SlotFunctor([&](SOUI::EventArgs* e) {
-        cancelled = static_cast<KESTRIN::EventDownCancle*>(e)->cancelled;
-        return true;
-    }));
+                                          cancelled = static_cast<KESTRIN::EventDownCancle*>(e)->cancelled;
+                                          return true;
+                                      }));
     updates.clear();
     wnd.LoadUrl(Wide(server.Url("/slow")).c_str());
     ASSERT_TRUE(loop.RunUntil([&] { return !updates.empty(); }, 30000));

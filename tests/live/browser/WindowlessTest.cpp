@@ -26,20 +26,24 @@ public:
     void OnCallNativeBrowser(std::wstring) override {}
     void OnOpenBrowser(std::wstring) override {}
     void OnPlayEnd(bool) override {}
-    bool Has(const std::string& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
+    bool Has(const std::string& text) const {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
     std::vector<std::string> texts;
 };
 
 // The colour of the paint at (x, y), as 0xRRGGBB.
 uint32_t Pixel(const KESTRIN::Browser::PaintBitmap* bitmap, int x, int y) {
-    if (bitmap == nullptr || x >= bitmap->width || y >= bitmap->height) return 0xffffffff;
+    if (bitmap == nullptr || x >= bitmap->width || y >= bitmap->height)
+        return 0xffffffff;
     const uint8_t* p = &bitmap->pixels[(static_cast<size_t>(y) * bitmap->width + x) * 4];
     return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
 }
 
 void HoldShift(bool held) {
     BYTE keys[256] = {};
-    if (held) keys[VK_SHIFT] = keys[VK_LSHIFT] = 0x80;
+    if (held)
+        keys[VK_SHIFT] = keys[VK_LSHIFT] = 0x80;
     SetKeyboardState(keys);
 }
 
@@ -89,15 +93,18 @@ TEST(Windowless, PixelsClicksWheelAndKeysReachThePage) {
 
     // The wheel scrolls down; with Shift held, sideways.
     browser->SendMouseWheelEvent(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(100, 100));
-    ASSERT_TRUE(loop.RunUntil([&] { return !host.texts.empty() && host.texts.back().rfind("scroll:0,", 0) == 0; },
-                              30000));
+    ASSERT_TRUE(loop.RunUntil(
+        [&] { return !host.texts.empty() && host.texts.back().rfind("scroll:0,", 0) == 0; }, 30000));
     HoldShift(true);
     browser->SendMouseWheelEvent(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(100, 100));
     HoldShift(false);
-    ASSERT_TRUE(loop.RunUntil([&] {
-        return !host.texts.empty() && host.texts.back().rfind("scroll:", 0) == 0 &&
-               host.texts.back().rfind("scroll:0,", 0) != 0;
-    }, 30000)) << host.texts.back();
+    ASSERT_TRUE(loop.RunUntil(
+        [&] {
+            return !host.texts.empty() && host.texts.back().rfind("scroll:", 0) == 0 &&
+                   host.texts.back().rfind("scroll:0,", 0) != 0;
+        },
+        30000))
+        << host.texts.back();
 
     // Keys.
     browser->SendKeyEvent(WM_KEYDOWN, 'A', 0);

@@ -25,23 +25,25 @@ Json Parse(const char* text) {
 
 // One page object with every member, the given ones replaced.
 std::string Page(const std::string& members) {
-    std::string base = "\"appName\":\"app\",\"isDefault\":0,\"name\":\"n\",\"pCode\":0,\"showType\":0,"
-                       "\"url\":\"https://u\",\"outSiteUrl\":\"https://o\",\"webId\":0";
+    std::string base =
+        "\"appName\":\"app\",\"isDefault\":0,\"name\":\"n\",\"pCode\":0,\"showType\":0,"
+        "\"url\":\"https://u\",\"outSiteUrl\":\"https://o\",\"webId\":0";
     return "{" + members + (members.empty() ? "" : ",") + base + "}";
 }
 
 TEST(PageInfoTest, PageArraysFollowTheReadingRules) {
     // Later members of the same name are ignored by the reader: the given
     // ones come first.
-    std::string text = "[" + Page("\"name\":\"Slides\",\"isDefault\":1,\"webId\":\"3\"") + "," +
-                       "{\"appName\":\"\",\"isDefault\":0,\"name\":\"no outSiteUrl\",\"pCode\":0,\"showType\":0,"
-                       "\"url\":\"\",\"webId\":0}," +
-                       Page("\"name\":\"Coding\",\"showType\":\"3\",\"pCode\":5") + "," +
-                       Page("\"name\":\"Second coding\",\"showType\":3,\"pCode\":5,\"isDefault\":true,\"webId\":2.9") +
-                       "," +
-                       Page("\"name\":\"\xff\xfe bad\",\"pCode\":\"99999999999\",\"showType\":-4,\"isDefault\":\"x1\","
-                            "\"webId\":null,\"url\":7,\"appName\":{}") +
-                       ",7," + Page("\"name\":5,\"pCode\":\"-12\",\"showType\":\"\",\"webId\":false") + "]";
+    std::string text =
+        "[" + Page("\"name\":\"Slides\",\"isDefault\":1,\"webId\":\"3\"") + "," +
+        "{\"appName\":\"\",\"isDefault\":0,\"name\":\"no outSiteUrl\",\"pCode\":0,\"showType\":0,"
+        "\"url\":\"\",\"webId\":0}," +
+        Page("\"name\":\"Coding\",\"showType\":\"3\",\"pCode\":5") + "," +
+        Page("\"name\":\"Second coding\",\"showType\":3,\"pCode\":5,\"isDefault\":true,\"webId\":2.9") + "," +
+        Page(
+            "\"name\":\"\xff\xfe bad\",\"pCode\":\"99999999999\",\"showType\":-4,\"isDefault\":\"x1\","
+            "\"webId\":null,\"url\":7,\"appName\":{}") +
+        ",7," + Page("\"name\":5,\"pCode\":\"-12\",\"showType\":\"\",\"webId\":false") + "]";
     Json array = Parse(text.c_str());
     ASSERT_NE(array, nullptr);
     CPluginPageInfoMgr pages;
@@ -51,11 +53,11 @@ TEST(PageInfoTest, PageArraysFollowTheReadingRules) {
         int order, showType, pCode, isDefault, webId;
         const wchar_t* url;
     } kExpected[] = {
-        {1, 0, 0, 1, 3, L"https://u"},       // "3" and 3 read alike
-        {3, 3, 5, 0, 0, L"https://u"},       // orders keep their positions
-        {4, 3, 5, 1, 2, L"https://u"},       // true is 1, 2.9 is 2
-        {5, -4, INT_MAX, 0, 0, L""},         // too big for an int; not a string
-        {7, 0, -12, 0, 0, L"https://u"},     // an empty string and false are 0
+        {1, 0, 0, 1, 3, L"https://u"},    // "3" and 3 read alike
+        {3, 3, 5, 0, 0, L"https://u"},    // orders keep their positions
+        {4, 3, 5, 1, 2, L"https://u"},    // true is 1, 2.9 is 2
+        {5, -4, INT_MAX, 0, 0, L""},      // too big for an int; not a string
+        {7, 0, -12, 0, 0, L"https://u"},  // an empty string and false are 0
     };
     ASSERT_EQ(std::size(kExpected), pages.GetPageList().size());
     size_t i = 0;

@@ -54,9 +54,7 @@ TEST(PluginHeaderTest, TheRegistryKnowsHelpersByCodeAndTheLastOneWins) {
 
 TEST(PluginHeaderTest, AttachModesAreSetOnlyWhenSupportedAndIdle) {
     CToolDouble tool(0, 7);
-    const struct {
-        int mode, result;
-    } kIdle[] = {{2, 1}, {4, 1}, {1, 1}, {0, 0}, {8, 0}};
+    const struct { int mode, result; } kIdle[] = {{2, 1}, {4, 1}, {1, 1}, {0, 0}, {8, 0}};
     for (const auto& c : kIdle) {
         EXPECT_EQ(c.result, tool.SetAttachMode(c.mode)) << c.mode;
     }
@@ -110,8 +108,9 @@ TEST(PluginHeaderTest, InstallerCommandLines) {
     EXPECT_STREQ(installer, CWpsPluginHelper::GetInstance().MakeInstallCmdLine(installer));
     EXPECT_EQ(std::wstring(L"\"/dl/setup.exe\" /silent"),
               CRobotPluginsHelper::GetInstance().MakeInstallCmdLine(installer));
-    EXPECT_EQ(L"\"/dl/setup.exe\" /silent /dir=\"" + std::wstring(CAppPaths::GetInstance().GetVsCodeDir()) + L"\"",
-              std::wstring(CVsCodePluginHelper::GetInstance().MakeInstallCmdLine(installer)));
+    EXPECT_EQ(
+        L"\"/dl/setup.exe\" /silent /dir=\"" + std::wstring(CAppPaths::GetInstance().GetVsCodeDir()) + L"\"",
+        std::wstring(CVsCodePluginHelper::GetInstance().MakeInstallCmdLine(installer)));
 }
 
 TEST(PluginHeaderTest, VsCodeIsFoundThroughTheUserPathThenTheMachinePathElseItsDefaultFolder) {
@@ -128,8 +127,10 @@ TEST(PluginHeaderTest, VsCodeIsFoundThroughTheUserPathThenTheMachinePathElseItsD
         std::wstring machineValue;
         std::wstring folder;
     } kCases[] = {
-        {"the user's entry; its own folder holds \"bin\" too", L"/usr/bin;" + bin + L";/x", REG_SZ, true, L"", installed},
-        {"an expandable value, its entry ending in a separator", bin + L"/", REG_EXPAND_SZ, true, L"", installed},
+        {"the user's entry; its own folder holds \"bin\" too", L"/usr/bin;" + bin + L";/x", REG_SZ, true, L"",
+         installed},
+        {"an expandable value, its entry ending in a separator", bin + L"/", REG_EXPAND_SZ, true, L"",
+         installed},
         {"only the machine's", L"/usr/bin", REG_SZ, true, L"/sbin;" + bin, installed},
         {"neither", L"/usr/bin", REG_SZ, true, L"/sbin", fallback},
         {"unterminated", L"/usr/bin;" + bin, REG_SZ, false, L"", installed},
@@ -142,7 +143,8 @@ TEST(PluginHeaderTest, VsCodeIsFoundThroughTheUserPathThenTheMachinePathElseItsD
     CVsCodePluginHelper& helper = CVsCodePluginHelper::GetInstance();
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
-        SetRegistryText(HKEY_CURRENT_USER, plugintest::kUserEnvironment, L"Path", c.user, c.terminated, c.userType);
+        SetRegistryText(HKEY_CURRENT_USER, plugintest::kUserEnvironment, L"Path", c.user, c.terminated,
+                        c.userType);
         if (c.machineValue.empty()) {
             plugintest::DeleteRegistryValue(HKEY_LOCAL_MACHINE, plugintest::kMachineEnvironment, L"Path");
         } else {
@@ -171,12 +173,14 @@ TEST(PluginHeaderTest, WpsWithoutAnInstallRootIsNotInstalledAndOpensNothing) {
         {"missing", false, REG_SZ, true, L"", L""},
         {"mistyped", true, REG_DWORD, true, L"1234", L""},
         {"too long", true, REG_SZ, true, std::wstring(300, L'w'), L""},
-        {"unterminated", true, REG_SZ, false, Wide(machine.WpsRoot().string()), Wide(machine.WpsRoot().string())},
+        {"unterminated", true, REG_SZ, false, Wide(machine.WpsRoot().string()),
+         Wide(machine.WpsRoot().string())},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         if (c.present) {
-            SetRegistryText(HKEY_CURRENT_USER, plugintest::kWpsKey, L"InstallRoot", c.root, c.terminated, c.type);
+            SetRegistryText(HKEY_CURRENT_USER, plugintest::kWpsKey, L"InstallRoot", c.root, c.terminated,
+                            c.type);
         } else {
             plugintest::DeleteRegistryValue(HKEY_CURRENT_USER, plugintest::kWpsKey, L"InstallRoot");
         }

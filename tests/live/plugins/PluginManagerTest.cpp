@@ -64,7 +64,8 @@ CPluginLocalItem Item(int uid, const wchar_t* name, const wchar_t* ver = L"") {
 TEST(PluginLocalInfoTest, TheFirstOfEqualUidsAnsweredReplacedByOneInFrontAndSavedWithoutSpaces) {
     kestest::CTempFolder folder;
     std::wstring path = folder.WFile("vplugins.dat");
-    CRawDataFile(R"({"info":[{"uid":1,"name":"first"},{"uid":5,"name":"code","ver":"1.0"},{"uid":1,"name":"second"}]})")
+    CRawDataFile(
+        R"({"info":[{"uid":1,"name":"first"},{"uid":5,"name":"code","ver":"1.0"},{"uid":1,"name":"second"}]})")
         .WriteTo(path);
 
     CPluginLocalInfo list;

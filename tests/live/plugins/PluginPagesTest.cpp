@@ -65,7 +65,8 @@ public:
     CCountingServer() {
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::yield();
+        while (!m_server.is_running())
+            std::this_thread::yield();
     }
     ~CCountingServer() {
         m_server.stop();
@@ -126,7 +127,8 @@ public:
     BOOL ProcessSwndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override {
         BOOL handled = SPluginWrapWnd::ProcessSwndMessage(uMsg, wParam, lParam, lResult);
         if (uMsg == KESTRIN::WM_PLUGIN_EVENT) {
-            notices.push_back(std::to_string(wParam) + (GetLoadingView()->IsVisible() ? " loading" : " embedded"));
+            notices.push_back(std::to_string(wParam) +
+                              (GetLoadingView()->IsVisible() ? " loading" : " embedded"));
             onUiThread = onUiThread && std::this_thread::get_id() == uiThread;
         }
         return handled;
@@ -190,10 +192,11 @@ CPluginPageInfo WebPage(int order, int webId, const std::wstring& url) {
 // What the pages of one browser window reported, in order.
 std::shared_ptr<std::vector<std::string>> Listen(KESTRIN::CefWnd* wnd) {
     auto heard = std::make_shared<std::vector<std::string>>();
-    wnd->GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::SlotFunctor([heard](SOUI::EventArgs* e) {
-        heard->push_back(SOUI::S_CW2A(static_cast<KESTRIN::EventWebViewNotify*>(e)->data).c_str());
-        return true;
-    }));
+    wnd->GetEventSet()->subscribeEvent(
+        KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::SlotFunctor([heard](SOUI::EventArgs* e) {
+            heard->push_back(SOUI::S_CW2A(static_cast<KESTRIN::EventWebViewNotify*>(e)->data).c_str());
+            return true;
+        }));
     return heard;
 }
 
@@ -206,7 +209,8 @@ const char kHideNotice[] = " heard {\"msg\":\"ClientHideCurrentWebPage\", \"data
 TEST_F(PluginPages, WebPagesShareABrowserPerWebIdAndLoadOnlyWhatIsNotShowing) {
     ASSERT_TRUE(InitCef());
     CCountingServer server;
-    for (const char* path : {"/a", "/b", "/c", "/p"}) server.Page(path);
+    for (const char* path : {"/a", "/b", "/c", "/p"})
+        server.Page(path);
 
     auto* a = dynamic_cast<SCefPluginWrap*>(pages.CreatePage(WebPage(1, 3, server.Url("/a")), nullptr, 0));
     auto* b = dynamic_cast<SCefPluginWrap*>(pages.CreatePage(WebPage(2, 3, server.Url("/b")), nullptr, 0));
@@ -223,7 +227,8 @@ TEST_F(PluginPages, WebPagesShareABrowserPerWebIdAndLoadOnlyWhatIsNotShowing) {
     auto own = Listen(c->GetCefWnd());
     KESTRIN::CefWnd* browser = a->GetCefWnd();
     auto loaded = [&](KESTRIN::CefWnd* wnd, const std::string& path) {
-        return RunUntil([&] { return wnd->GetLoadState() == 2 && wnd->GetUrl() == server.Url(path).c_str(); });
+        return RunUntil(
+            [&] { return wnd->GetLoadState() == 2 && wnd->GetUrl() == server.Url(path).c_str(); });
     };
 
     // Switching between the two pages loads the common browser each time.
@@ -271,8 +276,10 @@ TEST_F(PluginPages, WebPagesShareABrowserPerWebIdAndLoadOnlyWhatIsNotShowing) {
             auto* found = reinterpret_cast<std::vector<PopupWebWnd*>*>(param);
             wchar_t cls[32] = {0};
             GetClassNameW(window, cls, 32);
-            if (std::wstring(cls) != L"SOUIHOST") return TRUE;
-            if (auto* wnd = dynamic_cast<PopupWebWnd*>(SOUI::SHostWnd::FromHwnd(window))) found->push_back(wnd);
+            if (std::wstring(cls) != L"SOUIHOST")
+                return TRUE;
+            if (auto* wnd = dynamic_cast<PopupWebWnd*>(SOUI::SHostWnd::FromHwnd(window)))
+                found->push_back(wnd);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&popups));
@@ -300,7 +307,8 @@ TEST_F(PluginPages, AnEmbeddedToolFollowsItsTabAndComesBackEmbeddedAfterACrash) 
     // The class control window that the pages re-own, with an owner of its own.
     CLiveHost owner;
     ASSERT_NE(nullptr, owner.Create(nullptr, WS_POPUP, 0, 0, 0, 10, 10));
-    HWND control = CreateWindowExW(0, L"SOUIHOST", L"", WS_POPUP, 0, 0, 10, 10, owner.m_hWnd, nullptr, nullptr, nullptr);
+    HWND control =
+        CreateWindowExW(0, L"SOUIHOST", L"", WS_POPUP, 0, 0, 10, 10, owner.m_hWnd, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, control);
     pages.SetHostWnd(control);
 
@@ -388,7 +396,8 @@ TEST_F(PluginPages, APopupToolIsPlacedInScreenCoordinatesAndOneClosedWhileHidden
     ASSERT_TRUE(RunUntil([&] { return page->GetToolHost() != nullptr; }));
     HWND tool = page->GetHwnd();
     std::string state = machine.StateOf(tool);
-    EXPECT_NE(0, static_cast<int32_t>(strtoul(Field(state, "style").c_str(), nullptr, 16)) & WS_POPUP) << state;
+    EXPECT_NE(0, static_cast<int32_t>(strtoul(Field(state, "style").c_str(), nullptr, 16)) & WS_POPUP)
+        << state;
     EXPECT_EQ("200,100,1000,700", Field(state, "rect")) << state;  // moved to the screen
     EXPECT_TRUE(machine.WaitLine("start codeblocks_kestrin", 300).empty());
 
@@ -409,8 +418,8 @@ TEST_F(PluginPages, AnExternalProgramPageRunsOnlyKnownToolsAndAddresses) {
     CVsCodePluginHelper::GetInstance().Reset();
     Loglane::CCaptureSink capture;
 
-    const wchar_t* kApps[] = {L"C:\\Users\\u\\Programs\\Microsoft VS Code\\Code.exe", L"https://example.invalid/x",
-                              L"calc.exe"};
+    const wchar_t* kApps[] = {L"C:\\Users\\u\\Programs\\Microsoft VS Code\\Code.exe",
+                              L"https://example.invalid/x", L"calc.exe"};
     std::vector<KESTRIN::SThirdAppPluginWrap*> made;
     int order = 0;
     for (const wchar_t* app : kApps) {
@@ -423,7 +432,8 @@ TEST_F(PluginPages, AnExternalProgramPageRunsOnlyKnownToolsAndAddresses) {
         pages.SelectItem(order);
     }
     std::string start = machine.WaitLine("start code ");
-    EXPECT_EQ(plugintest::Narrow(CVsCodePluginHelper::GetInstance().GetExePath()), Field(start, "cmd")) << start;
+    EXPECT_EQ(plugintest::Narrow(CVsCodePluginHelper::GetInstance().GetExePath()), Field(start, "cmd"))
+        << start;
     std::ifstream file(opened);
     std::stringstream text;
     text << file.rdbuf();
@@ -433,7 +443,8 @@ TEST_F(PluginPages, AnExternalProgramPageRunsOnlyKnownToolsAndAddresses) {
     EXPECT_EQ(0, made[2]->IsStarted());
     EXPECT_TRUE(capture.Contains("refused to start an unknown program: calc.exe"));
     // Shown again: each started page stays started, nothing runs twice.
-    for (int id : {1, 2, 3}) pages.SelectItem(id);
+    for (int id : {1, 2, 3})
+        pages.SelectItem(id);
     EXPECT_TRUE(machine.WaitLine("start code ", 300).empty());
     KesWin32::SetUrlOpener("");
     CheckProcessByName(L"code.exe", true);

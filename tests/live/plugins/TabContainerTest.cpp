@@ -28,7 +28,8 @@ const std::string& g_bus = kestest::UsePrivateBus();
 // that follows its visibility when it has one.
 class CFakePage : public virtual CPluginTabPage {
 public:
-    CFakePage(std::vector<std::string>* log, const std::string& name, HWND window = nullptr, int* deleted = nullptr)
+    CFakePage(std::vector<std::string>* log, const std::string& name, HWND window = nullptr,
+              int* deleted = nullptr)
         : m_log(log), m_name(name), m_window(window), m_deleted(deleted) {}
     ~CFakePage() override {
         if (m_deleted != nullptr) {
@@ -60,7 +61,8 @@ HWND MakeWindow() {
         RegisterClassExW(&wc);
         registered = true;
     }
-    HWND window = CreateWindowExW(0, L"KesTestPageWnd", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExW(0, L"KesTestPageWnd", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
     ShowWindow(window, SW_SHOW);
     return window;
 }

@@ -33,7 +33,8 @@ const std::string& g_bus = kestest::UsePrivateBus();
 // A style as the tools report it, visibility left out (the page decides it).
 std::string Hex(LONG_PTR value) {
     char text[32];
-    snprintf(text, sizeof(text), "%08lx", static_cast<unsigned long>(value & ~static_cast<LONG_PTR>(WS_VISIBLE)));
+    snprintf(text, sizeof(text), "%08lx",
+             static_cast<unsigned long>(value & ~static_cast<LONG_PTR>(WS_VISIBLE)));
     return text;
 }
 
@@ -51,10 +52,9 @@ protected:
         hostInfo.hostWnd = host;
     }
     void TearDown() override {
-        for (PluginHeader* plugin :
-             std::initializer_list<PluginHeader*>{&CCodeBlockHelper::GetInstance(), &CWpsPluginHelper::GetInstance(),
-                                                  &CVsCodePluginHelper::GetInstance(),
-                                                  &CRobotPluginsHelper::GetInstance()}) {
+        for (PluginHeader* plugin : std::initializer_list<PluginHeader*>{
+                 &CCodeBlockHelper::GetInstance(), &CWpsPluginHelper::GetInstance(),
+                 &CVsCodePluginHelper::GetInstance(), &CRobotPluginsHelper::GetInstance()}) {
             plugin->Close();
         }
         for (const char* variable :
@@ -101,7 +101,7 @@ TEST_F(ToolHelpers, CodeBlocksIsStartedHiddenEmbeddedMovedAndGivenBack) {
         HWND tool = helper.GetPluginWnd();
         ASSERT_TRUE(KesWin32::IsRemoteWindow(tool));
         EXPECT_NE(std::this_thread::get_id(), page.Events()[0].thread);  // the wait thread
-        helper.ShowPlugin(1);  // as its page does
+        helper.ShowPlugin(1);                                            // as its page does
         LONG_PTR style = GetWindowLongPtrW(tool, GWL_STYLE);
 
         EXPECT_EQ(1, helper.AttachWindow(host, RECT{0, 0, 1, 1}));
@@ -245,7 +245,8 @@ TEST_F(ToolHelpers, TheRobotToolIsOpenedOnceItRunsAndEndedOnClose) {
     CRobotPluginsHelper& helper = CRobotPluginsHelper::GetInstance();
     helper.Reset();
     std::wstring folder = helper.GetInstallFolder();
-    EXPECT_EQ(plugintest::Wide((machine.Root() / "ProgramData" / "rIriz" / "launcher").string()) + L"/", folder);
+    EXPECT_EQ(plugintest::Wide((machine.Root() / "ProgramData" / "rIriz" / "launcher").string()) + L"/",
+              folder);
     CRecordingPage page;
     ASSERT_EQ(1, helper.Open(hostInfo, &page));
     ASSERT_TRUE(page.WaitFor("opened"));

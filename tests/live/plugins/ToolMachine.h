@@ -74,11 +74,12 @@ inline std::string Field(const std::string& line, const std::string& name) {
 inline DWORD PidOf(const std::string& line) {
     size_t first = line.find(' ');
     size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-    return second == std::string::npos ? 0 : static_cast<DWORD>(strtoul(line.c_str() + second + 1, nullptr, 10));
+    return second == std::string::npos ? 0
+                                       : static_cast<DWORD>(strtoul(line.c_str() + second + 1, nullptr, 10));
 }
 
-inline void SetRegistryText(HKEY root, const std::wstring& key, const std::wstring& name, const std::wstring& value,
-                            bool terminated = true, DWORD type = REG_SZ) {
+inline void SetRegistryText(HKEY root, const std::wstring& key, const std::wstring& name,
+                            const std::wstring& value, bool terminated = true, DWORD type = REG_SZ) {
     HKEY handle = nullptr;
     RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr);
     DWORD bytes = static_cast<DWORD>((value.size() + (terminated ? 1 : 0)) * sizeof(wchar_t));
@@ -108,7 +109,9 @@ public:
     const std::filesystem::path& Root() const { return m_temp.Path(); }
 
     // Where the stand-ins are installed.
-    std::filesystem::path VsCodeFolder() const { return Root() / "Users" / "robin" / "Programs" / "Microsoft VS Code"; }
+    std::filesystem::path VsCodeFolder() const {
+        return Root() / "Users" / "robin" / "Programs" / "Microsoft VS Code";
+    }
     std::filesystem::path WpsRoot() const { return Root() / "Kingsoft"; }
 
     // The next report line that starts with `prefix` (others are kept for
@@ -123,8 +126,8 @@ public:
                     return line;
                 }
             }
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 return std::string();
             }
@@ -176,7 +179,8 @@ private:
         for (const char* role : {"codeblocks_kestrin", "code", "wps", "wpscenter", "rIriz"}) {
             KesWin32::SetFileNameForTesting(Wide(role) + L".exe", L"kes_tool_" + Wide(role));
         }
-        Install(std::filesystem::path(Narrow(CAppPaths::GetInstance().GetCodeBlocksDir())), "codeblocks_kestrin");
+        Install(std::filesystem::path(Narrow(CAppPaths::GetInstance().GetCodeBlocksDir())),
+                "codeblocks_kestrin");
         Install(VsCodeFolder(), "code");
         Install(WpsRoot() / "office6", "wps");
         Install(Root() / "ProgramData" / "rIriz" / "launcher", "rIriz");

@@ -136,8 +136,9 @@ TEST_F(AnimationPlayersTest, GiftDialogShowsPictureAndCommentsByMode) {
 }
 
 TEST_F(AnimationPlayersTest, TileQueuesPlayInOrderBesideTheBlocks) {
-    MakeRoot(L"<playAnimationWnd name='anim' pos='0,0,@100,@100' visible='0'/>"
-             L"<blocksAnimationWnd name='blocks' pos='0,100,@100,@100' visible='0'/>");
+    MakeRoot(
+        L"<playAnimationWnd name='anim' pos='0,0,@100,@100' visible='0'/>"
+        L"<blocksAnimationWnd name='blocks' pos='0,100,@100,@100' visible='0'/>");
     auto* anim = root->FindChildByName2<CPlayAnimationWnd>(L"anim");
     auto* blocks = root->FindChildByName2<CBlocksAnimationWnd>(L"blocks");
     ASSERT_TRUE(anim && blocks && anim->GetAnimatePlayer());
@@ -168,8 +169,8 @@ TEST_F(AnimationPlayersTest, TileQueuesPlayInOrderBesideTheBlocks) {
 
 TEST_F(AnimationPlayersTest, BlocksPicturesByCount) {
     // The packaged pictures beside the program.
-    ASSERT_TRUE(std::filesystem::exists(CResourcesCacheManager::GetInstance().GetResourceImagePath(
-        L"get_blocks_animation.png")));
+    ASSERT_TRUE(std::filesystem::exists(
+        CResourcesCacheManager::GetInstance().GetResourceImagePath(L"get_blocks_animation.png")));
     MakeRoot(L"<blocksAnimationWnd name='blocks' pos='0,0,-0,-0' visible='0'/>", 300, 300);
     auto* blocks = root->FindChildByName2<CBlocksAnimationWnd>(L"blocks");
     auto* main = blocks->FindChildByName2<CApngAniPlayer>(L"animatePlayer");
@@ -212,7 +213,8 @@ TEST_F(AnimationPlayersTest, CancelEndsEarlyAndStillReports) {
     auto* anim = root->FindChildByName2<CPlayAnimationWnd>(L"anim");
     CSpyExecutor exec;
     exec.quitAfter = 1;
-    Queue<CPlayMedalAnimationTask>(exec, anim, Anim(5000, 3, Put("long.png", SolidFrames({{200, 100}, {200, 100}}))));
+    Queue<CPlayMedalAnimationTask>(exec, anim,
+                                   Anim(5000, 3, Put("long.png", SolidFrames({{200, 100}, {200, 100}}))));
     Queue<CPlayMedalAnimationTask>(exec, anim, Anim(100, 3, L""));
     EXPECT_TRUE(anim->GetAnimatePlayer()->IsPlaying());
     exec.Stop();
@@ -243,8 +245,9 @@ TEST_F(AnimationPlayersTest, MaxSizeMakesASquare) {
         int offerW, offerH;
         CSize want;
     } cases[] = {
-        {L"100", 300, 200, CSize(100, 100)}, {L"100", 80, 200, CSize(80, 80)}, {L"100", 200, 50, CSize(50, 50)},
-        {L"100", 100, 100, CSize(100, 100)}, {L"50dp", 300, 300, CSize(50, 50)}, {L"100", 0, 200, CSize(0, 200)},
+        {L"100", 300, 200, CSize(100, 100)}, {L"100", 80, 200, CSize(80, 80)},
+        {L"100", 200, 50, CSize(50, 50)},    {L"100", 100, 100, CSize(100, 100)},
+        {L"50dp", 300, 300, CSize(50, 50)},  {L"100", 0, 200, CSize(0, 200)},
         {L"bad", 300, 200, CSize(300, 200)}, {nullptr, 300, 200, CSize(300, 200)},
     };
     for (const auto& c : cases) {

@@ -21,8 +21,9 @@ struct CompletedCount : IApngAniCompleted {
 class ApngAniPlayerTest : public RewardsUiFixture {
 protected:
     CApngAniPlayer* MakePlayer(const wchar_t* pos = L"0,0,@8,@6") {
-        std::wstring xml = std::wstring(L"<window name='holder' pos='0,0,-0,-0'><apngAniPlayer name='p' pos='") +
-                           pos + L"'/></window>";
+        std::wstring xml =
+            std::wstring(L"<window name='holder' pos='0,0,-0,-0'><apngAniPlayer name='p' pos='") + pos +
+            L"'/></window>";
         MakeRoot(xml.c_str());
         return root->FindChildByName2<CApngAniPlayer>(L"p");
     }
@@ -152,9 +153,11 @@ TEST_F(ApngAniPlayerTest, LateAndFloodedEventsAdvanceAtMostOneFrame) {
 
 TEST_F(ApngAniPlayerTest, PaintedFramesEqualFfmpegsFrames) {
     const std::string path = tmp + "/moving.png";
-    ApngTestFiles::Run("ffmpeg -v error -y -f lavfi -i \"color=c=black:s=32x24:r=10:d=1,format=rgba,geq=r='X*8':g='Y*"
-                       "10':b='128':a='if(between(X,mod(N*5,24),mod(N*5,24)+8)*between(Y,4,16),255,if(between(X,12,"
-                       "20),100,0))'\" -f apng '" + path + "'");
+    ApngTestFiles::Run(
+        "ffmpeg -v error -y -f lavfi -i \"color=c=black:s=32x24:r=10:d=1,format=rgba,geq=r='X*8':g='Y*"
+        "10':b='128':a='if(between(X,mod(N*5,24),mod(N*5,24)+8)*between(Y,4,16),255,if(between(X,12,"
+        "20),100,0))'\" -f apng '" +
+        path + "'");
     auto oracle = ApngTestFiles::OracleFrames(path, 32, 24);
     ASSERT_EQ(oracle.size(), 10u);
     CApngAniPlayer* p = MakePlayer(L"0,0,-0,-0");

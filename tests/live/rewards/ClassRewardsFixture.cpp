@@ -89,7 +89,8 @@ CUiSteps::CUiSteps() {
         RegisterClassExW(&wc);
         registered = true;
     }
-    m_window = CreateWindowExW(0, L"KesClassRewardsSteps", L"steps", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    m_window = CreateWindowExW(0, L"KesClassRewardsSteps", L"steps", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                               nullptr);
     SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
@@ -177,7 +178,8 @@ void ClassRewardsFixture::Start(int identity) {
     CAppSettings::ResetForTesting();
     InitEnvConfig(false);
     m_window.reset(new rewardstest::CRewardsWindow());
-    std::wstring line = L"startType=mainstartup,identity=" + std::to_wstring(identity) + L",fileVersion=1.0.0.1,";
+    std::wstring line =
+        L"startType=mainstartup,identity=" + std::to_wstring(identity) + L",fileVersion=1.0.0.1,";
     SControlCenter* center = SControlCenter::Create(line.c_str());
     CDataCenter* data = center->GetDataCenter();
     data->SetMainHwnd(m_window->Window());
@@ -235,7 +237,8 @@ void ClassRewardsFixture::AddUser(int uid, const std::wstring& name, int role, i
     }
 }
 
-void ClassRewardsFixture::AddRecord(int id, int type, const std::string& image, const std::string& animation) {
+void ClassRewardsFixture::AddRecord(int id, int type, const std::string& image,
+                                    const std::string& animation) {
     CExcitationAnimationList* list = CExcitationAnimationList::GetInstance();
     auto* item = new UsIncentiveItem();
     item->id = id;
@@ -269,8 +272,8 @@ std::vector<uint8_t> ClassRewardsFixture::Picture(const std::string& kind) {
     std::string path = m_tmp + "/picture." + kind;
     if (!std::filesystem::exists(path)) {
         std::string args = kind == "apng" ? "-plays 0 -f apng" : "-frames:v 1";
-        ApngTestFiles::Run("ffmpeg -v error -y -f lavfi -i \"testsrc=s=16x12:d=0.3:r=10\" " + args + " '" + path +
-                           "'");
+        ApngTestFiles::Run("ffmpeg -v error -y -f lavfi -i \"testsrc=s=16x12:d=0.3:r=10\" " + args + " '" +
+                           path + "'");
     }
     return ApngTestFiles::ReadFile(path);
 }

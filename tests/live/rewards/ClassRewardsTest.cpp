@@ -139,8 +139,9 @@ TEST_F(ClassRewardsFixture, CountMessageListsPresentStudentsWithFileCounts) {
     AddUser(1002, L"Bo", 0, 2);
     CClassExcitationData* data = CClassExcitationData::GetInstance();
     data->SetExcitationNum(1002, 5);  // the file has the last word
-    EXPECT_EQ(data->BuildExcitationNumMsg(),
-              "{\"MsgType\":2,\"data\":[{\"uid\":1001,\"ExcitationNum\":3},{\"uid\":1002,\"ExcitationNum\":0}]}");
+    EXPECT_EQ(
+        data->BuildExcitationNumMsg(),
+        "{\"MsgType\":2,\"data\":[{\"uid\":1001,\"ExcitationNum\":3},{\"uid\":1002,\"ExcitationNum\":0}]}");
     EXPECT_EQ(data->GetExcitationNum(1001), 3);
     data->SetGiftId(7);
     EXPECT_EQ(data->GetGiftId(), 7);

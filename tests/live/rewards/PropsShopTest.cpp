@@ -70,21 +70,26 @@ protected:
         Start(0);
         m_files->Put("g5.png", Picture("png"));
         m_files->Put("g5.apng", Picture("apng"));
-        auto url = [this](const std::string& name) { return name.rfind("http", 0) == 0 ? name : m_files->Url(name); };
-        auto item = [&](int id, const char* name, int price, const std::string& pic, const std::string& gif) {
-            return "{\"id\":" + std::to_string(id) + ",\"name\":\"" + name + "\",\"price\":" + std::to_string(price) +
-                   ",\"status\":1,\"picUrl\":\"" + url(pic) + "\",\"gifUrl\":\"" + url(gif) + "\"}";
+        auto url = [this](const std::string& name) {
+            return name.rfind("http", 0) == 0 ? name : m_files->Url(name);
         };
-        m_service->Script(kGifts, {{200, "{\"code\":0,\"data\":{\"useNum\":1,\"maxNum\":3,\"giftList\":[" +
-                                             item(5, "Rose", 12, g5Picture, "g5.apng") + "," +
-                                             item(6, "Cake", 30, otherPicture + "6.png", otherPicture + "6.apng") +
-                                             "]}}"}});
-        m_service->Script(kSkins, {{200, "{\"code\":0,\"data\":{\"allSkin\":[" +
-                                             item(3, "Hat", 20, otherPicture + "3.png", otherPicture + "3.apng") + "," +
-                                             item(4, "Cap", 40, otherPicture + "4.png", otherPicture + "4.apng") + "," +
-                                             item(8, "Crown", 50, otherPicture + "8.png", otherPicture + "8.apng") +
-                                             "],\"userSkin\":[{\"id\":3,\"skinUseStatus\":2},{\"id\":4,"
-                                             "\"skinUseStatus\":1}]}}"}});
+        auto item = [&](int id, const char* name, int price, const std::string& pic, const std::string& gif) {
+            return "{\"id\":" + std::to_string(id) + ",\"name\":\"" + name +
+                   "\",\"price\":" + std::to_string(price) + ",\"status\":1,\"picUrl\":\"" + url(pic) +
+                   "\",\"gifUrl\":\"" + url(gif) + "\"}";
+        };
+        m_service->Script(
+            kGifts,
+            {{200, "{\"code\":0,\"data\":{\"useNum\":1,\"maxNum\":3,\"giftList\":[" +
+                       item(5, "Rose", 12, g5Picture, "g5.apng") + "," +
+                       item(6, "Cake", 30, otherPicture + "6.png", otherPicture + "6.apng") + "]}}"}});
+        m_service->Script(
+            kSkins, {{200, "{\"code\":0,\"data\":{\"allSkin\":[" +
+                               item(3, "Hat", 20, otherPicture + "3.png", otherPicture + "3.apng") + "," +
+                               item(4, "Cap", 40, otherPicture + "4.png", otherPicture + "4.apng") + "," +
+                               item(8, "Crown", 50, otherPicture + "8.png", otherPicture + "8.apng") +
+                               "],\"userSkin\":[{\"id\":3,\"skinUseStatus\":2},{\"id\":4,"
+                               "\"skinUseStatus\":1}]}}"}});
         m_service->Script(kScore, {{200, "{\"code\":0,\"data\":{\"remainCount\":12.0}}"}});
         m_seen = std::make_shared<CDataSeen>();
         CExcitationDataManager::GetInstance()->RegisterItemsDataObserver(m_seen);
@@ -154,19 +159,25 @@ TEST_F(PropsShopTest, ButtonsAndWarningsFollowModeSelectionBalanceAndGiftsLeft) 
     };
     std::vector<Step> steps = {
         {"no selection", [] {}, false, false, false},
-        {"gift above the balance", [&] { SUiDriver::SelectTile(&dlg, L"items_tileview", 1); }, false, true, false},
-        {"gift the balance covers", [&] { SUiDriver::SelectTile(&dlg, L"items_tileview", 0); }, true, false, false},
+        {"gift above the balance", [&] { SUiDriver::SelectTile(&dlg, L"items_tileview", 1); }, false, true,
+         false},
+        {"gift the balance covers", [&] { SUiDriver::SelectTile(&dlg, L"items_tileview", 0); }, true, false,
+         false},
         {"no gifts left", [&] { model->SetGiftUseNum(3); }, false, false, true},
-        {"ornament in use", [&] {
+        {"ornament in use",
+         [&] {
              SUiDriver::Click(&dlg, L"btn_select_ornaments");
              SUiDriver::SelectTile(&dlg, L"items_tileview", 0);
-         }, false, false, false},
-        {"not owned, above the balance", [&] { SUiDriver::SelectTile(&dlg, L"items_tileview", 2); }, false, true,
-         false},
-        {"owned with a zero balance", [&] {
+         },
+         false, false, false},
+        {"not owned, above the balance", [&] { SUiDriver::SelectTile(&dlg, L"items_tileview", 2); }, false,
+         true, false},
+        {"owned with a zero balance",
+         [&] {
              model->SetRemainCount(0);
              SUiDriver::SelectTile(&dlg, L"items_tileview", 1);
-         }, true, false, false},
+         },
+         true, false, false},
     };
     WhenFilled(dlg, [&] {
         auto* view = dlg.FindChildByName2<STileView>(L"items_tileview");

@@ -217,7 +217,6 @@ protected:
 
 }  // namespace
 
-
 TEST_F(RewardDialogsTest, RewardWithFirstAndThirdCheckedGoesToFileClassServiceAndAnimation) {
     StartTeacher({{1001, L"Amy"}, {1002, L"Bo, \"B\""}, {1003, L"Cy"}, {1004, L"Di"}});
     struct Tile {

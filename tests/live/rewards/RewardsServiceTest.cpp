@@ -68,7 +68,8 @@ std::vector<resttest::SeenRequest> RequestsTo(resttest::CRestService& service, c
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
 class CRecordingCallback : public IFileDownloadCallBack {
@@ -142,16 +143,25 @@ TEST_F(RewardsFixture, ScoreReportEndsInBlocksMedalAndPictureNotices) {
     std::shared_ptr<CSentMessages> sent = CSentMessages::Attach();
     std::string medalPic = m_pictures->Url("/pic/m12.png");
     std::string medalGif = m_pictures->Url("/pic/m12.apng");
-    m_service->Script(kScore, {{200, "{\"code\":0,\"data\":{\"addScore\":5,\"addScoreDesc\":\"well done\"}}"}});
+    m_service->Script(kScore,
+                      {{200, "{\"code\":0,\"data\":{\"addScore\":5,\"addScoreDesc\":\"well done\"}}"}});
     m_service->Script(kMedalSend, {{200, "{\"code\":0,\"data\":{\"accountMedalId\":88}}"}});
-    m_service->Script(kAccountMedal, {{200, "{\"code\":0,\"data\":{\"medalId\":12,\"medalName\":\"Star\",\"littlePic\":\"" +
-                                                medalPic + "\",\"gifUrl\":\"" + medalGif + "\",\"useStatus\":1}}"}});
-    m_service->Script(kCurrent, {{200, "{\"code\":0,\"data\":{\"usingMedal\":{\"medalName\":\"Star\",\"medalId\":12,"
-                                       "\"littlePic\":\"" + medalPic + "\"},\"usingSkin\":{\"skinName\":\"Hat\","
-                                       "\"skinId\":3,\"gifUrl\":\"" + m_pictures->Url("/pic/o3.apng") + "\"}}}"}});
-    m_service->Script(kSkinById, {{200, "{\"code\":0,\"data\":{\"id\":3,\"name\":\"Hat\",\"price\":1,\"status\":1,"
-                                        "\"picUrl\":\"" + m_pictures->Url("/pic/o3.png") + "\",\"gifUrl\":\"" +
-                                        m_pictures->Url("/pic/o3.apng") + "\"}}"}});
+    m_service->Script(kAccountMedal,
+                      {{200, "{\"code\":0,\"data\":{\"medalId\":12,\"medalName\":\"Star\",\"littlePic\":\"" +
+                                 medalPic + "\",\"gifUrl\":\"" + medalGif + "\",\"useStatus\":1}}"}});
+    m_service->Script(kCurrent,
+                      {{200,
+                        "{\"code\":0,\"data\":{\"usingMedal\":{\"medalName\":\"Star\",\"medalId\":12,"
+                        "\"littlePic\":\"" +
+                            medalPic +
+                            "\"},\"usingSkin\":{\"skinName\":\"Hat\","
+                            "\"skinId\":3,\"gifUrl\":\"" +
+                            m_pictures->Url("/pic/o3.apng") + "\"}}}"}});
+    m_service->Script(kSkinById, {{200,
+                                   "{\"code\":0,\"data\":{\"id\":3,\"name\":\"Hat\",\"price\":1,\"status\":1,"
+                                   "\"picUrl\":\"" +
+                                       m_pictures->Url("/pic/o3.png") + "\",\"gifUrl\":\"" +
+                                       m_pictures->Url("/pic/o3.apng") + "\"}}"}});
 
     Login()->StartEncourageTimer(0);
 
@@ -174,12 +184,15 @@ TEST_F(RewardsFixture, ScoreReportEndsInBlocksMedalAndPictureNotices) {
     // A fresh current request after the new medal.
     EXPECT_EQ(RequestsTo(*m_service, kCurrent).size(), 1u);
 
-    EXPECT_TRUE(sent->WaitFor(
-        "\"opType1\":\"medal\",\"opParam1\":{\"uID\":4100,\"opType2\":\"get\",\"opJsonParam2\":{\"medalID\":12}}"));
-    EXPECT_TRUE(sent->WaitFor(
-        "\"opType1\":\"medal\",\"opParam1\":{\"uID\":4100,\"opType2\":\"update\",\"opJsonParam2\":{\"medalID\":12}}"));
-    EXPECT_TRUE(sent->WaitFor("\"opType1\":\"ornament\",\"opParam1\":{\"uID\":4100,\"opType2\":\"update\","
-                              "\"opJsonParam2\":{\"ornamentID\":3}}"));
+    EXPECT_TRUE(
+        sent->WaitFor("\"opType1\":\"medal\",\"opParam1\":{\"uID\":4100,\"opType2\":\"get\",\"opJsonParam2\":"
+                      "{\"medalID\":12}}"));
+    EXPECT_TRUE(
+        sent->WaitFor("\"opType1\":\"medal\",\"opParam1\":{\"uID\":4100,\"opType2\":\"update\","
+                      "\"opJsonParam2\":{\"medalID\":12}}"));
+    EXPECT_TRUE(
+        sent->WaitFor("\"opType1\":\"ornament\",\"opParam1\":{\"uID\":4100,\"opType2\":\"update\","
+                      "\"opJsonParam2\":{\"ornamentID\":3}}"));
 
     for (const std::string& line : m_window->Lines()) {
         if (line.rfind("1212 ", 0) == 0) {
@@ -249,7 +262,8 @@ TEST_F(RewardsFixture, NoMedalShowsTheDefaultPictureAndRefreshesItOnlyWhenChange
     model->GetUserData(kOwnUid)->SetCurrentMedalId(-1);
     model->Response_NotifyUpdateCurrentMedal();
     ASSERT_TRUE(m_window->WaitFor("1214 4100"));
-    EXPECT_TRUE(sent->WaitFor("\"opParam1\":{\"uID\":4100,\"opType2\":\"update\",\"opJsonParam2\":{\"medalID\":-1}}"));
+    EXPECT_TRUE(sent->WaitFor(
+        "\"opParam1\":{\"uID\":4100,\"opType2\":\"update\",\"opJsonParam2\":{\"medalID\":-1}}"));
     std::wstring picture = model->GetUserData(kOwnUid)->GetMedalPicPath();
     EXPECT_NE(UnicodeToUtf8(picture).find("/medal/-1/"), std::string::npos);
     ASSERT_TRUE(std::filesystem::exists(picture));
@@ -267,7 +281,8 @@ TEST_F(RewardsFixture, NoMedalShowsTheDefaultPictureAndRefreshesItOnlyWhenChange
 }
 
 TEST_F(RewardsFixture, DefaultMedalSettingMustBeAnHttpAddress) {
-    for (const char* bad : {"ftp://host/x.png", "file:///etc/passwd", "https:///x.png", "default_medal.png"}) {
+    for (const char* bad :
+         {"ftp://host/x.png", "file:///etc/passwd", "https:///x.png", "default_medal.png"}) {
         setenv("KES_DefaultMedalUrlTest", bad, 1);
         CAppSettings::ResetForTesting();
         EXPECT_EQ(CRequestDefaultMedalFileDonwload::GetDefaultMedalUrl(), "") << bad;
@@ -281,9 +296,11 @@ TEST_F(RewardsFixture, PurchaseTasksReportSuccessAndFailure) {
     std::shared_ptr<CSentMessages> sent = CSentMessages::Attach();
     std::string giftGif = m_pictures->Url("/pic/g5.apng");
     m_service->Script("/services/api/student/gift/buyAndGive",
-                      {{200, "{\"code\":0,\"data\":{\"gift\":{\"id\":5,\"name\":\"Rose\",\"price\":2,\"status\":1,"
-                             "\"picUrl\":\"" + m_pictures->Url("/pic/g5.png") + "\",\"gifUrl\":\"" + giftGif +
-                             "\"},\"useNum\":1,\"maxNum\":3}}"}});
+                      {{200,
+                        "{\"code\":0,\"data\":{\"gift\":{\"id\":5,\"name\":\"Rose\",\"price\":2,\"status\":1,"
+                        "\"picUrl\":\"" +
+                            m_pictures->Url("/pic/g5.png") + "\",\"gifUrl\":\"" + giftGif +
+                            "\"},\"useNum\":1,\"maxNum\":3}}"}});
     m_service->Script("/services/api/student/skin/buyAndUse", {{200, "{\"code\":1}"}});
     m_service->Script("/services/api/student/skin/use", {{200, "{\"code\":0,\"data\":99}"}});
 
@@ -299,8 +316,9 @@ TEST_F(RewardsFixture, PurchaseTasksReportSuccessAndFailure) {
     EXPECT_TRUE(Contains(lines, "|Ann gave Rose x1"));
     EXPECT_TRUE(Contains(lines, "|@string/get_use_ornament_description_ng"));
     EXPECT_TRUE(Contains(lines, "|@string/just_use_ornament_description_ng"));
-    EXPECT_TRUE(sent->WaitFor("\"opType1\":\"gift\",\"opParam1\":{\"fromID\":4100,\"recvID\":7,\"opType2\":\"give\","
-                              "\"opJsonParam2\":{\"giftID\":5}}"));
+    EXPECT_TRUE(
+        sent->WaitFor("\"opType1\":\"gift\",\"opParam1\":{\"fromID\":4100,\"recvID\":7,\"opType2\":\"give\","
+                      "\"opJsonParam2\":{\"giftID\":5}}"));
     ASSERT_TRUE(m_service->WaitRequests(5));
     auto medal = RequestsTo(*m_service, kMedalSend);
     ASSERT_EQ(medal.size(), 1u);
@@ -314,7 +332,8 @@ TEST_F(RewardsFixture, KnownMedalWithCachedPictureNoticesAtOnceAndMissingPicture
     auto known = model->GetMedalItem(21, true);
     known->SetGifUrl(m_pictures->Url("/pic/m21.apng"));
     CResourcesCacheManager& cache = CResourcesCacheManager::GetInstance();
-    std::wstring path = cache.BuildFinalPath(CResourcesCacheManager::KIND_MEDAL, 21, m_pictures->Url("/pic/m21.apng"));
+    std::wstring path =
+        cache.BuildFinalPath(CResourcesCacheManager::KIND_MEDAL, 21, m_pictures->Url("/pic/m21.apng"));
     std::ofstream(std::filesystem::path(path)) << "cached";
 
     auto task = std::make_shared<CRequestGettingMedalAnimation>(21, kOwnUid);
@@ -409,8 +428,9 @@ TEST_F(RewardsFixture, PictureCacheNamesFailuresAndSharedDownloads) {
         std::string extension;
     };
     const NameCase names[] = {
-        {"/pic/a.png?size=2", ".png"}, {"/pic/noext", ".png"},       {"/pic/b.jpeg", ".jpeg"},
-        {"/pic/c.png/..%2F..%2Fx", ".png"}, {"/pic/a.b/c", ".png"},       {"/pic/d.toolong", ".png"},
+        {"/pic/a.png?size=2", ".png"}, {"/pic/noext", ".png"},
+        {"/pic/b.jpeg", ".jpeg"},      {"/pic/c.png/..%2F..%2Fx", ".png"},
+        {"/pic/a.b/c", ".png"},        {"/pic/d.toolong", ".png"},
         {"/pic/e.p-g", ".png"},
     };
     for (const NameCase& c : names) {
@@ -489,14 +509,16 @@ TEST_F(RewardsFixture, PictureCacheNamesFailuresAndSharedDownloads) {
 
 TEST_F(RewardsFixture, ClassSettingsArmTheScoreReportInMinutes) {
     CWebRequestUtil util;
-    const char* twoMinutes = "{\"code\":0,\"timestamp\":5000,\"data\":{\"lessonStartTime\":5000,\"encourageTime\":2}}";
+    const char* twoMinutes =
+        "{\"code\":0,\"timestamp\":5000,\"data\":{\"lessonStartTime\":5000,\"encourageTime\":2}}";
     util.OnStudentOwnerClassConf(3, "host", "/path", twoMinutes, 0);
     CReportEncourageTimer* timer = Login()->GetEncourageTimer();
     EXPECT_TRUE(timer->IsRunning());
     EXPECT_EQ(timer->GetInterval(), 120000);
     EXPECT_EQ(m_service->Hits(kScore), 0);
 
-    const char* fourMinutes = "{\"code\":0,\"timestamp\":5000,\"data\":{\"lessonStartTime\":5000,\"encourageTime\":4}}";
+    const char* fourMinutes =
+        "{\"code\":0,\"timestamp\":5000,\"data\":{\"lessonStartTime\":5000,\"encourageTime\":4}}";
     util.OnStudentOwnerClassConf(3, "host", "/path", fourMinutes, 0);
     EXPECT_EQ(timer->GetInterval(), 240000);
     EXPECT_TRUE(timer->IsRunning());
@@ -575,5 +597,6 @@ TEST_F(RewardsFixture, ListAnswersWhileReadersAndRegistrationsRun) {
     // Every listed picture was fetched into the cache.
     ASSERT_TRUE(pictures.Wait(20, 30000));
     std::wstring path;
-    EXPECT_TRUE(CResourcesCacheManager::GetInstance().IsGiftCached(20, m_pictures->Url("/pic/s20.png"), path));
+    EXPECT_TRUE(
+        CResourcesCacheManager::GetInstance().IsGiftCached(20, m_pictures->Url("/pic/s20.png"), path));
 }

@@ -79,8 +79,8 @@ protected:
 };
 
 // An APNG of solid frames with the given delays (num/den pairs).
-inline std::vector<uint8_t> SolidFrames(const std::vector<std::pair<uint16_t, uint16_t>>& delays, uint32_t w = 8,
-                                        uint32_t h = 6) {
+inline std::vector<uint8_t> SolidFrames(const std::vector<std::pair<uint16_t, uint16_t>>& delays,
+                                        uint32_t w = 8, uint32_t h = 6) {
     ApngTestFiles::WImage im;
     im.width = w;
     im.height = h;

@@ -29,9 +29,9 @@ TEST(EventHandlerTest, EventsReachTheWindowAsMessagesWithTheirRecords) {
     handler.onConnectionInterrupted();  // ignored
     handler.onConnectionLost();
     ASSERT_TRUE(window.WaitFor("1561"));
-    std::vector<std::string> expected = {"1537 7",   "1553 8",   "1554 8 1", "1539 109 -", "1556 8 1", "1555 8 0",
-                                         "1544 2",   "1568 " + std::string(127, 'a'), "1569 3",  "1545",
-                                         "1563",     "1561"};
+    std::vector<std::string> expected = {"1537 7",   "1553 8",   "1554 8 1", "1539 109 -",
+                                         "1556 8 1", "1555 8 0", "1544 2",   "1568 " + std::string(127, 'a'),
+                                         "1569 3",   "1545",     "1563",     "1561"};
     EXPECT_EQ(window.Lines(), expected);
 }
 

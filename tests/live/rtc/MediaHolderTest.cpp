@@ -112,9 +112,10 @@ TEST_F(MediaHolderTest, TwoParticipantsSeeEachOtherAndTheCameraReachesTheOtherWi
     EXPECT_TRUE(b.log.WaitFor("userJoined 1"));
     ASSERT_TRUE(window.WaitFor("1553 2"));
     // B gets A's low stream by default (A sends both), then the big one.
-    EXPECT_TRUE(KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, [](const KesRtcNet::SRenderRecord& record) {
-        return record.sourceId == 1 && record.kind == KesRtcNet::VIDEO_KIND_CAMERA && record.width == 424;
-    }));
+    EXPECT_TRUE(
+        KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, [](const KesRtcNet::SRenderRecord& record) {
+            return record.sourceId == 1 && record.kind == KesRtcNet::VIDEO_KIND_CAMERA && record.width == 424;
+        }));
 
     CDeviceLogic logic;
     logic.OpenCamera(false);
@@ -146,15 +147,40 @@ TEST_F(MediaHolderTest, CaptureScreenPicksTheTargetAndIgnoresASecondStart) {
         const char* capture;
         const char* target;
     } cases[] = {
-        {"window and rectangle", true, true, {100, 50, 740, 530}, {0, 0, 0, 0},
-         "capture window(hwnd:0, l:100, t:50, w:640, h:480)", "target param(w:640, h:480, bitrate:0)"},
-        {"no window yet", true, false, {0, 0, 0, 0}, {0, 0, 0, 0}, "capture window(hwnd:0, l:0, t:0, w:0, h:0)",
+        {"window and rectangle",
+         true,
+         true,
+         {100, 50, 740, 530},
+         {0, 0, 0, 0},
+         "capture window(hwnd:0, l:100, t:50, w:640, h:480)",
+         "target param(w:640, h:480, bitrate:0)"},
+        {"no window yet",
+         true,
+         false,
+         {0, 0, 0, 0},
+         {0, 0, 0, 0},
+         "capture window(hwnd:0, l:0, t:0, w:0, h:0)",
          "target param(w:1280, h:720, bitrate:0)"},
-        {"kept region", false, false, {0, 0, 0, 0}, {10, 20, 1034, 788}, "capture screen(l:10, t:20, w:1024, h:768)",
+        {"kept region",
+         false,
+         false,
+         {0, 0, 0, 0},
+         {10, 20, 1034, 788},
+         "capture screen(l:10, t:20, w:1024, h:768)",
          "target param(w:1024, h:768, bitrate:0)"},
-        {"full HD", false, true, {0, 0, 1920, 1080}, {0, 0, 0, 0}, "capture screen(l:0, t:0, w:1920, h:1080)",
+        {"full HD",
+         false,
+         true,
+         {0, 0, 1920, 1080},
+         {0, 0, 0, 0},
+         "capture screen(l:0, t:0, w:1920, h:1080)",
          "target param(w:1280, h:720, bitrate:0)"},
-        {"equal area", false, true, {0, 0, 720, 1280}, {0, 0, 0, 0}, "capture screen(l:0, t:0, w:720, h:1280)",
+        {"equal area",
+         false,
+         true,
+         {0, 0, 720, 1280},
+         {0, 0, 0, 0},
+         "capture screen(l:0, t:0, w:720, h:1280)",
          "target param(w:1280, h:720, bitrate:0)"},
     };
     for (const Case& c : cases) {
@@ -196,22 +222,26 @@ TEST_F(MediaHolderTest, TheShareReachesTheOtherAtItsTargetSizeAndTheCameraComesB
     CDeviceLogic logic;
     RECT full = {0, 0, 1920, 1080};
     logic.CaptureScreen(true, false, &full, nullptr);
-    EXPECT_TRUE(KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, [](const KesRtcNet::SRenderRecord& record) {
-        return record.sourceId == 1 && record.kind == KesRtcNet::VIDEO_KIND_SCREEN && record.width == 1280 &&
-               record.height == 720;
-    }));
+    EXPECT_TRUE(
+        KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, [](const KesRtcNet::SRenderRecord& record) {
+            return record.sourceId == 1 && record.kind == KesRtcNet::VIDEO_KIND_SCREEN &&
+                   record.width == 1280 && record.height == 720;
+        }));
     logic.CaptureScreen(false, false, nullptr, nullptr);
-    EXPECT_TRUE(KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, [](const KesRtcNet::SRenderRecord& record) {
-        return record.kind == KesRtcNet::VIDEO_KIND_CAMERA && record.width == 424 && record.height == 240;
-    }));
+    EXPECT_TRUE(
+        KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, [](const KesRtcNet::SRenderRecord& record) {
+            return record.kind == KesRtcNet::VIDEO_KIND_CAMERA && record.width == 424 && record.height == 240;
+        }));
 }
 
 TEST_F(MediaHolderTest, DevicesComeFromTheFactsFileAndTheConfigurationSelectsThem) {
     std::string facts = s_broker->Folder() + "/facts.json";
-    std::ofstream(facts) << R"({"cameras":[{"id":"cam-a","name":"Front","default":true},{"id":"cam-b","name":"Back"}],
+    std::ofstream(facts)
+        << R"({"cameras":[{"id":"cam-a","name":"Front","default":true},{"id":"cam-b","name":"Back"}],
         "microphones":[{"id":"mic-1","name":"Mic"}],"speakers":[{"id":"spk-1","name":"Speaker"}]})";
     setenv("KES_MACHINE_FACTS", facts.c_str(), 1);
-    std::filesystem::path log = std::filesystem::path(KesWin32::GetProgramPath()).parent_path() / "AgoraSDK.log";
+    std::filesystem::path log =
+        std::filesystem::path(KesWin32::GetProgramPath()).parent_path() / "AgoraSDK.log";
     std::filesystem::remove(log);
 
     AgoraObjectHelper helper;

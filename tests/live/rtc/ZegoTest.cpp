@@ -76,7 +76,8 @@ public:
 
 private:
     static std::string Path() {
-        return (std::filesystem::path(UnicodeToUtf8(CAppPaths::GetInstance().GetLogsDir())) / "zegoliveroom.log")
+        return (std::filesystem::path(UnicodeToUtf8(CAppPaths::GetInstance().GetLogsDir())) /
+                "zegoliveroom.log")
             .string();
     }
     static size_t Size() {
@@ -224,9 +225,19 @@ TEST_F(ZegoTest, StreamTableRaisesItsEventsAndTheirRecords) {
         {"same stream twice", 'a', "21", s21, {}, s21},
         {"second small stream replaces silently", 'a', "21", kSmall + "21b", {}, s21},
         {"sharing starts", 'a', "21", l21, {"6 21 " + l21 + " " + kSmall + "21b - -"}, l21},
-        {"sharing stops", 'd', "21", l21, {"6 21 " + kSmall + "21b " + l21 + " " + kSmall + "21b " + l21}, l21},
+        {"sharing stops",
+         'd',
+         "21",
+         l21,
+         {"6 21 " + kSmall + "21b " + l21 + " " + kSmall + "21b " + l21},
+         l21},
         {"neither prefix on a known user", 'a', "21", "plain", {}, l21},
-        {"user leaves", 'd', "21", s21, {"4 21 " + kSmall + "21b " + l21 + " " + kSmall + "21b " + l21}, "none"},
+        {"user leaves",
+         'd',
+         "21",
+         s21,
+         {"4 21 " + kSmall + "21b " + l21 + " " + kSmall + "21b " + l21},
+         "none"},
         {"large first makes an entry", 'a', "22", kLarge + "22", {"2 22"}, kLarge + "22"},
         {"both prefixes on a known user count as large", 'a', "22", both, {"6 22 " + both + " - - -"}, both},
         {"both prefixes deleted count as small", 'd', "22", both, {"4 22 - " + both + " - " + both}, "none"},
@@ -466,7 +477,8 @@ TEST_F(ZegoTest, TheExternalDeviceDropsFramesOnceStoppedAndKeepsAnOlderDevice) {
 TEST_F(ZegoTest, DefaultDevicesComeFromTheSystemWithComAndTheConfigurationWithout) {
     kestest::CTempFolder folder;
     std::string facts = (folder.Path() / "facts.json").string();
-    std::ofstream(facts) << R"({"microphones":[{"id":"mic-1","name":"A"},{"id":"mic-2","name":"B","default":true}],
+    std::ofstream(facts)
+        << R"({"microphones":[{"id":"mic-1","name":"A"},{"id":"mic-2","name":"B","default":true}],
         "speakers":[{"id":"spk-1","name":"S","default":true},{"id":"spk-2","name":"T"}],
         "cameras":[{"id":"cam-1","name":"C"},{"id":"cam-2","name":"D"}]})";
     setenv("KES_MACHINE_FACTS", facts.c_str(), 1);

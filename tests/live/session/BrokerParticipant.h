@@ -38,7 +38,8 @@ public:
         }
         cJSON* root = cJSON_Parse(body.c_str());
         const char* word = cJSON_GetStringValue(cJSON_GetObjectItem(root, "opType1"));
-        const char* sub = cJSON_GetStringValue(cJSON_GetObjectItem(cJSON_GetObjectItem(root, "opParam1"), "opType2"));
+        const char* sub =
+            cJSON_GetStringValue(cJSON_GetObjectItem(cJSON_GetObjectItem(root, "opParam1"), "opType2"));
         std::string words = std::string(word != nullptr ? word : "?") + " " + (sub != nullptr ? sub : "-");
         cJSON_Delete(root);
         return words;

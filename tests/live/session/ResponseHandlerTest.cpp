@@ -83,13 +83,20 @@ TEST(WebReadingRules, ValuesAreReadLenientlyAndSaturate) {
         bool code;
         bool state;
     } envelopes[] = {
-        {"{\"code\":0}", true, false},       {"{\"code\":\"0\"}", true, false},
-        {"{\"code\":\"00\"}", true, false},  {"{\"code\":0.0}", true, false},
-        {"{}", false, false},                {"{\"code\":\"ok\"}", false, false},
-        {"{\"code\":\"0x\"}", false, false}, {"{\"code\":1}", false, false},
-        {"{\"code\":null}", false, false},   {"{\"code\":\"\"}", false, false},
-        {"{\"state\":1}", false, true},      {"{\"state\":\"1\"}", false, true},
-        {"{\"state\":2}", false, false},     {"[1]", false, false},
+        {"{\"code\":0}", true, false},
+        {"{\"code\":\"0\"}", true, false},
+        {"{\"code\":\"00\"}", true, false},
+        {"{\"code\":0.0}", true, false},
+        {"{}", false, false},
+        {"{\"code\":\"ok\"}", false, false},
+        {"{\"code\":\"0x\"}", false, false},
+        {"{\"code\":1}", false, false},
+        {"{\"code\":null}", false, false},
+        {"{\"code\":\"\"}", false, false},
+        {"{\"state\":1}", false, true},
+        {"{\"state\":\"1\"}", false, true},
+        {"{\"state\":2}", false, false},
+        {"[1]", false, false},
     };
     for (const EnvelopeCase& c : envelopes) {
         JsonDoc envelope(c.json);
@@ -126,12 +133,18 @@ struct RewardCase {
 };
 
 TEST_F(ResponseHandlerTest, RewardsAnswersFillTheModelAndNotify) {
-    const char* giftById7Without = "{\"code\":0,\"data\":{\"id\":7,\"name\":\"n\",\"price\":1,\"status\":1,\"picUrl\":\"p\"}}";
+    const char* giftById7Without =
+        "{\"code\":0,\"data\":{\"id\":7,\"name\":\"n\",\"price\":1,\"status\":1,\"picUrl\":\"p\"}}";
     const RewardCase cases[] = {
-        {"gift list", &CWebRequestUtil::OnFindAllGiftByUser,
-         "{\"code\":\"0\",\"data\":{\"useNum\":2,\"maxNum\":\"5\",\"giftList\":[{\"id\":\"12ab\",\"name\":\"红\","
-         "\"price\":2.5,\"status\":1,\"picUrl\":\"p\",\"gifUrl\":\"g\"},{\"id\":3},{\"id\":12,\"name\":\"again\"}]}}",
-         0, 3, {"gift-list"},
+        {"gift list",
+         &CWebRequestUtil::OnFindAllGiftByUser,
+         "{\"code\":\"0\",\"data\":{\"useNum\":2,\"maxNum\":\"5\",\"giftList\":[{\"id\":\"12ab\",\"name\":"
+         "\"红\","
+         "\"price\":2.5,\"status\":1,\"picUrl\":\"p\",\"gifUrl\":\"g\"},{\"id\":3},{\"id\":12,\"name\":"
+         "\"again\"}]}}",
+         0,
+         3,
+         {"gift-list"},
          [](CExcitationDataManager* m) {
              EXPECT_EQ(m->GetGiftList(), (std::vector<int>{12, 3, 12}));
              EXPECT_EQ(m->GetGiftUseNum(), 2);
@@ -141,21 +154,49 @@ TEST_F(ResponseHandlerTest, RewardsAnswersFillTheModelAndNotify) {
              EXPECT_EQ(twelve.price, 0.0);
              EXPECT_EQ(m->GetGiftItem(3, false)->GetInfo().price, 0.0);
          }},
-        {"gift list without the list", &CWebRequestUtil::OnFindAllGiftByUser,
-         "{\"code\":0,\"data\":{\"useNum\":9}}", 0, 3, {},
+        {"gift list without the list",
+         &CWebRequestUtil::OnFindAllGiftByUser,
+         "{\"code\":0,\"data\":{\"useNum\":9}}",
+         0,
+         3,
+         {},
          [](CExcitationDataManager* m) { EXPECT_EQ(m->GetGiftUseNum(), 0); }},
-        {"gift list without a code", &CWebRequestUtil::OnFindAllGiftByUser, "{\"data\":{\"giftList\":[{\"id\":1}]}}", 0,
-         3, {}, [](CExcitationDataManager* m) { EXPECT_EQ(m->GetGiftItem(1, false), nullptr); }},
-        {"gift list with a word for a code", &CWebRequestUtil::OnFindAllGiftByUser,
-         "{\"code\":\"ok\",\"data\":{\"giftList\":[{\"id\":1}]}}", 0, 3, {}, nullptr},
-        {"gift list with code 1", &CWebRequestUtil::OnFindAllGiftByUser,
-         "{\"code\":1,\"data\":{\"giftList\":[{\"id\":1}]}}", 0, 3, {}, nullptr},
-        {"gift list that failed", &CWebRequestUtil::OnFindAllGiftByUser,
-         "{\"code\":0,\"data\":{\"giftList\":[{\"id\":1}]}}", 0, 4, {}, nullptr},
-        {"ornament list", &CWebRequestUtil::OnFindAllSkin,
-         "{\"code\":0,\"data\":{\"allSkin\":[{\"id\":1},{\"id\":2}],\"userSkin\":[{\"id\":2,\"skinUseStatus\":\"2\"},"
+        {"gift list without a code",
+         &CWebRequestUtil::OnFindAllGiftByUser,
+         "{\"data\":{\"giftList\":[{\"id\":1}]}}",
+         0,
+         3,
+         {},
+         [](CExcitationDataManager* m) { EXPECT_EQ(m->GetGiftItem(1, false), nullptr); }},
+        {"gift list with a word for a code",
+         &CWebRequestUtil::OnFindAllGiftByUser,
+         "{\"code\":\"ok\",\"data\":{\"giftList\":[{\"id\":1}]}}",
+         0,
+         3,
+         {},
+         nullptr},
+        {"gift list with code 1",
+         &CWebRequestUtil::OnFindAllGiftByUser,
+         "{\"code\":1,\"data\":{\"giftList\":[{\"id\":1}]}}",
+         0,
+         3,
+         {},
+         nullptr},
+        {"gift list that failed",
+         &CWebRequestUtil::OnFindAllGiftByUser,
+         "{\"code\":0,\"data\":{\"giftList\":[{\"id\":1}]}}",
+         0,
+         4,
+         {},
+         nullptr},
+        {"ornament list",
+         &CWebRequestUtil::OnFindAllSkin,
+         "{\"code\":0,\"data\":{\"allSkin\":[{\"id\":1},{\"id\":2}],\"userSkin\":[{\"id\":2,"
+         "\"skinUseStatus\":\"2\"},"
          "{\"id\":9,\"skinUseStatus\":1}]}}",
-         0, 3, {"ornament-list"},
+         0,
+         3,
+         {"ornament-list"},
          [](CExcitationDataManager* m) {
              EXPECT_EQ(m->GetOrnamentList(), (std::vector<int>{1, 2}));
              EXPECT_TRUE(m->GetOrnamentItem(2, false)->IsGot());
@@ -164,15 +205,28 @@ TEST_F(ResponseHandlerTest, RewardsAnswersFillTheModelAndNotify) {
              EXPECT_FALSE(m->GetOrnamentItem(9, false)->IsUsing());
              EXPECT_FALSE(m->GetOrnamentItem(1, false)->IsGot());
          }},
-        {"ornament list without allSkin", &CWebRequestUtil::OnFindAllSkin,
-         "{\"code\":0,\"data\":{\"userSkin\":[{\"id\":2}]}}", 0, 3, {},
+        {"ornament list without allSkin",
+         &CWebRequestUtil::OnFindAllSkin,
+         "{\"code\":0,\"data\":{\"userSkin\":[{\"id\":2}]}}",
+         0,
+         3,
+         {},
          [](CExcitationDataManager* m) { EXPECT_EQ(m->GetOrnamentItem(2, false), nullptr); }},
-        {"blocks balance", &CWebRequestUtil::OnExcitingMyScore, "{\"code\":0,\"data\":{\"remainCount\":12.5}}", 0, 3,
-         {"remain"}, [](CExcitationDataManager* m) { EXPECT_EQ(m->GetRemainCount(), 12.5); }},
-        {"current items, ornament incomplete", &CWebRequestUtil::OnSkinDataClientInit,
-         "{\"code\":0,\"data\":{\"usingSkin\":{\"skinName\":\"s\",\"skinId\":4},\"usingMedal\":{\"medalName\":\"m\","
+        {"blocks balance",
+         &CWebRequestUtil::OnExcitingMyScore,
+         "{\"code\":0,\"data\":{\"remainCount\":12.5}}",
+         0,
+         3,
+         {"remain"},
+         [](CExcitationDataManager* m) { EXPECT_EQ(m->GetRemainCount(), 12.5); }},
+        {"current items, ornament incomplete",
+         &CWebRequestUtil::OnSkinDataClientInit,
+         "{\"code\":0,\"data\":{\"usingSkin\":{\"skinName\":\"s\",\"skinId\":4},\"usingMedal\":{"
+         "\"medalName\":\"m\","
          "\"medalId\":\"6\",\"littlePic\":\"lp\"}}}",
-         0, 3, {"current-ornament", "current-medal"},
+         0,
+         3,
+         {"current-ornament", "current-medal"},
          [](CExcitationDataManager* m) {
              std::shared_ptr<CExcitationUserData> own = m->GetUserData(0);
              EXPECT_EQ(own->GetCurrentOrnamentId(), -1);
@@ -182,49 +236,129 @@ TEST_F(ResponseHandlerTest, RewardsAnswersFillTheModelAndNotify) {
              EXPECT_EQ(own->GetCurrentMedal()->GetInfo().picUrl, "lp");
              EXPECT_EQ(m->GetMedalItem(6, false), nullptr);
          }},
-        {"gift by id without gifUrl", &CWebRequestUtil::OnGiftById, giftById7Without, 7, 3, {"gift-info 7 0"},
+        {"gift by id without gifUrl",
+         &CWebRequestUtil::OnGiftById,
+         giftById7Without,
+         7,
+         3,
+         {"gift-info 7 0"},
          [](CExcitationDataManager* m) { EXPECT_EQ(m->GetGiftItem(7, false), nullptr); }},
         {"gift by id, not json", &CWebRequestUtil::OnGiftById, "{", 7, 3, {"gift-info 7 0"}, nullptr},
         {"gift by id, no text", &CWebRequestUtil::OnGiftById, nullptr, 7, 3, {"gift-info 7 0"}, nullptr},
-        {"ornament by id", &CWebRequestUtil::OnSkinById,
-         "{\"code\":0,\"data\":{\"id\":8,\"name\":\"o\",\"price\":3,\"status\":2,\"picUrl\":\"p\",\"gifUrl\":\"g\"}}", 8,
-         3, {"ornament-info 8 1"},
+        {"ornament by id",
+         &CWebRequestUtil::OnSkinById,
+         "{\"code\":0,\"data\":{\"id\":8,\"name\":\"o\",\"price\":3,\"status\":2,\"picUrl\":\"p\",\"gifUrl\":"
+         "\"g\"}}",
+         8,
+         3,
+         {"ornament-info 8 1"},
          [](CExcitationDataManager* m) { EXPECT_EQ(m->GetOrnamentItem(8, false)->GetInfo().gifUrl, "g"); }},
-        {"medal by id", &CWebRequestUtil::OnMedalById,
-         "{\"code\":0,\"data\":{\"id\":21,\"name\":\"m\",\"littlePic\":\"lp\",\"gifUrl\":\"g\"}}", 21, 3,
-         {"medal-info 21 1"}, nullptr},
-        {"awarded medal without useStatus", &CWebRequestUtil::OnAccountMedalInfoById,
-         "{\"code\":0,\"data\":{\"medalId\":31,\"medalName\":\"m\",\"littlePic\":\"lp\",\"gifUrl\":\"g\"}}", 0, 3, {},
+        {"medal by id",
+         &CWebRequestUtil::OnMedalById,
+         "{\"code\":0,\"data\":{\"id\":21,\"name\":\"m\",\"littlePic\":\"lp\",\"gifUrl\":\"g\"}}",
+         21,
+         3,
+         {"medal-info 21 1"},
+         nullptr},
+        {"awarded medal without useStatus",
+         &CWebRequestUtil::OnAccountMedalInfoById,
+         "{\"code\":0,\"data\":{\"medalId\":31,\"medalName\":\"m\",\"littlePic\":\"lp\",\"gifUrl\":\"g\"}}",
+         0,
+         3,
+         {},
          [](CExcitationDataManager* m) { EXPECT_EQ(m->GetMedalItem(31, false), nullptr); }},
-        {"awarded medal", &CWebRequestUtil::OnAccountMedalInfoById,
+        {"awarded medal",
+         &CWebRequestUtil::OnAccountMedalInfoById,
          "{\"code\":0,\"data\":{\"medalId\":31,\"medalName\":\"m\",\"littlePic\":\"lp\",\"gifUrl\":\"g\","
          "\"useStatus\":2}}",
-         0, 3, {"new-medal 31"},
+         0,
+         3,
+         {"new-medal 31"},
          [](CExcitationDataManager* m) { EXPECT_EQ(m->GetMedalItem(31, false)->GetInfo().status, 2); }},
-        {"gift bought and given", &CWebRequestUtil::OnGiftBuyAndGive,
-         "{\"code\":0,\"data\":{\"gift\":{\"id\":4,\"price\":1.5},\"useNum\":3,\"maxNum\":4}}", 4, 3,
-         {"buy-gift 4 1"}, [](CExcitationDataManager* m) { EXPECT_EQ(m->GetGiftUseNum(), 3); }},
-        {"gift not bought", &CWebRequestUtil::OnGiftBuyAndGive, "{\"code\":3}", 4, 3, {"buy-gift 4 0"}, nullptr},
-        {"ornament bought", &CWebRequestUtil::OnSkinBuyAndUse, "{\"code\":0,\"data\":{\"id\":6}}", 6, 3,
-         {"buy-ornament 6 1"}, [](CExcitationDataManager* m) { EXPECT_FALSE(m->GetOrnamentItem(6, false)->IsGot()); }},
-        {"ornament put on", &CWebRequestUtil::OnSkinUse, "{\"code\":0,\"data\":\"6\"}", 6, 3, {"use-ornament 6 1"},
+        {"gift bought and given",
+         &CWebRequestUtil::OnGiftBuyAndGive,
+         "{\"code\":0,\"data\":{\"gift\":{\"id\":4,\"price\":1.5},\"useNum\":3,\"maxNum\":4}}",
+         4,
+         3,
+         {"buy-gift 4 1"},
+         [](CExcitationDataManager* m) { EXPECT_EQ(m->GetGiftUseNum(), 3); }},
+        {"gift not bought",
+         &CWebRequestUtil::OnGiftBuyAndGive,
+         "{\"code\":3}",
+         4,
+         3,
+         {"buy-gift 4 0"},
          nullptr},
-        {"another ornament put on", &CWebRequestUtil::OnSkinUse, "{\"code\":0,\"data\":5}", 6, 3,
-         {"use-ornament 6 0"}, nullptr},
-        {"score report", &CWebRequestUtil::OnExcitingScoreReportUpload,
-         "{\"code\":0,\"data\":{\"addScore\":2.5,\"addScoreDesc\":\"好\"}}", 0, 3, {"score 2.500000 好"}, nullptr},
-        {"score report without a description", &CWebRequestUtil::OnExcitingScoreReportUpload,
-         "{\"code\":0,\"data\":{\"addScore\":2.5}}", 0, 3, {}, nullptr},
-        {"lesson medal", &CWebRequestUtil::OnAccountMedalSendForLesson,
-         "{\"code\":0,\"data\":{\"accountMedalId\":\"41\"}}", 0, 3, {"lesson-medal 41"}, nullptr},
-        {"lesson medal without an id", &CWebRequestUtil::OnAccountMedalSendForLesson, "{\"code\":0,\"data\":{}}", 0,
-         3, {}, nullptr},
-        {"gift medal", &CWebRequestUtil::OnAccountMedalSendForGift, "{\"code\":0,\"data\":{\"accountMedalId\":42}}",
-         0, 3, {"gift-medal 42"}, nullptr},
-        {"open", &CWebRequestUtil::OnStudentConf, "{\"code\":0,\"data\":{\"isOpenExcited\":\"1\"}}", 0, 3,
-         {"open-status"}, [](CExcitationDataManager* m) { EXPECT_EQ(m->GetOpenFlags(), 15); }},
-        {"closed", &CWebRequestUtil::OnStudentConf, "{\"code\":0,\"data\":{\"isOpenExcited\":2}}", 0, 3,
-         {"open-status"}, [](CExcitationDataManager* m) { EXPECT_EQ(m->GetOpenFlags(), 0); }},
+        {"ornament bought",
+         &CWebRequestUtil::OnSkinBuyAndUse,
+         "{\"code\":0,\"data\":{\"id\":6}}",
+         6,
+         3,
+         {"buy-ornament 6 1"},
+         [](CExcitationDataManager* m) { EXPECT_FALSE(m->GetOrnamentItem(6, false)->IsGot()); }},
+        {"ornament put on",
+         &CWebRequestUtil::OnSkinUse,
+         "{\"code\":0,\"data\":\"6\"}",
+         6,
+         3,
+         {"use-ornament 6 1"},
+         nullptr},
+        {"another ornament put on",
+         &CWebRequestUtil::OnSkinUse,
+         "{\"code\":0,\"data\":5}",
+         6,
+         3,
+         {"use-ornament 6 0"},
+         nullptr},
+        {"score report",
+         &CWebRequestUtil::OnExcitingScoreReportUpload,
+         "{\"code\":0,\"data\":{\"addScore\":2.5,\"addScoreDesc\":\"好\"}}",
+         0,
+         3,
+         {"score 2.500000 好"},
+         nullptr},
+        {"score report without a description",
+         &CWebRequestUtil::OnExcitingScoreReportUpload,
+         "{\"code\":0,\"data\":{\"addScore\":2.5}}",
+         0,
+         3,
+         {},
+         nullptr},
+        {"lesson medal",
+         &CWebRequestUtil::OnAccountMedalSendForLesson,
+         "{\"code\":0,\"data\":{\"accountMedalId\":\"41\"}}",
+         0,
+         3,
+         {"lesson-medal 41"},
+         nullptr},
+        {"lesson medal without an id",
+         &CWebRequestUtil::OnAccountMedalSendForLesson,
+         "{\"code\":0,\"data\":{}}",
+         0,
+         3,
+         {},
+         nullptr},
+        {"gift medal",
+         &CWebRequestUtil::OnAccountMedalSendForGift,
+         "{\"code\":0,\"data\":{\"accountMedalId\":42}}",
+         0,
+         3,
+         {"gift-medal 42"},
+         nullptr},
+        {"open",
+         &CWebRequestUtil::OnStudentConf,
+         "{\"code\":0,\"data\":{\"isOpenExcited\":\"1\"}}",
+         0,
+         3,
+         {"open-status"},
+         [](CExcitationDataManager* m) { EXPECT_EQ(m->GetOpenFlags(), 15); }},
+        {"closed",
+         &CWebRequestUtil::OnStudentConf,
+         "{\"code\":0,\"data\":{\"isOpenExcited\":2}}",
+         0,
+         3,
+         {"open-status"},
+         [](CExcitationDataManager* m) { EXPECT_EQ(m->GetOpenFlags(), 0); }},
         {"no switch", &CWebRequestUtil::OnStudentConf, "{\"code\":0,\"data\":{}}", 0, 3, {}, nullptr},
     };
     for (const RewardCase& c : cases) {
@@ -256,9 +390,10 @@ TEST_F(ResponseHandlerTest, TheTokenRefreshStoresCredentialsOrTellsTheLiveWindow
         {"no answer", nullptr, 4, "1032 -1 网络超时", L"t1"},
         {"not json", "<html>", 3, "1032 -1 网络超时", L"t1"},
         {"no code", "{\"data\":{\"token\":\"t2\"}}", 3, "1032 -1 网络超时", L"t1"},
-        {"a word for a code", "{\"code\":\"fine\",\"data\":{\"token\":\"t2\"}}", 3, "1032 -1 网络超时", L"t1"},
-        {"a forged header line", "{\"code\":0,\"data\":{\"token\":\"t2\\r\\nX-Evil: 1\",\"secret\":\"s\"}}", 3,
-         "1032 -1 网络超时", L"t1"},
+        {"a word for a code", "{\"code\":\"fine\",\"data\":{\"token\":\"t2\"}}", 3, "1032 -1 网络超时",
+         L"t1"},
+        {"a forged header line", "{\"code\":0,\"data\":{\"token\":\"t2\\r\\nX-Evil: 1\",\"secret\":\"s\"}}",
+         3, "1032 -1 网络超时", L"t1"},
         {"a header separator", "{\"code\":0,\"data\":{\"token\":\"t2\",\"secret\":\"s||os:2\"}}", 3,
          "1032 -1 网络超时", L"t1"},
     };
@@ -334,19 +469,21 @@ TEST_F(ResponseHandlerTest, IncentiveItemsGoToTheCatalogueAndStartTheWorker) {
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "cached-rest-test.png") << "x";
     size_t before = catalogue->GetCount();
-    Call(&CWebRequestUtil::OnGetIncentiveItemList,
-         "{\"state\":1,\"data\":{\"animations\":["
-         "{\"id\":1,\"type\":1,\"thumbnails\":[{\"imageName\":\"a.png\",\"url\":\"u1\"},{\"imageName\":"
-         "\"cached-rest-test.png\",\"url\":\"u2\"},{\"imageName\":\"c.png\"}],\"animation\":[{\"animationnNameApng\":"
-         "\"a.apng\",\"urlApng\":\"ua\"}]},"
-         "{\"id\":2,\"type\":2,\"thumbnails\":[{\"imageName\":\"b.png\",\"url\":\"u\"}],\"animation\":[{"
-         "\"animationnNameApng\":\"b.apng\",\"urlApng\":\"ub\"}]},"
-         "{\"id\":3,\"type\":1,\"thumbnails\":[{\"imageName\":\"../evil.png\",\"url\":\"u\"}],\"animation\":[{"
-         "\"animationnNameApng\":\"c.apng\",\"urlApng\":\"uc\"}]},"
-         "{\"id\":4,\"type\":1,\"thumbnails\":[{\"imageName\":\"d.png\",\"url\":\"u\"}],\"animation\":[{"
-         "\"animationnNameApng\":\"C:x.apng\",\"urlApng\":\"ud\"}]},"
-         "{\"id\":5,\"type\":1,\"thumbnails\":[{\"imageName\":\"e.png\",\"url\":\"u\"}]},"
-         "{\"type\":1}]}}");
+    Call(
+        &CWebRequestUtil::OnGetIncentiveItemList,
+        "{\"state\":1,\"data\":{\"animations\":["
+        "{\"id\":1,\"type\":1,\"thumbnails\":[{\"imageName\":\"a.png\",\"url\":\"u1\"},{\"imageName\":"
+        "\"cached-rest-test.png\",\"url\":\"u2\"},{\"imageName\":\"c.png\"}],\"animation\":[{"
+        "\"animationnNameApng\":"
+        "\"a.apng\",\"urlApng\":\"ua\"}]},"
+        "{\"id\":2,\"type\":2,\"thumbnails\":[{\"imageName\":\"b.png\",\"url\":\"u\"}],\"animation\":[{"
+        "\"animationnNameApng\":\"b.apng\",\"urlApng\":\"ub\"}]},"
+        "{\"id\":3,\"type\":1,\"thumbnails\":[{\"imageName\":\"../evil.png\",\"url\":\"u\"}],\"animation\":[{"
+        "\"animationnNameApng\":\"c.apng\",\"urlApng\":\"uc\"}]},"
+        "{\"id\":4,\"type\":1,\"thumbnails\":[{\"imageName\":\"d.png\",\"url\":\"u\"}],\"animation\":[{"
+        "\"animationnNameApng\":\"C:x.apng\",\"urlApng\":\"ud\"}]},"
+        "{\"id\":5,\"type\":1,\"thumbnails\":[{\"imageName\":\"e.png\",\"url\":\"u\"}]},"
+        "{\"type\":1}]}}");
     ASSERT_TRUE(m_window->WaitFor("1094"));
     std::filesystem::remove(folder / "cached-rest-test.png");
     ASSERT_EQ(catalogue->GetCount(), before + 1);
@@ -390,7 +527,8 @@ TEST_F(ResponseHandlerTest, ClassSettingsArmTheTimersAndStoreTheShareSize) {
          "{\"code\":0,\"timestamp\":1,\"data\":{\"lessonStartTime\":9e30,\"bell\":\"99999999999999999999\"}}",
          std::numeric_limits<int64_t>::max(), -1},
         {"no timestamp", &CWebRequestUtil::OnTeacherOwnerClassConf,
-         "{\"code\":0,\"data\":{\"lessonStartTime\":1000,\"bell\":10}}", std::numeric_limits<int64_t>::max(), -1},
+         "{\"code\":0,\"data\":{\"lessonStartTime\":1000,\"bell\":10}}", std::numeric_limits<int64_t>::max(),
+         -1},
         {"score report while rewards are closed", &CWebRequestUtil::OnStudentOwnerClassConf,
          "{\"code\":0,\"timestamp\":1000,\"data\":{\"lessonStartTime\":1000,\"encourageTime\":1}}",
          std::numeric_limits<int64_t>::max(), -1},
@@ -419,11 +557,14 @@ TEST_F(ResponseHandlerTest, ClassSettingsArmTheTimersAndStoreTheShareSize) {
         int width;
         int height;
     } sizes[] = {
-        {"{\"code\":0,\"data\":{\"maxScreenShareEncodingWidth\":1920,\"maxScreenShareEncodingHeight\":0}}", 1280, 720},
+        {"{\"code\":0,\"data\":{\"maxScreenShareEncodingWidth\":1920,\"maxScreenShareEncodingHeight\":0}}",
+         1280, 720},
         {"{\"code\":0,\"data\":{\"maxScreenShareEncodingWidth\":1920}}", 1280, 720},
-        {"{\"code\":0,\"data\":{\"maxScreenShareEncodingWidth\":\"1920\",\"maxScreenShareEncodingHeight\":\"1080\"}}",
+        {"{\"code\":0,\"data\":{\"maxScreenShareEncodingWidth\":\"1920\",\"maxScreenShareEncodingHeight\":"
+         "\"1080\"}}",
          1920, 1080},
-        {"{\"code\":0,\"data\":{\"maxScreenShareEncodingWidth\":-1,\"maxScreenShareEncodingHeight\":5}}", 1920, 1080},
+        {"{\"code\":0,\"data\":{\"maxScreenShareEncodingWidth\":-1,\"maxScreenShareEncodingHeight\":5}}",
+         1920, 1080},
     };
     for (const SizeCase& c : sizes) {
         Call(&CWebRequestUtil::OnStudentOwnerClassConf, c.text);
@@ -434,15 +575,17 @@ TEST_F(ResponseHandlerTest, ClassSettingsArmTheTimersAndStoreTheShareSize) {
 
 TEST_F(ResponseHandlerTest, EachFamilyEndToEndThroughThePool) {
     CWebRequest* web = SControlCenter::GetInstance()->GetWebRequest();
-    m_service->Script("/api/user/encry", {{200,
-                                          std::string("{\"code\":0,\"data\":{\"token\":\"") + resttest::kToken +
-                                              "\",\"secret\":\"" + resttest::kSecret + "\"}}",
-                                          false}});
-    m_service->Script("/client/getOssConfig",
-                      {{200, std::string("{\"state\":1,\"data\":{\"ossConfig\":\"") + resttest::kOssText + "\"}}",
+    m_service->Script("/api/user/encry",
+                      {{200,
+                        std::string("{\"code\":0,\"data\":{\"token\":\"") + resttest::kToken +
+                            "\",\"secret\":\"" + resttest::kSecret + "\"}}",
                         false}});
-    m_service->Script("/AG/getClassMembers",
-                      {{200, "{\"state\":1,\"data\":{\"students\":[{\"uid\":4000000000,\"name\":\"s\"}]}}", false}});
+    m_service->Script(
+        "/client/getOssConfig",
+        {{200, std::string("{\"state\":1,\"data\":{\"ossConfig\":\"") + resttest::kOssText + "\"}}", false}});
+    m_service->Script(
+        "/AG/getClassMembers",
+        {{200, "{\"state\":1,\"data\":{\"students\":[{\"uid\":4000000000,\"name\":\"s\"}]}}", false}});
     m_service->Script("/services/api/student/skin/use", {{200, "{\"code\":0,\"data\":33}", false}});
     m_data->SetUserKey(L"key-1");
     m_data->SetLogFilePrefix(L"pre");
@@ -486,6 +629,7 @@ private:
     std::unique_ptr<Loglane::CCaptureSink> m_sink;
 };
 
-const ::testing::Environment* const g_noSecretInLogs = ::testing::AddGlobalTestEnvironment(new NoSecretInLogs());
+const ::testing::Environment* const g_noSecretInLogs =
+    ::testing::AddGlobalTestEnvironment(new NoSecretInLogs());
 
 }  // namespace

@@ -75,7 +75,8 @@ protected:
             const char* word = cJSON_GetStringValue(cJSON_GetObjectItem(root, "opType1"));
             const char* sub =
                 cJSON_GetStringValue(cJSON_GetObjectItem(cJSON_GetObjectItem(root, "opParam1"), "opType2"));
-            std::string entry = std::string(word != nullptr ? word : "?") + " " + (sub != nullptr ? sub : "-");
+            std::string entry =
+                std::string(word != nullptr ? word : "?") + " " + (sub != nullptr ? sub : "-");
             const char* state = cJSON_GetStringValue(
                 cJSON_GetObjectItem(cJSON_GetObjectItem(root, "opParam1"), "loginState"));
             bool mark = entry == "userState -" && state != nullptr && std::string(state) == "mark";
@@ -216,8 +217,9 @@ TEST_F(StudentActionsTest, ClassRewardsEchoOnlyWhenTheOwnUidIsNamedAndAlwaysStor
 
     // Not named, or not JSON: no echo and no animation, but the tiles refresh.
     m_wnd->Clear();
-    FromTeacher("class_excitation",
-                R"({"opParam2":"{\"MsgType\":1,\"ExcitationUid\":[200],\"data\":[{\"uid\":100,\"ExcitationNum\":9}]}"})");
+    FromTeacher(
+        "class_excitation",
+        R"({"opParam2":"{\"MsgType\":1,\"ExcitationUid\":[200],\"data\":[{\"uid\":100,\"ExcitationNum\":9}]}"})");
     FromTeacher("class_excitation", R"({"opParam2":"{not json"})");
     FromTeacher("class_excitation", R"({})");
     EXPECT_EQ(9, CClassExcitationData::GetInstance()->GetExcitationNum(kOwn));
@@ -254,10 +256,26 @@ TEST_F(StudentActionsTest, PagesPracticeAndRequestsFollowTheTeacher) {
 
 TEST_F(StudentActionsTest, BadInputEndsInThePartsResultWithoutACrash) {
     Loglane::CCaptureSink sink;
-    const char* words[] = {"ppt", "whiteBoard", "coding", "shareTeacher", "shareStudent", "shareStudentAll",
-                           "studentShow", "microphone_request", "brush_request", "microphone_response",
-                           "brush_response", "camera", "exit", "practice", "shareApp", "class_excitation",
-                           "enlargeVideo", "typeone_uploadlog", "gift", "medal"};
+    const char* words[] = {"ppt",
+                           "whiteBoard",
+                           "coding",
+                           "shareTeacher",
+                           "shareStudent",
+                           "shareStudentAll",
+                           "studentShow",
+                           "microphone_request",
+                           "brush_request",
+                           "microphone_response",
+                           "brush_response",
+                           "camera",
+                           "exit",
+                           "practice",
+                           "shareApp",
+                           "class_excitation",
+                           "enlargeVideo",
+                           "typeone_uploadlog",
+                           "gift",
+                           "medal"};
     const char* params[] = {
         R"({})",
         R"({"opType2":7,"opParam2":{"x":1},"uID":"100","recvID":[],"type":"2","width":"1","height":null,
@@ -312,8 +330,9 @@ TEST_F(StudentActionsTest, TheTeachersApplicationShareOffersThePopOutAndTheLogUp
     FromTeacher("typeone_uploadlog", R"({"opType2":"other","opParam2":"{\"MsgType\":0}"})");
     EXPECT_TRUE(CLogUpLoadLauncher::GetInstance()->GetUserName().empty());
     FromTeacher("typeone_uploadlog", R"({"opType2":"typetwo_uploadlog","opParam2":"{not json"})");
-    FromTeacher("typeone_uploadlog",
-                R"({"opType2":"typetwo_uploadlog","opParam2":"{\"MsgType\":\"0\",\"TeacherKey\":\"T-KEY\"}"})");
+    FromTeacher(
+        "typeone_uploadlog",
+        R"({"opType2":"typetwo_uploadlog","opParam2":"{\"MsgType\":\"0\",\"TeacherKey\":\"T-KEY\"}"})");
     EXPECT_EQ(std::wstring(L"user100"), CLogUpLoadLauncher::GetInstance()->GetUserName());
     EXPECT_TRUE(sink.Contains("CLogUpLoadLauncher::StartLogUpLoad"));
 }
@@ -462,7 +481,8 @@ TEST_F(TeacherActionsTest, TheOwnEntryClosesTheDevicesAndOpensTheSlides) {
     self->SetCameraOpen(true);
     self->SetMicrophoneOpen(true);
     m_role->_UserEnter(kOwn);
-    EXPECT_EQ((std::vector<std::string>{"camera close", "microphone_response close", "ppt open"}), SentExactly(3));
+    EXPECT_EQ((std::vector<std::string>{"camera close", "microphone_response close", "ppt open"}),
+              SentExactly(3));
     EXPECT_TRUE(self->IsEnterHandled());
 }
 
@@ -470,7 +490,8 @@ TEST_F(TeacherActionsTest, AStudentIsSynchronisedOnceUntilHisRecordIsReset) {
     m_data->SetPracticeContent(L"print(1)");
     m_data->SetPracticeId(4);
     m_role->_UserEnter(kOther);
-    EXPECT_EQ((std::vector<std::string>{"practice update", "brush_request close", "class_excitation excitationmsg"}),
+    EXPECT_EQ((std::vector<std::string>{"practice update", "brush_request close",
+                                        "class_excitation excitationmsg"}),
               SentExactly(3));
     cJSON* practice = cJSON_Parse(m_texts[0].c_str());
     cJSON* param = cJSON_GetObjectItem(practice, "opParam1");
@@ -490,7 +511,8 @@ TEST_F(TeacherActionsTest, AStudentIsSynchronisedOnceUntilHisRecordIsReset) {
     m_role->OnUserLeave(kOther);
     m_role->_UserEnter(kOther);
     sent = SentExactly(7 + 3);
-    EXPECT_EQ((std::vector<std::string>{"practice update", "brush_request close", "class_excitation excitationmsg"}),
+    EXPECT_EQ((std::vector<std::string>{"practice update", "brush_request close",
+                                        "class_excitation excitationmsg"}),
               std::vector<std::string>(sent.begin() + 7, sent.end()));
 }
 
@@ -502,8 +524,8 @@ TEST_F(TeacherActionsTest, SlidesWhiteboardScreenShareAndShareOff) {
     EXPECT_EQ(1, m_role->IsSharingScreen());
     EXPECT_TRUE(m_data->FindUser(kOwn)->IsSharing());
     m_role->OnMutexCommand(UICMD_SHARE_TEACHER, 0, 0);
-    EXPECT_EQ((std::vector<std::string>{"ppt open", "whiteBoard open", "shareTeacher open", "shareTeacher close",
-                                        "whiteBoard open"}),
+    EXPECT_EQ((std::vector<std::string>{"ppt open", "whiteBoard open", "shareTeacher open",
+                                        "shareTeacher close", "whiteBoard open"}),
               SentExactly(5));
     EXPECT_TRUE(sink.Contains("_ExcuteCmd(id[4],deep[0]):ret[1]"));
     EXPECT_EQ(0, m_role->IsSharingScreen());
@@ -549,7 +571,8 @@ TEST_F(TeacherActionsTest, ClassWideSwitchesAndOtherUsersDevices) {
     CAgoraUser* other = m_data->FindUser(kOther);
     m_role->OnNormalCommand(4, reinterpret_cast<intptr_t>(other), 1);  // argument ignored: opposite of now
     m_role->OnNormalCommand(5, reinterpret_cast<intptr_t>(other), 0);  // nobody else's camera
-    EXPECT_EQ((std::vector<std::string>{"microphone_request close", "brush_request open", "microphone_request close"}),
+    EXPECT_EQ((std::vector<std::string>{"microphone_request close", "brush_request open",
+                                        "microphone_request close"}),
               SentExactly(3));
     EXPECT_TRUE(other->IsCameraOpen());
 }

@@ -245,8 +245,9 @@ TEST_F(StudentBrokerTest, TheTeachersCommandsActAndTheSameTextsFromAStudentChang
     // The teacher's own texts: the forged copies burnt none of the ids.
     m_teacherPeer.Publish(texts[0]);
     ASSERT_TRUE(HandedOver(6));
-    EXPECT_EQ((std::vector<std::string>{"binder 2 0 [" + std::to_string(static_cast<int>(kBigTeacher)) + "]"}),
-              Starting(m_wnd->Lines(), "binder 2"));
+    EXPECT_EQ(
+        (std::vector<std::string>{"binder 2 0 [" + std::to_string(static_cast<int>(kBigTeacher)) + "]"}),
+        Starting(m_wnd->Lines(), "binder 2"));
     EXPECT_EQ(1, m_role->IsSharingScreen());
 
     Loglane::CCaptureSink sink;
@@ -270,11 +271,13 @@ TEST_F(StudentBrokerTest, TheTeachersCommandsActAndTheSameTextsFromAStudentChang
         c = c == '\n' ? ' ' : c;
     }
     // The teacher's key leads the log name, before the own name and key.
-    EXPECT_TRUE(std::regex_match(args, std::regex("LogName\\|TKEY7_user100_SKEY_20[0-9]{2}(_[0-9]{2}){5}LogParam\\|.*")))
+    EXPECT_TRUE(std::regex_match(
+        args, std::regex("LogName\\|TKEY7_user100_SKEY_20[0-9]{2}(_[0-9]{2}){5}LogParam\\|.*")))
         << args;
     if (HWND carrier = FindWindowW(nullptr, L"LogCarrier")) {
         COPYDATASTRUCT end{3, 0, nullptr};
-        SendMessageW(carrier, WM_COPYDATA, reinterpret_cast<WPARAM>(observer.Window()), reinterpret_cast<LPARAM>(&end));
+        SendMessageW(carrier, WM_COPYDATA, reinterpret_cast<WPARAM>(observer.Window()),
+                     reinterpret_cast<LPARAM>(&end));
     }
 
     m_teacherPeer.Publish(texts[3]);
@@ -386,8 +389,8 @@ TEST_F(TeacherBrokerTest, SlidesWhiteboardAndScreenShareReachTheStudentAndADecli
     EXPECT_NE(0, CMediaEngineHolder::GetInstance()->IsScreenSharing());
     m_role->OnMutexCommand(UICMD_SHARE_TEACHER, 0, 0);
     EXPECT_EQ(0, CMediaEngineHolder::GetInstance()->IsScreenSharing());
-    EXPECT_EQ((std::vector<std::string>{"ppt open", "whiteBoard open", "shareTeacher open", "shareTeacher close",
-                                        "whiteBoard open"}),
+    EXPECT_EQ((std::vector<std::string>{"ppt open", "whiteBoard open", "shareTeacher open",
+                                        "shareTeacher close", "whiteBoard open"}),
               m_studentPeer.Next(kOwn, 5));
     EXPECT_TRUE(sink.Contains("_ExcuteCmd(id[4],deep[0]):ret[1]"));
 
@@ -424,7 +427,8 @@ TEST_F(TeacherBrokerTest, AStudentLeavingAndReturningDuringAShareGetsItAgainAndT
     EXPECT_EQ(2, captures.Count());
     m_studentPeer.Publish(Online("ON-1"));
     ASSERT_TRUE(HandedOver(1));
-    EXPECT_EQ((std::vector<std::string>{"shareTeacher open", "brush_request close", "class_excitation excitationmsg"}),
+    EXPECT_EQ((std::vector<std::string>{"shareTeacher open", "brush_request close",
+                                        "class_excitation excitationmsg"}),
               m_studentPeer.Next(kOwn, 3));
     EXPECT_EQ(3, captures.Count());
     EXPECT_NE(0, CMediaEngineHolder::GetInstance()->IsScreenSharing());

@@ -34,8 +34,8 @@
 
 namespace {
 
-using roletest::RoleFixture;
 using KESTRIN::ICmdObj;
+using roletest::RoleFixture;
 
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
     for (const std::string& l : lines) {
@@ -64,7 +64,8 @@ struct CmdScript {
 
 class CScriptCmd : public virtual ICmdObj {
 public:
-    CScriptCmd(int id, std::string name, CmdScript* script) : ICmdObj(id, 0, 0), m_name(std::move(name)), m_script(script) {}
+    CScriptCmd(int id, std::string name, CmdScript* script)
+        : ICmdObj(id, 0, 0), m_name(std::move(name)), m_script(script) {}
     ~CScriptCmd() override { m_script->log.push_back(m_name + " delete"); }
     int Execute() override {
         m_script->log.push_back(m_name + " exec " + std::to_string(m_on));
@@ -134,7 +135,9 @@ protected:
         RoleFixture::TearDown();
     }
     CScriptCmd* Cmd(int id, const std::string& name) { return new CScriptCmd(id, name, &m_cmds); }
-    CScriptRecoverCmd* RecoverCmd(int id, const std::string& name) { return new CScriptRecoverCmd(id, name, &m_cmds); }
+    CScriptRecoverCmd* RecoverCmd(int id, const std::string& name) {
+        return new CScriptRecoverCmd(id, name, &m_cmds);
+    }
     // Runs one command through the engine.
     void Run(ICmdObj* cmd, int on = 1) {
         m_script->next.push_back(cmd);
@@ -165,11 +168,11 @@ TEST_F(RoleEngineTest, SameKindTakesTheNewArgumentsAndAFailedRunLeavesNothingInF
 
 TEST_F(RoleEngineTest, DisplayCommandsYieldAndComeBackWhenTheStackEmpties) {
     Run(Cmd(1, "ppt"));
-    Run(Cmd(2, "board"));   // ppt yields and is remembered
+    Run(Cmd(2, "board"));  // ppt yields and is remembered
     CScriptCmd* share = Cmd(4, "share");
     share->Keep();
     share->m_releaseResult = 1;
-    Run(share);             // board yields; ppt, remembered before, goes
+    Run(share);  // board yields; ppt, remembered before, goes
     EXPECT_EQ((std::vector<std::string>{"share"}), Stack());
     EXPECT_TRUE(Has(m_cmds.log, "ppt delete"));
     Run(Cmd(4, "off"), 0);  // the share ends: the whiteboard comes back with (1, 0)
@@ -208,7 +211,8 @@ TEST_F(RoleEngineTest, RecoverableCommandsAreParkedAndReappliedInOrderAroundALea
     EXPECT_EQ((std::vector<std::string>{"upper", "lower", "base"}), Stack());
     m_cmds.log.clear();
     m_script->OnUserLeave(7);
-    EXPECT_EQ((std::vector<std::string>{"upper park", "lower park", "lower recover", "upper recover", "upper delete"}),
+    EXPECT_EQ((std::vector<std::string>{"upper park", "lower park", "lower recover", "upper recover",
+                                        "upper delete"}),
               m_cmds.log);
     EXPECT_EQ((std::vector<std::string>{"lower", "base"}), Stack());
     EXPECT_EQ(1, m_data->FindUser(7)->GetState());
@@ -366,7 +370,8 @@ TEST_F(TeacherRoleTest, DisplayCommandsShowTheirPagesAndTellTheClass) {
     m_wnd->Clear();
     m_role->OnMutexCommand(UICMD_SHARE_TEACHER, 1, 0);
     std::vector<std::string> sent = SentExactly(6 + 1);
-    EXPECT_EQ((std::vector<std::string>{"shareTeacher open"}), std::vector<std::string>(sent.begin() + 6, sent.end()));
+    EXPECT_EQ((std::vector<std::string>{"shareTeacher open"}),
+              std::vector<std::string>(sent.begin() + 6, sent.end()));
     // The own capture shows the own code page.
     EXPECT_EQ((std::vector<std::string>{"binder 0 2"}), Starting(m_wnd->Lines(), "binder 0 "));
     ASSERT_EQ(1u, m_role->GetActiveCmds().size());
@@ -481,7 +486,8 @@ TEST_F(TeacherRoleTest, CameraOffBringsAPoppedOutVideoBackAndEnlargeOfTheEnlarge
     m_role->SetEnlargedUid(200);
     m_role->OnNormalCommand(UINCMD_ENLARGE, 200, 0);
     m_role->OnNormalCommand(UINCMD_ENLARGE, 100, 0);
-    EXPECT_EQ((std::vector<std::string>{"binder 2 0 [200]", "binder 2 0 [100]"}), Starting(m_wnd->Lines(), "binder 2"));
+    EXPECT_EQ((std::vector<std::string>{"binder 2 0 [200]", "binder 2 0 [100]"}),
+              Starting(m_wnd->Lines(), "binder 2"));
 }
 
 TEST_F(TeacherRoleTest, RewardMessagesAboutOthersReachTheLiveWindowAndAboutTheOwnUserAreSkipped) {
@@ -493,9 +499,11 @@ TEST_F(TeacherRoleTest, RewardMessagesAboutOthersReachTheLiveWindowAndAboutTheOw
         {R"({"opVersion":1,"opType1":"blocks","opParam1":{"opType2":"get","uID":200,"opJsonParam2":{"blocks":2,"description":"ok"}}})",
          "post 1213 200 3000 2 ok"},
         // about the own user: skipped
-        {R"({"opVersion":1,"opType1":"blocks","opParam1":{"opType2":"get","uID":100,"opJsonParam2":{"blocks":5}}})", nullptr},
+        {R"({"opVersion":1,"opType1":"blocks","opParam1":{"opType2":"get","uID":100,"opJsonParam2":{"blocks":5}}})",
+         nullptr},
         // a uid of the wrong type
-        {R"({"opVersion":1,"opType1":"blocks","opParam1":{"opType2":"get","uID":"200","opJsonParam2":{"blocks":5}}})", nullptr},
+        {R"({"opVersion":1,"opType1":"blocks","opParam1":{"opType2":"get","uID":"200","opJsonParam2":{"blocks":5}}})",
+         nullptr},
         {R"({"opVersion":1,"opType1":"ornament","opParam1":{"uID":100,"opType2":"use","opJsonParam2":{"ornamentID":3}}})",
          nullptr},
     };
@@ -511,7 +519,8 @@ TEST_F(TeacherRoleTest, RewardMessagesAboutOthersReachTheLiveWindowAndAboutTheOw
         }
     }
     // "use" is read as "update", and the own user's is skipped after the log line.
-    EXPECT_TRUE(sink.Contains("CUILogic::OnUserUpdateOrnament(uId=100, ornamentId=3, bCheck=true)  - myUid=100"));
+    EXPECT_TRUE(
+        sink.Contains("CUILogic::OnUserUpdateOrnament(uId=100, ornamentId=3, bCheck=true)  - myUid=100"));
     // The failure notices reach the window as a gift record of kind 2.
     m_wnd->Clear();
     m_role->OnNormalCommand(20, 200, 0);

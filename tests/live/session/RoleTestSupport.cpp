@@ -35,7 +35,8 @@ CRecordingLiveWnd::CRecordingLiveWnd() {
         RegisterClassExW(&wc);
         registered = true;
     }
-    m_window = CreateWindowExW(0, L"KesRoleLiveWindow", L"live", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    m_window =
+        CreateWindowExW(0, L"KesRoleLiveWindow", L"live", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
@@ -64,7 +65,8 @@ bool CRecordingLiveWnd::PumpUntil(const std::function<bool()>& pred) {
         if (pred()) {
             return true;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             return false;
         }
@@ -83,8 +85,8 @@ LRESULT CALLBACK CRecordingLiveWnd::_Proc(HWND window, UINT message, WPARAM wPar
     if (message >= 1210 && message <= 1212) {
         std::unique_ptr<UsAnimationInfo> info(reinterpret_cast<UsAnimationInfo*>(lParam));
         if (self != nullptr) {
-            self->_Add("post " + std::to_string(message) + " " + uid + " " + std::to_string(info->nMode) + " " +
-                       UnicodeToUtf8(info->strComment.c_str()));
+            self->_Add("post " + std::to_string(message) + " " + uid + " " + std::to_string(info->nMode) +
+                       " " + UnicodeToUtf8(info->strComment.c_str()));
         }
         return 0;
     }
@@ -155,8 +157,10 @@ CStandInProgram::CStandInProgram(const std::wstring& windowsName, const std::str
     m_file = dir / std::filesystem::path(own);
     std::error_code error;
     std::filesystem::create_directories(dir, error);
-    m_ready = std::filesystem::copy_file(source, m_file, std::filesystem::copy_options::overwrite_existing, error);
-    std::filesystem::permissions(m_file, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
+    m_ready =
+        std::filesystem::copy_file(source, m_file, std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::permissions(m_file, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, error);
     KesWin32::SetFileNameForTesting(windowsName, own);
     m_otherName = L"kes-other-" + windowsName;
     KesWin32::SetFileNameForTesting(m_otherName, usual);
@@ -224,8 +228,8 @@ void CRecordingLiveWnd::ShowPracticeWnd(bool show, bool flag) {
 
 void CRecordingLiveWnd::GetVideoTileScreenPos(int /*uid*/, POINT* /*out*/) {}
 
-void CRecordingLiveWnd::ShowCommonTipGuide(bool show, const POINT& /*point*/, int kind, const wchar_t* /*text*/,
-                                           int /*autoHide*/) {
+void CRecordingLiveWnd::ShowCommonTipGuide(bool show, const POINT& /*point*/, int kind,
+                                           const wchar_t* /*text*/, int /*autoHide*/) {
     _Add("guide " + std::to_string(show ? 1 : 0) + " " + std::to_string(kind));
 }
 
@@ -249,7 +253,8 @@ void RoleFixture::SetUpTestSuite() {
 
 void RoleFixture::SetUpLesson(int identity) {
     KesClock::SetScaleForTesting(20);
-    std::wstring line = L"startType=mainstartup,identity=" + std::to_wstring(identity) + L",fileVersion=1.0.0.1,";
+    std::wstring line =
+        L"startType=mainstartup,identity=" + std::to_wstring(identity) + L",fileVersion=1.0.0.1,";
     SControlCenter* center = SControlCenter::Create(line.c_str());
     m_data = center->GetDataCenter();
     m_session = center->GetLoginLogic();

@@ -52,7 +52,8 @@ public:
     void UpdateShutPanel() override { _Add("shut"); }
     void ShowPracticeWnd(bool show, bool flag) override;
     void GetVideoTileScreenPos(int uid, POINT* out) override;
-    void ShowCommonTipGuide(bool show, const POINT& point, int kind, const wchar_t* text, int autoHide) override;
+    void ShowCommonTipGuide(bool show, const POINT& point, int kind, const wchar_t* text,
+                            int autoHide) override;
     HWND GetOwnerHwnd() override { return m_window; }
     void ShowViewTip(int kind, const wchar_t* text, const wchar_t* userName, int flags) override;
 

@@ -55,7 +55,8 @@ protected:
 
 const char kLesson[] =
     "{\"state\":\"1\",\"data\":{\"rtc\":{\"type\":2},"
-    "\"signals\":[{\"type\":0,\"appId\":\"sig\",\"token\":\"t0\",\"roomId\":\"r0\"},{\"type\":1,\"appId\":\"nim\"}],"
+    "\"signals\":[{\"type\":0,\"appId\":\"sig\",\"token\":\"t0\",\"roomId\":\"r0\"},{\"type\":1,\"appId\":"
+    "\"nim\"}],"
     "\"intoLessonurl\":\"http://pages/zp\",\"ppturl\":\"http://ppt\",\"whiteboardurl\":\"http://wb\","
     "\"lessonHourType\":\"ht\",\"pkClass\":\"pc\",\"pkStudents\":\"ps\",\"pkLessonHour\":\"lh\"}}";
 
@@ -90,7 +91,8 @@ TEST_F(SessionLessonTest, EnterLessonAnswerFillsTheDataCentreAndAppendsChannels)
 TEST_F(SessionLessonTest, EnterLessonPagesAndZegoRoom) {
     EnterAnswer(
         "{\"state\":1,\"data\":{\"rtc\":{\"type\":1,\"appId\":\"77\",\"appSign\":\"as\",\"roomId\":\"ri\","
-        "\"roomName\":\"rn\",\"largeStream\":\"l\",\"smallStream\":\"s\"},\"uid\":\"u9\",\"intoLessonurl\":\"x\","
+        "\"roomName\":\"rn\",\"largeStream\":\"l\",\"smallStream\":\"s\"},\"uid\":\"u9\",\"intoLessonurl\":"
+        "\"x\","
         "\"intoLessonurls\":[{\"appName\":\"\",\"isDefault\":1,\"name\":\"A\",\"pCode\":3,\"showType\":0,"
         "\"url\":\"http://a\",\"outSiteUrl\":\"\",\"webId\":0},{\"name\":\"incomplete\"},7]}}");
     EXPECT_EQ(1, m_data->GetMediaEngineType());
@@ -142,7 +144,8 @@ TEST_F(SessionLessonTest, FailedEnterLessonAnswersPostTheirCode) {
         }
     }
     // A success after them stores and posts nothing more.
-    EnterAnswer("{\"state\":1,\"data\":{\"rtc\":{\"type\":2},\"signals\":{\"type\":0},\"intoLessonurls\":5}}");
+    EnterAnswer(
+        "{\"state\":1,\"data\":{\"rtc\":{\"type\":2},\"signals\":{\"type\":0},\"intoLessonurls\":5}}");
     m_util->OnGetLiveToken(3, "host", "/AG/getTokenV3", "{\"state\":9}", 0);
     ASSERT_TRUE(m_window->WaitFor("1033 9 "));
     int failures = 0;
@@ -259,7 +262,8 @@ TEST_F(SessionLessonTest, TeacherFindsThePracticeOfTheSameLessonOnly) {
         int identity;
         const wchar_t* lesson;
         bool restored;
-    } cases[] = {{1, L"L-1", true}, {1, L"L-2", false}, {0, L"L-1", false}, {2, L"L-1", false}, {1, L"", false}};
+    } cases[] = {
+        {1, L"L-1", true}, {1, L"L-2", false}, {0, L"L-1", false}, {2, L"L-1", false}, {1, L"", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.identity));
         WriteTemp(0, L"L-1", L"t", L"c");

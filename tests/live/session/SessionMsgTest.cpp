@@ -108,7 +108,8 @@ TEST_F(SessionMsgTest, BurstGoesOutInOrderSpacedByAtLeast100ClockMs) {
     auto sent = m_sent.Sent();
     ASSERT_EQ(5u, sent.size());
     for (size_t i = 0; i < sent.size(); ++i) {
-        EXPECT_EQ("{\"opType2\":\"goPage\",\"opParam2\":\"" + std::to_string(i) + "\"}", ParamOf(sent[i].second));
+        EXPECT_EQ("{\"opType2\":\"goPage\",\"opParam2\":\"" + std::to_string(i) + "\"}",
+                  ParamOf(sent[i].second));
         if (i > 0) {
             EXPECT_GE(sent[i].first - sent[i - 1].first, 100u) << i;
         }
@@ -231,7 +232,8 @@ TEST_F(SessionMsgTest, EverySendOperationWritesItsMembersInOrder) {
         {1, [](CLoginLogic* l) { l->SendMicrophoneRequest(true, 99); }, "microphone_request",
          "{\"opType2\":\"open\",\"opParam2\":[]}"},
         {0, [](CLoginLogic* l) { l->SendMicrophoneRequest(true, 7); }, nullptr, nullptr},
-        {1, [](CLoginLogic* l) { l->SendStudentShow(true, 5); }, "studentShow", "{\"uID\":5,\"opType2\":\"open\"}"},
+        {1, [](CLoginLogic* l) { l->SendStudentShow(true, 5); }, "studentShow",
+         "{\"uID\":5,\"opType2\":\"open\"}"},
         {1, [](CLoginLogic* l) { l->SendShareStudentAll(true, -1); }, "shareStudentAll",
          "{\"opType2\":\"open\",\"type\":-1}"},
         {1, [](CLoginLogic* l) { l->SendShareStudent(false, 5, 2); }, "shareStudent",
@@ -268,7 +270,8 @@ TEST_F(SessionMsgTest, EverySendOperationWritesItsMembersInOrder) {
             ++at;
         }
         ASSERT_LT(at, sent.size());
-        EXPECT_EQ("{\"fromID\":1234,\"loginState\":\"row" + std::to_string(i) + "\"}", ParamOf(sent[at].second));
+        EXPECT_EQ("{\"fromID\":1234,\"loginState\":\"row" + std::to_string(i) + "\"}",
+                  ParamOf(sent[at].second));
         ++at;
     }
     // Two envelopes built back to back carry different ids.
@@ -305,14 +308,16 @@ TEST_F(SessionMsgTest, ReadingRulesRefuseMalformedAndForgedMessages) {
         {"{\"opVersion\":1,\"msgID\":\"E1\",\"opType1\":\"exit\",\"opParam1\":{\"fromID\":2147483648,"
          "\"opType2\":\"force\"}}",
          77, false},
-        {"{\"opVersion\":1,\"msgID\":\"P1\",\"opType1\":\"ppt\",\"opParam1\":{\"opType2\":\"open\"}}", 77, false},
-        {"{\"opVersion\":1,\"msgID\":\"P2\",\"opType1\":\"ppt\",\"opParam1\":{\"opType2\":\"goPage\"}}", 77, true},
+        {"{\"opVersion\":1,\"msgID\":\"P1\",\"opType1\":\"ppt\",\"opParam1\":{\"opType2\":\"open\"}}", 77,
+         false},
+        {"{\"opVersion\":1,\"msgID\":\"P2\",\"opType1\":\"ppt\",\"opParam1\":{\"opType2\":\"goPage\"}}", 77,
+         true},
         {"{\"opVersion\":1,\"msgID\":\"S1\",\"opType1\":\"shareApp\",\"opParam1\":{}}", 77, false},
         // The teacher's own copy of the refused id still passes, once.
-        {"{\"opVersion\":1,\"msgID\":\"E1\",\"opType1\":\"exit\",\"opParam1\":{\"opType2\":\"force\"}}", teacher,
-         true},
-        {"{\"opVersion\":1,\"msgID\":\"E1\",\"opType1\":\"exit\",\"opParam1\":{\"opType2\":\"force\"}}", teacher,
-         false},
+        {"{\"opVersion\":1,\"msgID\":\"E1\",\"opType1\":\"exit\",\"opParam1\":{\"opType2\":\"force\"}}",
+         teacher, true},
+        {"{\"opVersion\":1,\"msgID\":\"E1\",\"opType1\":\"exit\",\"opParam1\":{\"opType2\":\"force\"}}",
+         teacher, false},
         {"{\"opVersion\":1,\"msgID\":\"M1\",\"opType1\":\"medal\",\"opParam1\":{}}", 77, true},
         {"{\"opVersion\":1,\"msgID\":\"M1\",\"opType1\":\"medal\",\"opParam1\":{}}", 78, false},
     };

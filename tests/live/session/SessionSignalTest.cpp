@@ -53,8 +53,10 @@ protected:
         return "0," + std::string(kSigApp) + ",s" + account + ",lesson-9";
     }
     static std::string Exit(const char* msgId) {
-        return std::string("{\"opVersion\":1,\"platform\":\"win32\",\"opClientVersion\":\"1\",\"msgID\":\"") + msgId +
-               "\",\"opType1\":\"exit\",\"opParam1\":{\"fromID\":3000000000,\"recvID\":1001,\"opType2\":\"force\"}}";
+        return std::string("{\"opVersion\":1,\"platform\":\"win32\",\"opClientVersion\":\"1\",\"msgID\":\"") +
+               msgId +
+               "\",\"opType1\":\"exit\",\"opParam1\":{\"fromID\":3000000000,\"recvID\":1001,\"opType2\":"
+               "\"force\"}}";
     }
 
     static CRtcNetBroker* s_broker;

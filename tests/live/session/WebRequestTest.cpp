@@ -55,12 +55,14 @@ public:
                     break;
                 }
                 bytes.append(buffer, static_cast<size_t>(got));
-                if (headerEnd == std::string::npos && (headerEnd = bytes.find("\r\n\r\n")) != std::string::npos) {
+                if (headerEnd == std::string::npos &&
+                    (headerEnd = bytes.find("\r\n\r\n")) != std::string::npos) {
                     size_t at = bytes.find("Content-Length: ");
                     contentLength = at < headerEnd ? std::stoul(bytes.substr(at + 16)) : 0;
                 }
             }
-            const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n{\"code\":0}";
+            const char answer[] =
+                "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n{\"code\":0}";
             send(client, answer, sizeof(answer) - 1, MSG_NOSIGNAL);
             close(client);
             m_bytes = bytes;
@@ -108,8 +110,9 @@ protected:
         m_data->SetSecret(Utf8ToUnicode(resttest::kSecret).c_str());
     }
     Fields Common(int role) {
-        return {{"role", std::to_string(role)}, {"clientType", "1"}, {"clientVersion", "1.0.0.1"},
-                {"platform", "1"}, {"macAddr", UnicodeToUtf8(kMac)}, {"OSbit", "64"},
+        return {{"role", std::to_string(role)},    {"clientType", "1"},
+                {"clientVersion", "1.0.0.1"},      {"platform", "1"},
+                {"macAddr", UnicodeToUtf8(kMac)},  {"OSbit", "64"},
                 {"OSName", UnicodeToUtf8(kOsName)}};
     }
 
@@ -136,62 +139,130 @@ TEST_F(WebRequestTest, EveryRowReachesTheServiceAsSpecified) {
         m_service->Script(path, {Answer{200, "not json", false}});
     }
     const Row rows[] = {
-        {"/AG/getTokenV3", true, {{"lessonId", v}, {"uid", v}, {"lessonStartTime", v}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_GetLiveToken(w, w, w, 1, d); }, nullptr},
-        {"/AG/getClassMembers", true, {{"pkClass", v}, {"pkSyllabus", v}},
+        {"/AG/getTokenV3",
+         true,
+         {{"lessonId", v}, {"uid", v}, {"lessonStartTime", v}},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_GetLiveToken(w, w, w, 1, d); },
+         nullptr},
+        {"/AG/getClassMembers",
+         true,
+         {{"pkClass", v}, {"pkSyllabus", v}},
          [&](CWebRequest& r, const CDataBase* d) { r.Request_GetClassMembers(w, w, -2147483000 - 1, 1, d); },
          "1031 2147484295"},
-        {"/AG/quitClassRoom", true, {{"uid", v}, {"agType", "0"}, {"pkSyllabus", v}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_QuitClassRoom(w, w, 1, d); }, nullptr},
-        {"/teacher/owner/classConf", true, {{"pkSyllabus", v}, {"userId", v}, {"lessonStartTime", v}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_TeacherOwnerClassConf(w, w, w, 1, d); }, nullptr},
-        {"/student/owner/classConf", true, {{"pkSyllabus", v}, {"userId", v}, {"lessonStartTime", v}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_StudentOwnerClassConf(w, w, w, 1, d); }, nullptr},
-        {"/student/conf", false, {}, [&](CWebRequest& r, const CDataBase* d) { r.Request_StudentConf(1, d); },
+        {"/AG/quitClassRoom",
+         true,
+         {{"uid", v}, {"agType", "0"}, {"pkSyllabus", v}},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_QuitClassRoom(w, w, 1, d); },
          nullptr},
-        {"/teacher/startLesson", true, {{"lessonHourType", v}, {"pkClass", v}, {"pkStudents", v}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_StartLesson(w, w, w, 1, d); }, nullptr},
-        {"/client/getOssConfig", true, {{"lessonId", v}, {"uid", v}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_GetOssConfig(w, w, 1, d); }, nullptr},
-        {"/incentive/getIncentiveItemList", true, {{"lessonId", v}, {"uid", v}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_GetIncentiveItemList(w, w, 1, d); }, "1094"},
-        {"/incentive/addIncentiveRecord", true,
+        {"/teacher/owner/classConf",
+         true,
+         {{"pkSyllabus", v}, {"userId", v}, {"lessonStartTime", v}},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_TeacherOwnerClassConf(w, w, w, 1, d); },
+         nullptr},
+        {"/student/owner/classConf",
+         true,
+         {{"pkSyllabus", v}, {"userId", v}, {"lessonStartTime", v}},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_StudentOwnerClassConf(w, w, w, 1, d); },
+         nullptr},
+        {"/student/conf",
+         false,
+         {},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_StudentConf(1, d); },
+         nullptr},
+        {"/teacher/startLesson",
+         true,
+         {{"lessonHourType", v}, {"pkClass", v}, {"pkStudents", v}},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_StartLesson(w, w, w, 1, d); },
+         nullptr},
+        {"/client/getOssConfig",
+         true,
+         {{"lessonId", v}, {"uid", v}},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_GetOssConfig(w, w, 1, d); },
+         nullptr},
+        {"/incentive/getIncentiveItemList",
+         true,
+         {{"lessonId", v}, {"uid", v}},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_GetIncentiveItemList(w, w, 1, d); },
+         "1094"},
+        {"/incentive/addIncentiveRecord",
+         true,
          {{"pkSyllabus", v}, {"teacherId", "-7"}, {"studentIds", v}, {"incentiveId", "2147483647"}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_AddIncentiveRecord(w, -7, w, 2147483647, 1, d); },
+         [&](CWebRequest& r, const CDataBase* d) {
+             r.Request_AddIncentiveRecord(w, -7, w, 2147483647, 1, d);
+         },
          nullptr},
-        {"/services/api/student/gift/findAllGiftByUser", true, {{"pkUser", v}, {"vtsHourId", v}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_FindAllGiftByUser(true, w, w, 1, d); }, nullptr},
-        {"/services/api/student/skin/findAllSkin", true, {{"pkUser", v}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_FindAllSkin(true, w, 1, d); }, nullptr},
-        {"/services/api/student/exciting/my/score", false, {{"pkUser", v}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_ExcitingMyScore(w, 1, d); }, nullptr},
-        {"/services/api/student/skin/data/client/init", false, {{"pkUser", v}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_SkinDataClientInit(w, 1, d); }, nullptr},
-        {"/services/api/student/gift/id", true, {{"giftId", "11"}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_GiftById(11, 1, d); }, "gift-info 11 0"},
-        {"/services/api/student/skin/id", true, {{"skinId", "12"}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_SkinById(12, 1, d); }, "ornament-info 12 0"},
-        {"/services/api/medal/id", false, {{"medalId", "13"}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_MedalById(13, 1, d); }, "medal-info 13 0"},
-        {"/services/api/account/medal/info/id", false, {{"accountMedalId", "14"}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_AccountMedalInfoById(14, 1, d); }, nullptr},
-        {"/services/api/student/gift/buyAndGive", true,
+        {"/services/api/student/gift/findAllGiftByUser",
+         true,
+         {{"pkUser", v}, {"vtsHourId", v}},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_FindAllGiftByUser(true, w, w, 1, d); },
+         nullptr},
+        {"/services/api/student/skin/findAllSkin",
+         true,
+         {{"pkUser", v}},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_FindAllSkin(true, w, 1, d); },
+         nullptr},
+        {"/services/api/student/exciting/my/score",
+         false,
+         {{"pkUser", v}},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_ExcitingMyScore(w, 1, d); },
+         nullptr},
+        {"/services/api/student/skin/data/client/init",
+         false,
+         {{"pkUser", v}},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_SkinDataClientInit(w, 1, d); },
+         nullptr},
+        {"/services/api/student/gift/id",
+         true,
+         {{"giftId", "11"}},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_GiftById(11, 1, d); },
+         "gift-info 11 0"},
+        {"/services/api/student/skin/id",
+         true,
+         {{"skinId", "12"}},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_SkinById(12, 1, d); },
+         "ornament-info 12 0"},
+        {"/services/api/medal/id",
+         false,
+         {{"medalId", "13"}},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_MedalById(13, 1, d); },
+         "medal-info 13 0"},
+        {"/services/api/account/medal/info/id",
+         false,
+         {{"accountMedalId", "14"}},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_AccountMedalInfoById(14, 1, d); },
+         nullptr},
+        {"/services/api/student/gift/buyAndGive",
+         true,
          {{"pkUser", v}, {"giftId", "15"}, {"way", "1"}, {"vtsSyllabusId", v}, {"vtsHourId", v}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_GiftBuyAndGive(w, 15, w, w, 1, d); }, "buy-gift 15 0"},
-        {"/services/api/student/skin/buyAndUse", true, {{"pkUser", v}, {"skinId", "16"}, {"way", "1"}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_SkinBuyAndUse(w, 16, 1, d); }, "buy-ornament 16 0"},
-        {"/services/api/student/skin/use", true, {{"pkUser", v}, {"skinId", "17"}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_SkinUse(w, 17, 1, d); }, "use-ornament 17 0"},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_GiftBuyAndGive(w, 15, w, w, 1, d); },
+         "buy-gift 15 0"},
+        {"/services/api/student/skin/buyAndUse",
+         true,
+         {{"pkUser", v}, {"skinId", "16"}, {"way", "1"}},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_SkinBuyAndUse(w, 16, 1, d); },
+         "buy-ornament 16 0"},
+        {"/services/api/student/skin/use",
+         true,
+         {{"pkUser", v}, {"skinId", "17"}},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_SkinUse(w, 17, 1, d); },
+         "use-ornament 17 0"},
         // Apart from the lesson medal: a finished request stays listed (and
         // drops a like one) until the worker takes its next request.
-        {"/services/api/account/medal/send", true, {{"pkUser", v}, {"accountGiftId", "18"}, {"ruleCode", "ZSLW"}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_AccountMedalSendForGift(w, 18, 1, d); }, nullptr},
-        {"/services/api/student/exciting/score/report/upload", true,
+        {"/services/api/account/medal/send",
+         true,
+         {{"pkUser", v}, {"accountGiftId", "18"}, {"ruleCode", "ZSLW"}},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_AccountMedalSendForGift(w, 18, 1, d); },
+         nullptr},
+        {"/services/api/student/exciting/score/report/upload",
+         true,
          {{"pkUser", v}, {"way", "ZCWK"}, {"vtsSyllabusId", v}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_ExcitingScoreReportUpload(w, w, 1, d); }, nullptr},
-        {"/services/api/account/medal/send", true,
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_ExcitingScoreReportUpload(w, w, 1, d); },
+         nullptr},
+        {"/services/api/account/medal/send",
+         true,
          {{"pkUser", v}, {"vtsHourId", v}, {"vtsLessonId", v}, {"ruleCode", "ZCWK"}},
-         [&](CWebRequest& r, const CDataBase* d) { r.Request_AccountMedalSendForLesson(w, w, w, 1, d); }, nullptr},
+         [&](CWebRequest& r, const CDataBase* d) { r.Request_AccountMedalSendForLesson(w, w, w, 1, d); },
+         nullptr},
     };
     int handled = 0;
     for (const Row& row : rows) {
@@ -231,7 +302,8 @@ TEST_F(WebRequestTest, EveryRowReachesTheServiceAsSpecified) {
     const SeenRequest& refresh = seen[24];
     EXPECT_EQ(refresh.method, "POST");
     EXPECT_EQ(refresh.path, "/api/user/encry");
-    EXPECT_EQ(refresh.body, std::string("{\"refreshToken\":\"") + kValue8 + "\",\"refreshSignature\":\"sig\\\"n\"}");
+    EXPECT_EQ(refresh.body,
+              std::string("{\"refreshToken\":\"") + kValue8 + "\",\"refreshSignature\":\"sig\\\"n\"}");
     EXPECT_EQ(refresh.Header("Content-Type"), "application/json;");
     EXPECT_EQ(refresh.Header("token"), "<absent>");
     EXPECT_EQ(refresh.Header("secret"), "<absent>");
@@ -259,7 +331,8 @@ TEST_F(WebRequestTest, AnUnrefreshedSessionSendsEmptyCredentialsAndNoRecordEndsI
         InitEnvConfig(false);
         m_web->Request_StudentConf(0, m_data);
         std::string bytes = raw.Bytes();
-        EXPECT_NE(bytes.find("\r\ntoken:\r\nsecret:\r\nos:1\r\nversion:1.0.0.1\r\n"), std::string::npos) << bytes;
+        EXPECT_NE(bytes.find("\r\ntoken:\r\nsecret:\r\nos:1\r\nversion:1.0.0.1\r\n"), std::string::npos)
+            << bytes;
         ASSERT_TRUE(WaitHandled(1));
         setenv("KES_ApiHostTest", ("127.0.0.1:" + std::to_string(m_service->Port())).c_str(), 1);
         CAppSettings::ResetForTesting();
@@ -271,13 +344,15 @@ TEST_F(WebRequestTest, AnUnrefreshedSessionSendsEmptyCredentialsAndNoRecordEndsI
     ASSERT_TRUE(WaitHandled(4));
     std::vector<SeenRequest> seen = m_service->Requests();
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0].target,
-              "/student/conf?role=0&clientType=1&clientVersion=1.0.0.1&platform=1&macAddr=aa%3Abb+cc%26&OSbit=64"
-              "&OSName=Win+10+%C3%A9");
+    EXPECT_EQ(
+        seen[0].target,
+        "/student/conf?role=0&clientType=1&clientVersion=1.0.0.1&platform=1&macAddr=aa%3Abb+cc%26&OSbit=64"
+        "&OSName=Win+10+%C3%A9");
     EXPECT_EQ(seen[1].body, "giftId=3&");
     // A teacher's ornament list: the common query alone.
-    EXPECT_EQ(seen[2].body, "role=1&clientType=1&clientVersion=1.0.0.1&platform=1&macAddr=aa%3Abb+cc%26&OSbit=64"
-                            "&OSName=Win+10+%C3%A9");
+    EXPECT_EQ(seen[2].body,
+              "role=1&clientType=1&clientVersion=1.0.0.1&platform=1&macAddr=aa%3Abb+cc%26&OSbit=64"
+              "&OSName=Win+10+%C3%A9");
 }
 
 TEST_F(WebRequestTest, DuplicatesAreDroppedUnlessTheRowQueuesAlways) {
@@ -314,17 +389,31 @@ TEST_F(WebRequestTest, BadAnswersTakeTheFailurePath) {
         const char* notice;
     } cases[] = {
         {"not json", {{200, "<html>", false}}, 1, "gift-info 5 0"},
-        {"nesting past the parser's limit", {{200, std::string(5000, '[') + std::string(5000, ']'), false}}, 1,
+        {"nesting past the parser's limit",
+         {{200, std::string(5000, '[') + std::string(5000, ']'), false}},
+         1,
          "gift-info 5 0"},
         {"an 8 MB answer", {{200, big, false}}, 1, "gift-info 5 0"},
         {"empty twice, then status 4", {{200, "", false}}, 2, "gift-info 5 0"},
         {"dropped twice", {{200, "", true}}, 2, "gift-info 5 0"},
-        {"empty once, then an answer", {{200, "", false},
-          {200, "{\"code\":0,\"data\":{\"id\":5,\"name\":\"n\",\"price\":1.5,\"status\":1,\"picUrl\":\"p\","
-                "\"gifUrl\":\"g\"}}", false}}, 2, "gift-info 5 1"},
-        {"HTTP 500 with a success envelope", {{500, "{\"code\":0,\"data\":{\"id\":5,\"name\":\"n\",\"price\":1,"
-                "\"status\":1,\"picUrl\":\"p\",\"gifUrl\":\"g\"}}", false}}, 1, "gift-info 5 1"},
-        {"HTTP 500 with a failure envelope", {{500, "{\"code\":500,\"message\":\"boom\"}", false}}, 1,
+        {"empty once, then an answer",
+         {{200, "", false},
+          {200,
+           "{\"code\":0,\"data\":{\"id\":5,\"name\":\"n\",\"price\":1.5,\"status\":1,\"picUrl\":\"p\","
+           "\"gifUrl\":\"g\"}}",
+           false}},
+         2,
+         "gift-info 5 1"},
+        {"HTTP 500 with a success envelope",
+         {{500,
+           "{\"code\":0,\"data\":{\"id\":5,\"name\":\"n\",\"price\":1,"
+           "\"status\":1,\"picUrl\":\"p\",\"gifUrl\":\"g\"}}",
+           false}},
+         1,
+         "gift-info 5 1"},
+        {"HTTP 500 with a failure envelope",
+         {{500, "{\"code\":500,\"message\":\"boom\"}", false}},
+         1,
          "gift-info 5 0"},
     };
     int handled = 0;

@@ -24,7 +24,8 @@ CPageServer::CPageServer() {
     m_port = m_server.bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
     // The socket listens already; stop() needs the accept loop running.
-    while (!m_server.is_running()) std::this_thread::yield();
+    while (!m_server.is_running())
+        std::this_thread::yield();
 }
 
 CPageServer::~CPageServer() {
@@ -33,7 +34,9 @@ CPageServer::~CPageServer() {
 }
 
 void CPageServer::Page(const std::string& path, const std::string& html) {
-    m_server.Get(path, [html](const httplib::Request&, httplib::Response& res) { res.set_content(html, "text/html"); });
+    m_server.Get(path, [html](const httplib::Request&, httplib::Response& res) {
+        res.set_content(html, "text/html");
+    });
 }
 
 void CPageServer::Handle(const std::string& path, httplib::Server::Handler handler) {
@@ -86,7 +89,8 @@ private:
 }  // namespace
 
 bool CProbeLoop::RunUntil(const std::function<bool()>& done, int timeoutMs) {
-    if (done()) return true;
+    if (done())
+        return true;
     UINT_PTR timer = SetTimer(nullptr, 0, static_cast<UINT>(timeoutMs), nullptr);
     CUntil until(done, timer);
     AddIdleHandler(&until);
@@ -118,14 +122,16 @@ bool CRecordingClient::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefProces
 std::vector<std::string> CRecordingClient::TextsOf(const std::string& name) const {
     std::vector<std::string> texts;
     for (const Received& r : received) {
-        if (r.name == name && !r.texts.empty()) texts.push_back(r.texts[0]);
+        if (r.name == name && !r.texts.empty())
+            texts.push_back(r.texts[0]);
     }
     return texts;
 }
 
 bool CRecordingClient::Has(const std::string& name, const std::string& text) const {
     for (const std::string& t : TextsOf(name)) {
-        if (t == text) return true;
+        if (t == text)
+            return true;
     }
     return false;
 }
@@ -197,8 +203,8 @@ COwnerWindow::COwnerWindow() {
         registered = RegisterClassExW(&wc) != 0;
     }
     g_owner = this;
-    m_hWnd = CreateWindowExW(0, L"KesBrowserTestOwner", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                             nullptr);
+    m_hWnd = CreateWindowExW(0, L"KesBrowserTestOwner", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                             nullptr, nullptr);
 }
 
 COwnerWindow::~COwnerWindow() {
@@ -208,12 +214,14 @@ COwnerWindow::~COwnerWindow() {
 
 size_t COwnerWindow::Count(UINT message) const {
     size_t n = 0;
-    for (const Posted& p : posted) n += p.message == message ? 1 : 0;
+    for (const Posted& p : posted)
+        n += p.message == message ? 1 : 0;
     return n;
 }
 
 LRESULT CALLBACK COwnerWindow::_Proc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message < WM_USER || g_owner == nullptr) return DefWindowProcW(hWnd, message, wParam, lParam);
+    if (message < WM_USER || g_owner == nullptr)
+        return DefWindowProcW(hWnd, message, wParam, lParam);
     Posted p{message, L"", wParam};
     if (message == WM_LIVE_WEB_ERROR || message == WM_LIVE_WEB_EXCITATION) {
         auto* text = reinterpret_cast<SOUI::SStringW*>(wParam);

@@ -17,7 +17,8 @@
 namespace resttest {
 
 CTempDataLock::CTempDataLock() {
-    std::filesystem::path folder = std::filesystem::path(CAppPaths::GetInstance().GetTempDataFile()).parent_path();
+    std::filesystem::path folder =
+        std::filesystem::path(CAppPaths::GetInstance().GetTempDataFile()).parent_path();
     m_fd = open((folder / ".test-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_fd >= 0) {
         flock(m_fd, LOCK_EX);

@@ -16,7 +16,8 @@ CUiThread::CUiThread() {
         wc.lpfnWndProc = &CUiThread::_Proc;
         wc.lpszClassName = L"KesSignalTestUi";
         RegisterClassExW(&wc);
-        m_window = CreateWindowExW(0, L"KesSignalTestUi", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        m_window =
+            CreateWindowExW(0, L"KesSignalTestUi", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
         m_threadId = GetCurrentThreadId();
         ready.set_value();
         MSG msg;

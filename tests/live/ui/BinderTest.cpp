@@ -95,7 +95,8 @@ TEST(Binder, SidesAndDefaults) {
     EXPECT_TRUE(render.IsRenderSide());
     EXPECT_FALSE(bar.IsRenderSide());
 
-    class RenderWindow : public KESTRIN::IVideoRenderWnd {} window;
+    class RenderWindow : public KESTRIN::IVideoRenderWnd {
+    } window;
     EXPECT_TRUE(window.IsRenderSide());
     int out = 11;
     EXPECT_EQ(0, window.OnBinderEvent(1, 2, nullptr));

@@ -99,8 +99,9 @@ TEST_F(ControlTest, BindPairsTheWindowsBothWaysAndTheirVideoGrids) {
     CLiveControlDlg second;
     Open(second);
     EXPECT_TRUE(second.Bind(&other));
-    EXPECT_EQ(nullptr, dynamic_cast<KESTRIN::IBinderObj*>(second.FindChildByName(L"videoContainer"))
-                           ->GetBinderPartner());
+    EXPECT_EQ(
+        nullptr,
+        dynamic_cast<KESTRIN::IBinderObj*>(second.FindChildByName(L"videoContainer"))->GetBinderPartner());
 }
 
 class TopBarTest : public ControlTest {
@@ -118,7 +119,8 @@ protected:
         }
     }
     static void Tick(CLiveTopDlg& bar, UINT_PTR id, int count = 1) {
-        for (int i = 0; i < count; ++i) bar.SendMessage(WM_TIMER, id);
+        for (int i = 0; i < count; ++i)
+            bar.SendMessage(WM_TIMER, id);
     }
 };
 
@@ -196,7 +198,8 @@ TEST_F(TopBarTest, BarHidesOnItsOwnTimerOnTheTestClock) {
         uint64_t deadline = KesClock::NowMs() + 60000;
         MSG msg;
         while (bar.GetHideCounter() != -1 && KesClock::NowMs() < deadline) {
-            if (KesGetMessageTimeout(&msg, 100) == KES_LOOP_MESSAGE) DispatchMessageW(&msg);
+            if (KesGetMessageTimeout(&msg, 100) == KES_LOOP_MESSAGE)
+                DispatchMessageW(&msg);
         }
         EXPECT_EQ(-1, bar.GetHideCounter());
         EXPECT_FALSE(IsWindowVisible(bar.m_hWnd));
@@ -247,7 +250,8 @@ TEST_F(TopBarTest, BoundToThePageContainerItsButtonsAndThePagesSelectTogether) {
     CLiveTopDlg bar;
     Open(bar);
     KESTRIN::SPluginPageContainer pages;
-    for (int id = 0; id < 4; ++id) pages.AddPage(id, new TestPage(), 0, 0);
+    for (int id = 0; id < 4; ++id)
+        pages.AddPage(id, new TestPage(), 0, 0);
     ASSERT_EQ(1, bar.BindPageContainer(&pages));
 
     pages.SelectItem(1);

@@ -55,16 +55,18 @@ inline void DestroyLiveWindow(std::unique_ptr<CLiveDlg>& live) {
 
 // A web page at `url` in the live window's page area, its notices subscribed
 // as the window does; `heard` counts them. Null when no web window was made.
-inline KESTRIN::SCefPluginWrap* NewNoticePage(CLiveDlg& live, SOUI::SWindow* webContainer, const std::string& url,
-                                              int& heard) {
+inline KESTRIN::SCefPluginWrap* NewNoticePage(CLiveDlg& live, SOUI::SWindow* webContainer,
+                                              const std::string& url, int& heard) {
     auto* real = SOUI::sobj_cast<SOUI::SRealWnd>(
         webContainer->CreateChildren(L"<realwnd pos=\"0, 0, -0, -0\" wndclass=\"cefWebPage\" />"));
     auto* cef = real != nullptr ? static_cast<KESTRIN::CefWnd*>(real->GetData()) : nullptr;
     if (cef == nullptr) {
         return nullptr;
     }
-    cef->GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::Subscriber(&CLiveDlg::OnPageNotify, &live));
-    cef->GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::SlotFunctor([&heard](SOUI::EventArgs*) {
+    cef->GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBVIEW_NOTIFY,
+                                       SOUI::Subscriber(&CLiveDlg::OnPageNotify, &live));
+    cef->GetEventSet()->subscribeEvent(KESTRIN::EVT_WEBVIEW_NOTIFY,
+                                       SOUI::SlotFunctor([&heard](SOUI::EventArgs*) {
                                            ++heard;
                                            return true;
                                        }));
@@ -76,7 +78,7 @@ inline KESTRIN::SCefPluginWrap* NewNoticePage(CLiveDlg& live, SOUI::SWindow* web
 // "plugin" as item 1 of a plug-in container that is page 2 (returned). Their
 // notices count in `heard`. Null when a page could not be made.
 inline KESTRIN::SPluginPageContainer* AddLessonNoticePages(CLiveDlg& live, SOUI::SApplication& app,
-                                                            const std::string& baseUrl, int& heard) {
+                                                           const std::string& baseUrl, int& heard) {
     live.ShowWindowAll(SW_SHOW);
     auto* handler = new SOUI::CSouiRealWndHandler();
     app.SetRealWndHandler(handler);

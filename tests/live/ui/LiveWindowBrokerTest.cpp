@@ -67,8 +67,9 @@ protected:
         // Pages whose script calls the client as soon as they load.
         http.Raw().Get(R"(/page/(\w+))", [](const httplib::Request& req, httplib::Response& res) {
             std::string name = req.matches[1];
-            res.set_content("<html><body><script>JsCallNativeFun('" + name + " says hi');</script></body></html>",
-                            "text/html");
+            res.set_content(
+                "<html><body><script>JsCallNativeFun('" + name + " says hi');</script></body></html>",
+                "text/html");
         });
         // The window asks for a token refresh at once: refused here, and the
         // failure taken back once shown.
@@ -91,7 +92,8 @@ protected:
         auto* own = new CAgoraUser(kOwn, L"Own User", true);
         data->AddUser(own);
         own->Release();
-        SOUI::SetMessageBoxScript([](HWND, const SOUI::SStringW&, const SOUI::SStringW&, UINT) { return IDOK; });
+        SOUI::SetMessageBoxScript(
+            [](HWND, const SOUI::SStringW&, const SOUI::SStringW&, UINT) { return IDOK; });
         session = center->GetLoginLogic();
         // The window installs its signalling handler and opens the callback
         // window; then the session's channels start, as the lesson does.
@@ -112,7 +114,8 @@ protected:
     }
     void TearDown() override {
         student.Leave();
-        if (session != nullptr) session->ExitSignal();
+        if (session != nullptr)
+            session->ExitSignal();
         DestroyLiveWindow(live);
         SOUI::SetMessageBoxScript(nullptr);
         SControlCenter::Destroy();
@@ -127,9 +130,11 @@ protected:
     bool PumpUntil(const std::function<bool()>& done) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
             MSG msg;
-            if (KesGetMessageTimeout(&msg, 20) == KES_LOOP_MESSAGE) DispatchMessageW(&msg);
+            if (KesGetMessageTimeout(&msg, 20) == KES_LOOP_MESSAGE)
+                DispatchMessageW(&msg);
         }
         return true;
     }
@@ -154,7 +159,8 @@ std::string Data(const std::string& text) {
     return data;
 }
 
-TEST_F(LiveWindowBrokerTest, TheStudentReadsTheWhiteboardsDrawAndTheSlidesPageInOrderAndNothingFromAPlugInPage) {
+TEST_F(LiveWindowBrokerTest,
+       TheStudentReadsTheWhiteboardsDrawAndTheSlidesPageInOrderAndNothingFromAPlugInPage) {
     // The pages live in the lesson's view, which shows from here on.
     int heard = 0;
     KESTRIN::SPluginPageContainer* plugins = AddLessonNoticePages(*live, *app, http.Url("/page/"), heard);
@@ -165,7 +171,8 @@ TEST_F(LiveWindowBrokerTest, TheStudentReadsTheWhiteboardsDrawAndTheSlidesPageIn
     auto show = [&](int id) {
         int before = heard;
         live->SelectItem(id);
-        if (id == 2) plugins->SelectItem(1);
+        if (id == 2)
+            plugins->SelectItem(1);
         return KesCefTesting::RunLoopUntil([&] { return heard > before; }, 30000);
     };
     ASSERT_TRUE(show(1));

@@ -54,10 +54,11 @@ protected:
         ASSERT_NE(nullptr, app);
         center = SControlCenter::Create(cmdLine);
         ASSERT_NE(nullptr, center);
-        SOUI::SetMessageBoxScript([this](HWND, const SOUI::SStringW& text, const SOUI::SStringW& caption, UINT type) {
-            questions.push_back({text.c_str(), caption.c_str(), type});
-            return answer;
-        });
+        SOUI::SetMessageBoxScript(
+            [this](HWND, const SOUI::SStringW& text, const SOUI::SStringW& caption, UINT type) {
+                questions.push_back({text.c_str(), caption.c_str(), type});
+                return answer;
+            });
     }
     // A live window as start-up makes it; initialised unless told otherwise.
     std::unique_ptr<CLiveDlg> NewLive(bool init = true) {
@@ -70,7 +71,8 @@ protected:
     }
     void TearDown() override {
         for (auto& live : lives) {
-            if (live->IsWindow()) live->DestroyWindow();
+            if (live->IsWindow())
+                live->DestroyWindow();
         }
         lives.clear();
         SOUI::SetMessageBoxScript(nullptr);
@@ -83,7 +85,8 @@ protected:
     int IndexOf(const std::string& text) const {
         std::vector<std::string> lines = log.Lines();
         for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].find(text) != std::string::npos) return static_cast<int>(i);
+            if (lines[i].find(text) != std::string::npos)
+                return static_cast<int>(i);
         }
         return -1;
     }
@@ -177,7 +180,8 @@ TEST_F(LiveWindowCloseTest, TheTeacherGetsTheTopBarRecordingButtonAndRecorderWat
         const wchar_t* cmdLine;
         bool teacher;
     };
-    for (const Case& c : {Case{L"identity=1,", true}, Case{L"identity=0,", false}, Case{L"identity=2,", false}}) {
+    for (const Case& c :
+         {Case{L"identity=1,", true}, Case{L"identity=0,", false}, Case{L"identity=2,", false}}) {
         SCOPED_TRACE(c.teacher);
         Start(c.cmdLine);
         auto live = NewLive();
@@ -269,8 +273,8 @@ HWND CreateNativeWindow() {
         wndClass.lpszClassName = L"LiveCloseTestPage";
         return RegisterClassExW(&wndClass) != 0;
     }();
-    return registered ? CreateWindowExW(0, L"LiveCloseTestPage", L"page", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100,
-                                        nullptr, nullptr, nullptr, nullptr)
+    return registered ? CreateWindowExW(0, L"LiveCloseTestPage", L"page", WS_POPUP | WS_VISIBLE, 0, 0, 100,
+                                        100, nullptr, nullptr, nullptr, nullptr)
                       : nullptr;
 }
 
@@ -320,7 +324,8 @@ TEST_F(LiveWindowCloseTest, APopUpIsDestroyedOnItsCloseAndRecordsLeftInTheQueueA
     ASSERT_TRUE(live.PostMessage(WM_LIVE_WEB_ERROR, reinterpret_cast<WPARAM>(new std::wstring(L"{}"))));
     auto* volume = new _AGE_AUDIO_VOLUME_INDICATION();
     volume->speakers.push_back({7, 9});
-    ASSERT_TRUE(live.PostMessage(WM_LIVE_MEDIA_EVENT, ZEGO_EVENT_AUDIO_VOLUME, reinterpret_cast<LPARAM>(volume)));
+    ASSERT_TRUE(
+        live.PostMessage(WM_LIVE_MEDIA_EVENT, ZEGO_EVENT_AUDIO_VOLUME, reinterpret_cast<LPARAM>(volume)));
     ASSERT_TRUE(live.PostMessage(WM_LIVE_CLOSE_POPUP_WEB, reinterpret_cast<WPARAM>(new PopupWebWnd())));
     center->SetExitCode(6);
     live.SendMessage(WM_CLOSE);

@@ -130,11 +130,13 @@ public:
         cls.lpfnWndProc = &CUiQueue::Proc;
         cls.lpszClassName = L"KesNotifyTestQueue";
         RegisterClassExW(&cls);
-        m_window = CreateWindowExW(0, L"KesNotifyTestQueue", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        m_window =
+            CreateWindowExW(0, L"KesNotifyTestQueue", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     }
     ~CUiQueue() { DestroyWindow(m_window); }
     void Post(std::function<void()> work) {
-        PostMessageW(m_window, WM_APP + 7, 0, reinterpret_cast<LPARAM>(new std::function<void()>(std::move(work))));
+        PostMessageW(m_window, WM_APP + 7, 0,
+                     reinterpret_cast<LPARAM>(new std::function<void()>(std::move(work))));
     }
 
 private:
@@ -153,19 +155,21 @@ class LiveWindowNotifyTest : public ::testing::Test {
 protected:
     void Start(const wchar_t* cmdLine) {
         // Reward requests go to a loopback service.
-        http.Raw().Get("/services/api/account/medal/info/id", [this](const httplib::Request& req, httplib::Response& res) {
-            {
-                std::lock_guard<std::mutex> guard(medalLock);
-                medalRequests.push_back(req.get_param_value("accountMedalId"));
-            }
-            medalCount.Add();
-            res.set_content("{\"code\":1}", "application/json");
-        });
+        http.Raw().Get("/services/api/account/medal/info/id",
+                       [this](const httplib::Request& req, httplib::Response& res) {
+                           {
+                               std::lock_guard<std::mutex> guard(medalLock);
+                               medalRequests.push_back(req.get_param_value("accountMedalId"));
+                           }
+                           medalCount.Add();
+                           res.set_content("{\"code\":1}", "application/json");
+                       });
         // Pages whose script calls the client as soon as they load.
         http.Raw().Get(R"(/page/(\w+))", [](const httplib::Request& req, httplib::Response& res) {
             std::string name = req.matches[1];
-            res.set_content("<html><body><script>JsCallNativeFun('" + name + " says hi');</script></body></html>",
-                            "text/html");
+            res.set_content(
+                "<html><body><script>JsCallNativeFun('" + name + " says hi');</script></body></html>",
+                "text/html");
         });
         // The window asks for a token refresh at once: refused here, and the
         // failure taken back once shown (Start), so that each test begins in
@@ -186,7 +190,8 @@ protected:
         data = center->GetDataCenter();
         data->SetUid(kOwn);
         data->SetTeacherUid(kTeacher);
-        auto* own = new CAgoraUser(kOwn, L"Own User", std::wstring(cmdLine).find(L"identity=1") != std::wstring::npos);
+        auto* own = new CAgoraUser(kOwn, L"Own User",
+                                   std::wstring(cmdLine).find(L"identity=1") != std::wstring::npos);
         data->AddUser(own);
         own->Release();
         SOUI::SetMessageBoxScript([this](HWND, const SOUI::SStringW& text, const SOUI::SStringW&, UINT) {
@@ -219,7 +224,8 @@ protected:
         KesClock::SetScaleForTesting(1);
         KesWin32::SetFileNameForTesting(L"obs32.exe", L"");
         KesWin32::SetFileNameForTesting(L"obs32-elsewhere.exe", L"");
-        if (!recorderCopy.empty()) std::filesystem::remove(recorderCopy);
+        if (!recorderCopy.empty())
+            std::filesystem::remove(recorderCopy);
     }
 
     // The recorder of this test only: its program file has a name of its
@@ -228,21 +234,26 @@ protected:
         std::string name = "obs32-notify-" + std::to_string(getpid());
         KesWin32::SetFileNameForTesting(L"obs32.exe", std::wstring(name.begin(), name.end()));
         KesWin32::SetFileNameForTesting(L"obs32-elsewhere.exe", L"obs32");
-        std::filesystem::path folder = std::filesystem::path(KesWin32::GetProgramPath()).parent_path() / "Record/bin/32bit";
+        std::filesystem::path folder =
+            std::filesystem::path(KesWin32::GetProgramPath()).parent_path() / "Record/bin/32bit";
         std::filesystem::create_directories(folder);
         recorderCopy = folder / name;
-        std::filesystem::copy_file(std::string(KES_BINARY_DIR) + "/tests/live/app/shared/Record/bin/32bit/obs32",
-                                   recorderCopy, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(
+            std::string(KES_BINARY_DIR) + "/tests/live/app/shared/Record/bin/32bit/obs32", recorderCopy,
+            std::filesystem::copy_options::overwrite_existing);
     }
 
     // Handles this thread's messages until done holds (at most 20 s real).
-    bool PumpUntil(const std::function<bool()>& done, const std::function<void(const MSG&)>& before = nullptr) {
+    bool PumpUntil(const std::function<bool()>& done,
+                   const std::function<void(const MSG&)>& before = nullptr) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
             MSG msg;
             if (KesGetMessageTimeout(&msg, 20) == KES_LOOP_MESSAGE) {
-                if (before) before(msg);
+                if (before)
+                    before(msg);
                 DispatchMessageW(&msg);
             }
         }
@@ -270,7 +281,8 @@ protected:
     }
     int CountLines(const std::string& text) {
         int count = 0;
-        for (const std::string& line : log.Lines()) count += line.find(text) != std::string::npos;
+        for (const std::string& line : log.Lines())
+            count += line.find(text) != std::string::npos;
         return count;
     }
 
@@ -315,15 +327,18 @@ TEST_F(LiveWindowNotifyTest, RecorderReportsSetTheStateTheNoticeAndTheButtonAndO
         const wchar_t* noticeTitle;  // null: no notice
     } cases[] = {
         {CRecordHelper::RECORD_STARTING, 3, CRecordHelper::RECORD_RECORDING, nullptr},
-        {CRecordHelper::RECORD_RECORDING, 1, CRecordHelper::RECORD_FAILED_WHILE_RECORDING, L"@string/obstip_title_noSpace"},
+        {CRecordHelper::RECORD_RECORDING, 1, CRecordHelper::RECORD_FAILED_WHILE_RECORDING,
+         L"@string/obstip_title_noSpace"},
         {CRecordHelper::RECORD_STOPPED, 1, CRecordHelper::RECORD_FAILED, L"@string/obstip_title_noSpace"},
         {CRecordHelper::RECORD_RECORDING, 2, CRecordHelper::RECORD_FAILED_WHILE_RECORDING,
          L"@string/obstip_title_recordError"},
-        {CRecordHelper::RECORD_STARTING, 2, CRecordHelper::RECORD_FAILED, L"@string/obstip_title_recordError"},
+        {CRecordHelper::RECORD_STARTING, 2, CRecordHelper::RECORD_FAILED,
+         L"@string/obstip_title_recordError"},
     };
     for (const auto& c : cases) {
         recorder->SetRecordState(c.before);
-        if (live->GetRecorderNotice() != nullptr) live->GetRecorderNotice()->ShowWindow(SW_HIDE);
+        if (live->GetRecorderNotice() != nullptr)
+            live->GetRecorderNotice()->ShowWindow(SW_HIDE);
         // The recorder reports while the command is being handled.
         ASSERT_TRUE(recorder->SendCopyData(50 + c.report, L""));
         EXPECT_EQ(c.after, recorder->GetRecordState()) << c.report;
@@ -367,7 +382,8 @@ TEST_F(LiveWindowNotifyTest, RecorderReportsSetTheStateTheNoticeAndTheButtonAndO
     ASSERT_FALSE(stranger.WaitLine("READY").empty());
     for (const char* verb : {"copy", "forge"}) {
         stranger.Command(std::string(verb) + " live 3 -");
-        ASSERT_TRUE(PumpUntil([&] { return CountLines("refused: not the recorder") >= (verb[0] == 'c' ? 1 : 2); }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return CountLines("refused: not the recorder") >= (verb[0] == 'c' ? 1 : 2); }));
     }
     EXPECT_EQ(CRecordHelper::RECORD_STARTING, recorder->GetRecordState());
     // WM_COPYDATA always answers 1, also without a record.
@@ -386,7 +402,8 @@ TEST_F(LiveWindowNotifyTest, RecorderWatchWarnsEveryThreeSecondsOfClockTimeWhile
     recorder->SetRecordState(CRecordHelper::RECORD_RECORDING);
     std::vector<uint64_t> ticks;
     auto watch = [&](const MSG& msg) {
-        if (msg.hwnd == live->m_hWnd && msg.message == WM_TIMER && msg.wParam == 1000) ticks.push_back(KesClock::NowMs());
+        if (msg.hwnd == live->m_hWnd && msg.message == WM_TIMER && msg.wParam == 1000)
+            ticks.push_back(KesClock::NowMs());
     };
     const char kWarning[] = "CLiveDlg::OnTimer: obs process not started";
     ASSERT_TRUE(PumpUntil([&] { return CountLines(kWarning) >= 3; }, watch));
@@ -463,13 +480,14 @@ TEST_F(LiveWindowNotifyTest, SharePickerCancelStartsNothingAndOkSharesAnotherPro
         ASSERT_NE(nullptr, dlg);
         s_pickerProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
             dlg->m_hWnd, GWLP_WNDPROC,
-            reinterpret_cast<LONG_PTR>(+[](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-                LRESULT result = CallWindowProcW(s_pickerProc, window, message, wParam, lParam);
-                if (message == WM_CAPTURE_LIST_READY) {
-                    s_onList(dynamic_cast<CCaptureSelectDlg*>(SOUI::SHostWnd::FromHwnd(window)));
-                }
-                return result;
-            })));
+            reinterpret_cast<LONG_PTR>(
+                +[](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+                    LRESULT result = CallWindowProcW(s_pickerProc, window, message, wParam, lParam);
+                    if (message == WM_CAPTURE_LIST_READY) {
+                        s_onList(dynamic_cast<CCaptureSelectDlg*>(SOUI::SHostWnd::FromHwnd(window)));
+                    }
+                    return result;
+                })));
     });
     ASSERT_TRUE(SOUI::SUiDriver::Click(live.get(), L"btn_shareApp"));
     EXPECT_EQ(1, logic->IsSharingApp());
@@ -547,7 +565,8 @@ TEST_F(LiveWindowNotifyTest, AWebErrorOfTypeOneSwitchesToCompatibleRenderingSave
     answer = IDCANCEL;
     // Not type 1, malformed, deeply nested, or no text: nothing asked.
     std::string deep(5000, '[');
-    for (const wchar_t* text : {L"{\"type\":2}", L"{\"type\":\"\"}", L"{\"type\":", L"[1]", L"{\"type\":\"99999999999999999999\"}"}) {
+    for (const wchar_t* text : {L"{\"type\":2}", L"{\"type\":\"\"}", L"{\"type\":", L"[1]",
+                                L"{\"type\":\"99999999999999999999\"}"}) {
         PageNotice(L"NotifyError", text, nullptr);
     }
     PageNotice(L"NotifyError", std::wstring(deep.begin(), deep.end()).c_str(), nullptr);
@@ -586,12 +605,16 @@ TEST_F(LiveWindowNotifyTest, RewardNoticesRequestAwardedMedalsOnlyWithTheMedalFl
     Start(L"identity=0,");
     CExcitationDataManager* rewards = CExcitationDataManager::GetInstance();
     const wchar_t kNotice[] =
-        L"{\"data\":[{\"targetType\":1,\"op\":\"1\",\"ids\":[12,\"13\"]},{\"targetType\":2,\"op\":1,\"ids\":[14]},"
+        L"{\"data\":[{\"targetType\":1,\"op\":\"1\",\"ids\":[12,\"13\"]},{\"targetType\":2,\"op\":1,\"ids\":["
+        L"14]},"
         L"{\"op\":1,\"ids\":[15]},{\"targetType\":1,\"op\":1,\"ids\":7}]}";
     // Rewards closed: the text is only freed.
     rewards->SetOpenFlags(0);
     PageNotice(L"NotifyExcitation", kNotice, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return !PeekMessageW(nullptr, live->m_hWnd, WM_LIVE_WEB_EXCITATION, WM_LIVE_WEB_EXCITATION, PM_NOREMOVE); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return !PeekMessageW(nullptr, live->m_hWnd, WM_LIVE_WEB_EXCITATION, WM_LIVE_WEB_EXCITATION,
+                             PM_NOREMOVE);
+    }));
     EXPECT_FALSE(log.Contains("CLiveDlg::OnWebNotifyExcitationMsg"));
     // Open without the medal flag: logged, not requested.
     rewards->SetOpenFlags(1);
@@ -617,7 +640,8 @@ TEST_F(LiveWindowNotifyTest, ClosingTheCameraAnswersThePageAtOnceWhileSharingEls
     // container (page 2): camera notices find their page at any depth. The
     // window deletes both with its pages.
     CUiQueue queue;  // registers the plain window class used below
-    HWND pageWindow = CreateWindowExW(0, L"KesNotifyTestQueue", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    HWND pageWindow =
+        CreateWindowExW(0, L"KesNotifyTestQueue", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     auto* page = new CScriptPage(pageWindow);
     std::vector<std::wstring>& scripts = page->scripts;
     auto* plugins = new KESTRIN::SPluginPageContainer();
@@ -675,7 +699,8 @@ TEST_F(LiveWindowNotifyTest, ClosingTheCameraAnswersThePageAtOnceWhileSharingEls
     DestroyWindow(pageWindow);
 }
 
-TEST_F(LiveWindowNotifyTest, APageCallFromTheWhiteboardDrawsFromTheSlidesTurnsThePageAndFromAPlugInPageSaysNothing) {
+TEST_F(LiveWindowNotifyTest,
+       APageCallFromTheWhiteboardDrawsFromTheSlidesTurnsThePageAndFromAPlugInPageSaysNothing) {
     ASSERT_TRUE(InitCef());
     Start(L"identity=1,");
     // The pages live in the lesson's view, which shows from here on; the

@@ -70,7 +70,8 @@ public:
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::yield();
+        while (!m_server.is_running())
+            std::this_thread::yield();
     }
     ~CPageServer() {
         m_server.stop();
@@ -84,9 +85,11 @@ public:
             }
             // Each call is reported back to the server, in order (a
             // synchronous request), as "<function> <argument as JSON>".
-            std::string report = "function(f) { return function(a) { var x = new XMLHttpRequest();"
-                                 " x.open('GET', '/report?page=" + path.substr(1) +
-                                 "&m=' + encodeURIComponent(f + ' ' + JSON.stringify(a)), false); x.send(); }; }";
+            std::string report =
+                "function(f) { return function(a) { var x = new XMLHttpRequest();"
+                " x.open('GET', '/report?page=" +
+                path.substr(1) +
+                "&m=' + encodeURIComponent(f + ' ' + JSON.stringify(a)), false); x.send(); }; }";
             res.set_content("<html><body><script>var report = " + report +
                                 ";"
                                 "var controlPage = report('controlPage'); var paint = report('paint');"
@@ -112,7 +115,8 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         std::vector<std::string> lines;
         for (const std::string& line : m_reports[page]) {
-            if (line.rfind("heard ", 0) != 0) lines.push_back(line);
+            if (line.rfind("heard ", 0) != 0)
+                lines.push_back(line);
         }
         return lines;
     }
@@ -195,25 +199,30 @@ class LiveWindowPages : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(g_bus.empty());
-        for (const char* path : {"/ppt", "/wb", "/p1", "/p2"}) server.Page(path);
+        for (const char* path : {"/ppt", "/wb", "/p1", "/p2"})
+            server.Page(path);
         app = NewLiveUiApp();
         ASSERT_NE(nullptr, app);
         app->TplRegisterFactory<CRecordingGrid>(TRUE);
         auto* handler = new SOUI::CSouiRealWndHandler();
         app->SetRealWndHandler(handler);
         handler->Release();
-        SOUI::SetMessageBoxScript([](HWND, const SOUI::SStringW&, const SOUI::SStringW&, UINT) { return IDOK; });
+        SOUI::SetMessageBoxScript(
+            [](HWND, const SOUI::SStringW&, const SOUI::SStringW&, UINT) { return IDOK; });
         CRecordingGrid::events.clear();
     }
-    void Start(const wchar_t* cmdLine, const std::vector<CPluginPageInfo>& descriptions = {}, bool withGrid = true) {
+    void Start(const wchar_t* cmdLine, const std::vector<CPluginPageInfo>& descriptions = {},
+               bool withGrid = true) {
         center = SControlCenter::Create(cmdLine);
         ASSERT_NE(nullptr, center);
         center->GetDataCenter()->SetPptUrl(server.Url("/ppt").c_str());
         center->GetDataCenter()->SetWhiteboardUrl(server.Url("/wb").c_str());
-        for (const CPluginPageInfo& info : descriptions) center->GetDataCenter()->GetPluginPageInfoMgr()->AddPage(info);
+        for (const CPluginPageInfo& info : descriptions)
+            center->GetDataCenter()->GetPluginPageInfoMgr()->AddPage(info);
         live = std::make_unique<CLiveDlg>();
         ASSERT_NE(nullptr, live->Create(nullptr, 0, 0, 1280, 720));
-        if (!withGrid) live->DestroyChild(live->FindChildByName(L"videoContainer"));
+        if (!withGrid)
+            live->DestroyChild(live->FindChildByName(L"videoContainer"));
         CRecordingGrid::recorded = live->FindChildByName(L"videoContainer");
         live->SendMessage(WM_INITDIALOG);
     }
@@ -279,7 +288,8 @@ TEST_F(LiveWindowPages, WithoutDescriptionsThreeBuiltInPagesAndTheDisplayTypesSe
         EXPECT_EQ(c.current, CurrentId()) << c.type;
         EXPECT_EQ(c.type, DisplayType()) << c.type;
         for (int id = 0; id < 3; ++id) {
-            EXPECT_EQ(id == c.current, pages[id]->GetRealWnd()->IsVisible() != FALSE) << c.type << " page " << id;
+            EXPECT_EQ(id == c.current, pages[id]->GetRealWnd()->IsVisible() != FALSE)
+                << c.type << " page " << id;
         }
     }
     ASSERT_TRUE(Loaded(pages[1]));
@@ -327,7 +337,8 @@ TEST_F(LiveWindowPages, TwoDescriptionsGetATabEachAndTheStripShowsOnlyOnTheCodeP
     EXPECT_EQ(2, container->GetDefaultPageId());
     std::list<CPluginPageInfo*>& list = center->GetDataCenter()->GetPluginPageInfoMgr()->GetPageList();
     std::vector<int> defaults;
-    for (CPluginPageInfo* info : list) defaults.push_back(info->isDefault);
+    for (CPluginPageInfo* info : list)
+        defaults.push_back(info->isDefault);
     EXPECT_EQ((std::vector<int>{1, 1, 0}), defaults);
 
     KESTRIN::SLiveBtnContainerWnd* strip = TipPanel()->GetStrip();
@@ -393,7 +404,8 @@ TEST_F(LiveWindowPages, PageArgumentsReachThePagesOnlyAsJson) {
     self->Release();
     live->UpdateShutPanel();
 
-    ASSERT_TRUE(RunUntil([&] { return server.Reports("ppt").size() >= 3 && server.Reports("wb").size() >= 2; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return server.Reports("ppt").size() >= 3 && server.Reports("wb").size() >= 2; }));
     // A page that finishes loading meanwhile (the empty third page) sends the
     // pen state again: one line of it is enough.
     auto once = [](std::vector<std::string> lines) {
@@ -405,8 +417,9 @@ TEST_F(LiveWindowPages, PageArgumentsReachThePagesOnlyAsJson) {
     };
     EXPECT_EQ((std::vector<std::string>{"controlPage " + object, "controlPage 5", "shutPanel 1"}),
               once(server.Reports("ppt")));
-    EXPECT_EQ((std::vector<std::string>{"paint {\"line\":[[0,0],[10,20]],\"color\":\"#f00\"}", "shutPanel 1"}),
-              once(server.Reports("wb")));
+    EXPECT_EQ(
+        (std::vector<std::string>{"paint {\"line\":[[0,0],[10,20]],\"color\":\"#f00\"}", "shutPanel 1"}),
+        once(server.Reports("wb")));
 }
 
 TEST_F(LiveWindowPages, BinderEventsReachTheGridUnderItsOwnNumbers) {
@@ -487,7 +500,8 @@ TEST_F(LiveWindowPages, PropsTableOpensAndASecondToggleClosesIt) {
     EXPECT_FALSE(live->HasPropsTable());
     std::vector<std::string> steps;
     for (const std::string& line : log.Lines()) {
-        if (line.find("CLiveDlg::ToggleProps()") != std::string::npos) steps.push_back(line);
+        if (line.find("CLiveDlg::ToggleProps()") != std::string::npos)
+            steps.push_back(line);
     }
     ASSERT_EQ(3u, steps.size());
     EXPECT_NE(std::string::npos, steps[0].find("open"));
@@ -514,7 +528,8 @@ TEST_F(LiveWindowPages, GiftAnimationsPlayOneAfterAnotherInOneWindow) {
     ASSERT_TRUE(RunUntil(
         [&] {
             std::wstring text = comment->GetWindowText().c_str();
-            if (!text.empty() && (shown.empty() || shown.back() != text)) shown.push_back(text);
+            if (!text.empty() && (shown.empty() || shown.back() != text))
+                shown.push_back(text);
             return shown.size() == 3;
         },
         10000));

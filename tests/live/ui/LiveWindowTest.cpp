@@ -40,7 +40,8 @@ protected:
         ASSERT_NE(nullptr, app);
         center = SControlCenter::Create(cmdLine);
         ASSERT_NE(nullptr, center);
-        SOUI::SetMessageBoxScript([](HWND, const SOUI::SStringW&, const SOUI::SStringW&, UINT) { return IDOK; });
+        SOUI::SetMessageBoxScript(
+            [](HWND, const SOUI::SStringW&, const SOUI::SStringW&, UINT) { return IDOK; });
         live = std::make_unique<CLiveDlg>();
         ASSERT_NE(nullptr, live->Create(nullptr, 0, 0, 1280, 720));
         live->SendMessage(WM_INITDIALOG);
@@ -62,7 +63,8 @@ protected:
     int CountQueued(UINT message) {
         int count = 0;
         MSG msg;
-        while (PeekMessageW(&msg, live->m_hWnd, message, message, PM_REMOVE)) ++count;
+        while (PeekMessageW(&msg, live->m_hWnd, message, message, PM_REMOVE))
+            ++count;
         return count;
     }
     static std::wstring Resolve(const wchar_t* name) { return SOUI::SApplication::ResolveText(name).c_str(); }
@@ -118,7 +120,8 @@ TEST_F(LiveWindowTest, FirstFrameRefreshesATileOnceUntilTheUserIsReset) {
     };
     auto refreshes = [&] {
         int count = 0;
-        for (const std::string& line : log.Lines()) count += line.find("CLiveDlg::RefreshTile(1234)") != std::string::npos;
+        for (const std::string& line : log.Lines())
+            count += line.find("CLiveDlg::RefreshTile(1234)") != std::string::npos;
         return count;
     };
     SendAgora(*live, EID_FIRST_REMOTE_VIDEO_FRAME, frame());
@@ -160,9 +163,12 @@ TEST_F(LiveWindowTest, ZegoEventsJoinTakeUsersOffAndIgnoreUnknownTypes) {
     EXPECT_TRUE(log.Contains("CLiveDlg::OnUserMuteVideo(1234)"));
     // Null records and types without a meaning here do nothing.
     log.Clear();
-    for (WPARAM type : {3u, 8u, 13u, 99u}) live->SendMessage(WM_LIVE_MEDIA_EVENT, type, 77);
-    for (WPARAM type : {4u, 6u, 9u, 10u, 11u, 12u}) live->SendMessage(WM_LIVE_MEDIA_EVENT, type, 0);
-    for (const std::string& line : log.Lines()) EXPECT_EQ(std::string::npos, line.find("CLiveDlg::On")) << line;
+    for (WPARAM type : {3u, 8u, 13u, 99u})
+        live->SendMessage(WM_LIVE_MEDIA_EVENT, type, 77);
+    for (WPARAM type : {4u, 6u, 9u, 10u, 11u, 12u})
+        live->SendMessage(WM_LIVE_MEDIA_EVENT, type, 0);
+    for (const std::string& line : log.Lines())
+        EXPECT_EQ(std::string::npos, line.find("CLiveDlg::On")) << line;
     // An Agora join leaves the lesson name as it is.
     center->GetDataCenter()->SetMediaEngineType(0);
     live->FindChildByName(L"lessonName")->SetWindowText(L"Lesson");
@@ -261,7 +267,8 @@ TEST(LiveDlgSignalWrapper, ForwardsEveryEventAndNoneOnceReleased) {
 
 TEST_F(LiveWindowTest, PowerSuspendIsRefusedAndTheDownloadWorkerStartsOnce) {
     Start(L"identity=0,");
-    EXPECT_EQ(static_cast<LRESULT>(BROADCAST_QUERY_DENY), live->SendMessage(WM_POWERBROADCAST, PBT_APMQUERYSUSPEND));
+    EXPECT_EQ(static_cast<LRESULT>(BROADCAST_QUERY_DENY),
+              live->SendMessage(WM_POWERBROADCAST, PBT_APMQUERYSUSPEND));
     EXPECT_EQ(0, live->SendMessage(WM_POWERBROADCAST, 7));
     EXPECT_FALSE(live->HasWorker());
     live->SendMessage(WM_LIVE_START_WORKER);
@@ -321,7 +328,8 @@ TEST_F(LiveWindowTest, AnotherProcessCannotSendRecordMessages) {
     ASSERT_TRUE(peer.Start(kestest::FixturePath("kes_bus_peer"), {"KesPeer", "PEER_LIVE"}));
     ASSERT_FALSE(peer.WaitLine("READY").empty());
     // Address-carrying messages are refused at the bus; plain ones pass.
-    for (UINT message : {1032u, 1033u, 1062u, 1064u, 1065u, 1071u, 1080u, 1206u, 1210u, 1213u, 1219u, 1537u, 1568u}) {
+    for (UINT message :
+         {1032u, 1033u, 1062u, 1064u, 1065u, 1071u, 1080u, 1206u, 1210u, 1213u, 1219u, 1537u, 1568u}) {
         peer.Command("post live " + std::to_string(message) + " 4096 4096");
         EXPECT_EQ("POSTED 0 87", peer.WaitLine("POSTED")) << message;
     }

@@ -30,7 +30,8 @@ HWND MakeToolWindow() {
         RegisterClassExW(&wc);
         registered = true;
     }
-    HWND window = CreateWindowExW(0, L"KesTestToolWnd", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExW(0, L"KesTestToolWnd", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
     ShowWindow(window, SW_SHOW);
     return window;
 }
@@ -48,10 +49,12 @@ class TestToolPage : public KESTRIN::SPluginWrapWnd {
     SOUI_CLASS_NAME(TestToolPage, KESTRIN::SPluginWrapWnd, L"testToolPage")
 public:
     ~TestToolPage() override {
-        if (m_tool != nullptr) ::DestroyWindow(m_tool);
+        if (m_tool != nullptr)
+            ::DestroyWindow(m_tool);
     }
     HWND GetHwnd() override {
-        if (m_tool == nullptr) m_tool = MakeToolWindow();
+        if (m_tool == nullptr)
+            m_tool = MakeToolWindow();
         return m_tool;
     }
     int Show(int show) override {

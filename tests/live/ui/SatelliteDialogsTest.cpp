@@ -40,13 +40,15 @@ public:
     BEGIN_MSG_MAP_EX(TestPicker)
     if (uMsg == WM_INITDIALOG) {
         CCaptureSelectDlg::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult);
-        if (onOpen) onOpen(this);
+        if (onOpen)
+            onOpen(this);
         return TRUE;
     }
     if (uMsg == WM_CAPTURE_LIST_READY) {
         ++listsReady;
         CCaptureSelectDlg::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult);
-        if (onReady) onReady(this);
+        if (onReady)
+            onReady(this);
         return TRUE;
     }
     CHAIN_MSG_MAP(CCaptureSelectDlg)
@@ -56,7 +58,8 @@ public:
 int RowOf(SOUI::SListView* list, const wchar_t* title) {
     for (int i = 0; i < list->GetItemCount(); ++i) {
         SOUI::SWindow* cell = list->GetItemPanel(i)->FindChildByName(L"wndTitle");
-        if (cell != nullptr && cell->GetWindowText() == title) return i;
+        if (cell != nullptr && cell->GetWindowText() == title)
+            return i;
     }
     return -1;
 }
@@ -94,7 +97,8 @@ TEST_F(PickerTest, ListsAnotherProcessesWindowMovesTheRadioAndAnswersTheChosenHa
         ASSERT_GE(remoteRow, 0);
         ASSERT_GE(localRow, 0);
         EXPECT_NE(std::wstring::npos,
-                  std::wstring(list->GetItemPanel(remoteRow)->FindChildByName(L"wndProcess")->GetWindowText().c_str())
+                  std::wstring(
+                      list->GetItemPanel(remoteRow)->FindChildByName(L"wndProcess")->GetWindowText().c_str())
                       .find(L"]:"));
         ASSERT_TRUE(SOUI::SUiDriver::SelectRow(dlg, L"lsCaptureItem", localRow));
         EXPECT_TRUE(RadioOn(list, localRow));
@@ -278,14 +282,16 @@ TEST_F(PracticeTest, ViewerShowsTheNoticeUnderTheAnchorAndTheContentBesideIt) {
     EXPECT_EQ(680 - width + 20, rc.left);
     EXPECT_EQ(80, rc.top);
     EXPECT_FALSE(viewer.FindChildByName(L"tipFrame")->IsVisible());
-    EXPECT_EQ(L"first exercise", std::wstring(viewer.FindChildByName(L"txtViewContent")->GetWindowText().c_str()));
+    EXPECT_EQ(L"first exercise",
+              std::wstring(viewer.FindChildByName(L"txtViewContent")->GetWindowText().c_str()));
 
     // A newer exercise while the content is on show: the new text at once.
     Data()->SetPracticeContent(L"second exercise");
     viewer.Show(true, true);
     EXPECT_TRUE(viewer.FindChildByName(L"contentFrame")->IsVisible());
     EXPECT_FALSE(viewer.FindChildByName(L"tipFrame")->IsVisible());
-    EXPECT_EQ(L"second exercise", std::wstring(viewer.FindChildByName(L"txtViewContent")->GetWindowText().c_str()));
+    EXPECT_EQ(L"second exercise",
+              std::wstring(viewer.FindChildByName(L"txtViewContent")->GetWindowText().c_str()));
 
     ASSERT_TRUE(SOUI::SUiDriver::Click(&viewer, L"btn_close"));
     EXPECT_FALSE(IsWindowVisible(viewer.m_hWnd));
@@ -365,7 +371,8 @@ TEST_F(TipsTest, RecorderNoticeSitsInTheCornerAndItsRetryStartsOrRestartsTheReco
     } cases[] = {
         {1, 0, 0, "CRecordHelper::CallObsProcess: --startrecording --savepath \"Lesson 7"},
         {0, 2, CRecordHelper::RECORD_RECORDING, "CRecordHelper::RestartWitnRecording: --startrecording"},
-        {0, 2, CRecordHelper::RECORD_FAILED_WHILE_RECORDING, "CRecordHelper::RestartWitnRecording: --startrecording"},
+        {0, 2, CRecordHelper::RECORD_FAILED_WHILE_RECORDING,
+         "CRecordHelper::RestartWitnRecording: --startrecording"},
         {0, 2, CRecordHelper::RECORD_FAILED, "CRecordHelper::RestartWitnRecording:"},
         {0, 1, CRecordHelper::RECORD_RECORDING, nullptr},
         {2, 2, CRecordHelper::RECORD_RECORDING, nullptr},
@@ -378,7 +385,8 @@ TEST_F(TipsTest, RecorderNoticeSitsInTheCornerAndItsRetryStartsOrRestartsTheReco
         tip.ShowAtCorner();
         ASSERT_TRUE(SOUI::SUiDriver::Click(&tip, L"Btn_DoErrorState"));
         EXPECT_FALSE(IsWindowVisible(tip.m_hWnd));
-        bool called = log.Contains("CRecordHelper::CallObsProcess") || log.Contains("CRecordHelper::RestartWitnRecording");
+        bool called = log.Contains("CRecordHelper::CallObsProcess") ||
+                      log.Contains("CRecordHelper::RestartWitnRecording");
         EXPECT_EQ(c.expected != nullptr, called) << c.value << "/" << c.kind << "/" << c.state;
         if (c.expected != nullptr) {
             EXPECT_TRUE(log.Contains(c.expected)) << c.expected;

@@ -43,7 +43,8 @@ public:
         Loglane::InfoLog("CUILogic::OnMutexCommand(%d, %d, %ld)", id, a, static_cast<long>(b));
     }
     void OnNormalCommand(int id, intptr_t a, intptr_t b) override {
-        Loglane::InfoLog("CUILogic::OnNormalCommand(%d, %ld, %ld)", id, static_cast<long>(a), static_cast<long>(b));
+        Loglane::InfoLog("CUILogic::OnNormalCommand(%d, %ld, %ld)", id, static_cast<long>(a),
+                         static_cast<long>(b));
     }
 };
 
@@ -75,12 +76,14 @@ protected:
             default:
                 break;
         }
-        SOUI::SetMessageBoxScript([this](HWND, const SOUI::SStringW& text, const SOUI::SStringW& caption, UINT type) {
-            asked.push_back({text.c_str(), caption.c_str(), type});
-            int answer = answers.empty() ? IDOK : answers.front();
-            if (!answers.empty()) answers.erase(answers.begin());
-            return answer;
-        });
+        SOUI::SetMessageBoxScript(
+            [this](HWND, const SOUI::SStringW& text, const SOUI::SStringW& caption, UINT type) {
+                asked.push_back({text.c_str(), caption.c_str(), type});
+                int answer = answers.empty() ? IDOK : answers.front();
+                if (!answers.empty())
+                    answers.erase(answers.begin());
+                return answer;
+            });
     }
     void TearDown() override {
         SOUI::SetMessageBoxScript(nullptr);

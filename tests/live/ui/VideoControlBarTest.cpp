@@ -81,7 +81,8 @@ TEST_F(VideoControlBarTest, EachButtonSendsItsCommandWithItsArguments) {
         EXPECT_EQ(Last().mutex, c.mutex);
         EXPECT_EQ(Last().id, c.id);
         EXPECT_EQ(Last().a, c.a);
-        if (c.mutex && c.id == 6) continue;
+        if (c.mutex && c.id == 6)
+            continue;
         EXPECT_EQ(Last().b, c.b);
     }
     // The share buttons carry the kind and the uid in their record.
@@ -215,7 +216,8 @@ TEST_F(VideoSmallBarTest, AWorkAreaOf799PixelsGivesTheSmallLayoutAndSkins) {
     SVideoControlWnd* bar = control->GetTiles()[2]->GetControlBar();
     EXPECT_TRUE(bar->IsSmallLayout());
     EXPECT_EQ(bar->FindChildByName(L"btn_pen")->GetAttribute(L"skin"), L"skin_btn_pen_open3_small");
-    EXPECT_EQ(bar->FindChildByName(L"btn_microphone")->GetAttribute(L"skin"), L"skin_btn_microphone_open_small");
+    EXPECT_EQ(bar->FindChildByName(L"btn_microphone")->GetAttribute(L"skin"),
+              L"skin_btn_microphone_open_small");
     EXPECT_EQ(bar->FindChildByName(L"btn_share_open")->GetAttribute(L"pos"), L"{-3dp,{0dp");
     EXPECT_EQ(bar->FindChildByName(L"btn_show")->GetAttribute(L"pos"), L"{-6dp,{-0dp");
     MachineFacts::ResetForTesting();

@@ -47,10 +47,13 @@ protected:
     }
     static uint64_t Frames(HWND view) {
         uint64_t frames = 0;
-        KesRtcNet::CRenderSinks::Instance().WaitFor(view, [&](const KesRtcNet::SRenderRecord& r) {
-            frames = r.frames;
-            return true;
-        }, 1);
+        KesRtcNet::CRenderSinks::Instance().WaitFor(
+            view,
+            [&](const KesRtcNet::SRenderRecord& r) {
+                frames = r.frames;
+                return true;
+            },
+            1);
         return frames;
     }
     static bool MoreFrames(HWND view, uint64_t than, int width = 0) {
@@ -104,10 +107,13 @@ TEST_F(VideoFramesTest, TheStudentsFramesFollowTheTileIntoThePopOutAndBack) {
     HWND view = tile->GetRenderWnd()->m_hWnd;
     ASSERT_TRUE(MoreFrames(view, 0));
     int smallWidth = 0;
-    KesRtcNet::CRenderSinks::Instance().WaitFor(view, [&](const KesRtcNet::SRenderRecord& r) {
-        smallWidth = r.width;
-        return true;
-    }, 1);
+    KesRtcNet::CRenderSinks::Instance().WaitFor(
+        view,
+        [&](const KesRtcNet::SRenderRecord& r) {
+            smallWidth = r.width;
+            return true;
+        },
+        1);
 
     // Enlarged alone: the big stream.
     tile->SetMode(2);

@@ -49,7 +49,8 @@ TEST_F(VideoGridTest, UsersFillTheTilesInListOrderWithTheBigTileForTheTeacher) {
     Relayout(1280, 720);
     CAgoraUser* t = User(1, 1);
     std::vector<CAgoraUser*> students;
-    for (int i = 0; i < 5; ++i) students.push_back(User(11 + i, 0, i + 1));
+    for (int i = 0; i < 5; ++i)
+        students.push_back(User(11 + i, 0, i + 1));
     struct Case {
         std::vector<CAgoraUser*> list;
         std::vector<int> tileUids;
@@ -85,7 +86,8 @@ TEST_F(VideoGridTest, TheLogoSitsBelowTheLastStudentAndHidesWithFour) {
     EXPECT_EQ(control->FindChildByName(L"videoLogo"), nullptr);
     std::vector<CAgoraUser*> list = {User(1, 1)};
     for (int count = 0; count <= 5; ++count) {
-        if (count > 0) list.push_back(User(20 + count, 0, count));
+        if (count > 0)
+            list.push_back(User(20 + count, 0, count));
         center->GetDataCenter()->AddUser(list.back());
         role->RebuildUserLists();
         Assign(list);
@@ -101,10 +103,12 @@ TEST_F(VideoGridTest, EnlargingPlacesTheTilesAndEventSevenPutsEachBackInItsSlot)
     MakeGrids();
     Relayout(1280, 720);
     std::vector<CAgoraUser*> list = {User(1, 1)};
-    for (int i = 1; i <= 4; ++i) list.push_back(User(10 + i, 0, i));
+    for (int i = 1; i <= 4; ++i)
+        list.push_back(User(10 + i, 0, i));
     Assign(list);
     std::vector<CRect> slots;
-    for (int i = 0; i < 5; ++i) slots.push_back(TileRect(render, i));
+    for (int i = 0; i < 5; ++i)
+        slots.push_back(TileRect(render, i));
 
     // One user: the whole main area, enlarged alone, the big stream.
     std::vector<CAgoraUser*> one = {list[2]};
@@ -194,8 +198,10 @@ TEST_F(VideoGridTest, VolumeAndNetworkReachTheUsersControlBarAsLevels) {
     for (const Network& n : networks) {
         VideoNetworkReport report{n.uid, n.tx, n.rx};
         render->SendBinderEvent(3, reinterpret_cast<intptr_t>(&report), nullptr);
-        SOUI::SWindow* signal = control->GetTiles()[n.tile]->GetControlBar()->FindChildByName(L"statusSignal");
-        EXPECT_EQ(signal->GetAttribute(L"iconIndex"), SOUI::SStringW::Fmt(L"%d", n.level)) << n.tx << "," << n.rx;
+        SOUI::SWindow* signal =
+            control->GetTiles()[n.tile]->GetControlBar()->FindChildByName(L"statusSignal");
+        EXPECT_EQ(signal->GetAttribute(L"iconIndex"), SOUI::SStringW::Fmt(L"%d", n.level))
+            << n.tx << "," << n.rx;
     }
     // A uid without tile and null reports change nothing.
     VideoVolumeReport stranger = {{77, 255}};

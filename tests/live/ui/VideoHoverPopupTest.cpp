@@ -143,9 +143,9 @@ TEST_F(PopupVideoTest, TheWindowFitsTheVideoIntoTheCaptureArea) {
         int w, h;
         RECT expected;
     } cases[] = {
-        {{0, 0, 1206, 746}, 1920, 1080, {0, 12, 1206, 733}},   // scaled by 1.6: 1206 x 721
-        {{0, 0, 1200, 800}, 320, 180, {437, 277, 763, 523}},   // 180 raised to 200: 326 x 246
-        {{100, 50, 1300, 850}, 100, 100, {547, 327, 853, 573}}, // raised to 300 x 200, in the area
+        {{0, 0, 1206, 746}, 1920, 1080, {0, 12, 1206, 733}},     // scaled by 1.6: 1206 x 721
+        {{0, 0, 1200, 800}, 320, 180, {437, 277, 763, 523}},     // 180 raised to 200: 326 x 246
+        {{100, 50, 1300, 850}, 100, 100, {547, 327, 853, 573}},  // raised to 300 x 200, in the area
     };
     for (const Case& c : cases) {
         SetCapture(c.capture.left, c.capture.top, c.capture.right, c.capture.bottom);
@@ -162,7 +162,8 @@ TEST_F(PopupVideoTest, TheWindowFitsTheVideoIntoTheCaptureArea) {
     EXPECT_EQ(info.ptMinTrackSize.x, 300);
     EXPECT_EQ(info.ptMaxTrackSize.y, 800);
     // No render window: nothing, no owner change.
-    SOUI::SRealWnd* bare = SOUI::sobj_cast<SOUI::SRealWnd>(renderHost.CreateChildren(L"<realwnd wndclass=\"none\"/>"));
+    SOUI::SRealWnd* bare =
+        SOUI::sobj_cast<SOUI::SRealWnd>(renderHost.CreateChildren(L"<realwnd wndclass=\"none\"/>"));
     dlg.PopupVideo(bare, 640, 360);
     dlg.PopupVideo(nullptr, 640, 360);
     EXPECT_FALSE(dlg.HasVideo());

@@ -38,16 +38,20 @@ public:
         auto it = answers.find(name);
         return it != answers.end() ? it->second : fallback;
     }
-    void OnNormalCommand(int id, intptr_t a, intptr_t b) override { commands.push_back({false, id, a, b, {}}); }
+    void OnNormalCommand(int id, intptr_t a, intptr_t b) override {
+        commands.push_back({false, id, a, b, {}});
+    }
     void OnMutexCommand(int id, int a, intptr_t b) override {
         Command command{true, id, a, b, {}};
-        if (id == 6 && b != 0) command.param = *reinterpret_cast<SCmdParam*>(b);
+        if (id == 6 && b != 0)
+            command.param = *reinterpret_cast<SCmdParam*>(b);
         commands.push_back(command);
     }
     int QueryVideoVisible(CAgoraUser*, int) override { return Answer("video", 1); }
     int QueryControlVisible(CAgoraUser* user, int) override { return Answer("control", user != nullptr); }
     void GetUserLiveStatus(CAgoraUser*, int, int, LiveStatusInfo* out) override {
-        if (out != nullptr) *out = status;
+        if (out != nullptr)
+            *out = status;
     }
     int GetSeeCodeAllState() override { return Answer("seeCodeAll", 1); }
     int GetSeeDesktopAllState() override { return Answer("seeDesktopAll", 1); }
@@ -109,9 +113,12 @@ protected:
     }
 
     void TearDown() override {
-        if (renderHost.IsWindow()) renderHost.DestroyWindow();
-        if (controlHost.IsWindow()) controlHost.DestroyWindow();
-        for (CAgoraUser* user : users) user->Release();
+        if (renderHost.IsWindow())
+            renderHost.DestroyWindow();
+        if (controlHost.IsWindow())
+            controlHost.DestroyWindow();
+        for (CAgoraUser* user : users)
+            user->Release();
         SControlCenter::Destroy();
         delete app;
     }
@@ -153,7 +160,8 @@ protected:
 
     static void Pump() {
         MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
     }
 
     // Runs the loop (timers included) until done() or a bound of clock time.
@@ -161,9 +169,11 @@ protected:
     static bool PumpUntil(F done, int boundMs = 5000) {
         DWORD start = GetTickCount();
         while (!done()) {
-            if (GetTickCount() - start > static_cast<DWORD>(boundMs)) return false;
+            if (GetTickCount() - start > static_cast<DWORD>(boundMs))
+                return false;
             MSG msg;
-            if (KesGetMessageTimeout(&msg, 5) == KES_LOOP_MESSAGE) DispatchMessageW(&msg);
+            if (KesGetMessageTimeout(&msg, 5) == KES_LOOP_MESSAGE)
+                DispatchMessageW(&msg);
         }
         return true;
     }

@@ -31,7 +31,8 @@ void AgoraTest::TearDown() {
 }
 
 std::string AgoraTest::WriteFacts(const std::string& json) {
-    m_factsPath = s_broker->Folder() + "/facts-" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".json";
+    m_factsPath = s_broker->Folder() + "/facts-" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name() + ".json";
     std::ofstream(m_factsPath) << json;
     setenv("KES_MACHINE_FACTS", m_factsPath.c_str(), 1);
     return m_factsPath;

@@ -48,7 +48,8 @@ TEST_F(AgoraTest, ChangesOfTheFactsFileAreReportedOnTheSdkThread) {
     KesClock::SetScaleForTesting(10);
     std::string path = WriteFacts(R"({"cameras":[{"id":"cam-a"}],"speakers":[{"id":"spk-1"}]})");
     SPeer a;
-    std::ofstream(path, std::ios::trunc) << R"({"cameras":[{"id":"cam-a"},{"id":"cam-b"}],"microphones":[{"id":"mic-9"}]})";
+    std::ofstream(path, std::ios::trunc)
+        << R"({"cameras":[{"id":"cam-a"},{"id":"cam-b"}],"microphones":[{"id":"mic-9"}]})";
     EXPECT_TRUE(a.log.WaitFor("videoDevice cam-b 3 1"));
     EXPECT_TRUE(a.log.WaitFor("audioDevice mic-9 1 1"));
     EXPECT_TRUE(a.log.WaitFor("audioDevice spk-1 0 8"));
@@ -59,7 +60,8 @@ TEST_F(AgoraTest, WithoutAFactsFileThereIsOneDeviceOfEachKind) {
     SPeer a;
     AAudioDeviceManager audio(a.engine);
     AVideoDeviceManager video(a.engine);
-    for (IAudioDeviceCollection* list : {audio->enumeratePlaybackDevices(), audio->enumerateRecordingDevices()}) {
+    for (IAudioDeviceCollection* list :
+         {audio->enumeratePlaybackDevices(), audio->enumerateRecordingDevices()}) {
         EXPECT_EQ(list->getCount(), 1);
         list->release();
     }
@@ -69,10 +71,12 @@ TEST_F(AgoraTest, WithoutAFactsFileThereIsOneDeviceOfEachKind) {
 }
 
 TEST_F(AgoraTest, ABusyCameraFailsWith1502AndAFileCameraSendsItsPicture) {
-    std::string jpeg = KesRtcNet::EncodeFrame(KesRtcNet::DrawCameraPicture(160, 120, 77, 0), 77, 0, 0).substr(24);
+    std::string jpeg =
+        KesRtcNet::EncodeFrame(KesRtcNet::DrawCameraPicture(160, 120, 77, 0), 77, 0, 0).substr(24);
     std::string file = s_broker->Folder() + "/face.jpg";
     std::ofstream(file, std::ios::binary) << jpeg;
-    WriteFacts(R"({"cameras":[{"id":"busy","busy":true,"default":true},{"id":"file-cam","file":")" + file + R"("}]})");
+    WriteFacts(R"({"cameras":[{"id":"busy","busy":true,"default":true},{"id":"file-cam","file":")" + file +
+               R"("}]})");
     SPeer a;
     int view = 0;
     a.engine->enableVideo();
@@ -81,9 +85,10 @@ TEST_F(AgoraTest, ABusyCameraFailsWith1502AndAFileCameraSendsItsPicture) {
     EXPECT_TRUE(a.log.WaitFor("error 1502"));
     AVideoDeviceManager video(a.engine);
     EXPECT_EQ(video->setDevice("file-cam"), 0);
-    EXPECT_TRUE(KesRtcNet::CRenderSinks::Instance().WaitFor(&view, [](const KesRtcNet::SRenderRecord& record) {
-        return record.frames > 0 && record.kind == KesRtcNet::VIDEO_KIND_FILE && record.width == 160;
-    }));
+    EXPECT_TRUE(
+        KesRtcNet::CRenderSinks::Instance().WaitFor(&view, [](const KesRtcNet::SRenderRecord& record) {
+            return record.frames > 0 && record.kind == KesRtcNet::VIDEO_KIND_FILE && record.width == 160;
+        }));
 }
 
 TEST_F(AgoraTest, TheLogGoesToTheGivenFile) {

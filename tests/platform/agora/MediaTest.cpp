@@ -21,9 +21,8 @@ bool WaitSize(const void* view, int width, int height, int kind, uint32_t source
 
 bool WaitMoreFrames(const void* view, uint64_t more) {
     uint64_t start = CRenderSinks::Instance().Get(view).frames;
-    return CRenderSinks::Instance().WaitFor(view, [&](const SRenderRecord& record) {
-        return record.frames >= start + more;
-    });
+    return CRenderSinks::Instance().WaitFor(
+        view, [&](const SRenderRecord& record) { return record.frames >= start + more; });
 }
 
 void StartSender(SPeer& peer, bool dual) {
@@ -34,7 +33,8 @@ void StartSender(SPeer& peer, bool dual) {
     if (dual) {
         peer.engine->enableDualStreamMode(true);
         peer.engine->setParameters(
-            "{\"che.video.lowBitRateStreamParameter\":{\"width\":320,\"height\":180,\"frameRate\":20,\"bitRate\":140}}");
+            "{\"che.video.lowBitRateStreamParameter\":{\"width\":320,\"height\":180,\"frameRate\":20,"
+            "\"bitRate\":140}}");
     }
 }
 
@@ -110,7 +110,8 @@ TEST_F(AgoraTest, BadFramesAreDroppedAndCountedAndGoodOnesStillRender) {
 
     // A participant that writes its own frames.
     CRoomEventLogStub events;
-    KesRtcNet::CRoom raw(KesRtcNet::SAccount{KesRtcNet::kServiceAgoraRtc, kAppId, "3"}, Token(3), "frames", &events);
+    KesRtcNet::CRoom raw(KesRtcNet::SAccount{KesRtcNet::kServiceAgoraRtc, kAppId, "3"}, Token(3), "frames",
+                         &events);
     raw.SetTrack("big", "camera", true);
     ASSERT_TRUE(raw.Join("raw"));
     ASSERT_TRUE(b.log.WaitFor("userJoined 3"));
@@ -132,9 +133,8 @@ TEST_F(AgoraTest, BadFramesAreDroppedAndCountedAndGoodOnesStillRender) {
     for (int attempt = 0; attempt < 8 && !subscribed; ++attempt) {
         ASSERT_TRUE(raw.Client().WaitConnected(5000));
         raw.SendTrackData("big", good.data(), good.size());
-        subscribed = CRenderSinks::Instance().WaitFor(&remoteView, [](const SRenderRecord& record) {
-            return record.frames > 0;
-        }, 5);
+        subscribed = CRenderSinks::Instance().WaitFor(
+            &remoteView, [](const SRenderRecord& record) { return record.frames > 0; }, 5);
     }
     ASSERT_TRUE(subscribed);
     ASSERT_TRUE(WaitSize(&remoteView, 160, 120, KesRtcNet::VIDEO_KIND_CAMERA, 3));
@@ -154,9 +154,8 @@ TEST_F(AgoraTest, BadFramesAreDroppedAndCountedAndGoodOnesStillRender) {
     for (int attempt = 0; attempt < 20 && !renderedAgain; ++attempt) {
         ASSERT_TRUE(raw.Client().WaitConnected(5000));
         raw.SendTrackData("big", good.data(), good.size());
-        renderedAgain = CRenderSinks::Instance().WaitFor(&remoteView, [&](const SRenderRecord& record) {
-            return record.frames > rendered;
-        }, 1);
+        renderedAgain = CRenderSinks::Instance().WaitFor(
+            &remoteView, [&](const SRenderRecord& record) { return record.frames > rendered; }, 1);
     }
     EXPECT_TRUE(renderedAgain);
     raw.Leave();

@@ -38,7 +38,8 @@ public:
     void onMessageSendError(const char* id, size_t, int code) override {
         Add("sendError " + std::string(id) + " " + std::to_string(code));
     }
-    void onMessageInstantReceive(const char* account, size_t, uint32_t uid, const char* message, size_t) override {
+    void onMessageInstantReceive(const char* account, size_t, uint32_t uid, const char* message,
+                                 size_t) override {
         Add("peer " + std::string(account) + " " + std::to_string(uid) + " " + message);
     }
     void onMessageChannelReceive(const char* channel, size_t, const char* account, size_t, uint32_t uid,
@@ -87,8 +88,8 @@ protected:
         KesClock::SetScaleForTesting(1);
     }
     void Login(const std::string& account, const std::string& token, int retrySeconds = 30, int retries = 5) {
-        m_api->login(kApp, strlen(kApp), account.c_str(), account.size(), token.c_str(), token.size(), 0, "", 0,
-                     retrySeconds, retries);
+        m_api->login(kApp, strlen(kApp), account.c_str(), account.size(), token.c_str(), token.size(), 0, "",
+                     0, retrySeconds, retries);
     }
 
     static CRtcNetBroker* s_broker;
@@ -122,8 +123,8 @@ TEST_F(AgoraSigTest, ChannelMessagesReachEveryMemberWithTheSenderTheBrokerVouche
 
     // A publish under another account's name is refused by the broker and
     // reaches nobody.
-    EXPECT_EQ(peer.room.Client().Publish(RoomTopic(SAccount{kServiceAgoraSignal, kApp, "1002"}, "lesson-1", 'm',
-                                                   AgoraSigUserName(kApp, "3000000000")),
+    EXPECT_EQ(peer.room.Client().Publish(RoomTopic(SAccount{kServiceAgoraSignal, kApp, "1002"}, "lesson-1",
+                                                   'm', AgoraSigUserName(kApp, "3000000000")),
                                          "forged", false),
               135);
     ASSERT_LT(peer.room.SendMessage("after"), 128);

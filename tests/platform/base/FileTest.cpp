@@ -63,7 +63,8 @@ TEST_F(FileTest, ReadsOnlyRegularFilesWithinTheLimit) {
     EXPECT_EQ(KesFile::ReadRegularFile(path.wstring(), 31, &bytes), KesFile::ReadResult::TooLarge);
     EXPECT_TRUE(bytes.empty());
     EXPECT_EQ(KesFile::ReadRegularFile(m_dir.wstring(), 32, &bytes), KesFile::ReadResult::NotRegular);
-    EXPECT_EQ(KesFile::ReadRegularFile((m_dir / "none").wstring(), 32, &bytes), KesFile::ReadResult::NotFound);
+    EXPECT_EQ(KesFile::ReadRegularFile((m_dir / "none").wstring(), 32, &bytes),
+              KesFile::ReadResult::NotFound);
     EXPECT_TRUE(KesFile::IsRegularFile(path.wstring()));
     EXPECT_FALSE(KesFile::IsRegularFile(m_dir.wstring()));
     EXPECT_TRUE(KesFile::Remove(path.wstring()));

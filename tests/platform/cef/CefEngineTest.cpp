@@ -35,7 +35,8 @@ public:
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         // The socket listens already; stop() needs the accept loop running.
-        while (!m_server.is_running()) std::this_thread::yield();
+        while (!m_server.is_running())
+            std::this_thread::yield();
     }
     ~CPageServer() {
         m_server.stop();
@@ -46,7 +47,9 @@ public:
             res.set_content(html, "text/html");
         });
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
     httplib::Server& Server() { return m_server; }
 
 private:
@@ -70,12 +73,16 @@ public:
     CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
     void OnAfterCreated(CefRefPtr<CefBrowser>) override { ++created; }
     void OnBeforeClose(CefRefPtr<CefBrowser>) override { ++closed; }
-    void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int status) override { statuses.push_back(status); }
+    void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int status) override {
+        statuses.push_back(status);
+    }
     void OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, ErrorCode code, const CefString&,
                      const CefString&) override {
         errors.push_back(code);
     }
-    void OnTitleChange(CefRefPtr<CefBrowser>, const CefString& title) override { titles.push_back(title.ToString()); }
+    void OnTitleChange(CefRefPtr<CefBrowser>, const CefString& title) override {
+        titles.push_back(title.ToString());
+    }
     bool OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefProcessId source,
                                   CefRefPtr<CefProcessMessage> message) override {
         EXPECT_EQ(source, PID_RENDERER);
@@ -84,7 +91,8 @@ public:
     }
     CefRefPtr<CefProcessMessage> Find(const std::string& name, size_t nth = 0) const {
         for (const auto& m : messages) {
-            if (m->GetName().ToString() == name && nth-- == 0) return m;
+            if (m->GetName().ToString() == name && nth-- == 0)
+                return m;
         }
         return nullptr;
     }
@@ -215,7 +223,8 @@ TEST(CefEngine, PagesCallTheRenderProcessAndShutDownLeavesNothing) {
     CefMainArgs args;
     CefSettings settings;
     ASSERT_TRUE(CefInitialize(args, settings, new CTestApp(), nullptr));
-    EXPECT_EQ(CefCommandLine::GetGlobalCommandLine()->GetSwitchValue("kes-test-process").ToString(), "browser");
+    EXPECT_EQ(CefCommandLine::GetGlobalCommandLine()->GetSwitchValue("kes-test-process").ToString(),
+              "browser");
     EXPECT_FALSE(CefInitialize(args, settings, new CTestApp(), nullptr));  // once per process
 
     CefRefPtr<CRecorder> client = new CRecorder();
@@ -258,7 +267,8 @@ TEST(CefEngine, PagesCallTheRenderProcessAndShutDownLeavesNothing) {
     EXPECT_EQ(list->GetDouble(2), 2.5);
     EXPECT_TRUE(list->GetBool(3));
     EXPECT_EQ(list->GetType(4), VTYPE_NULL);
-    EXPECT_EQ(client->Find("Echo", 1)->GetArgumentList()->GetString(0).ToString(), "caught: Error: thrown by the handler");
+    EXPECT_EQ(client->Find("Echo", 1)->GetArgumentList()->GetString(0).ToString(),
+              "caught: Error: thrown by the handler");
     EXPECT_EQ(client->Find("Echo", 2)->GetArgumentList()->GetString(0).ToString(), "back");
     EXPECT_EQ(client->Find("Echo", 3)->GetArgumentList()->GetString(0).ToString(), "returned: back");
     EXPECT_EQ(client->Find("Echo", 4)->GetArgumentList()->GetInt(0), 3 * 1024 * 1024);
@@ -303,7 +313,8 @@ TEST(CefEngine, RenderSubProcessServesItsChannelAndEndsWithZero) {
     frame.frameId = 9;
     frame.isMain = true;
     frame.frameUrl = frame.pageUrl = "http://127.0.0.1:1/";
-    ASSERT_EQ(KesCefRelay::WriteFrame(pair[0], KesCefRelay::EncodeContext(frame)), KesCefRelay::IoResult::kOk);
+    ASSERT_EQ(KesCefRelay::WriteFrame(pair[0], KesCefRelay::EncodeContext(frame)),
+              KesCefRelay::IoResult::kOk);
     std::string answer;
     ASSERT_EQ(KesCefRelay::ReadFrame(pair[0], answer, 20000), KesCefRelay::IoResult::kOk);
     KesCefRelay::ContextReply reply;
@@ -344,7 +355,8 @@ TEST(CefEngine, RelayFailuresGiveUndefinedAndOneLogLine) {
         ASSERT_TRUE(RunLoopUntil([&] { return client->HasTitle("after:undefined"); }, 30000));
         ASSERT_TRUE(RunLoopUntil([&] { return log.Contains("page functions of this page are off"); }, 5000));
         int lines = 0;
-        for (const std::string& line : log.Lines()) lines += line.find("render relay:") != std::string::npos;
+        for (const std::string& line : log.Lines())
+            lines += line.find("render relay:") != std::string::npos;
         EXPECT_EQ(lines, 1);
         EXPECT_TRUE(client->messages.empty());
         browser->GetHost()->CloseBrowser(true);
@@ -378,16 +390,16 @@ TEST(CefEngine, WindowedBrowsersFollowTheirChildWindowAndWindowlessOnesHaveNone)
     wc.lpfnWndProc = DefWindowProcW;
     wc.lpszClassName = L"CefTestParent";
     ASSERT_NE(RegisterClassExW(&wc), 0);
-    HWND parent = CreateWindowExW(0, L"CefTestParent", L"parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1024, 768,
-                                  nullptr, nullptr, nullptr, nullptr);
+    HWND parent = CreateWindowExW(0, L"CefTestParent", L"parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                  1024, 768, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(parent, nullptr);
 
     CefRefPtr<CRecorder> client = new CRecorder();
     CefWindowInfo info;
     RECT rect{10, 20, 650, 500};
     info.SetAsChild(parent, rect);
-    CefRefPtr<CefBrowser> browser =
-        CefBrowserHost::CreateBrowserSync(info, client.get(), server.Url("/page"), CefBrowserSettings(), nullptr);
+    CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(info, client.get(), server.Url("/page"),
+                                                                      CefBrowserSettings(), nullptr);
     ASSERT_NE(browser, nullptr);
     HWND child = browser->GetHost()->GetWindowHandle();
     ASSERT_NE(child, nullptr);
@@ -396,10 +408,12 @@ TEST(CefEngine, WindowedBrowsersFollowTheirChildWindowAndWindowlessOnesHaveNone)
     EXPECT_TRUE(KesCefTesting::GetEngineWindow(browser).visible);
 
     MoveWindow(child, 0, 0, 500, 300, TRUE);
-    ASSERT_TRUE(RunLoopUntil([&] {
-        KesCefTesting::EngineWindow w = KesCefTesting::GetEngineWindow(browser);
-        return w.width == 500 && w.height == 300;
-    }, 10000));
+    ASSERT_TRUE(RunLoopUntil(
+        [&] {
+            KesCefTesting::EngineWindow w = KesCefTesting::GetEngineWindow(browser);
+            return w.width == 500 && w.height == 300;
+        },
+        10000));
     ShowWindow(child, SW_HIDE);
     EXPECT_FALSE(KesCefTesting::GetEngineWindow(browser).visible);
     ShowWindow(child, SW_SHOW);
@@ -408,8 +422,8 @@ TEST(CefEngine, WindowedBrowsersFollowTheirChildWindowAndWindowlessOnesHaveNone)
     CefRefPtr<CRecorder> offscreen = new CRecorder();
     CefWindowInfo windowless;
     windowless.SetAsWindowless(parent);
-    CefRefPtr<CefBrowser> hidden =
-        CefBrowserHost::CreateBrowserSync(windowless, offscreen.get(), server.Url("/page"), CefBrowserSettings(), nullptr);
+    CefRefPtr<CefBrowser> hidden = CefBrowserHost::CreateBrowserSync(
+        windowless, offscreen.get(), server.Url("/page"), CefBrowserSettings(), nullptr);
     ASSERT_NE(hidden, nullptr);
     EXPECT_EQ(hidden->GetHost()->GetWindowHandle(), nullptr);
     ASSERT_TRUE(RunLoopUntil([&] { return offscreen->statuses.size() == 1; }, 30000));

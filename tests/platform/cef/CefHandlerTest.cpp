@@ -21,7 +21,8 @@ public:
     CPages() {
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::yield();
+        while (!m_server.is_running())
+            std::this_thread::yield();
     }
     ~CPages() {
         m_server.stop();
@@ -69,16 +70,20 @@ public:
         browsed.push_back(url);
         return url.find("/blocked") != std::string::npos;
     }
-    ReturnValue OnBeforeResourceLoad(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest> request,
-                                     CefRefPtr<CefRequestCallback>) override {
+    ReturnValue OnBeforeResourceLoad(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                     CefRefPtr<CefRequest> request, CefRefPtr<CefRequestCallback>) override {
         resources.push_back(request->GetURL().ToString());
         return RV_CONTINUE;
     }
     void OnRenderProcessTerminated(CefRefPtr<CefBrowser>, TerminationStatus status) override {
         terminated.push_back(status);
     }
-    void OnTitleChange(CefRefPtr<CefBrowser>, const CefString& title) override { this->title = title.ToString(); }
-    void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int status) override { loadEnds.push_back(status); }
+    void OnTitleChange(CefRefPtr<CefBrowser>, const CefString& title) override {
+        this->title = title.ToString();
+    }
+    void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int status) override {
+        loadEnds.push_back(status);
+    }
 
     std::vector<std::pair<std::string, int>> popups;
     std::vector<std::pair<bool, std::string>> askers;  // is main, address of the frame that asked
@@ -115,8 +120,8 @@ TEST(CefHandlers, NewWindowsNavigationsResourcesAndTheEndOfThePageProcess) {
     CefRefPtr<CHandlers> client = new CHandlers();
     CefWindowInfo info;
     info.SetAsChild(nullptr, RECT{0, 0, 640, 480});
-    CefRefPtr<CefBrowser> browser =
-        CefBrowserHost::CreateBrowserSync(info, client.get(), pages.Url("/start"), CefBrowserSettings(), nullptr);
+    CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(info, client.get(), pages.Url("/start"),
+                                                                      CefBrowserSettings(), nullptr);
     ASSERT_NE(browser, nullptr);
     // The page is ready for the click only once it has finished loading. The
     // engine reports the title and the load's end on separate signals, which a
@@ -134,7 +139,8 @@ TEST(CefHandlers, NewWindowsNavigationsResourcesAndTheEndOfThePageProcess) {
     browser->GetMainFrame()->ExecuteJavaScript("document.getElementById('blank').click()", "", 0);
     ASSERT_TRUE(RunLoopUntil([&] { return client->title == "blank"; }, 20000));
     ASSERT_EQ(client->popups.size(), 1u);
-    EXPECT_EQ(client->popups[0], std::make_pair(pages.Url("/blank"), static_cast<int>(WOD_NEW_FOREGROUND_TAB)));
+    EXPECT_EQ(client->popups[0],
+              std::make_pair(pages.Url("/blank"), static_cast<int>(WOD_NEW_FOREGROUND_TAB)));
     browser->GetMainFrame()->ExecuteJavaScript("window.open('" + pages.Url("/opened") + "')", "", 0);
     ASSERT_TRUE(RunLoopUntil([&] { return client->title == "opened"; }, 20000));
     ASSERT_EQ(client->popups.size(), 2u);

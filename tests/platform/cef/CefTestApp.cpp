@@ -9,7 +9,8 @@ void CTestApp::OnBeforeCommandLineProcessing(const CefString& type, CefRefPtr<Ce
 void CTestApp::OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                 CefRefPtr<CefV8Context> context) {
     for (const char* name : {"Echo", "Throw", "Big"}) {
-        context->GetGlobal()->SetValue(name, CefV8Value::CreateFunction(name, this), V8_PROPERTY_ATTRIBUTE_NONE);
+        context->GetGlobal()->SetValue(name, CefV8Value::CreateFunction(name, this),
+                                       V8_PROPERTY_ATTRIBUTE_NONE);
     }
     CefRefPtr<CefProcessMessage> created = CefProcessMessage::Create("ContextCreated");
     created->GetArgumentList()->SetString(0, frame->GetURL());

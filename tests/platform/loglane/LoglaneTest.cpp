@@ -60,7 +60,9 @@ TEST(Loglane, ControlCharactersAreEscapedSoNoLineIsForged) {
         {"tab\there", "tab\\x09here"},
         {"\x1b[31mred\x7f", "\\x1B[31mred\\x7F"},
         {"next\xc2\x85line", "next\\xC2\\x85line"},
-        {"sep\xe2\x80\xa8" "arated\xe2\x80\xa9", "sep\\xE2\\x80\\xA8arated\\xE2\\x80\\xA9"},
+        {"sep\xe2\x80\xa8"
+         "arated\xe2\x80\xa9",
+         "sep\\xE2\\x80\\xA8arated\\xE2\\x80\\xA9"},
         // Text, backslashes and other UTF-8 stay as they are.
         {"C:\\k\\x0A \xe4\xb8\xad \xe2\x80\x94 \xc2\xa9", "C:\\k\\x0A \xe4\xb8\xad \xe2\x80\x94 \xc2\xa9"},
         // A cut multi-byte sequence at the end is no control character.

@@ -87,31 +87,37 @@ protected:
         ASSERT_TRUE(nim::Client::Init(kApp, s_broker->Folder() + "/nim-data", "", config));
         ASSERT_TRUE(nim_chatroom::ChatRoom::Init(""));
         ASSERT_TRUE(nim_http::Init());
-        nim::Client::RegKickoutCb([this](const nim::KickoutRes& r) { log.Add("kick " + std::to_string(r.kick_reason_)); });
+        nim::Client::RegKickoutCb(
+            [this](const nim::KickoutRes& r) { log.Add("kick " + std::to_string(r.kick_reason_)); });
         nim::Client::RegDisconnectCb([this] { log.Add("disconnect"); });
         nim::Client::RegAutoReloginCb([this](const nim::LoginRes& r) {
             log.Add("relogin " + std::to_string(r.res_code_) + " " + std::to_string(r.login_step_) +
                     (r.retrying_ ? " retrying" : ""));
         });
         nim::Talk::RegReceiveCb([this](const nim::IMMessage& m) {
-            log.Add("team " + m.receiver_accid_ + " " + m.sender_accid_ + " " + std::to_string(m.feature_) + " " +
-                    m.content_);
+            log.Add("team " + m.receiver_accid_ + " " + m.sender_accid_ + " " + std::to_string(m.feature_) +
+                    " " + m.content_);
         });
-        nim::Talk::RegAckCb([this](const nim::SendMessageArc& a) { log.Add("ack " + std::to_string(a.rescode_)); });
-        nim_chatroom::ChatRoom::RegEnterCb(
-            [this](int64_t room, int step, int code, const nim_chatroom::ChatRoomInfo&,
-                   const nim_chatroom::ChatRoomMemberInfo&) {
-                log.Add("enter " + std::to_string(room) + " " + std::to_string(step) + " " + std::to_string(code));
-            });
+        nim::Talk::RegAckCb(
+            [this](const nim::SendMessageArc& a) { log.Add("ack " + std::to_string(a.rescode_)); });
+        nim_chatroom::ChatRoom::RegEnterCb([this](int64_t room, int step, int code,
+                                                  const nim_chatroom::ChatRoomInfo&,
+                                                  const nim_chatroom::ChatRoomMemberInfo&) {
+            log.Add("enter " + std::to_string(room) + " " + std::to_string(step) + " " +
+                    std::to_string(code));
+        });
         nim_chatroom::ChatRoom::RegReceiveMsgCb([this](int64_t room, const nim_chatroom::ChatRoomMessage& m) {
-            log.Add("room " + std::to_string(room) + " " + m.from_id_ + " " + m.msg_attach_ + "|" + m.msg_body_);
+            log.Add("room " + std::to_string(room) + " " + m.from_id_ + " " + m.msg_attach_ + "|" +
+                    m.msg_body_);
         });
-        nim_chatroom::ChatRoom::RegSendMsgAckCb([this](int64_t room, int code, const nim_chatroom::ChatRoomMessage&) {
-            log.Add("roomAck " + std::to_string(room) + " " + std::to_string(code));
-        });
+        nim_chatroom::ChatRoom::RegSendMsgAckCb(
+            [this](int64_t room, int code, const nim_chatroom::ChatRoomMessage&) {
+                log.Add("roomAck " + std::to_string(room) + " " + std::to_string(code));
+            });
     }
     void TearDown() override {
-        nim::Client::Logout(nim::kNIMLogoutAppExit, [this](int code) { log.Add("logout " + std::to_string(code)); });
+        nim::Client::Logout(nim::kNIMLogoutAppExit,
+                            [this](int code) { log.Add("logout " + std::to_string(code)); });
         EXPECT_TRUE(log.WaitFor("logout 200"));
         // Cleared callbacks first: none of them runs once these return.
         nim::Client::RegKickoutCb(nullptr);
@@ -149,16 +155,18 @@ TEST_F(NimTest, TeamMessagesCarryTheSenderTheBrokerVouchesFor) {
     CClient peer(SClientConfig{NimUserName(kApp, "1002"), "t1002", "", "", true, "", false}, &quiet);
     ASSERT_TRUE(peer.Open());
     ASSERT_TRUE(peer.WaitConnected(10000));
-    std::string topic = RoomTopic(SAccount{kServiceNim, kApp, "1002"}, "team-77", 'm', NimUserName(kApp, "1002"));
-    ASSERT_LT(peer.Publish(topic, "{\"msg_body\":\"{\\\"fromID\\\":\\\"1001\\\"}\",\"feature\":0}", false), 128);
+    std::string topic =
+        RoomTopic(SAccount{kServiceNim, kApp, "1002"}, "team-77", 'm', NimUserName(kApp, "1002"));
+    ASSERT_LT(peer.Publish(topic, "{\"msg_body\":\"{\\\"fromID\\\":\\\"1001\\\"}\",\"feature\":0}", false),
+              128);
     EXPECT_TRUE(log.WaitFor("team 77 1002 0 {\"fromID\":\"1001\"}"));
     // Not in the SDK's format: logged and dropped; the next one comes.
     ASSERT_LT(peer.Publish(topic, "not json", false), 128);
     ASSERT_LT(peer.Publish(topic, "{\"msg_body\":\"leave\",\"feature\":1}", false), 128);
     EXPECT_TRUE(log.WaitFor("team 77 1002 1 leave"));
 
-    nim::Talk::SendMsg(nim::Talk::CreateTextMessage("77", nim::kNIMSessionTypeTeam, nim::Tool::GetUuid(), "mine",
-                                                     nim::MessageSetting()));
+    nim::Talk::SendMsg(nim::Talk::CreateTextMessage("77", nim::kNIMSessionTypeTeam, nim::Tool::GetUuid(),
+                                                    "mine", nim::MessageSetting()));
     EXPECT_TRUE(log.WaitFor("ack 200"));
     EXPECT_TRUE(log.WaitFor("team 77 1001 0 mine"));
 
@@ -182,13 +190,13 @@ TEST_F(NimTest, TeamMessagesCarryTheSenderTheBrokerVouchesFor) {
 TEST_F(NimTest, ChatRoomsAreEnteredWithIssuedDataOnly) {
     Login("1001", "t1001");
     ASSERT_TRUE(log.WaitFor("login 200 3"));
-    nim::PluginIn::ChatRoomRequestEnterAsync(0, [this](int code, const std::string&) {
-        log.Add("request0 " + std::to_string(code));
-    });
+    nim::PluginIn::ChatRoomRequestEnterAsync(
+        0, [this](int code, const std::string&) { log.Add("request0 " + std::to_string(code)); });
     EXPECT_TRUE(log.WaitFor("request0 404"));
     nim_chatroom::ChatRoom::Enter(0, "");
     EXPECT_TRUE(log.WaitFor("enter 0 1 403"));
-    nim_chatroom::ChatRoom::Enter(55, "{\"room\":\"55\",\"accid\":\"1001\",\"token\":\"t1001\",\"nonce\":\"x\"}");
+    nim_chatroom::ChatRoom::Enter(55,
+                                  "{\"room\":\"55\",\"accid\":\"1001\",\"token\":\"t1001\",\"nonce\":\"x\"}");
     EXPECT_TRUE(log.WaitFor("enter 55 1 403"));
 
     nim::PluginIn::ChatRoomRequestEnterAsync(55, [this](int code, const std::string& data) {

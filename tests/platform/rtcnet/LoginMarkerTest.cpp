@@ -24,7 +24,9 @@ public:
     void OnRefused(int reason) override { _Add("refused " + std::to_string(reason)); }
     void OnInterrupted() override { _Add("interrupted"); }
     void OnKicked() override { _Add("kicked"); }
-    void OnMessage(const std::string&, const std::string& payload, bool) override { _Add("message " + payload); }
+    void OnMessage(const std::string&, const std::string& payload, bool) override {
+        _Add("message " + payload);
+    }
 
     // Waits (bounded) until `line` was recorded.
     bool WaitFor(const std::string& line) {

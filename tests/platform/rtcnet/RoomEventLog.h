@@ -13,7 +13,9 @@ public:
     void OnRoomJoined(bool again) override { Add(again ? "room again" : "room joined"); }
     void OnRoomRefused(int reason) override { Add("refused " + std::to_string(reason)); }
     void OnRoomInterrupted() override { Add("interrupted"); }
-    void OnMemberJoined(const KesRtcNet::SMember& member) override { Add("joined " + member.account.account); }
+    void OnMemberJoined(const KesRtcNet::SMember& member) override {
+        Add("joined " + member.account.account);
+    }
     void OnMemberUpdated(const KesRtcNet::SMember&, const KesRtcNet::SMember& now) override {
         std::string line = "updated " + now.account.account;
         for (const auto& [key, value] : now.attributes) {

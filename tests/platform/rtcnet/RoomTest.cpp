@@ -39,7 +39,8 @@ CRtcNetBroker* RoomTest::s_broker = nullptr;
 
 struct SParticipant {
     SParticipant(const std::string& uid, const std::string& room, const std::string& token = std::string())
-        : room(SAccount{kServiceAgoraRtc, "app/1", uid}, token.empty() ? "token-" + uid : token, room, &log) {}
+        : room(SAccount{kServiceAgoraRtc, "app/1", uid}, token.empty() ? "token-" + uid : token, room, &log) {
+    }
     CRoomEventLog log;
     CRoom room;
 };
@@ -105,7 +106,9 @@ TEST_F(RoomTest, APublishUnderAnotherAccountIsRefusedAndNeverReachesTheRoom) {
     ASSERT_TRUE(a.log.WaitFor("joined 2"));
 
     CClient& forger = a.room.Client();
-    EXPECT_EQ(forger.Publish(RoomTopic(a.room.Self(), "forgery", 'm', Account("2").UserName()), "forged", false), 135);
+    EXPECT_EQ(
+        forger.Publish(RoomTopic(a.room.Self(), "forgery", 'm', Account("2").UserName()), "forged", false),
+        135);
     EXPECT_EQ(forger.Publish(RoomTopic(a.room.Self(), "forgery", 'p', Account("2").UserName()),
                              "{\"state\":\"offline\",\"reason\":\"quit\"}", true),
               135);
@@ -120,8 +123,11 @@ TEST_F(RoomTest, APublishUnderAnotherAccountIsRefusedAndNeverReachesTheRoom) {
     EXPECT_EQ(a.room.Members().size(), 1u);
 
     // Records that are not presence records are ignored.
-    EXPECT_EQ(forger.Publish(RoomTopic(a.room.Self(), "forgery", 'p', Account("1").UserName()), "not json", false), 0);
-    EXPECT_EQ(forger.Publish(RoomTopic(a.room.Self(), "forgery", 'p', Account("1").UserName()), "{\"state\":7}", false),
+    EXPECT_EQ(
+        forger.Publish(RoomTopic(a.room.Self(), "forgery", 'p', Account("1").UserName()), "not json", false),
+        0);
+    EXPECT_EQ(forger.Publish(RoomTopic(a.room.Self(), "forgery", 'p', Account("1").UserName()),
+                             "{\"state\":7}", false),
               0);
     EXPECT_EQ(a.room.SendMessage("after"), 0);
     ASSERT_TRUE(b.log.WaitFor("message 1 after"));

@@ -39,10 +39,11 @@ std::vector<uint8_t> Pixels(uint32_t w, uint32_t h, int k, int channels, int dep
             for (int c = 0; c < channels; ++c) {
                 uint8_t s = Pat(x, y, k, c);
                 if (c == channels - 1) {
-                    s = alphaMode == 0 ? 255 : alphaMode == 1 ? uint8_t(60 + (x * 13 + y * 7 + k) % 150)
-                                                              : uint8_t((x + y + k) % 3 == 0 ? 0
-                                                                        : (x + y) % 3 == 1  ? 255
-                                                                                            : 90 + x * 5);
+                    s = alphaMode == 0   ? 255
+                        : alphaMode == 1 ? uint8_t(60 + (x * 13 + y * 7 + k) % 150)
+                                         : uint8_t((x + y + k) % 3 == 0 ? 0
+                                                   : (x + y) % 3 == 1   ? 255
+                                                                        : 90 + x * 5);
                 }
                 v.push_back(s);
                 if (depth == 16) {
@@ -54,8 +55,8 @@ std::vector<uint8_t> Pixels(uint32_t w, uint32_t h, int k, int channels, int dep
     return v;
 }
 
-WFrame Fr(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t dispose, uint8_t blend, std::vector<uint8_t> raw,
-          uint16_t dn = 1, uint16_t dd = 10) {
+WFrame Fr(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t dispose, uint8_t blend,
+          std::vector<uint8_t> raw, uint16_t dn = 1, uint16_t dd = 10) {
     WFrame f;
     f.x = x;
     f.y = y;
@@ -94,23 +95,27 @@ std::vector<Fixture> MakeFixtures(const TempDir& dir) {
     // ffmpeg: RGB full frames; RGBA with moving sub-frames (BACKGROUND, OVER);
     // a blinking box over a translucent field (PREVIOUS, OVER).
     fx.push_back({"ffmpeg_rgb", Ffmpeg(dir, "rgb.png", "testsrc=s=64x48:r=10:d=1", "-pix_fmt rgb24")});
-    fx.push_back({"ffmpeg_rgba_background",
-                  Ffmpeg(dir, "bg.png",
-                         "color=c=black:s=64x48:r=10:d=2,format=rgba,geq=r='X*4':g='Y*5':b='128':a='if(between(X,"
-                         "mod(N*7,50),mod(N*7,50)+12)*between(Y,10,30),255,if(between(X,30,40)*lt(N,10),128,0))'")});
-    fx.push_back({"ffmpeg_rgba_previous",
-                  Ffmpeg(dir, "prev.png",
-                         "color=c=black:s=64x48:r=10:d=2,format=rgba,geq=r='X*4':g='Y*5':b='128':a='if(mod(N,2)*"
-                         "between(X,20,35)*between(Y,10,30),255,if(lt(X,50),200,0))'")});
+    fx.push_back(
+        {"ffmpeg_rgba_background",
+         Ffmpeg(dir, "bg.png",
+                "color=c=black:s=64x48:r=10:d=2,format=rgba,geq=r='X*4':g='Y*5':b='128':a='if(between(X,"
+                "mod(N*7,50),mod(N*7,50)+12)*between(Y,10,30),255,if(between(X,30,40)*lt(N,10),128,0))'")});
+    fx.push_back(
+        {"ffmpeg_rgba_previous",
+         Ffmpeg(dir, "prev.png",
+                "color=c=black:s=64x48:r=10:d=2,format=rgba,geq=r='X*4':g='Y*5':b='128':a='if(mod(N,2)*"
+                "between(X,20,35)*between(Y,10,30),255,if(lt(X,50),200,0))'")});
     // apngasm: a palette with tRNS; RGB with a tRNS colour key and OVER.
-    fx.push_back({"apngasm_palette",
-                  Apngasm(dir, "pal",
-                          "color=c=black:s=40x30:r=10:d=0.5,format=rgba,geq=r='if(lt(X,20),255,0)':g='if(lt(Y,15),"
-                          "200,40)':b='N*40':a='if(between(X,N*6,N*6+10),0,if(lt(Y,5),128,255))'")});
-    fx.push_back({"apngasm_colour_key",
-                  Apngasm(dir, "key",
-                          "color=c=black:s=40x30:r=10:d=0.5,format=rgba,geq=r='X*6':g='if(eq(mod(X*7+Y*3,11),N),255,"
-                          "Y*8)':b='X*Y':a='if(lt(Y,2),0,255)'")});
+    fx.push_back(
+        {"apngasm_palette",
+         Apngasm(dir, "pal",
+                 "color=c=black:s=40x30:r=10:d=0.5,format=rgba,geq=r='if(lt(X,20),255,0)':g='if(lt(Y,15),"
+                 "200,40)':b='N*40':a='if(between(X,N*6,N*6+10),0,if(lt(Y,5),128,255))'")});
+    fx.push_back(
+        {"apngasm_colour_key",
+         Apngasm(dir, "key",
+                 "color=c=black:s=40x30:r=10:d=0.5,format=rgba,geq=r='X*6':g='if(eq(mod(X*7+Y*3,11),N),255,"
+                 "Y*8)':b='X*Y':a='if(lt(Y,2),0,255)'")});
     // Our writer: what the tools do not make.
     {
         WImage im;
@@ -118,7 +123,8 @@ std::vector<Fixture> MakeFixtures(const TempDir& dir) {
         im.height = 12;
         im.defaultRaw = std::vector<uint8_t>(16 * 12 * 4, 200);
         im.frames = {Fr(0, 0, 16, 12, 0, 0, Pixels(16, 12, 0, 4, 8, 2)),
-                     Fr(4, 3, 8, 6, 1, 1, Pixels(8, 6, 1, 4, 8, 1)), Fr(0, 0, 6, 6, 2, 0, Pixels(6, 6, 2, 4, 8, 0)),
+                     Fr(4, 3, 8, 6, 1, 1, Pixels(8, 6, 1, 4, 8, 1)),
+                     Fr(0, 0, 6, 6, 2, 0, Pixels(6, 6, 2, 4, 8, 0)),
                      Fr(2, 2, 10, 9, 0, 1, Pixels(10, 9, 3, 4, 8, 2))};
         fx.push_back({"default_image_outside", Write(im)});
     }
@@ -126,16 +132,19 @@ std::vector<Fixture> MakeFixtures(const TempDir& dir) {
         WImage im;
         im.width = 12;
         im.height = 10;
-        im.frames = {Fr(0, 0, 12, 10, 2, 0, Pixels(12, 10, 0, 4, 8, 0)), Fr(2, 2, 4, 4, 0, 0, Pixels(4, 4, 1, 4, 8, 0)),
-                     Fr(5, 1, 6, 8, 2, 1, Pixels(6, 8, 2, 4, 8, 1)), Fr(0, 0, 12, 10, 0, 1, Pixels(12, 10, 3, 4, 8, 2))};
+        im.frames = {Fr(0, 0, 12, 10, 2, 0, Pixels(12, 10, 0, 4, 8, 0)),
+                     Fr(2, 2, 4, 4, 0, 0, Pixels(4, 4, 1, 4, 8, 0)),
+                     Fr(5, 1, 6, 8, 2, 1, Pixels(6, 8, 2, 4, 8, 1)),
+                     Fr(0, 0, 12, 10, 0, 1, Pixels(12, 10, 3, 4, 8, 2))};
         fx.push_back({"previous_on_frame_0", Write(im)});
     }
     {
         WImage im;
         im.width = 9;
         im.height = 7;
-        im.frames = {Fr(0, 0, 9, 7, 0, 0, Pixels(9, 7, 0, 4, 8, 1)), Fr(0, 0, 9, 7, 0, 1, Pixels(9, 7, 1, 4, 8, 1)),
-                     Fr(3, 2, 5, 4, 1, 1, Pixels(5, 4, 2, 4, 8, 1)), Fr(1, 1, 7, 5, 0, 1, Pixels(7, 5, 3, 4, 8, 2))};
+        im.frames = {
+            Fr(0, 0, 9, 7, 0, 0, Pixels(9, 7, 0, 4, 8, 1)), Fr(0, 0, 9, 7, 0, 1, Pixels(9, 7, 1, 4, 8, 1)),
+            Fr(3, 2, 5, 4, 1, 1, Pixels(5, 4, 2, 4, 8, 1)), Fr(1, 1, 7, 5, 0, 1, Pixels(7, 5, 3, 4, 8, 2))};
         fx.push_back({"over_partial_alpha", Write(im)});
     }
     {
@@ -143,7 +152,8 @@ std::vector<Fixture> MakeFixtures(const TempDir& dir) {
         im.width = 10;
         im.height = 8;
         im.colorType = 4;
-        im.frames = {Fr(0, 0, 10, 8, 0, 0, Pixels(10, 8, 0, 2, 8, 2)), Fr(2, 1, 6, 5, 1, 0, Pixels(6, 5, 1, 2, 8, 1)),
+        im.frames = {Fr(0, 0, 10, 8, 0, 0, Pixels(10, 8, 0, 2, 8, 2)),
+                     Fr(2, 1, 6, 5, 1, 0, Pixels(6, 5, 1, 2, 8, 1)),
                      Fr(0, 0, 10, 8, 0, 0, Pixels(10, 8, 2, 2, 8, 0))};
         fx.push_back({"grey_alpha", Write(im)});
     }
@@ -155,7 +165,8 @@ std::vector<Fixture> MakeFixtures(const TempDir& dir) {
         im.depth = 16;
         im.interlace = 1;
         im.frames = {Fr(0, 0, 13, 11, 0, 0, Pixels(13, 11, 0, 4, 16, 1)),
-                     Fr(3, 2, 9, 7, 1, 0, Pixels(9, 7, 1, 4, 16, 2)), Fr(1, 1, 5, 3, 2, 0, Pixels(5, 3, 2, 4, 16, 0)),
+                     Fr(3, 2, 9, 7, 1, 0, Pixels(9, 7, 1, 4, 16, 2)),
+                     Fr(1, 1, 5, 3, 2, 0, Pixels(5, 3, 2, 4, 16, 0)),
                      Fr(0, 0, 13, 11, 0, 0, Pixels(13, 11, 3, 4, 16, 1))};
         fx.push_back({"rgba16_adam7", Write(im), true});
     }
@@ -200,8 +211,9 @@ TEST(ApngDecode, SteppingBackRestartsAndEqualsInOrder) {
     WImage im;
     im.width = 9;
     im.height = 7;
-    im.frames = {Fr(0, 0, 9, 7, 2, 0, Pixels(9, 7, 0, 4, 8, 1)), Fr(3, 2, 5, 4, 2, 1, Pixels(5, 4, 1, 4, 8, 1)),
-                 Fr(1, 1, 7, 5, 1, 1, Pixels(7, 5, 2, 4, 8, 2)), Fr(0, 0, 4, 4, 0, 1, Pixels(4, 4, 3, 4, 8, 2))};
+    im.frames = {
+        Fr(0, 0, 9, 7, 2, 0, Pixels(9, 7, 0, 4, 8, 1)), Fr(3, 2, 5, 4, 2, 1, Pixels(5, 4, 1, 4, 8, 1)),
+        Fr(1, 1, 7, 5, 1, 1, Pixels(7, 5, 2, 4, 8, 2)), Fr(0, 0, 4, 4, 0, 1, Pixels(4, 4, 3, 4, 8, 2))};
     const auto bytes = Write(im);
     SApngDecoder inOrder;
     ASSERT_TRUE(inOrder.Load(bytes));
@@ -244,7 +256,8 @@ TEST(ApngDecode, DelaysFollowTheFrameControls) {
 
 TEST(ApngDecode, PlainPngIsOneFrame) {
     TempDir dir;
-    ApngTestFiles::Run("ffmpeg -v error -y -f lavfi -i testsrc=s=20x10:d=0.1 -frames:v 1 -pix_fmt rgb24 '" + (dir / "p.png") + "'");
+    ApngTestFiles::Run("ffmpeg -v error -y -f lavfi -i testsrc=s=20x10:d=0.1 -frames:v 1 -pix_fmt rgb24 '" +
+                       (dir / "p.png") + "'");
     SApngDecoder dec;
     ASSERT_TRUE(dec.LoadFile(KesWin32::Utf8ToWide(dir / "p.png"))) << dec.GetError();
     EXPECT_EQ(dec.GetFrameCount(), 1);
@@ -277,7 +290,8 @@ Sample MakeSample(bool defaultOutside) {
     if (defaultOutside) {
         im.defaultRaw = Pixels(8, 6, 9, 4, 8, 0);
     }
-    im.frames = {Fr(0, 0, 8, 6, 0, 0, Pixels(8, 6, 0, 4, 8, 0)), Fr(1, 1, 4, 3, 0, 1, Pixels(4, 3, 1, 4, 8, 1)),
+    im.frames = {Fr(0, 0, 8, 6, 0, 0, Pixels(8, 6, 0, 4, 8, 0)),
+                 Fr(1, 1, 4, 3, 0, 1, Pixels(4, 3, 1, 4, 8, 1)),
                  Fr(0, 0, 8, 6, 0, 0, Pixels(8, 6, 2, 4, 8, 0))};
     Sample s;
     s.bytes = Write(im);
@@ -323,19 +337,49 @@ TEST(ApngDecode, BadInputIsRefusedOrFallsBackToTheStill) {
         {"truncated in an fdAT", false, [](Sample& s) { s.bytes.resize(s.Find("fdAT", 1) + 20); }, Still},
         {"bad CRC in IDAT", false, [](Sample& s) { s.bytes[s.Find("IDAT") + 10] ^= 1; }, Refused},
         {"bad CRC in fdAT", false, [](Sample& s) { s.bytes[s.Find("fdAT") + 14] ^= 1; }, Still},
-        {"width 0", false, [](Sample& s) { Be32At(s.bytes, 16, 0); FixCrc(s.bytes, 8); }, Refused},
-        {"height above 4096", false, [](Sample& s) { Be32At(s.bytes, 20, 4097); FixCrc(s.bytes, 8); }, Refused},
+        {"width 0", false,
+         [](Sample& s) {
+             Be32At(s.bytes, 16, 0);
+             FixCrc(s.bytes, 8);
+         },
+         Refused},
+        {"height above 4096", false,
+         [](Sample& s) {
+             Be32At(s.bytes, 20, 4097);
+             FixCrc(s.bytes, 8);
+         },
+         Refused},
         {"huge length", false, [](Sample& s) { Be32At(s.bytes, s.Find("fdAT"), 0xfffffff0u); }, Still},
         {"fcTL outside the canvas", false,
-         [](Sample& s) { Be32At(s.bytes, s.Find("fcTL", 1) + 20, 6); FixCrc(s.bytes, s.Find("fcTL", 1)); }, Still},
+         [](Sample& s) {
+             Be32At(s.bytes, s.Find("fcTL", 1) + 20, 6);
+             FixCrc(s.bytes, s.Find("fcTL", 1));
+         },
+         Still},
         {"unknown dispose op", false,
-         [](Sample& s) { s.bytes[s.Find("fcTL", 1) + 32] = 3; FixCrc(s.bytes, s.Find("fcTL", 1)); }, Still},
+         [](Sample& s) {
+             s.bytes[s.Find("fcTL", 1) + 32] = 3;
+             FixCrc(s.bytes, s.Find("fcTL", 1));
+         },
+         Still},
         {"unknown blend op", false,
-         [](Sample& s) { s.bytes[s.Find("fcTL", 2) + 33] = 2; FixCrc(s.bytes, s.Find("fcTL", 2)); }, Still},
+         [](Sample& s) {
+             s.bytes[s.Find("fcTL", 2) + 33] = 2;
+             FixCrc(s.bytes, s.Find("fcTL", 2));
+         },
+         Still},
         {"sequence out of order", false,
-         [](Sample& s) { Be32At(s.bytes, s.Find("fdAT") + 8, 7); FixCrc(s.bytes, s.Find("fdAT")); }, Still},
+         [](Sample& s) {
+             Be32At(s.bytes, s.Find("fdAT") + 8, 7);
+             FixCrc(s.bytes, s.Find("fdAT"));
+         },
+         Still},
         {"acTL count not the frames", false,
-         [](Sample& s) { Be32At(s.bytes, s.Find("acTL") + 8, 4); FixCrc(s.bytes, s.Find("acTL")); }, Still},
+         [](Sample& s) {
+             Be32At(s.bytes, s.Find("acTL") + 8, 4);
+             FixCrc(s.bytes, s.Find("acTL"));
+         },
+         Still},
         {"frame without data", false,
          [](Sample& s) {
              size_t a = s.Find("fdAT", 1), b = s.Find("IEND");
@@ -352,9 +396,16 @@ TEST(ApngDecode, BadInputIsRefusedOrFallsBackToTheStill) {
          },
          Refused},
         {"broken animation, good default image", true,
-         [](Sample& s) { Be32At(s.bytes, s.Find("acTL") + 8, 9); FixCrc(s.bytes, s.Find("acTL")); }, Still},
+         [](Sample& s) {
+             Be32At(s.bytes, s.Find("acTL") + 8, 9);
+             FixCrc(s.bytes, s.Find("acTL"));
+         },
+         Still},
         {"unknown critical chunk", false,
-         [](Sample& s) { memcpy(&s.bytes[s.Find("acTL") + 4], "ABCD", 4); FixCrc(s.bytes, s.Find("acTL")); },
+         [](Sample& s) {
+             memcpy(&s.bytes[s.Find("acTL") + 4], "ABCD", 4);
+             FixCrc(s.bytes, s.Find("acTL"));
+         },
          Refused},
     };
     for (const Case& c : cases) {

@@ -171,7 +171,8 @@ TEST_F(ApngSkinTest, WindowTimersTickOnTheLoopAndGoWithTheWindow) {
 TEST_F(ApngSkinTest, ContentSizedLayoutsTakeTheDesiredSize) {
     app->RegisterWindowClass<ShowSpy>();
     SWindow root;
-    root.CreateChildren(L"<showspy name='w' pos='10,20' size='-1,-1'/><showspy name='f' pos='0,0' size='30,wrap_content'/>");
+    root.CreateChildren(
+        L"<showspy name='w' pos='10,20' size='-1,-1'/><showspy name='f' pos='0,0' size='30,wrap_content'/>");
     auto* w = root.FindChildByName2<ShowSpy>(L"w");
     auto* f = root.FindChildByName2<ShowSpy>(L"f");
     w->desired = CSize(33, 44);
@@ -206,19 +207,25 @@ TEST_F(ApngSkinTest, NotifyCentreEventsReachTheirOwnersOnTheUIThread) {
     std::vector<std::string> got;
     const std::thread::id ui = std::this_thread::get_id();
     int a = 0, b = 0;
-    center.subscribeEvent(EvtPing::EventID, [&](EventArgs* e) {
-        got.push_back("a" + std::to_string(static_cast<EvtPing*>(e)->value));
-        EXPECT_EQ(std::this_thread::get_id(), ui);
-        return true;
-    }, &a);
-    center.subscribeEvent(EvtPing::EventID, [&](EventArgs* e) {
-        got.push_back("b" + std::to_string(static_cast<EvtPing*>(e)->value));
-        center.unsubscribeEvent(EvtPing::EventID, &a);  // a hears no more
-        if (static_cast<EvtPing*>(e)->value == 2) {
-            PostQuitMessage(0);
-        }
-        return false;
-    }, &b);
+    center.subscribeEvent(
+        EvtPing::EventID,
+        [&](EventArgs* e) {
+            got.push_back("a" + std::to_string(static_cast<EvtPing*>(e)->value));
+            EXPECT_EQ(std::this_thread::get_id(), ui);
+            return true;
+        },
+        &a);
+    center.subscribeEvent(
+        EvtPing::EventID,
+        [&](EventArgs* e) {
+            got.push_back("b" + std::to_string(static_cast<EvtPing*>(e)->value));
+            center.unsubscribeEvent(EvtPing::EventID, &a);  // a hears no more
+            if (static_cast<EvtPing*>(e)->value == 2) {
+                PostQuitMessage(0);
+            }
+            return false;
+        },
+        &b);
     std::thread worker([&] {
         for (int v = 1; v <= 2; ++v) {
             auto e = std::make_shared<EvtPing>(nullptr);
@@ -233,5 +240,6 @@ TEST_F(ApngSkinTest, NotifyCentreEventsReachTheirOwnersOnTheUIThread) {
     EXPECT_FALSE(center.unsubscribeEvent(EvtPing::EventID, &a));
     center.removeEvent(EvtPing::EventID);
     EXPECT_FALSE(center.isEventPresent(EvtPing::EventID));
-    EXPECT_FALSE(center.subscribeEvent(EvtPing::EventID, [](EventArgs*) { return true; }, &a));
+    EXPECT_FALSE(center.subscribeEvent(
+        EvtPing::EventID, [](EventArgs*) { return true; }, &a));
 }

@@ -36,8 +36,8 @@ protected:
     }
     std::string Make(const std::string& name, const std::string& ffmpegArgs) {
         std::string path = dir + "/" + name;
-        EXPECT_EQ(ApngTestFiles::Run("ffmpeg -v error -y -f lavfi -i \"color=c=red:s=12x8:d=0.3:r=10\" " + ffmpegArgs + " '" + path +
-                      "'"),
+        EXPECT_EQ(ApngTestFiles::Run("ffmpeg -v error -y -f lavfi -i \"color=c=red:s=12x8:d=0.3:r=10\" " +
+                                     ffmpegArgs + " '" + path + "'"),
                   0);
         return path;
     }
@@ -78,8 +78,14 @@ TEST_F(BitmapGifTileTest, BitmapsLoadPngJpegGifAndRefuseTheRest) {
     struct Case {
         std::string path;
         bool ok;
-    } cases[] = {{png, true}, {jpg, true}, {gif, true}, {apng, true},
-                 {damaged, false}, {dir + "/text.png", false}, {dir + "/none.png", false}, {"", false}};
+    } cases[] = {{png, true},
+                 {jpg, true},
+                 {gif, true},
+                 {apng, true},
+                 {damaged, false},
+                 {dir + "/text.png", false},
+                 {dir + "/none.png", false},
+                 {"", false}};
     for (const Case& c : cases) {
         HRESULT hr = S_OK;
         SAutoRefPtr<IBitmap> bitmap = Load(c.path, hr);
@@ -150,7 +156,8 @@ TEST_F(BitmapGifTileTest, GifPlayerPlaysAnApngByItsDelaysOnItsOwnTimer) {
         BOOL ProcessSwndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override {
             if (uMsg == WM_TIMER) {
                 seen->push_back(player->GetCurFrame());
-                if (seen->size() >= 40 || (seen->size() > 3 && seen->back() == 0 && (*seen)[seen->size() - 2] == 2)) {
+                if (seen->size() >= 40 ||
+                    (seen->size() > 3 && seen->back() == 0 && (*seen)[seen->size() - 2] == 2)) {
                     KillTimer(1);
                     PostQuitMessage(0);
                 }

@@ -160,8 +160,8 @@ TEST_F(BusServer, InProcessWindowsAndMessagesAreOutOfOtherProcessesReach) {
     wndClass.lpfnWndProc = PlainProc;
     wndClass.lpszClassName = L"KesInProcessTest";
     ASSERT_NE(RegisterClassExW(&wndClass), 0);
-    HWND hidden = CreateWindowExW(0, L"KesInProcessTest", L"IN_PROCESS_ONLY", 0, 0, 0, 10, 10, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND hidden = CreateWindowExW(0, L"KesInProcessTest", L"IN_PROCESS_ONLY", 0, 0, 0, 10, 10, nullptr,
+                                  nullptr, nullptr, nullptr);
     ASSERT_NE(hidden, nullptr);
     EXPECT_EQ(FindWindowW(L"KesInProcessTest", nullptr), hidden);  // this process still finds it
 

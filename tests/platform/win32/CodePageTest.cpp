@@ -28,7 +28,8 @@ std::string ToNarrow(UINT codePage, const std::wstring& text, BOOL* usedDefault 
         return "<fail>";
     }
     std::string narrow(static_cast<size_t>(size), '\0');
-    EXPECT_EQ(WideCharToMultiByte(codePage, 0, text.c_str(), -1, &narrow[0], size, nullptr, usedDefault), size);
+    EXPECT_EQ(WideCharToMultiByte(codePage, 0, text.c_str(), -1, &narrow[0], size, nullptr, usedDefault),
+              size);
     narrow.resize(static_cast<size_t>(size - 1));
     return narrow;
 }

@@ -16,7 +16,8 @@ namespace {
 class CoreAudioTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::ofstream(Facts()) << R"({"microphones":[{"id":"mic-1","name":"Array"},{"id":"mic-2","name":"Head","default":true}],
+        std::ofstream(Facts())
+            << R"({"microphones":[{"id":"mic-1","name":"Array"},{"id":"mic-2","name":"Head","default":true}],
             "speakers":[{"id":"spk-1","name":"Lautsprecher \u00fc"}]})";
         setenv("KES_MACHINE_FACTS", Facts().c_str(), 1);
     }
@@ -72,7 +73,8 @@ TEST_F(CoreAudioTest, TheDefaultEndpointComesFromTheFactsOnAThreadWithCom) {
     EXPECT_EQ(ReadDefault(eRender, id, name), E_NOTFOUND);
     EXPECT_EQ(ReadDefault(eAll, id, name), E_INVALIDARG);
     void* object = nullptr;
-    EXPECT_EQ(CoCreateInstance(IID_IMMDevice, nullptr, CLSCTX_ALL, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(IID_IMMDevice, nullptr, CLSCTX_ALL, IID_IUnknown, &object),
+              REGDB_E_CLASSNOTREG);
     EXPECT_EQ(CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IPropertyStore, &object),
               E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
@@ -89,7 +91,8 @@ TEST_F(CoreAudioTest, TheDefaultEndpointComesFromTheFactsOnAThreadWithCom) {
     CoUninitialize();
     EXPECT_EQ(ReadDefault(eCapture, id, name), CO_E_NOTINITIALIZED);
 
-    std::ofstream(Facts()) << R"({"speakers":[{"id":"spk-\u00e9","name":"Lautsprecher \u00fc","default":true}]})";
+    std::ofstream(Facts())
+        << R"({"speakers":[{"id":"spk-\u00e9","name":"Lautsprecher \u00fc","default":true}]})";
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     ASSERT_EQ(ReadDefault(eRender, id, name), S_OK);
     EXPECT_EQ(id, L"spk-\u00e9");

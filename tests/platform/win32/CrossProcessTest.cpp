@@ -199,8 +199,8 @@ TEST_F(CrossProcess, AWindowProcedureTellsWhichProcessAMessageCameFrom) {
             if (message != kProbe && message != kNested && message != WM_COPYDATA) {
                 return std::nullopt;
             }
-            std::string line = std::to_string(message) + " " + std::to_string(KesGetMessageSenderProcess()) + " " +
-                               std::to_string(KesIsMessageFromOtherProcess());
+            std::string line = std::to_string(message) + " " + std::to_string(KesGetMessageSenderProcess()) +
+                               " " + std::to_string(KesIsMessageFromOtherProcess());
             if (message == kProbe && wParam == 1) {
                 SendMessageW(self, kNested, 0, 0);
                 line += " after " + std::to_string(KesGetMessageSenderProcess());
@@ -223,12 +223,9 @@ TEST_F(CrossProcess, AWindowProcedureTellsWhichProcessAMessageCameFrom) {
     ASSERT_TRUE(window.Stop());
     // Sends are handled before posted messages: compare without order.
     std::vector<std::string> expected = {
-        std::to_string(kNested) + " 0 0",
-        std::to_string(kProbe) + " " + peerPid + " 1 after " + peerPid,
-        "74 " + peerPid + " 1",
-        std::to_string(kProbe) + " 0 0",
-        std::to_string(kProbe) + " 0 0",
-        "74 0 0",
+        std::to_string(kNested) + " 0 0", std::to_string(kProbe) + " " + peerPid + " 1 after " + peerPid,
+        "74 " + peerPid + " 1",           std::to_string(kProbe) + " 0 0",
+        std::to_string(kProbe) + " 0 0",  "74 0 0",
     };
     std::sort(expected.begin(), expected.end());
     std::sort(seen.begin(), seen.end());

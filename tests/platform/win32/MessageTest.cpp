@@ -502,28 +502,32 @@ TEST(Win32Messages, AQuestionOpenedByTheSignalsOwnCloseIsAnsweredAtOnce) {
     std::vector<WPARAM> answers;
     HANDLE answered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     HANDLE closed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    CWindowThread box([&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
-        if (message != kAnswer) {
-            return std::nullopt;
-        }
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            answers.push_back(wParam);
-        }
-        SetEvent(answered);
-        return 0;
-    }, L"SIGNAL_CLOSE_BOX");
+    CWindowThread box(
+        [&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+            if (message != kAnswer) {
+                return std::nullopt;
+            }
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                answers.push_back(wParam);
+            }
+            SetEvent(answered);
+            return 0;
+        },
+        L"SIGNAL_CLOSE_BOX");
     // Closing asks a question each time, as a window that confirms leaving.
     int closes = 0;
-    CWindowThread main([&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-        if (message != WM_CLOSE) {
-            return std::nullopt;
-        }
-        KesAddInterruptAnswer(box.Window(), kAnswer, ++closes, 0);
-        KesRemoveInterruptAnswer(box.Window());
-        SetEvent(closed);
-        return 0;
-    }, L"SIGNAL_CLOSE_MAIN");
+    CWindowThread main(
+        [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (message != WM_CLOSE) {
+                return std::nullopt;
+            }
+            KesAddInterruptAnswer(box.Window(), kAnswer, ++closes, 0);
+            KesRemoveInterruptAnswer(box.Window());
+            SetEvent(closed);
+            return 0;
+        },
+        L"SIGNAL_CLOSE_MAIN");
     KesSetCloseOnSignalWindow(main.Window());
     // A close of the user's own leaves the question to the user.
     ASSERT_TRUE(PostMessageW(main.Window(), WM_CLOSE, 0, 0));

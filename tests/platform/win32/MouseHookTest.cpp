@@ -56,7 +56,8 @@ TEST(Win32MouseHook, ChainSeesScreenPointsOfTheThreadsMouseMessagesOnly) {
     // A window of another thread: its mouse messages are not this thread's.
     std::promise<void> otherMoved;
     WindowHandler otherHandler = [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-        if (message == WM_MOUSEMOVE) otherMoved.set_value();
+        if (message == WM_MOUSEMOVE)
+            otherMoved.set_value();
         return std::nullopt;
     };
     CWindowThread other(otherHandler);

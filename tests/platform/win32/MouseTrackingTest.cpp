@@ -17,7 +17,8 @@ namespace {
 typedef BOOL (*TrackFn)(LPTRACKMOUSEEVENT);
 
 TEST(MouseTracking, OneHoverWhileRestingAndOneLeaveWhenGone) {
-    TrackFn track = reinterpret_cast<TrackFn>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "TrackMouseEvent"));
+    TrackFn track =
+        reinterpret_cast<TrackFn>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "TrackMouseEvent"));
     ASSERT_NE(track, nullptr);
     EXPECT_NE(GetProcAddress(LoadLibraryW(L"comctl32.dll"), "_TrackMouseEvent"), nullptr);
     kestest::Counter moves, hovers, leaves, armed;
@@ -27,7 +28,8 @@ TEST(MouseTracking, OneHoverWhileRestingAndOneLeaveWhenGone) {
             if (!tracking) {
                 TRACKMOUSEEVENT tme = {sizeof(tme), TME_HOVER | TME_LEAVE, window, 30};
                 tracking = track(&tme) != FALSE;
-                if (tracking) armed.Add();
+                if (tracking)
+                    armed.Add();
             }
             moves.Add();
             return 0;

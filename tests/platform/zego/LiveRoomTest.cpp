@@ -93,7 +93,8 @@ TEST_F(LiveRoomTest, StreamsAreTracksOfPresenceAndUpdatesComeFromTheirDifference
     // A record whose stream list has the wrong types changes nothing.
     KesRtcNet::SAccount account{KesRtcNet::kServiceZego, std::to_string(kApp), "8"};
     std::string topic = KesRtcNet::RoomTopic(account, "r1", 'p', account.UserName());
-    EXPECT_LT(peer.Room().Client().Publish(topic, R"({"state":"online","tracks":{"s8-small":5}})", true), 128);
+    EXPECT_LT(peer.Room().Client().Publish(topic, R"({"state":"online","tracks":{"s8-small":5}})", true),
+              128);
     peer.Room().SetAttribute("video", "muted");  // a valid record again
     EXPECT_TRUE(log.WaitFor("camera s8-small 1"));
     EXPECT_EQ(log.Count("stream 2002 8 s8-small shared"), 0);
@@ -110,7 +111,8 @@ TEST_F(LiveRoomTest, CameraIsPublishedAtItsEncodeSizeAndPlayedStreamsRenderWithT
     ASSERT_TRUE(LIVEROOM::StartPreview());
     EXPECT_TRUE(log.WaitFor("firstLocal"));
     EXPECT_TRUE(KesRtcNet::CRenderSinks::Instance().WaitFor(
-        &preview, [](const KesRtcNet::SRenderRecord& record) { return record.sourceId == 7 && record.frames > 0; }));
+        &preview,
+        [](const KesRtcNet::SRenderRecord& record) { return record.sourceId == 7 && record.frames > 0; }));
 
     ASSERT_TRUE(LIVEROOM::LoginRoom("r2", 1, "room"));
     ASSERT_TRUE(log.WaitFor("login 0 0"));
@@ -129,9 +131,10 @@ TEST_F(LiveRoomTest, CameraIsPublishedAtItsEncodeSizeAndPlayedStreamsRenderWithT
     ASSERT_TRUE(log.WaitFor("stream 2001 8 s8-small camera"));
     peer.StartSending("s8-small", KesRtcNet::VIDEO_KIND_CAMERA, 320, 180);
     EXPECT_TRUE(log.WaitFor("first s8-small"));
-    EXPECT_TRUE(KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, [](const KesRtcNet::SRenderRecord& record) {
-        return record.sourceId == 8 && record.kind == KesRtcNet::VIDEO_KIND_CAMERA && record.width == 320;
-    }));
+    EXPECT_TRUE(
+        KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, [](const KesRtcNet::SRenderRecord& record) {
+            return record.sourceId == 8 && record.kind == KesRtcNet::VIDEO_KIND_CAMERA && record.width == 320;
+        }));
 
     // Remote camera and microphone from the publisher's attributes.
     peer.Room().SetAttribute("audio", "muted");
@@ -147,7 +150,8 @@ TEST_F(LiveRoomTest, CameraIsPublishedAtItsEncodeSizeAndPlayedStreamsRenderWithT
 TEST_F(LiveRoomTest, DefaultDeviceQueriesHonourTheirLengthAndAReloadReportsChanges) {
     kestest::CTempFolder folder;
     std::string facts = (folder.Path() / "facts.json").string();
-    std::ofstream(facts) << R"({"microphones":[{"id":"mic-1","name":"A"},{"id":"mic-2","name":"B","default":true}],
+    std::ofstream(facts)
+        << R"({"microphones":[{"id":"mic-1","name":"A"},{"id":"mic-2","name":"B","default":true}],
         "speakers":[{"id":"spk-1","name":"S"}],"cameras":[{"id":"cam-1","name":"C"}]})";
     setenv("KES_MACHINE_FACTS", facts.c_str(), 1);
     Start();

@@ -17,8 +17,8 @@ struct SFrames {
     std::vector<ZegoScreenCaptureVideoCaptureFormat> formats;
     std::vector<uint32_t> lengths;
 
-    static void Notify(const char* data, uint32_t length, const ZegoScreenCaptureVideoCaptureFormat* format, uint64_t,
-                       uint32_t scale, void* user) {
+    static void Notify(const char* data, uint32_t length, const ZegoScreenCaptureVideoCaptureFormat* format,
+                       uint64_t, uint32_t scale, void* user) {
         auto* self = static_cast<SFrames*>(user);
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(scale, 1000u);

@@ -73,7 +73,6 @@ bool CLessonRun::Start() {
     return true;
 }
 
-
 bool CLessonRun::WaitService(const std::string& text, int count, int seconds) {
     return m_service.Lines().WaitForMatch(
         [&](const std::string& line) { return line.find(text) != std::string::npos; }, count, seconds);

@@ -73,7 +73,8 @@ std::string Printable(const std::string& text, size_t limit) {
 std::string SafeName(const std::string& text) {
     std::string out;
     for (char c : text.substr(0, 32)) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                  c == '_';
         out += ok ? c : '_';
     }
     return out.empty() ? "?" : out;
@@ -85,7 +86,8 @@ std::string BrokerLevel(const std::string& id) {
     std::string out;
     char hex[4];
     for (char c : id) {
-        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '_';
         if (keep) {
             out += c;
         } else {
@@ -379,8 +381,8 @@ void CLessonService::Register(httplib::Server& server) {
     // What a page logs comes back here, so that the run's terminal shows
     // what each participant's pages received.
     server.Post("/page-log", [this](const httplib::Request& request, httplib::Response& response) {
-        _Log("page " + SafeName(request.get_param_value("who")) + "/" + SafeName(request.get_param_value("page")) +
-             ": " + Printable(request.body, 400));
+        _Log("page " + SafeName(request.get_param_value("who")) + "/" +
+             SafeName(request.get_param_value("page")) + ": " + Printable(request.body, 400));
         response.status = 204;
     });
     _RegisterSchedule(server);
@@ -505,7 +507,8 @@ CLessonService::SReply CLessonService::_LiveToken(const SLessonParticipant* who,
         cJSON_AddItemToArray(pages, page);
     }
     const char* folder = who->identity == 1 ? "teacher/" : "student/";
-    cJSON_AddStringToObject(data, "ppturl", _PageUrl(*who, (std::string(folder) + "slides.html").c_str()).c_str());
+    cJSON_AddStringToObject(data, "ppturl",
+                            _PageUrl(*who, (std::string(folder) + "slides.html").c_str()).c_str());
     cJSON_AddStringToObject(data, "whiteboardurl",
                             _PageUrl(*who, (std::string(folder) + "whiteboard.html").c_str()).c_str());
     cJSON_AddStringToObject(data, "lessonHourType", "1");
@@ -610,8 +613,9 @@ CLessonService::SReply CLessonService::_IncentiveItems(const SLessonParticipant*
         const char* thumbFile;
         const char* animationName;
         const char* animationFile;
-    } rewards[] = {{1, "reward_blocks_thumb.png", "x10_00000_iSpt.png", "reward_blocks.png", "get_blocks_animation.png"},
-                   {2, "reward_score_thumb.png", "x50_00000_iSpt.png", "reward_score.png", "x100_00000_iSpt.png"}};
+    } rewards[] = {
+        {1, "reward_blocks_thumb.png", "x10_00000_iSpt.png", "reward_blocks.png", "get_blocks_animation.png"},
+        {2, "reward_score_thumb.png", "x50_00000_iSpt.png", "reward_score.png", "x100_00000_iSpt.png"}};
     for (const Reward& reward : rewards) {
         cJSON* item = cJSON_CreateObject();
         cJSON_AddNumberToObject(item, "id", reward.id);
@@ -701,7 +705,8 @@ CLessonService::SReply CLessonService::_GiftById(const SLessonParticipant*, cons
         return SReply{200, Print(CodeAnswer(1, "no such gift"))};
     }
     cJSON* root = CodeAnswer(0, "ok");
-    cJSON_AddItemToObject(root, "data", ItemJson(*gift, _ImageUrl(gift->picture), _ImageUrl(gift->animation)));
+    cJSON_AddItemToObject(root, "data",
+                          ItemJson(*gift, _ImageUrl(gift->picture), _ImageUrl(gift->animation)));
     return SReply{200, Print(root)};
 }
 
@@ -711,7 +716,8 @@ CLessonService::SReply CLessonService::_SkinById(const SLessonParticipant*, cons
         return SReply{200, Print(CodeAnswer(1, "no such ornament"))};
     }
     cJSON* root = CodeAnswer(0, "ok");
-    cJSON_AddItemToObject(root, "data", ItemJson(*skin, _ImageUrl(skin->picture), _ImageUrl(skin->animation)));
+    cJSON_AddItemToObject(root, "data",
+                          ItemJson(*skin, _ImageUrl(skin->picture), _ImageUrl(skin->animation)));
     return SReply{200, Print(root)};
 }
 
@@ -763,7 +769,8 @@ CLessonService::SReply CLessonService::_GiftBuyAndGive(const SLessonParticipant*
     }
     cJSON* root = CodeAnswer(0, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
-    cJSON_AddItemToObject(data, "gift", ItemJson(*gift, _ImageUrl(gift->picture), _ImageUrl(gift->animation)));
+    cJSON_AddItemToObject(data, "gift",
+                          ItemJson(*gift, _ImageUrl(gift->picture), _ImageUrl(gift->animation)));
     cJSON_AddNumberToObject(data, "useNum", given);
     cJSON_AddNumberToObject(data, "maxNum", kGiftsPerLesson);
     return SReply{200, Print(root)};
@@ -775,7 +782,8 @@ CLessonService::SReply CLessonService::_SkinBuyAndUse(const SLessonParticipant*,
         return SReply{200, Print(CodeAnswer(1, "no such ornament"))};
     }
     cJSON* root = CodeAnswer(0, "ok");
-    cJSON_AddItemToObject(root, "data", ItemJson(*skin, _ImageUrl(skin->picture), _ImageUrl(skin->animation)));
+    cJSON_AddItemToObject(root, "data",
+                          ItemJson(*skin, _ImageUrl(skin->picture), _ImageUrl(skin->animation)));
     return SReply{200, Print(root)};
 }
 

@@ -138,9 +138,8 @@ int main(int argc, char** argv) {
     }
     pthread_sigmask(SIG_BLOCK, &stops, nullptr);
 
-    kestest::CLessonService service(options, [](const std::string& line) {
-        std::cout << "kes_lesson_service: " << line << std::endl;
-    });
+    kestest::CLessonService service(
+        options, [](const std::string& line) { std::cout << "kes_lesson_service: " << line << std::endl; });
     kestest::CLoopbackHttpServer server;
     // Each client's browser keeps its connections open between requests,
     // and an open connection holds one of the server's threads: a class of

@@ -19,11 +19,13 @@ agora::rtc::IAudioDeviceCollection* CAudioDeviceManager::enumerateRecordingDevic
 }
 
 int CAudioDeviceManager::setPlaybackDevice(const char deviceId[agora::rtc::MAX_DEVICE_ID_LENGTH]) {
-    return deviceId != nullptr ? m_engine->SelectDevice(kSpeaker, deviceId) : -agora::rtc::ERR_INVALID_ARGUMENT;
+    return deviceId != nullptr ? m_engine->SelectDevice(kSpeaker, deviceId)
+                               : -agora::rtc::ERR_INVALID_ARGUMENT;
 }
 
 int CAudioDeviceManager::setRecordingDevice(const char deviceId[agora::rtc::MAX_DEVICE_ID_LENGTH]) {
-    return deviceId != nullptr ? m_engine->SelectDevice(kMicrophone, deviceId) : -agora::rtc::ERR_INVALID_ARGUMENT;
+    return deviceId != nullptr ? m_engine->SelectDevice(kMicrophone, deviceId)
+                               : -agora::rtc::ERR_INVALID_ARGUMENT;
 }
 
 int CAudioDeviceManager::getPlaybackDevice(char deviceId[agora::rtc::MAX_DEVICE_ID_LENGTH]) {

@@ -11,7 +11,8 @@ namespace KesAgora {
 
 class CRtcEngine;
 
-class CDeviceCollection : public agora::rtc::IAudioDeviceCollection, public agora::rtc::IVideoDeviceCollection {
+class CDeviceCollection : public agora::rtc::IAudioDeviceCollection,
+                          public agora::rtc::IVideoDeviceCollection {
 public:
     CDeviceCollection(CRtcEngine* engine, int kind, std::vector<MachineFacts::Device> devices)
         : m_engine(engine), m_kind(kind), m_devices(std::move(devices)) {}

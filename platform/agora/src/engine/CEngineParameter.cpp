@@ -97,18 +97,21 @@ int RtcEngineParameters::setLogFile(const char* filePath) {
 }
 
 int RtcEngineParameters::muteLocalAudioStream(bool mute) {
-    return m_parameter.get() != nullptr ? m_parameter->setBool("rtc.audio.mute_me", mute) : -ERR_NOT_INITIALIZED;
+    return m_parameter.get() != nullptr ? m_parameter->setBool("rtc.audio.mute_me", mute)
+                                        : -ERR_NOT_INITIALIZED;
 }
 
 int RtcEngineParameters::muteLocalVideoStream(bool mute) {
-    return m_parameter.get() != nullptr ? m_parameter->setBool("rtc.video.mute_me", mute) : -ERR_NOT_INITIALIZED;
+    return m_parameter.get() != nullptr ? m_parameter->setBool("rtc.video.mute_me", mute)
+                                        : -ERR_NOT_INITIALIZED;
 }
 
 int RtcEngineParameters::muteRemoteVideoStream(uid_t uid, bool mute) {
     if (m_parameter.get() == nullptr) {
         return -ERR_NOT_INITIALIZED;
     }
-    std::string json = "{\"rtc.video.mute_peer\":{\"uid\":" + std::to_string(uid) + ",\"mute\":" + Bool(mute) + "}}";
+    std::string json =
+        "{\"rtc.video.mute_peer\":{\"uid\":" + std::to_string(uid) + ",\"mute\":" + Bool(mute) + "}}";
     return m_parameter->setParameters(json.c_str());
 }
 
@@ -116,16 +119,19 @@ int RtcEngineParameters::muteRemoteAudioStream(uid_t uid, bool mute) {
     if (m_parameter.get() == nullptr) {
         return -ERR_NOT_INITIALIZED;
     }
-    std::string json = "{\"rtc.audio.mute_peer\":{\"uid\":" + std::to_string(uid) + ",\"mute\":" + Bool(mute) + "}}";
+    std::string json =
+        "{\"rtc.audio.mute_peer\":{\"uid\":" + std::to_string(uid) + ",\"mute\":" + Bool(mute) + "}}";
     return m_parameter->setParameters(json.c_str());
 }
 
 int RtcEngineParameters::muteAllRemoteAudioStreams(bool mute) {
-    return m_parameter.get() != nullptr ? m_parameter->setBool("rtc.audio.mute_peers", mute) : -ERR_NOT_INITIALIZED;
+    return m_parameter.get() != nullptr ? m_parameter->setBool("rtc.audio.mute_peers", mute)
+                                        : -ERR_NOT_INITIALIZED;
 }
 
 int RtcEngineParameters::muteAllRemoteVideoStreams(bool mute) {
-    return m_parameter.get() != nullptr ? m_parameter->setBool("rtc.video.mute_peers", mute) : -ERR_NOT_INITIALIZED;
+    return m_parameter.get() != nullptr ? m_parameter->setBool("rtc.video.mute_peers", mute)
+                                        : -ERR_NOT_INITIALIZED;
 }
 
 int RtcEngineParameters::enableLoopbackRecording(bool enabled, const char* deviceName) {

@@ -45,26 +45,34 @@ bool _RegisterWindowClass() {
 
 // The engine's load failures as the browser layer's error codes.
 cef_errorcode_t _ErrorCode(GError* error) {
-    if (error == nullptr) return ERR_FAILED;
+    if (error == nullptr)
+        return ERR_FAILED;
     if (error->domain == WEBKIT_NETWORK_ERROR) {
         switch (error->code) {
-            case WEBKIT_NETWORK_ERROR_CANCELLED: return ERR_ABORTED;
-            case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL: return ERR_UNKNOWN_URL_SCHEME;
-            default: break;
+            case WEBKIT_NETWORK_ERROR_CANCELLED:
+                return ERR_ABORTED;
+            case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL:
+                return ERR_UNKNOWN_URL_SCHEME;
+            default:
+                break;
         }
         if (g_strrstr(error->message != nullptr ? error->message : "", "refused") != nullptr) {
             return ERR_CONNECTION_REFUSED;
         }
         return ERR_FAILED;
     }
-    if (error->domain == WEBKIT_POLICY_ERROR && error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) {
+    if (error->domain == WEBKIT_POLICY_ERROR &&
+        error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) {
         return ERR_ABORTED;
     }
     if (error->domain == G_IO_ERROR) {
-        if (error->code == G_IO_ERROR_CONNECTION_REFUSED) return ERR_CONNECTION_REFUSED;
-        if (error->code == G_IO_ERROR_TIMED_OUT) return ERR_TIMED_OUT;
+        if (error->code == G_IO_ERROR_CONNECTION_REFUSED)
+            return ERR_CONNECTION_REFUSED;
+        if (error->code == G_IO_ERROR_TIMED_OUT)
+            return ERR_TIMED_OUT;
     }
-    if (error->domain == G_RESOLVER_ERROR) return ERR_NAME_NOT_RESOLVED;
+    if (error->domain == G_RESOLVER_ERROR)
+        return ERR_NAME_NOT_RESOLVED;
     return ERR_FAILED;
 }
 
@@ -158,7 +166,8 @@ bool CMainFrame::IsValid() {
 }
 
 CefString CMainFrame::GetURL() {
-    if (m_browser == nullptr || m_browser->View() == nullptr) return CefString();
+    if (m_browser == nullptr || m_browser->View() == nullptr)
+        return CefString();
     const gchar* uri = webkit_web_view_get_uri(m_browser->View());
     return uri != nullptr ? CefString(uri) : CefString();
 }
@@ -168,21 +177,24 @@ CefRefPtr<CefBrowser> CMainFrame::GetBrowser() {
 }
 
 void CMainFrame::ExecuteJavaScript(const CefString& code, const CefString& script_url, int start_line) {
-    if (!IsValid() || m_browser->View() == nullptr) return;
+    if (!IsValid() || m_browser->View() == nullptr)
+        return;
     // The page's own process runs it (through the extension), as a render
     // process would; no result comes back.
     GVariant* parameters = g_variant_new("(ssi)", code.c_str(), script_url.c_str(), start_line);
-    webkit_web_view_send_message_to_page(m_browser->View(), webkit_user_message_new("kes-cef-execute", parameters),
-                                         nullptr, nullptr, nullptr);
+    webkit_web_view_send_message_to_page(
+        m_browser->View(), webkit_user_message_new("kes-cef-execute", parameters), nullptr, nullptr, nullptr);
     Nudge();
 }
 
 void CMainFrame::LoadURL(const CefString& url) {
-    if (IsValid()) m_browser->Load(url.ToString());
+    if (IsValid())
+        m_browser->Load(url.ToString());
 }
 
 CefRefPtr<CBrowserImpl> CBrowserImpl::Create(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
-                                             const CefString& url, const CefBrowserSettings& browserSettings) {
+                                             const CefString& url,
+                                             const CefBrowserSettings& browserSettings) {
     CEngine& engine = Engine();
     CefRefPtr<CBrowserImpl> browser = new CBrowserImpl();
     browser->m_id = engine.nextBrowserId++;
@@ -218,10 +230,13 @@ CefRefPtr<CBrowserImpl> CBrowserImpl::Create(const CefWindowInfo& windowInfo, Ce
         browser->m_toplevel = gtk_offscreen_window_new();
     } else {
         if (_RegisterWindowClass()) {
-            DWORD style = windowInfo.parent_window != nullptr ? (WS_CHILD | WS_VISIBLE) : (WS_POPUP | WS_VISIBLE);
-            browser->m_window = CreateWindowExW(0, kWindowClass, L"", style, windowInfo.x, windowInfo.y, width, height,
-                                                windowInfo.parent_window, nullptr, nullptr, nullptr);
-            if (browser->m_window != nullptr) _ByWindow()[browser->m_window] = browser.get();
+            DWORD style =
+                windowInfo.parent_window != nullptr ? (WS_CHILD | WS_VISIBLE) : (WS_POPUP | WS_VISIBLE);
+            browser->m_window =
+                CreateWindowExW(0, kWindowClass, L"", style, windowInfo.x, windowInfo.y, width, height,
+                                windowInfo.parent_window, nullptr, nullptr, nullptr);
+            if (browser->m_window != nullptr)
+                _ByWindow()[browser->m_window] = browser.get();
         }
         // With windows on the display, the view sits inside its parent's
         // window, at its child window's place, and moves and hides with it.
@@ -245,17 +260,20 @@ CefRefPtr<CBrowserImpl> CBrowserImpl::Create(const CefWindowInfo& windowInfo, Ce
     }
     // The view takes the keys that reach its window.
     gtk_widget_grab_focus(GTK_WIDGET(browser->m_view));
-    if (browser->m_windowless) browser->_ApplyViewRect();
+    if (browser->m_windowless)
+        browser->_ApplyViewRect();
     browser->_ConnectInput();
 
     g_signal_connect(browser->m_view, "load-changed", G_CALLBACK(_OnLoadChanged), browser.get());
     g_signal_connect(browser->m_view, "load-failed", G_CALLBACK(_OnLoadFailed), browser.get());
     g_signal_connect(browser->m_view, "notify::title", G_CALLBACK(_OnTitle), browser.get());
     g_signal_connect(browser->m_view, "user-message-received", G_CALLBACK(_OnUserMessage), browser.get());
-    g_signal_connect(browser->m_view, "web-process-terminated", G_CALLBACK(_OnWebProcessTerminated), browser.get());
+    g_signal_connect(browser->m_view, "web-process-terminated", G_CALLBACK(_OnWebProcessTerminated),
+                     browser.get());
     g_signal_connect(browser->m_view, "create", G_CALLBACK(_OnCreate), browser.get());
     g_signal_connect(browser->m_view, "decide-policy", G_CALLBACK(_OnDecidePolicy), browser.get());
-    g_signal_connect(browser->m_view, "resource-load-started", G_CALLBACK(_OnResourceLoadStarted), browser.get());
+    g_signal_connect(browser->m_view, "resource-load-started", G_CALLBACK(_OnResourceLoadStarted),
+                     browser.get());
 
     engine.browsers.push_back(browser);
     if (client != nullptr) {
@@ -275,7 +293,8 @@ CefRefPtr<CBrowserImpl> CBrowserImpl::Create(const CefWindowInfo& windowInfo, Ce
 CBrowserImpl::~CBrowserImpl() = default;
 
 void CBrowserImpl::Load(const std::string& url) {
-    if (m_closed || m_view == nullptr) return;
+    if (m_closed || m_view == nullptr)
+        return;
     if (Engine().pendingCookies > 0) {
         // Cookies set before this load go with it.
         m_heldUrl = url;
@@ -305,11 +324,13 @@ void CBrowserImpl::Reload() {
 }
 
 void CBrowserImpl::StopLoad() {
-    if (!m_closed && m_view != nullptr) webkit_web_view_stop_loading(m_view);
+    if (!m_closed && m_view != nullptr)
+        webkit_web_view_stop_loading(m_view);
 }
 
 bool CBrowserImpl::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) {
-    if (m_closed || m_view == nullptr || target != PID_RENDERER || message == nullptr) return false;
+    if (m_closed || m_view == nullptr || target != PID_RENDERER || message == nullptr)
+        return false;
     webkit_web_view_send_message_to_page(m_view, webkit_user_message_new(message->GetName().c_str(), nullptr),
                                          nullptr, nullptr, nullptr);
     Nudge();
@@ -317,14 +338,16 @@ bool CBrowserImpl::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessM
 }
 
 void CBrowserImpl::CloseBrowser(bool force_close) {
-    if (m_closed) return;
+    if (m_closed)
+        return;
     CefRefPtr<CefLifeSpanHandler> life = m_client != nullptr ? m_client->GetLifeSpanHandler() : nullptr;
     if (!force_close && life != nullptr && life->DoClose(this)) {
         return;
     }
     m_closed = true;
     CefRefPtr<CBrowserImpl> keep(this);
-    if (life != nullptr) life->OnBeforeClose(this);
+    if (life != nullptr)
+        life->OnBeforeClose(this);
     // The page and its windows go on the next loop work, outside the
     // caller's stack.
     AddRef();
@@ -340,13 +363,15 @@ gboolean CBrowserImpl::_OnIdleDestroy(gpointer self) {
 }
 
 void CBrowserImpl::DestroyNow() {
-    if (m_destroyed) return;
+    if (m_destroyed)
+        return;
     m_destroyed = true;
     m_closed = true;
     // Downloads stop with their browser; none reports to it afterwards.
     std::vector<CefRefPtr<CDownload>> downloads;
     downloads.swap(m_downloads);
-    for (const CefRefPtr<CDownload>& download : downloads) download->Detach();
+    for (const CefRefPtr<CDownload>& download : downloads)
+        download->Detach();
     _DisconnectInput();
     if (m_view != nullptr) {
         g_signal_handlers_disconnect_by_data(m_view, this);
@@ -365,10 +390,12 @@ void CBrowserImpl::DestroyNow() {
     }
     if (m_window != nullptr) {
         _ByWindow().erase(m_window);
-        if (IsWindow(m_window)) DestroyWindow(m_window);
+        if (IsWindow(m_window))
+            DestroyWindow(m_window);
         m_window = nullptr;
     }
-    if (m_mainFrame != nullptr) m_mainFrame->Detach();
+    if (m_mainFrame != nullptr)
+        m_mainFrame->Detach();
     std::vector<CefRefPtr<CBrowserImpl>>& list = Engine().browsers;
     CefRefPtr<CBrowserImpl> keep(this);
     for (auto it = list.begin(); it != list.end(); ++it) {
@@ -384,7 +411,8 @@ void CBrowserImpl::WasHidden(bool hidden) {
     if (m_windowless) {
         // A hidden windowless view paints nothing until it is shown again.
         m_hidden = hidden;
-        if (!hidden) _SchedulePaint();
+        if (!hidden)
+            _SchedulePaint();
         return;
     }
     OnNativeShow(!hidden);
@@ -411,7 +439,8 @@ void CBrowserImpl::OnNativeResize(int width, int height) {
 }
 
 void CBrowserImpl::OnNativeShow(bool show) {
-    if (m_toplevel == nullptr || m_windowless) return;
+    if (m_toplevel == nullptr || m_windowless)
+        return;
     if (show) {
         gtk_widget_show(m_toplevel);
     } else {
@@ -423,10 +452,12 @@ void CBrowserImpl::OnNativeShow(bool show) {
 void CBrowserImpl::_OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
     CefRefPtr<CBrowserImpl> keep(browser);
-    CefRefPtr<CefLoadHandler> load = browser->m_client != nullptr ? browser->m_client->GetLoadHandler() : nullptr;
+    CefRefPtr<CefLoadHandler> load =
+        browser->m_client != nullptr ? browser->m_client->GetLoadHandler() : nullptr;
     if (event == WEBKIT_LOAD_STARTED) {
         browser->m_loadFailed = false;
-        if (load != nullptr) load->OnLoadStart(browser, browser->m_mainFrame.get(), TT_EXPLICIT);
+        if (load != nullptr)
+            load->OnLoadStart(browser, browser->m_mainFrame.get(), TT_EXPLICIT);
     } else if (event == WEBKIT_LOAD_FINISHED && !browser->m_loadFailed) {
         int status = 0;
         if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view)) {
@@ -434,18 +465,22 @@ void CBrowserImpl::_OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
                 status = static_cast<int>(webkit_uri_response_get_status_code(response));
             }
         }
-        if (load != nullptr) load->OnLoadEnd(browser, browser->m_mainFrame.get(), status);
+        if (load != nullptr)
+            load->OnLoadEnd(browser, browser->m_mainFrame.get(), status);
     }
 }
 
-gboolean CBrowserImpl::_OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
+gboolean CBrowserImpl::_OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                     gpointer self) {
     CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
     CefRefPtr<CBrowserImpl> keep(browser);
     browser->m_loadFailed = true;
-    CefRefPtr<CefLoadHandler> load = browser->m_client != nullptr ? browser->m_client->GetLoadHandler() : nullptr;
+    CefRefPtr<CefLoadHandler> load =
+        browser->m_client != nullptr ? browser->m_client->GetLoadHandler() : nullptr;
     if (load != nullptr) {
         load->OnLoadError(browser, browser->m_mainFrame.get(), _ErrorCode(error),
-                          error != nullptr && error->message != nullptr ? error->message : "", uri != nullptr ? uri : "");
+                          error != nullptr && error->message != nullptr ? error->message : "",
+                          uri != nullptr ? uri : "");
     }
     return TRUE;
 }
@@ -455,7 +490,8 @@ void CBrowserImpl::_OnTitle(GObject* view, GParamSpec*, gpointer self) {
     const gchar* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
     // The engine clears the title at each navigation start; that is no
     // title of a page.
-    if (title == nullptr || *title == '\0' || browser->m_client == nullptr) return;
+    if (title == nullptr || *title == '\0' || browser->m_client == nullptr)
+        return;
     CefRefPtr<CBrowserImpl> keep(browser);
     if (CefRefPtr<CefDisplayHandler> display = browser->m_client->GetDisplayHandler()) {
         display->OnTitleChange(browser, title);
@@ -480,16 +516,24 @@ gboolean CBrowserImpl::_OnUserMessage(WebKitWebView*, WebKitUserMessage* message
     return TRUE;
 }
 
-void CBrowserImpl::_OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+void CBrowserImpl::_OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                           gpointer self) {
     CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
     Loglane::ErrorLog("CefBrowser %d: web process ended (%d)", browser->m_id, static_cast<int>(reason));
     cef_termination_status_t status = TS_ABNORMAL_TERMINATION;
     switch (reason) {
-        case WEBKIT_WEB_PROCESS_CRASHED: status = TS_PROCESS_CRASHED; break;
-        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: status = TS_PROCESS_OOM; break;
-        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: status = TS_PROCESS_WAS_KILLED; break;
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            status = TS_PROCESS_CRASHED;
+            break;
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            status = TS_PROCESS_OOM;
+            break;
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            status = TS_PROCESS_WAS_KILLED;
+            break;
     }
-    if (browser->m_closed) return;
+    if (browser->m_closed)
+        return;
     CefRefPtr<CBrowserImpl> keep(browser);
     if (CefRefPtr<CefRequestHandler> request = _RequestHandler(browser->m_client)) {
         request->OnRenderProcessTerminated(browser, status);
@@ -498,7 +542,8 @@ void CBrowserImpl::_OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermi
 
 GtkWidget* CBrowserImpl::_OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
     CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
-    if (browser->m_closed || browser->m_client == nullptr) return nullptr;
+    if (browser->m_closed || browser->m_client == nullptr)
+        return nullptr;
     CefRefPtr<CBrowserImpl> keep(browser);
     CefRefPtr<CRequest> request = new CRequest(webkit_navigation_action_get_request(action));
     // A link's target="_blank" comes as a clicked link; window.open as any
@@ -536,16 +581,19 @@ GtkWidget* CBrowserImpl::_OnCreate(WebKitWebView*, WebKitNavigationAction* actio
     // The new page opens in a browser of its own, without a link back to
     // its opener.
     std::string url = request->GetURL().ToString();
-    if (!url.empty()) Create(info, client, url, settings);
+    if (!url.empty())
+        Create(info, client, url, settings);
     return nullptr;
 }
 
-gboolean CBrowserImpl::_OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                       gpointer self) {
+gboolean CBrowserImpl::_OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, gpointer self) {
     CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || browser->m_closed) return FALSE;
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || browser->m_closed)
+        return FALSE;
     CefRefPtr<CefRequestHandler> handler = _RequestHandler(browser->m_client);
-    if (handler == nullptr) return FALSE;
+    if (handler == nullptr)
+        return FALSE;
     CefRefPtr<CBrowserImpl> keep(browser);
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -562,9 +610,11 @@ gboolean CBrowserImpl::_OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
 void CBrowserImpl::_OnResourceLoadStarted(WebKitWebView*, WebKitWebResource*, WebKitURIRequest* request,
                                           gpointer self) {
     CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
-    if (browser->m_closed) return;
+    if (browser->m_closed)
+        return;
     CefRefPtr<CefRequestHandler> handler = _RequestHandler(browser->m_client);
-    if (handler == nullptr) return;
+    if (handler == nullptr)
+        return;
     CefRefPtr<CBrowserImpl> keep(browser);
     cef_return_value_t answer =
         handler->OnBeforeResourceLoad(browser, browser->m_mainFrame.get(), new CRequest(request), nullptr);
@@ -572,20 +622,23 @@ void CBrowserImpl::_OnResourceLoadStarted(WebKitWebView*, WebKitWebResource*, We
         // The engine has the request under way already; say once that the
         // answer is not honoured.
         browser->m_resourceWarned = true;
-        Loglane::ErrorLog("CefBrowser %d: OnBeforeResourceLoad answers other than RV_CONTINUE are not supported",
-                          browser->m_id);
+        Loglane::ErrorLog(
+            "CefBrowser %d: OnBeforeResourceLoad answers other than RV_CONTINUE are not supported",
+            browser->m_id);
     }
 }
 
 void OnCookiesSettled() {
     std::vector<CefRefPtr<CBrowserImpl>> list = Engine().browsers;
-    for (const CefRefPtr<CBrowserImpl>& browser : list) browser->FlushHeldLoad();
+    for (const CefRefPtr<CBrowserImpl>& browser : list)
+        browser->FlushHeldLoad();
 }
 
 }  // namespace KesCef
 
-CefRefPtr<CefBrowser> CefBrowserHost::CreateBrowserSync(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
-                                                        const CefString& url, const CefBrowserSettings& settings,
+CefRefPtr<CefBrowser> CefBrowserHost::CreateBrowserSync(const CefWindowInfo& windowInfo,
+                                                        CefRefPtr<CefClient> client, const CefString& url,
+                                                        const CefBrowserSettings& settings,
                                                         CefRefPtr<CefRequestContext>) {
     if (!KesCef::Engine().started) {
         Loglane::ErrorLog("CefBrowserHost::CreateBrowserSync: the browser layer is not started");

@@ -59,8 +59,8 @@ public:
     void SendMouseMoveEvent(const CefMouseEvent& event, bool mouseLeave) override;
     void SendMouseWheelEvent(const CefMouseEvent& event, int deltaX, int deltaY) override;
     void SendFocusEvent(bool setFocus) override;
-    void ShowDevTools(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client, const CefBrowserSettings& settings,
-                      const CefPoint& inspect_element_at) override;
+    void ShowDevTools(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
+                      const CefBrowserSettings& settings, const CefPoint& inspect_element_at) override;
     void CloseDevTools() override;
     bool HasDevTools() override { return m_devToolsOpen; }
 
@@ -81,15 +81,17 @@ public:
 private:
     CBrowserImpl() = default;
     static void _OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-    static gboolean _OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, gpointer self);
+    static gboolean _OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
+                                  gpointer self);
     static void _OnTitle(GObject* view, GParamSpec* spec, gpointer self);
     static gboolean _OnUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
-    static void _OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+    static void _OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
     static GtkWidget* _OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
-    static gboolean _OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                    gpointer self);
-    static void _OnResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest* request,
-                                       gpointer self);
+    static gboolean _OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer self);
+    static void _OnResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource,
+                                       WebKitURIRequest* request, gpointer self);
     static gboolean _OnIdleDestroy(gpointer self);
     // Input, paint, keys, focus, menus and the inspector (CBrowserInput.cpp).
     void _ConnectInput();

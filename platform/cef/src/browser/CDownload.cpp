@@ -17,10 +17,12 @@ void _OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
     WebKitWebView* view = webkit_download_get_web_view(download);
     CBrowserImpl* owner = nullptr;
     for (const CefRefPtr<CBrowserImpl>& browser : Engine().browsers) {
-        if (browser->View() == view && view != nullptr && !browser->IsClosed()) owner = browser.get();
+        if (browser->View() == view && view != nullptr && !browser->IsClosed())
+            owner = browser.get();
     }
     CefRefPtr<CefDownloadHandler> handler;
-    if (owner != nullptr && owner->GetClient() != nullptr) handler = owner->GetClient()->GetDownloadHandler();
+    if (owner != nullptr && owner->GetClient() != nullptr)
+        handler = owner->GetClient()->GetDownloadHandler();
     if (handler == nullptr) {
         // Without a download handler nothing is downloaded, as in CEF.
         webkit_download_cancel(download);
@@ -33,7 +35,8 @@ void _OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
 // Where a name without a folder lands: the user's download folder.
 std::string _DownloadFolder() {
     const gchar* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    if (dir != nullptr) return dir;
+    if (dir != nullptr)
+        return dir;
     const gchar* home = g_get_home_dir();
     return std::string(home != nullptr ? home : ".") + "/Downloads";
 }
@@ -74,33 +77,39 @@ CDownload::CDownload(WebKitDownload* download, CBrowserImpl* browser)
 }
 
 CDownload::~CDownload() {
-    if (m_download != nullptr) g_object_unref(m_download);
+    if (m_download != nullptr)
+        g_object_unref(m_download);
 }
 
 int64_t CDownload::GetTotalBytes() {
-    if (m_download == nullptr) return 0;
+    if (m_download == nullptr)
+        return 0;
     WebKitURIResponse* response = webkit_download_get_response(m_download);
     return response != nullptr ? static_cast<int64_t>(webkit_uri_response_get_content_length(response)) : 0;
 }
 
 int64_t CDownload::GetReceivedBytes() {
-    return m_download != nullptr ? static_cast<int64_t>(webkit_download_get_received_data_length(m_download)) : 0;
+    return m_download != nullptr ? static_cast<int64_t>(webkit_download_get_received_data_length(m_download))
+                                 : 0;
 }
 
 int CDownload::GetPercentComplete() {
     int64_t total = GetTotalBytes();
-    if (m_complete) return 100;
+    if (m_complete)
+        return 100;
     return total > 0 ? static_cast<int>(GetReceivedBytes() * 100 / total) : -1;
 }
 
 int64_t CDownload::GetCurrentSpeed() {
-    if (m_download == nullptr) return 0;
+    if (m_download == nullptr)
+        return 0;
     double seconds = webkit_download_get_elapsed_time(m_download);
     return seconds > 0 ? static_cast<int64_t>(static_cast<double>(GetReceivedBytes()) / seconds) : 0;
 }
 
 void CDownload::Cancel() {
-    if (m_download == nullptr || !IsInProgress()) return;
+    if (m_download == nullptr || !IsInProgress())
+        return;
     m_canceled = true;
     webkit_download_cancel(m_download);
     Nudge();
@@ -132,7 +141,8 @@ gboolean CDownload::_OnDecideDestination(WebKitDownload* download, gchar* sugges
         return TRUE;
     }
     std::filesystem::path path(callback->path);
-    if (path.is_relative()) path = std::filesystem::path(_DownloadFolder()) / path;
+    if (path.is_relative())
+        path = std::filesystem::path(_DownloadFolder()) / path;
     record->m_path = path.lexically_normal().string();
     webkit_download_set_allow_overwrite(download, TRUE);
     webkit_download_set_destination(download, record->m_path.c_str());
@@ -157,26 +167,32 @@ void CDownload::_OnFailed(WebKitDownload*, GError* error, gpointer self) {
 
 void CDownload::_OnFinished(WebKitDownload*, gpointer self) {
     CDownload* record = static_cast<CDownload*>(self);
-    if (!record->m_failed) record->m_complete = true;
+    if (!record->m_failed)
+        record->m_complete = true;
     record->_Notify(true);
     record->_Disconnect();
-    if (record->m_browser != nullptr) record->m_browser->RemoveDownload(record);
+    if (record->m_browser != nullptr)
+        record->m_browser->RemoveDownload(record);
     record->m_browser = nullptr;
     record->Release();
 }
 
 void CDownload::_Disconnect() {
-    if (m_download != nullptr) g_signal_handlers_disconnect_by_data(m_download, this);
+    if (m_download != nullptr)
+        g_signal_handlers_disconnect_by_data(m_download, this);
 }
 
 void CDownload::_Notify(bool force) {
-    if (m_browser == nullptr || m_path.empty()) return;
+    if (m_browser == nullptr || m_path.empty())
+        return;
     gint64 now = g_get_monotonic_time();
-    if (!force && now - m_lastNoticeUs < kNoticeIntervalUs) return;
+    if (!force && now - m_lastNoticeUs < kNoticeIntervalUs)
+        return;
     m_lastNoticeUs = now;
     CefRefPtr<CefClient> client = m_browser->GetClient();
     CefRefPtr<CefDownloadHandler> handler = client != nullptr ? client->GetDownloadHandler() : nullptr;
-    if (handler == nullptr) return;
+    if (handler == nullptr)
+        return;
     CefRefPtr<CDownload> keep(this);
     handler->OnDownloadUpdated(m_browser, this, this);
 }

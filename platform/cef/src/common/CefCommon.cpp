@@ -10,7 +10,8 @@
 
 CefString::CefString(const std::wstring& wide) : m_utf8(KesWin32::WideToUtf8(wide)) {}
 
-CefString::CefString(const wchar_t* wide) : m_utf8(wide ? KesWin32::WideToUtf8(std::wstring(wide)) : std::string()) {}
+CefString::CefString(const wchar_t* wide)
+    : m_utf8(wide ? KesWin32::WideToUtf8(std::wstring(wide)) : std::string()) {}
 
 std::wstring CefString::ToWString() const {
     return KesWin32::Utf8ToWide(m_utf8);
@@ -44,13 +45,16 @@ int CefListValue::GetInt(size_t index) const {
 }
 
 double CefListValue::GetDouble(size_t index) const {
-    if (index >= m_items.size()) return 0;
-    if (m_items[index].type == VTYPE_DOUBLE) return m_items[index].d;
+    if (index >= m_items.size())
+        return 0;
+    if (m_items[index].type == VTYPE_DOUBLE)
+        return m_items[index].d;
     return m_items[index].type == VTYPE_INT ? m_items[index].i : 0;
 }
 
 CefString CefListValue::GetString(size_t index) const {
-    return index < m_items.size() && m_items[index].type == VTYPE_STRING ? CefString(m_items[index].s) : CefString();
+    return index < m_items.size() && m_items[index].type == VTYPE_STRING ? CefString(m_items[index].s)
+                                                                         : CefString();
 }
 
 bool CefListValue::_Put(size_t index, Item item) {
@@ -126,7 +130,8 @@ std::vector<std::string> _SelfArgs() {
     size_t pos = 0;
     while (pos < all.size()) {
         size_t end = all.find('\0', pos);
-        if (end == std::string::npos) end = all.size();
+        if (end == std::string::npos)
+            end = all.size();
         args.push_back(all.substr(pos, end - pos));
         pos = end + 1;
     }
@@ -144,7 +149,8 @@ CefRefPtr<CefCommandLine> CefCommandLine::GetGlobalCommandLine() {
         global = CreateCommandLine();
         std::vector<std::string> args = _SelfArgs();
         std::vector<const char*> argv;
-        for (const std::string& a : args) argv.push_back(a.c_str());
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
         global->InitFromArgv(static_cast<int>(argv.size()), argv.data());
     }
     return global;
@@ -153,7 +159,8 @@ CefRefPtr<CefCommandLine> CefCommandLine::GetGlobalCommandLine() {
 std::string CefCommandLine::_Name(const CefString& name) {
     std::string n = name.ToString();
     size_t dashes = 0;
-    while (dashes < n.size() && dashes < 2 && n[dashes] == '-') ++dashes;
+    while (dashes < n.size() && dashes < 2 && n[dashes] == '-')
+        ++dashes;
     return n.substr(dashes);
 }
 
@@ -187,15 +194,18 @@ void CefCommandLine::InitFromString(const CefString& commandLine) {
         if (c == '"') {
             quoted = !quoted;
         } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (!cur.empty()) parts.push_back(cur);
+            if (!cur.empty())
+                parts.push_back(cur);
             cur.clear();
         } else {
             cur.push_back(c);
         }
     }
-    if (!cur.empty()) parts.push_back(cur);
+    if (!cur.empty())
+        parts.push_back(cur);
     std::vector<const char*> argv;
-    for (const std::string& p : parts) argv.push_back(p.c_str());
+    for (const std::string& p : parts)
+        argv.push_back(p.c_str());
     InitFromArgv(static_cast<int>(argv.size()), argv.data());
 }
 
@@ -230,19 +240,23 @@ CefString CefCommandLine::GetCommandLineString() const {
     std::string line = m_program;
     for (const auto& s : m_order) {
         line += " --" + s.first;
-        if (!s.second.empty()) line += "=" + s.second;
+        if (!s.second.empty())
+            line += "=" + s.second;
     }
-    for (const std::string& a : m_arguments) line += " " + a;
+    for (const std::string& a : m_arguments)
+        line += " " + a;
     return line;
 }
 
 CefMainArgs::CefMainArgs(HINSTANCE) {
     argv = _SelfArgs();
-    if (!argv.empty()) argv.erase(argv.begin());
+    if (!argv.empty())
+        argv.erase(argv.begin());
 }
 
 CefMainArgs::CefMainArgs(int argc, char** args) {
-    for (int k = 1; k < argc; ++k) argv.push_back(args[k] != nullptr ? args[k] : "");
+    for (int k = 1; k < argc; ++k)
+        argv.push_back(args[k] != nullptr ? args[k] : "");
 }
 
 #include "CefCommandLineAccess.h"
@@ -251,7 +265,8 @@ CefRefPtr<CefCommandLine> CefCommandLineAccess::ForArgs(const CefMainArgs& args)
     std::vector<std::string> self = _SelfArgs();
     std::vector<const char*> argv;
     argv.push_back(self.empty() ? "" : self[0].c_str());
-    for (const std::string& a : args.argv) argv.push_back(a.c_str());
+    for (const std::string& a : args.argv)
+        argv.push_back(a.c_str());
     CefRefPtr<CefCommandLine> line = CefCommandLine::CreateCommandLine();
     line->InitFromArgv(static_cast<int>(argv.size()), argv.data());
     _Global() = line;

@@ -32,7 +32,8 @@ CefRefPtr<CefV8Value> CefV8Value::CreateInt(int32_t value) {
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateUInt(uint32_t value) {
-    if (value > 0x7fffffffu) return CreateDouble(value);
+    if (value > 0x7fffffffu)
+        return CreateDouble(value);
     return CreateInt(static_cast<int32_t>(value));
 }
 
@@ -60,8 +61,10 @@ CefRefPtr<CefV8Value> CefV8Value::CreateFunction(const CefString& name, CefRefPt
 }
 
 int32_t CefV8Value::GetIntValue() const {
-    if (m_kind == kInt) return m_int;
-    if (m_kind == kDouble && std::isfinite(m_double)) return static_cast<int32_t>(m_double);
+    if (m_kind == kInt)
+        return m_int;
+    if (m_kind == kDouble && std::isfinite(m_double))
+        return static_cast<int32_t>(m_double);
     return 0;
 }
 
@@ -75,13 +78,15 @@ bool CefV8Value::HasValue(const CefString& key) const {
 
 CefRefPtr<CefV8Value> CefV8Value::GetValue(const CefString& key) const {
     for (const auto& p : m_properties) {
-        if (p.first == key.ToString()) return p.second;
+        if (p.first == key.ToString())
+            return p.second;
     }
     return nullptr;
 }
 
 bool CefV8Value::SetValue(const CefString& key, CefRefPtr<CefV8Value> value, cef_v8_propertyattribute_t) {
-    if (!IsObject() || value == nullptr) return false;
+    if (!IsObject() || value == nullptr)
+        return false;
     for (auto& p : m_properties) {
         if (p.first == key.ToString()) {
             p.second = value;
@@ -104,7 +109,8 @@ bool CefV8Value::DeleteValue(const CefString& key) {
 
 bool CefV8Value::GetKeys(std::vector<CefString>& keys) const {
     keys.clear();
-    for (const auto& p : m_properties) keys.emplace_back(p.first);
+    for (const auto& p : m_properties)
+        keys.emplace_back(p.first);
     return IsObject();
 }
 
@@ -132,7 +138,8 @@ bool CefV8Context::Enter() {
 }
 
 bool CefV8Context::Exit() {
-    if (t_current != this) return false;
+    if (t_current != this)
+        return false;
     t_current = m_previous.get();
     m_previous = nullptr;
     return true;

@@ -15,14 +15,16 @@ namespace KesCef {
 namespace {
 
 std::string _Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(tolower(c)); });
     return text;
 }
 
 // The host of an http(s) URL, or empty.
 std::string _HttpHost(const std::string& url) {
     GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (uri == nullptr) return std::string();
+    if (uri == nullptr)
+        return std::string();
     std::string scheme = g_uri_get_scheme(uri) != nullptr ? _Lower(g_uri_get_scheme(uri)) : "";
     std::string host = g_uri_get_host(uri) != nullptr ? _Lower(g_uri_get_host(uri)) : "";
     g_uri_unref(uri);
@@ -31,11 +33,13 @@ std::string _HttpHost(const std::string& url) {
 
 bool _DomainMatches(const std::string& host, std::string domain) {
     domain = _Lower(domain);
-    if (!domain.empty() && domain[0] == '.') domain.erase(0, 1);
-    if (domain.empty()) return false;
-    return host == domain ||
-           (host.size() > domain.size() && host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
-            host[host.size() - domain.size() - 1] == '.');
+    if (!domain.empty() && domain[0] == '.')
+        domain.erase(0, 1);
+    if (domain.empty())
+        return false;
+    return host == domain || (host.size() > domain.size() &&
+                              host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
+                              host[host.size() - domain.size() - 1] == '.');
 }
 
 struct PendingSet {
@@ -44,9 +48,11 @@ struct PendingSet {
 
 class CCookieManagerImpl : public CefCookieManager {
 public:
-    bool SetCookie(const CefString& url, const CefCookie& cookie, CefRefPtr<CefSetCookieCallback> callback) override {
+    bool SetCookie(const CefString& url, const CefCookie& cookie,
+                   CefRefPtr<CefSetCookieCallback> callback) override {
         CEngine& engine = Engine();
-        if (!engine.started || engine.context == nullptr) return false;
+        if (!engine.started || engine.context == nullptr)
+            return false;
         std::string host = _HttpHost(url.ToString());
         if (host.empty()) {
             Loglane::ErrorLog("CefCookieManager::SetCookie: refused, not an http(s) URL with a host: \"%s\"",
@@ -62,19 +68,21 @@ public:
             return false;
         }
         std::string path = cookie.path.empty() ? "/" : cookie.path.ToString();
-        SoupCookie* soup = soup_cookie_new(cookie.name.c_str(), cookie.value.c_str(), domain.c_str(), path.c_str(), -1);
+        SoupCookie* soup =
+            soup_cookie_new(cookie.name.c_str(), cookie.value.c_str(), domain.c_str(), path.c_str(), -1);
         soup_cookie_set_secure(soup, cookie.secure);
         soup_cookie_set_http_only(soup, cookie.httponly);
         if (cookie.has_expires) {
             const CefTime& t = cookie.expires;
-            GDateTime* expires = g_date_time_new_utc(t.year, t.month, t.day_of_month, t.hour, t.minute, t.second);
+            GDateTime* expires =
+                g_date_time_new_utc(t.year, t.month, t.day_of_month, t.hour, t.minute, t.second);
             if (expires != nullptr) {
                 soup_cookie_set_expires(soup, expires);
                 g_date_time_unref(expires);
             }
         }
-        WebKitCookieManager* manager =
-            webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(engine.context));
+        WebKitCookieManager* manager = webkit_website_data_manager_get_cookie_manager(
+            webkit_web_context_get_website_data_manager(engine.context));
         ++engine.pendingCookies;
         webkit_cookie_manager_add_cookie(manager, soup, nullptr, _OnAdded, new PendingSet{callback});
         soup_cookie_free(soup);
@@ -83,7 +91,8 @@ public:
     }
 
     bool FlushStore(CefRefPtr<CefCompletionCallback> callback) override {
-        if (callback != nullptr) callback->OnComplete();
+        if (callback != nullptr)
+            callback->OnComplete();
         return true;
     }
 
@@ -97,7 +106,8 @@ private:
                               error != nullptr ? error->message : "");
             g_clear_error(&error);
         }
-        if (pending->callback != nullptr) pending->callback->OnComplete(ok != FALSE);
+        if (pending->callback != nullptr)
+            pending->callback->OnComplete(ok != FALSE);
         delete pending;
         CEngine& engine = Engine();
         if (--engine.pendingCookies == 0) {
@@ -121,8 +131,10 @@ private:
 }  // namespace KesCef
 
 CefRefPtr<CefCookieManager> CefCookieManager::GetGlobalManager(CefRefPtr<CefCompletionCallback> callback) {
-    if (!KesCef::Engine().started) return nullptr;
+    if (!KesCef::Engine().started)
+        return nullptr;
     static CefRefPtr<CefCookieManager> manager = new KesCef::CCookieManagerImpl();
-    if (callback != nullptr) CefPostTask(TID_UI, new KesCef::CCompleteTask(callback));
+    if (callback != nullptr)
+        CefPostTask(TID_UI, new KesCef::CCompleteTask(callback));
     return manager;
 }

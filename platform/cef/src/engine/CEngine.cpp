@@ -36,7 +36,8 @@ constexpr int64_t kShutdownGraceMs = 8000;
 constexpr int kRelayTimeoutMs = 5000;
 
 int64_t _NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -110,7 +111,8 @@ void Nudge() {
 
 using namespace KesCef;
 
-bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefPtr<CefApp> application, void*) {
+bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefPtr<CefApp> application,
+                   void*) {
     CEngine& engine = Engine();
     if (engine.started) {
         Loglane::ErrorLog("CefInitialize: the browser layer has already started");
@@ -141,8 +143,9 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefP
         context = webkit_web_context_new_ephemeral();
     } else {
         std::string base = settings.cache_path.ToString();
-        WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-            "base-data-directory", (base + "/data").c_str(), "base-cache-directory", (base + "/cache").c_str(), nullptr);
+        WebKitWebsiteDataManager* manager =
+            webkit_website_data_manager_new("base-data-directory", (base + "/data").c_str(),
+                                            "base-cache-directory", (base + "/cache").c_str(), nullptr);
         context = webkit_web_context_new_with_website_data_manager(manager);
         g_object_unref(manager);
     }
@@ -153,8 +156,8 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefP
     std::string locale = settings.locale.empty() ? "en-US" : settings.locale.ToString();
     const gchar* languages[] = {locale.c_str(), nullptr};
     webkit_web_context_set_preferred_languages(context, languages);
-    std::string program = settings.browser_subprocess_path.empty() ? _SelfExe()
-                                                                   : settings.browser_subprocess_path.ToString();
+    std::string program =
+        settings.browser_subprocess_path.empty() ? _SelfExe() : settings.browser_subprocess_path.ToString();
     webkit_web_context_set_web_extensions_directory(context, _ExtensionDir().c_str());
     webkit_web_context_set_web_extensions_initialization_user_data(
         context, g_variant_new("(si)", program.c_str(), kRelayTimeoutMs));
@@ -183,7 +186,8 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefP
     engine.seedProcessGone = false;
     LaunchSeedProcess(engine.processSeed);
     engine.started = true;
-    Loglane::InfoLog("CefInitialize: engine started (locale %s, render program %s)", locale.c_str(), program.c_str());
+    Loglane::InfoLog("CefInitialize: engine started (locale %s, render program %s)", locale.c_str(),
+                     program.c_str());
     Nudge();
     return true;
 }
@@ -247,7 +251,8 @@ void CefShutdown() {
     std::vector<int> exits;
     for (pid_t pid : processes) {
         int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-        if (fd >= 0) exits.push_back(fd);
+        if (fd >= 0)
+            exits.push_back(fd);
     }
     g_object_unref(engine.context);
     engine.context = nullptr;
@@ -257,8 +262,10 @@ void CefShutdown() {
         while (g_main_context_iteration(main, FALSE)) {
         }
         bool running = false;
-        for (pid_t pid : processes) running = running || IsRunning(pid);
-        if (!running || _NowMs() >= deadline) break;
+        for (pid_t pid : processes)
+            running = running || IsRunning(pid);
+        if (!running || _NowMs() >= deadline)
+            break;
         // Wait for the engine's next event (a process exit closes its
         // sockets), bounded by the next time-out and the deadline.
         gint priority = 0;
@@ -268,17 +275,21 @@ void CefShutdown() {
         gint n = g_main_context_query(main, priority, &timeoutMs, fds.data(), 64);
         n = n < 64 ? n : 64;
         fds.resize(static_cast<size_t>(n));
-        for (int fd : exits) fds.push_back(GPollFD{fd, G_IO_IN, 0});
+        for (int fd : exits)
+            fds.push_back(GPollFD{fd, G_IO_IN, 0});
         int left = static_cast<int>(deadline - _NowMs());
-        if (timeoutMs < 0 || timeoutMs > left) timeoutMs = left;
+        if (timeoutMs < 0 || timeoutMs > left)
+            timeoutMs = left;
         g_poll(fds.data(), static_cast<guint>(fds.size()), timeoutMs);
         g_main_context_check(main, priority, fds.data(), n);
         g_main_context_dispatch(main);
     }
-    for (int fd : exits) close(fd);
+    for (int fd : exits)
+        close(fd);
     for (pid_t pid : processes) {
         if (IsRunning(pid)) {
-            Loglane::ErrorLog("CefShutdown: engine process %d did not end, stopping it", static_cast<int>(pid));
+            Loglane::ErrorLog("CefShutdown: engine process %d did not end, stopping it",
+                              static_cast<int>(pid));
             kill(pid, SIGKILL);
         }
     }

@@ -21,10 +21,12 @@ struct Stat {
 
 bool _ReadStat(pid_t pid, Stat& out) {
     std::string line = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
-    if (line.empty()) return false;
+    if (line.empty())
+        return false;
     size_t open = line.find('(');
     size_t close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close + 4 > line.size()) return false;
+    if (open == std::string::npos || close == std::string::npos || close + 4 > line.size())
+        return false;
     out.comm = line.substr(open + 1, close - open - 1);
     out.state = line[close + 2];
     out.ppid = static_cast<pid_t>(std::atol(line.c_str() + close + 4));
@@ -39,7 +41,8 @@ std::string _CmdLine(pid_t pid) {
 std::string ReadProcFile(const std::string& path) {
     std::string text;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return text;
+    if (fd < 0)
+        return text;
     char chunk[4096];
     for (;;) {
         ssize_t got = read(fd, chunk, sizeof(chunk));
@@ -79,7 +82,8 @@ std::vector<pid_t> EngineDescendants() {
     }
     std::vector<pid_t> found;
     for (pid_t pid : tree) {
-        if (pid == getpid() || all[pid].state == 'Z') continue;
+        if (pid == getpid() || all[pid].state == 'Z')
+            continue;
         const std::string& comm = all[pid].comm;
         if (comm.compare(0, 6, "WebKit") == 0 || _CmdLine(pid).find("--type=renderer") != std::string::npos) {
             found.push_back(pid);

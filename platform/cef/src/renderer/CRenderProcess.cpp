@@ -21,27 +21,50 @@ std::vector<Message>* g_outbox = nullptr;
 
 Value _ToWire(const CefRefPtr<CefV8Value>& v) {
     Value out;
-    if (v == nullptr) return out;
+    if (v == nullptr)
+        return out;
     switch (v->GetKind()) {
-        case CefV8Value::kNull: out.kind = Value::kNull; break;
-        case CefV8Value::kBool: out.kind = Value::kBool; out.b = v->GetBoolValue(); break;
-        case CefV8Value::kInt: out.kind = Value::kInt; out.i = v->GetIntValue(); break;
-        case CefV8Value::kDouble: out.kind = Value::kDouble; out.d = v->GetDoubleValue(); break;
-        case CefV8Value::kString: out.kind = Value::kString; out.s = v->GetStringValue().ToString(); break;
-        default: break;
+        case CefV8Value::kNull:
+            out.kind = Value::kNull;
+            break;
+        case CefV8Value::kBool:
+            out.kind = Value::kBool;
+            out.b = v->GetBoolValue();
+            break;
+        case CefV8Value::kInt:
+            out.kind = Value::kInt;
+            out.i = v->GetIntValue();
+            break;
+        case CefV8Value::kDouble:
+            out.kind = Value::kDouble;
+            out.d = v->GetDoubleValue();
+            break;
+        case CefV8Value::kString:
+            out.kind = Value::kString;
+            out.s = v->GetStringValue().ToString();
+            break;
+        default:
+            break;
     }
     return out;
 }
 
 CefRefPtr<CefV8Value> _FromWire(const Value& v) {
     switch (v.kind) {
-        case Value::kNull: return CefV8Value::CreateNull();
-        case Value::kBool: return CefV8Value::CreateBool(v.b);
-        case Value::kInt: return CefV8Value::CreateInt(v.i);
-        case Value::kDouble: return CefV8Value::CreateDouble(v.d);
-        case Value::kString: return CefV8Value::CreateString(v.s);
-        case Value::kObject: return CefV8Value::CreateObject();
-        default: return CefV8Value::CreateUndefined();
+        case Value::kNull:
+            return CefV8Value::CreateNull();
+        case Value::kBool:
+            return CefV8Value::CreateBool(v.b);
+        case Value::kInt:
+            return CefV8Value::CreateInt(v.i);
+        case Value::kDouble:
+            return CefV8Value::CreateDouble(v.d);
+        case Value::kString:
+            return CefV8Value::CreateString(v.s);
+        case Value::kObject:
+            return CefV8Value::CreateObject();
+        default:
+            return CefV8Value::CreateUndefined();
     }
 }
 
@@ -89,11 +112,25 @@ public:
         for (size_t k = 0; k < args->GetSize(); ++k) {
             Value v;
             switch (args->GetType(k)) {
-                case VTYPE_BOOL: v.kind = Value::kBool; v.b = args->GetBool(k); break;
-                case VTYPE_INT: v.kind = Value::kInt; v.i = args->GetInt(k); break;
-                case VTYPE_DOUBLE: v.kind = Value::kDouble; v.d = args->GetDouble(k); break;
-                case VTYPE_STRING: v.kind = Value::kString; v.s = args->GetString(k).ToString(); break;
-                default: v.kind = Value::kNull; break;
+                case VTYPE_BOOL:
+                    v.kind = Value::kBool;
+                    v.b = args->GetBool(k);
+                    break;
+                case VTYPE_INT:
+                    v.kind = Value::kInt;
+                    v.i = args->GetInt(k);
+                    break;
+                case VTYPE_DOUBLE:
+                    v.kind = Value::kDouble;
+                    v.d = args->GetDouble(k);
+                    break;
+                case VTYPE_STRING:
+                    v.kind = Value::kString;
+                    v.s = args->GetString(k).ToString();
+                    break;
+                default:
+                    v.kind = Value::kNull;
+                    break;
             }
             m.args.push_back(std::move(v));
         }
@@ -102,7 +139,8 @@ public:
     }
     void SetPage(const std::string& url, uint64_t mainFrameId) {
         m_pageUrl = url;
-        if (mainFrameId != 0) m_mainFrameId = mainFrameId;
+        if (mainFrameId != 0)
+            m_mainFrameId = mainFrameId;
     }
 
 private:
@@ -124,9 +162,11 @@ struct Served {
 
 std::string _OnContext(Served& served, CefRefPtr<CefRenderProcessHandler> handler, const ContextFrame& f) {
     CefRefPtr<CRendererBrowser>& browser = served.browsers[f.pageId];
-    if (browser == nullptr) browser = new CRendererBrowser(f.pageId);
+    if (browser == nullptr)
+        browser = new CRendererBrowser(f.pageId);
     browser->SetPage(f.pageUrl, f.isMain ? f.frameId : 0);
-    CefRefPtr<CefFrame> frame = new CRendererFrame(browser.get(), static_cast<int64_t>(f.frameId), f.isMain, f.frameUrl);
+    CefRefPtr<CefFrame> frame =
+        new CRendererFrame(browser.get(), static_cast<int64_t>(f.frameId), f.isMain, f.frameUrl);
     CefRefPtr<CefV8Context> context = new CefV8Context(browser.get(), frame);
     auto key = std::make_pair(f.pageId, f.frameId);
     auto old = served.contexts.find(key);
@@ -166,13 +206,14 @@ std::string _OnCall(Served& served, const CallFrame& f) {
         return EncodeCallReply(reply);
     }
     CefV8ValueList args;
-    for (const Value& v : f.args) args.push_back(_FromWire(v));
+    for (const Value& v : f.args)
+        args.push_back(_FromWire(v));
     CefRefPtr<CefV8Value> retval;
     CefString exception;
     g_outbox = &reply.messages;
     context->Enter();
-    reply.handled = function->GetFunctionHandler()->Execute(function->GetFunctionName(), context->GetGlobal(), args,
-                                                            retval, exception);
+    reply.handled = function->GetFunctionHandler()->Execute(function->GetFunctionName(), context->GetGlobal(),
+                                                            args, retval, exception);
     context->Exit();
     g_outbox = nullptr;
     if (reply.handled) {
@@ -185,12 +226,14 @@ std::string _OnCall(Served& served, const CallFrame& f) {
 
 int _ServeChannel(int fd, CefRefPtr<CefApp> app) {
     CefRefPtr<CefRenderProcessHandler> handler = app != nullptr ? app->GetRenderProcessHandler() : nullptr;
-    if (handler != nullptr) handler->OnWebKitInitialized();
+    if (handler != nullptr)
+        handler->OnWebKitInitialized();
     Served served;
     for (;;) {
         std::string request;
         IoResult rc = ReadFrame(fd, request, -1);
-        if (rc == IoResult::kClosed) break;
+        if (rc == IoResult::kClosed)
+            break;
         if (rc != IoResult::kOk) {
             Loglane::ErrorLog("CefExecuteProcess: render channel read failed");
             break;
@@ -214,7 +257,8 @@ int _ServeChannel(int fd, CefRefPtr<CefApp> app) {
             Loglane::ErrorLog("CefExecuteProcess: unknown frame type %u", PayloadType(request));
             break;
         }
-        if (WriteFrame(fd, answer) != IoResult::kOk) break;
+        if (WriteFrame(fd, answer) != IoResult::kOk)
+            break;
     }
     close(fd);
     return 0;
@@ -233,7 +277,8 @@ int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application, vo
         } else if (a.compare(0, 18, "--kes-cef-channel=") == 0) {
             char* end = nullptr;
             long fd = strtol(a.c_str() + 18, &end, 10);
-            if (end != nullptr && *end == '\0' && fd > 2 && fd < 65536) channel = static_cast<int>(fd);
+            if (end != nullptr && *end == '\0' && fd > 2 && fd < 65536)
+                channel = static_cast<int>(fd);
         }
     }
     if (!hasType) {

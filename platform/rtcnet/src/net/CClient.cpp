@@ -55,7 +55,8 @@ uint64_t WallMicroseconds() {
 
 }  // namespace
 
-CClient::CClient(SClientConfig config, IClientEvents* events) : m_config(std::move(config)), m_events(events) {
+CClient::CClient(SClientConfig config, IClientEvents* events)
+    : m_config(std::move(config)), m_events(events) {
     InitLibrary();
     m_controlTopic = ControlTopic(m_config.userName);
     SAccount account;
@@ -93,8 +94,9 @@ bool CClient::Open() {
     mosquitto_threaded_set(m_mosq, true);
     mosquitto_username_pw_set(m_mosq, m_config.userName.c_str(), m_config.password.c_str());
     if (!m_config.willTopic.empty()) {
-        mosquitto_will_set_v5(m_mosq, m_config.willTopic.c_str(), static_cast<int>(m_config.willPayload.size()),
-                              m_config.willPayload.data(), 1, m_config.willRetain, nullptr);
+        mosquitto_will_set_v5(m_mosq, m_config.willTopic.c_str(),
+                              static_cast<int>(m_config.willPayload.size()), m_config.willPayload.data(), 1,
+                              m_config.willRetain, nullptr);
     }
     mosquitto_connect_v5_callback_set(m_mosq, &CClient::_OnConnect);
     mosquitto_disconnect_v5_callback_set(m_mosq, &CClient::_OnDisconnect);
@@ -152,8 +154,8 @@ int CClient::Publish(const std::string& topic, const std::string& payload, bool 
         epoch = m_epoch;
     }
     int mid = 0;
-    int rc = mosquitto_publish_v5(m_mosq, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1,
-                                  retain, nullptr);
+    int rc = mosquitto_publish_v5(m_mosq, &mid, topic.c_str(), static_cast<int>(payload.size()),
+                                  payload.data(), 1, retain, nullptr);
     if (rc != MOSQ_ERR_SUCCESS) {
         return -1;
     }
@@ -178,8 +180,8 @@ bool CClient::PublishAsync(const std::string& topic, const std::string& payload,
         return false;
     }
     int mid = 0;
-    int rc = mosquitto_publish_v5(m_mosq, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1,
-                                  retain, nullptr);
+    int rc = mosquitto_publish_v5(m_mosq, &mid, topic.c_str(), static_cast<int>(payload.size()),
+                                  payload.data(), 1, retain, nullptr);
     if (rc != MOSQ_ERR_SUCCESS) {
         return false;
     }
@@ -195,8 +197,8 @@ bool CClient::PublishFrame(const std::string& topic, const void* data, size_t si
     if (mosq == nullptr || !IsConnected()) {
         return false;
     }
-    return mosquitto_publish_v5(mosq, nullptr, topic.c_str(), static_cast<int>(size), data, 0, false, nullptr) ==
-           MOSQ_ERR_SUCCESS;
+    return mosquitto_publish_v5(mosq, nullptr, topic.c_str(), static_cast<int>(size), data, 0, false,
+                                nullptr) == MOSQ_ERR_SUCCESS;
 }
 
 void CClient::Subscribe(const std::string& filter) {
@@ -374,8 +376,8 @@ std::string CClient::_LoginMarker() const {
 }
 
 bool CClient::_OnLoginMarker(const std::string&, const std::string& payload) {
-    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root(cJSON_ParseWithLength(payload.data(), payload.size()),
-                                                         &cJSON_Delete);
+    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root(
+        cJSON_ParseWithLength(payload.data(), payload.size()), &cJSON_Delete);
     const cJSON* client = root ? cJSON_GetObjectItemCaseSensitive(root.get(), "client") : nullptr;
     const cJSON* at = root ? cJSON_GetObjectItemCaseSensitive(root.get(), "at") : nullptr;
     if (!cJSON_IsString(client) || !cJSON_IsString(at)) {
@@ -463,9 +465,9 @@ void CClient::_Run() {
         if (!socketUp) {
             std::string host;
             int port = 0;
-            int rc = _Address(host, port)
-                         ? mosquitto_connect_bind_v5(m_mosq, host.c_str(), port, kKeepAliveSeconds, nullptr, nullptr)
-                         : MOSQ_ERR_INVAL;
+            int rc = _Address(host, port) ? mosquitto_connect_bind_v5(m_mosq, host.c_str(), port,
+                                                                      kKeepAliveSeconds, nullptr, nullptr)
+                                          : MOSQ_ERR_INVAL;
             if (rc != MOSQ_ERR_SUCCESS) {
                 nextAttempt = KesClock::NowMs() + backoff;
                 backoff = std::min(backoff * 2, kMaxBackoffMs);

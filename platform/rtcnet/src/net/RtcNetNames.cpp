@@ -94,7 +94,8 @@ bool SAccount::FromUserName(const std::string& userName, SAccount& account) {
 
 std::string RoomTopic(const SAccount& self, const std::string& room, char kind, const std::string& sender,
                       const std::string& track) {
-    std::string topic = "kes/" + self.ServiceLevel() + "/r." + Encode(room) + "/" + std::string(1, kind) + "/" + sender;
+    std::string topic =
+        "kes/" + self.ServiceLevel() + "/r." + Encode(room) + "/" + std::string(1, kind) + "/" + sender;
     if (!track.empty()) {
         topic += "/" + Encode(track);
     }
@@ -102,7 +103,8 @@ std::string RoomTopic(const SAccount& self, const std::string& room, char kind, 
 }
 
 std::string RoomFilter(const SAccount& self, const std::string& room, char kind, bool withTrack) {
-    return "kes/" + self.ServiceLevel() + "/r." + Encode(room) + "/" + std::string(1, kind) + (withTrack ? "/+/+" : "/+");
+    return "kes/" + self.ServiceLevel() + "/r." + Encode(room) + "/" + std::string(1, kind) +
+           (withTrack ? "/+/+" : "/+");
 }
 
 std::string PeerTopic(const SAccount& self, const std::string& peer, char kind, const std::string& sender) {

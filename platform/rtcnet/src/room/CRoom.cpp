@@ -13,7 +13,8 @@ namespace {
 
 std::string NewMarker() {
     static std::atomic<unsigned> counter{0};
-    return std::to_string(getpid()) + "." + std::to_string(++counter) + "." + std::to_string(KesClock::NowMs());
+    return std::to_string(getpid()) + "." + std::to_string(++counter) + "." +
+           std::to_string(KesClock::NowMs());
 }
 
 }  // namespace
@@ -60,7 +61,8 @@ void CRoom::Leave() {
         m_joined = false;
     }
     if (m_client->IsConnected()) {
-        m_client->Publish(RoomTopic(m_self, m_room, 'p', m_userName), WritePresence(record, std::string()), true);
+        m_client->Publish(RoomTopic(m_self, m_room, 'p', m_userName), WritePresence(record, std::string()),
+                          true);
     }
     m_client->Close();
 }
@@ -197,7 +199,8 @@ void CRoom::OnMessage(const std::string& topic, const std::string& payload, bool
     }
     const std::string& sender = levels[4];
     SAccount account;
-    if (!SAccount::FromUserName(sender, account) || account.service != m_self.service || account.app != m_self.app) {
+    if (!SAccount::FromUserName(sender, account) || account.service != m_self.service ||
+        account.app != m_self.app) {
         Loglane::ErrorLog("rtcnet: room %s: a sender level that is no account was ignored", m_room.c_str());
         return;
     }
@@ -238,7 +241,8 @@ void CRoom::_OnPresence(const std::string& sender, const std::string& payload) {
         if (sender == m_userName) {
             SMember own;
             std::string marker;
-            if (payload.empty() || !ReadPresence(payload, own, marker) || marker != m_marker || !m_record.online) {
+            if (payload.empty() || !ReadPresence(payload, own, marker) || marker != m_marker ||
+                !m_record.online) {
                 return;  // an older record of our own, or our will
             }
             if (m_joined) {
@@ -274,7 +278,8 @@ void CRoom::_OnPresence(const std::string& sender, const std::string& payload) {
                 member.online = false;
                 member.dropped = false;
             } else if (!ReadPresence(payload, member, marker)) {
-                Loglane::ErrorLog("rtcnet: room %s: a presence record that is not one was ignored", m_room.c_str());
+                Loglane::ErrorLog("rtcnet: room %s: a presence record that is not one was ignored",
+                                  m_room.c_str());
                 return;
             }
             bool known = found != m_members.end() && before.online;

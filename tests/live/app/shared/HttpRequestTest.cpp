@@ -119,15 +119,15 @@ protected:
         // chunks without a length. (It does end after kEndlessBytes, so that
         // a client without the cap fails the test instead of the machine.)
         auto endless = [](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/octet-stream", [](size_t offset,
-                                                                          httplib::DataSink& sink) {
-                static const std::string chunk(256 * 1024, 'e');
-                if (offset >= kEndlessBytes) {
-                    sink.done();
-                    return true;
-                }
-                return sink.write(chunk.data(), chunk.size());
-            });
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [](size_t offset, httplib::DataSink& sink) {
+                                                 static const std::string chunk(256 * 1024, 'e');
+                                                 if (offset >= kEndlessBytes) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 return sink.write(chunk.data(), chunk.size());
+                                             });
         };
         s.Get("/endless", endless);
         // Headers and one byte, then nothing until the suite ends (or 30 s,

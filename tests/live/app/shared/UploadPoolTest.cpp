@@ -285,14 +285,15 @@ TEST_F(UploadPoolTest, EndlessAnswersAndRedirectsFailAndShutdownEnds) {
     kestest::CLoopbackHttpServer peer;  // after what its handlers use
     auto endless = [&](const httplib::Request&, httplib::Response& res) {
         endlessHits.Add();
-        res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
-            static const std::string chunk(256 * 1024, 'e');
-            if (offset >= 256u * 1024u * 1024u) {
-                sink.done();
-                return true;
-            }
-            return sink.write(chunk.data(), chunk.size());
-        });
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [](size_t offset, httplib::DataSink& sink) {
+                                             static const std::string chunk(256 * 1024, 'e');
+                                             if (offset >= 256u * 1024u * 1024u) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             return sink.write(chunk.data(), chunk.size());
+                                         });
     };
     peer.Raw().Get("/endless", endless);
     peer.Raw().Post("/endless", endless);

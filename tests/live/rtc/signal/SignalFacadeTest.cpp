@@ -99,14 +99,15 @@ protected:
             if (type == SIGNAL_TYPE_AGORA) {
                 entries.push_back(SignalInfo{type, L"sig-app", "s" + account, "lesson-9"});
             } else {
-                entries.push_back(SignalInfo{type, L"nim-app", "n" + account, type == SIGNAL_TYPE_NIM ? "12345" : "77"});
+                entries.push_back(
+                    SignalInfo{type, L"nim-app", "n" + account, type == SIGNAL_TYPE_NIM ? "12345" : "77"});
             }
         }
         return entries;
     }
     static std::string PeerArg(const SignalInfo& entry) {
-        return std::to_string(entry.type) + "," + (entry.type == SIGNAL_TYPE_AGORA ? kSigApp : kNimApp) + "," +
-               entry.token + "," + entry.roomId;
+        return std::to_string(entry.type) + "," + (entry.type == SIGNAL_TYPE_AGORA ? kSigApp : kNimApp) +
+               "," + entry.token + "," + entry.roomId;
     }
     void Start(uint32_t uid, const std::vector<SignalInfo>& entries) {
         ASSERT_EQ(m_manager->Create(uid, entries), 0);
@@ -153,7 +154,8 @@ TEST_F(SignalFacadeTest, TwoManagersExchangeOnEveryChannelAndDropTheirOwnEcho) {
     EXPECT_TRUE(m_handler->lines.WaitFor("msg 1002 {\"fromID\":\"3000000000\"}", 3));
     // A student connection publishing under the teacher's name is refused.
     CQuietEvents quiet;
-    CClient forger(SClientConfig{AgoraSigUserName(kSigApp, "1002"), "s1002", "", "", true, "", false}, &quiet);
+    CClient forger(SClientConfig{AgoraSigUserName(kSigApp, "1002"), "s1002", "", "", true, "", false},
+                   &quiet);
     ASSERT_TRUE(forger.Open());
     ASSERT_TRUE(forger.WaitConnected(10000));
     EXPECT_EQ(forger.Publish(RoomTopic(SAccount{kServiceAgoraSignal, kSigApp, "1002"}, "lesson-9", 'm',

@@ -54,7 +54,8 @@ class SignalMgrTest : public testing::Test, public MgrRig {};
 
 TEST_F(SignalMgrTest, ChannelsAreSetUpInOrderAndJoinAfterTheirLogin) {
     Start({2, 0, 1, 0});  // a second entry of a type is skipped
-    EXPECT_EQ(m_calls.Lines(), (std::vector<std::string>{"init 0", "init 1", "init 2", "login 0", "login 1", "login 2"}));
+    EXPECT_EQ(m_calls.Lines(),
+              (std::vector<std::string>{"init 0", "init 1", "init 2", "login 0", "login 1", "login 2"}));
     m_manager.onSignalLoginSuccess(1, nullptr);
     EXPECT_EQ(m_calls.Count("join 1"), 1);
     EXPECT_EQ(m_manager.GetSignalState(1), SIGNAL_STATE_LOGINING);

@@ -37,7 +37,9 @@ void Print(const std::string& line) {
 class CPrintingHandler : public ISignalMsgEventHandler {
 public:
     void OnSignalReady() override { Print("ready"); }
-    void OnSignalFailed(int code, std::map<int, SignalFailInfo>) override { Print("failed " + std::to_string(code)); }
+    void OnSignalFailed(int code, std::map<int, SignalFailInfo>) override {
+        Print("failed " + std::to_string(code));
+    }
     void OnSignalReconnecting() override { Print("reconnecting"); }
     void OnReceiveMsg(std::string text, uint32_t uid) override {
         std::string line = "msg " + std::to_string(uid) + " " + text;

@@ -71,9 +71,14 @@ TEST(SignalTextTest, SenderAccountsAreUnsigned32BitDecimalsOnly) {
         bool ok;
         uint32_t uid;
     } cases[] = {
-        {"1001", true, 1001},        {"3000000000", true, 3000000000u}, {"4294967295", true, 4294967295u},
-        {"4294967296", false, 0},    {"-1", false, 0},                  {"12ab", false, 0},
-        {"", false, 0},              {"00000000001", false, 0},
+        {"1001", true, 1001},
+        {"3000000000", true, 3000000000u},
+        {"4294967295", true, 4294967295u},
+        {"4294967296", false, 0},
+        {"-1", false, 0},
+        {"12ab", false, 0},
+        {"", false, 0},
+        {"00000000001", false, 0},
     };
     for (const auto& c : cases) {
         uint32_t uid = 0;
@@ -88,7 +93,8 @@ TEST(SignalTextTest, ChatRoomIdsAreTheLeadingSignedDigits) {
     struct {
         const char* channel;
         int64_t room;
-    } cases[] = {{"12345", 12345}, {"abc", 0}, {"  -7x", -7}, {"+42", 42}, {"9223372036854775808", INT64_MAX}, {"", 0}};
+    } cases[] = {{"12345", 12345}, {"abc", 0}, {"  -7x", -7}, {"+42", 42}, {"9223372036854775808", INT64_MAX},
+                 {"", 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(CNimSignalMsg::RoomId(c.channel), c.room) << c.channel;
     }
@@ -133,8 +139,8 @@ TEST(SingleCallBackTest, SdkCodesBecomeFailureKinds) {
     callback.onMessageChannelReceive("c", 1, "teacher", 7, 0, "x", 1);
     callback.onMessageChannelReceive("c", 1, "4294967296", 10, 0, "x", 1);
     std::vector<std::string> expected = {
-        "1029 0 5 102", "1029 0 6 103", "1029 0 7 101", "1030 0 1 201", "1030 0 2 204", "1030 0 3 209",
-        "1030 0 4 205", "1035 0 2 c",   "1035 0 4 c",   "1056 0 3000000000 hi",
+        "1029 0 5 102", "1029 0 6 103", "1029 0 7 101", "1030 0 1 201", "1030 0 2 204",
+        "1030 0 3 209", "1030 0 4 205", "1035 0 2 c",   "1035 0 4 c",   "1056 0 3000000000 hi",
     };
     EXPECT_EQ(events.lines.Lines(), expected);
 

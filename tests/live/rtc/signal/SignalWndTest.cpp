@@ -93,7 +93,8 @@ TEST_F(SignalWndTest, EventsFromFourThreadsAreHandledOnTheUiThreadInEachThreadsO
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([window, t] {
             for (int i = 0; i < kEach; ++i) {
-                window->OnCallBack(WM_SIGNAL_INSTANT_RECEIVE, reinterpret_cast<WPARAM>(Record(100 + t, i)), 0);
+                window->OnCallBack(WM_SIGNAL_INSTANT_RECEIVE, reinterpret_cast<WPARAM>(Record(100 + t, i)),
+                                   0);
             }
         });
     }

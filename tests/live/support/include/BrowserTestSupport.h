@@ -63,7 +63,9 @@ public:
     // Made on the UI thread (the test's thread).
     explicit CRecordingClient(const CProbeLoop* loop);
     CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
-    void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int status) override { loads.push_back(status); }
+    void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int status) override {
+        loads.push_back(status);
+    }
     bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source,
                                   CefRefPtr<CefProcessMessage> message) override;
     // The texts of the messages of one name.

@@ -23,7 +23,8 @@ class CPageWndHandler : public SOUI::TObjRefImpl<SOUI::IRealWndHandler> {
 public:
     HWND OnRealWndCreate(SOUI::SRealWnd* real) override {
         const SOUI::SStringW& cls = real->GetRealWndParam().m_strClassName;
-        if (cls != L"cefWebPage" && cls != L"popupbrowserex") return nullptr;
+        if (cls != L"cefWebPage" && cls != L"popupbrowserex")
+            return nullptr;
         auto* page = new KESTRIN::CefWnd(nullptr);
         HWND host = real->GetContainer() != nullptr ? real->GetContainer()->GetHostHwnd() : nullptr;
         if (!page->Create(host, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, 0)) {

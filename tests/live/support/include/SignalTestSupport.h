@@ -30,7 +30,8 @@ public:
     void OnSignalFailed(int code, std::map<int, SignalFailInfo> errors) override {
         std::string line = "failed " + std::to_string(code);
         for (const auto& [type, info] : errors) {
-            line += " " + std::to_string(type) + ":" + std::to_string(info.scode) + ":" + std::to_string(info.ecode);
+            line += " " + std::to_string(type) + ":" + std::to_string(info.scode) + ":" +
+                    std::to_string(info.ecode);
         }
         lines.Add(line);
     }
