@@ -37,7 +37,7 @@ namespace {
 constexpr int kCalls = 1000;
 constexpr int kBoundMs = 120000;
 
-double _NowMs() {
+double NowMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
@@ -49,7 +49,7 @@ struct Result {
     bool ok = false;
 };
 
-double _Percentile(std::vector<double> values, double p) {
+double Percentile(std::vector<double> values, double p) {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
@@ -58,7 +58,7 @@ double _Percentile(std::vector<double> values, double p) {
 }
 
 // Resident memory of this program and every process under it.
-long _TreeRssKb() {
+long TreeRssKb() {
     std::map<int, int> parent;
     std::map<int, long> rss;
     DIR* dir = opendir("/proc");
@@ -100,7 +100,7 @@ public:
                                   CefRefPtr<CefProcessMessage> message) override {
         if (message->GetName().ToString() != "JsCallNativeFun")
             return false;
-        double now = _NowMs();
+        double now = NowMs();
         if (m_calls < 0) {
             m_result.startMs = now - m_start;
         } else {
@@ -111,7 +111,7 @@ public:
             PostQuitMessage(0);
             return true;
         }
-        m_sent = _NowMs();
+        m_sent = NowMs();
         browser->GetMainFrame()->ExecuteJavaScript("JsCallNativeFun('" + std::to_string(m_calls) + "')", "",
                                                    0);
         return true;
@@ -141,9 +141,9 @@ private:
     UINT_PTR m_timer;
 };
 
-Result _RunStack(const std::string& url) {
+Result RunStack(const std::string& url) {
     Result result;
-    double start = _NowMs();
+    double start = NowMs();
     InitCef();
     CefRefPtr<CBenchClient> client = new CBenchClient(result, start);
     CefWindowInfo info;
@@ -160,7 +160,7 @@ Result _RunStack(const std::string& url) {
     loop.Run();
     loop.RemoveMessageFilter(&bound);
     KillTimer(nullptr, timer);
-    result.rssKb = _TreeRssKb();
+    result.rssKb = TreeRssKb();
     browser->GetHost()->CloseBrowser(true);
     // The browser layer starts once per process: the window runs below use
     // it too, and main shuts it down.
@@ -170,9 +170,9 @@ Result _RunStack(const std::string& url) {
 // The browser window: a page call reaching EventWebViewNotify on a CefWnd,
 // started by CefWnd::ExecuteJavaScript either as the call itself or as a
 // "ListenClientCmd" notice that the page answers with the call.
-Result _RunWindow(const std::string& url, bool throughListen) {
+Result RunWindow(const std::string& url, bool throughListen) {
     Result result;
-    double start = _NowMs();
+    double start = NowMs();
     InitCef();
     SOUI::SApplication app(nullptr, nullptr, L"SOUIHOST");
     KESTRIN::CefWnd wnd;
@@ -182,7 +182,7 @@ Result _RunWindow(const std::string& url, bool throughListen) {
     int calls = -1;
     wnd.GetEventSet()->subscribeEvent(
         KESTRIN::EVT_WEBVIEW_NOTIFY, SOUI::SlotFunctor([&](SOUI::EventArgs*) {
-            double now = _NowMs();
+            double now = NowMs();
             if (calls < 0) {
                 result.startMs = now - start;
             } else {
@@ -193,7 +193,7 @@ Result _RunWindow(const std::string& url, bool throughListen) {
                 PostQuitMessage(0);
                 return true;
             }
-            sent = _NowMs();
+            sent = NowMs();
             std::string n = std::to_string(calls);
             std::string script = throughListen
                                      ? "ListenClientCmd('{\"msg\":\"Bench\", \"data\":{\"n\":" + n + "}}')"
@@ -209,7 +209,7 @@ Result _RunWindow(const std::string& url, bool throughListen) {
     loop.Run();
     loop.RemoveMessageFilter(&bound);
     KillTimer(nullptr, timer);
-    result.rssKb = _TreeRssKb();
+    result.rssKb = TreeRssKb();
     wnd.DestroyWindow();
     return result;
 }
@@ -220,9 +220,9 @@ class CTimedBrowser : public KESTRIN::Browser {
 public:
     void OnPaint(CefRefPtr<CefBrowser> browser, PaintElementType type, const RectList& dirty,
                  const void* buffer, int width, int height) override {
-        double begin = _NowMs();
+        double begin = NowMs();
         KESTRIN::Browser::OnPaint(browser, type, dirty, buffer, width, height);
-        copies.push_back(_NowMs() - begin);
+        copies.push_back(NowMs() - begin);
         lastWidth = width;
         lastHeight = height;
     }
@@ -230,7 +230,7 @@ public:
     int lastWidth = 0, lastHeight = 0;
 };
 
-void _RunPaint(const std::string& url) {
+void RunPaint(const std::string& url) {
     InitCef();
     SOUI::SApplication app(nullptr, nullptr, L"SOUIHOST");
     SOUI::SHostWnd host;
@@ -250,19 +250,19 @@ void _RunPaint(const std::string& url) {
     loop.RemoveMessageFilter(&warmBound);
     KillTimer(nullptr, warm);
     browser->copies.clear();
-    double begin = _NowMs();
+    double begin = NowMs();
     UINT_PTR timer = SetTimer(nullptr, 0, 3000, nullptr);
     CBound bound(timer);
     loop.AddMessageFilter(&bound);
     loop.Run();
     loop.RemoveMessageFilter(&bound);
     KillTimer(nullptr, timer);
-    double seconds = (_NowMs() - begin) / 1000.0;
+    double seconds = (NowMs() - begin) / 1000.0;
     printf(
         "windowless %dx%d animated page: %.1f paints per second reach OnPaint (at most 60), copy median %.3f "
         "ms, p99 %.3f ms\n",
         browser->lastWidth, browser->lastHeight, static_cast<double>(browser->copies.size()) / seconds,
-        _Percentile(browser->copies, 0.5), _Percentile(browser->copies, 0.99));
+        Percentile(browser->copies, 0.5), Percentile(browser->copies, 0.99));
     browser->CloseBrowser();
     host.DestroyWindow();
 }
@@ -276,11 +276,11 @@ struct RawRun {
     GMainLoop* loop;
 };
 
-gboolean _OnRawMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+gboolean OnRawMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
     RawRun* run = static_cast<RawRun*>(data);
     if (g_strcmp0(webkit_user_message_get_name(message), "RawCall") != 0)
         return FALSE;
-    double now = _NowMs();
+    double now = NowMs();
     if (run->calls < 0) {
         run->result->startMs = now - run->start;
     } else {
@@ -291,21 +291,21 @@ gboolean _OnRawMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer
         g_main_loop_quit(run->loop);
         return TRUE;
     }
-    run->sent = _NowMs();
+    run->sent = NowMs();
     std::string script = "RawCall('" + std::to_string(run->calls) + "')";
     webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                         nullptr);
     return TRUE;
 }
 
-gboolean _OnRawBound(gpointer loop) {
+gboolean OnRawBound(gpointer loop) {
     g_main_loop_quit(static_cast<GMainLoop*>(loop));
     return G_SOURCE_REMOVE;
 }
 
-Result _RunRaw(const std::string& url) {
+Result RunRaw(const std::string& url) {
     Result result;
-    RawRun run{&result, _NowMs(), 0, -1, g_main_loop_new(nullptr, FALSE)};
+    RawRun run{&result, NowMs(), 0, -1, g_main_loop_new(nullptr, FALSE)};
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     webkit_web_context_set_web_extensions_directory(context, KES_BENCH_RAW_EXTENSION_DIR);
     WebKitSettings* settings = webkit_settings_new();
@@ -316,12 +316,12 @@ Result _RunRaw(const std::string& url) {
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show_all(window);
-    g_signal_connect(view, "user-message-received", G_CALLBACK(_OnRawMessage), &run);
+    g_signal_connect(view, "user-message-received", G_CALLBACK(OnRawMessage), &run);
     webkit_web_view_load_uri(view, url.c_str());
-    guint bound = g_timeout_add(kBoundMs, _OnRawBound, run.loop);
+    guint bound = g_timeout_add(kBoundMs, OnRawBound, run.loop);
     g_main_loop_run(run.loop);
     g_source_remove(bound);
-    result.rssKb = _TreeRssKb();
+    result.rssKb = TreeRssKb();
     gtk_widget_destroy(window);
     g_object_unref(settings);
     g_object_unref(context);
@@ -329,9 +329,9 @@ Result _RunRaw(const std::string& url) {
     return result;
 }
 
-void _Print(const char* name, const Result& r) {
+void Print(const char* name, const Result& r) {
     printf("%-10s start to first page %8.1f ms   call median %7.3f ms   p99 %7.3f ms   resident %7.1f MB%s\n",
-           name, r.startMs, _Percentile(r.calls, 0.5), _Percentile(r.calls, 0.99),
+           name, r.startMs, Percentile(r.calls, 0.5), Percentile(r.calls, 0.99),
            static_cast<double>(r.rssKb) / 1024.0, r.ok ? "" : "   (INCOMPLETE)");
 }
 
@@ -346,12 +346,12 @@ int main(int argc, char** argv) {
     }
     setenv("NO_AT_BRIDGE", "1", 0);
     setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-    double gtkStart = _NowMs();
+    double gtkStart = NowMs();
     if (!gtk_init_check(nullptr, nullptr)) {
         fprintf(stderr, "browser_bench: no display (run under xvfb-run)\n");
         return 2;
     }
-    double gtkMs = _NowMs() - gtkStart;
+    double gtkMs = NowMs() - gtkStart;
 
     httplib::Server server;
     server.Get("/stack", [](const httplib::Request&, httplib::Response& res) {
@@ -378,11 +378,11 @@ int main(int argc, char** argv) {
     std::thread serving([&] { server.listen_after_bind(); });
     std::string base = "http://127.0.0.1:" + std::to_string(port);
 
-    Result raw = _RunRaw(base + "/raw");
-    Result stack = _RunStack(base + "/stack");
-    Result window = _RunWindow(base + "/window", false);
-    Result listen = _RunWindow(base + "/window", true);
-    _RunPaint(base + "/animated");
+    Result raw = RunRaw(base + "/raw");
+    Result stack = RunStack(base + "/stack");
+    Result window = RunWindow(base + "/window", false);
+    Result listen = RunWindow(base + "/window", true);
+    RunPaint(base + "/animated");
     ShutdownCef();
     server.stop();
     serving.join();
@@ -391,21 +391,21 @@ int main(int argc, char** argv) {
         "browser_bench: %d calls each, every call started after the previous one arrived (GTK start %.1f ms, "
         "not counted)\n",
         kCalls, gtkMs);
-    _Print("raw", raw);
-    _Print("stack", stack);
-    _Print("window", window);
-    _Print("listen", listen);
-    double rawMedian = _Percentile(raw.calls, 0.5);
+    Print("raw", raw);
+    Print("stack", stack);
+    Print("window", window);
+    Print("listen", listen);
+    double rawMedian = Percentile(raw.calls, 0.5);
     if (rawMedian > 0 && raw.startMs > 0) {
-        double callRatio = _Percentile(stack.calls, 0.5) / rawMedian;
+        double callRatio = Percentile(stack.calls, 0.5) / rawMedian;
         printf("ratio stack/raw: call median %.2fx (target at most 1.5x: %s), p99 %.2fx, start %.2fx\n",
                callRatio, callRatio <= 1.5 ? "MET" : "MISSED",
-               _Percentile(stack.calls, 0.99) / _Percentile(raw.calls, 0.99), stack.startMs / raw.startMs);
+               Percentile(stack.calls, 0.99) / Percentile(raw.calls, 0.99), stack.startMs / raw.startMs);
         for (const auto& named : {std::make_pair("window", &window), std::make_pair("listen", &listen)}) {
             printf("ratio %s/raw: call median %.2fx, p99 %.2fx; %s/stack median %.2fx\n", named.first,
-                   _Percentile(named.second->calls, 0.5) / rawMedian,
-                   _Percentile(named.second->calls, 0.99) / _Percentile(raw.calls, 0.99), named.first,
-                   _Percentile(named.second->calls, 0.5) / _Percentile(stack.calls, 0.5));
+                   Percentile(named.second->calls, 0.5) / rawMedian,
+                   Percentile(named.second->calls, 0.99) / Percentile(raw.calls, 0.99), named.first,
+                   Percentile(named.second->calls, 0.5) / Percentile(stack.calls, 0.5));
         }
     }
     return raw.ok && stack.ok && window.ok && listen.ok ? 0 : 1;

@@ -5,7 +5,7 @@
 namespace {
 WebKitWebExtension* g_extension = nullptr;
 
-JSCValue* _OnRawCall(GPtrArray* args, gpointer data) {
+JSCValue* OnRawCall(GPtrArray* args, gpointer data) {
     guint64 pageId = GPOINTER_TO_SIZE(data);
     JSCContext* context = jsc_context_get_current();
     WebKitWebPage* page = webkit_web_extension_get_page(g_extension, pageId);
@@ -20,10 +20,10 @@ JSCValue* _OnRawCall(GPtrArray* args, gpointer data) {
     return jsc_value_new_undefined(context);
 }
 
-void _OnCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+void OnCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
     JSCValue* global = jsc_context_get_global_object(context);
-    JSCValue* function = jsc_value_new_function_variadic(context, "RawCall", G_CALLBACK(_OnRawCall),
+    JSCValue* function = jsc_value_new_function_variadic(context, "RawCall", G_CALLBACK(OnRawCall),
                                                          GSIZE_TO_POINTER(webkit_web_page_get_id(page)),
                                                          nullptr, JSC_TYPE_VALUE);
     jsc_value_object_set_property(global, "RawCall", function);
@@ -35,6 +35,6 @@ void _OnCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* fram
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
     g_extension = extension;
-    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(_OnCleared),
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(OnCleared),
                      nullptr);
 }

@@ -20,7 +20,7 @@
 namespace {
 
 // A moving camera-like picture: gradients, a disc and some noise.
-void _MakeFrame(std::vector<uint8_t>& frame, int width, int height, int index) {
+void MakeFrame(std::vector<uint8_t>& frame, int width, int height, int index) {
     const int cw = width / 2;
     const int ch = height / 2;
     uint8_t* y = frame.data();
@@ -46,7 +46,7 @@ void _MakeFrame(std::vector<uint8_t>& frame, int width, int height, int index) {
     }
 }
 
-double _Seconds(std::chrono::steady_clock::time_point start) {
+double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     const int kDistinct = 8;
     std::vector<std::vector<uint8_t>> input(kDistinct, std::vector<uint8_t>(frameSize));
     for (int i = 0; i < kDistinct; ++i) {
-        _MakeFrame(input[i], width, height, i);
+        MakeFrame(input[i], width, height, i);
     }
     const std::filesystem::path ours = std::filesystem::path(dir) / "face_bench_ours.jpg";
     const std::filesystem::path theirs = std::filesystem::path(dir) / "face_bench_turbo.jpg";
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        oursSeconds += _Seconds(start);
+        oursSeconds += Seconds(start);
 
         start = std::chrono::steady_clock::now();
         for (int i = 0; i < count; ++i) {
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
             }
             std::fclose(file);
         }
-        theirSeconds += _Seconds(start);
+        theirSeconds += Seconds(start);
     }
     oursBytes = std::filesystem::file_size(ours);
     theirBytes = std::filesystem::file_size(theirs);

@@ -23,11 +23,11 @@
 
 namespace {
 
-double _Ms(std::chrono::steady_clock::time_point start) {
+double Ms(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-int _CountWindows() {
+int CountWindows() {
     int count = 0;
     EnumWindows(
         [](HWND, LPARAM param) -> BOOL {
@@ -39,7 +39,7 @@ int _CountWindows() {
 }
 
 // The floor: every window listed and its title read.
-int _FloorRound() {
+int FloorRound() {
     int titles = 0;
     EnumWindows(
         [](HWND window, LPARAM param) -> BOOL {
@@ -94,29 +94,29 @@ int main(int argc, char** argv) {
     }
     int expected = processes * windows;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (_CountWindows() < expected && std::chrono::steady_clock::now() < deadline) {
+    while (CountWindows() < expected && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    int found = _CountWindows();
+    int found = CountWindows();
     printf("windows: %d of %d processes\n", found, processes);
 
     CVsCodePluginHelper& helper = CVsCodePluginHelper::GetInstance();
     for (int i = 0; i < 5; ++i) {  // warm up both
-        _FloorRound();
+        FloorRound();
         helper.CheckPluginWnd();
     }
     double floorMs = 0;
     double helperMs = 0;
     for (int i = 0; i < rounds; ++i) {
         auto start = std::chrono::steady_clock::now();
-        _FloorRound();
-        floorMs += _Ms(start);
+        FloorRound();
+        floorMs += Ms(start);
         start = std::chrono::steady_clock::now();
         if (helper.CheckPluginWnd() != 0) {
             printf("a tool window was found: the round is not the one measured\n");
             break;
         }
-        helperMs += _Ms(start);
+        helperMs += Ms(start);
     }
     floorMs /= rounds;
     helperMs /= rounds;

@@ -48,7 +48,7 @@ struct FunctionData {
     unsigned generation;
 };
 
-void _OnChildExit(GPid pid, gint, gpointer) {
+void OnChildExit(GPid pid, gint, gpointer) {
     g_spawn_close_pid(pid);
 }
 
@@ -78,11 +78,11 @@ bool StartSubProcess() {
     g_channel = pair[0];
     ++g_generation;
     g_answered = false;
-    g_child_watch_add(pid, _OnChildExit, nullptr);
+    g_child_watch_add(pid, OnChildExit, nullptr);
     return true;
 }
 
-void _SendToView(WebKitWebPage* page, const std::string& name, GVariant* parameters) {
+void SendToView(WebKitWebPage* page, const std::string& name, GVariant* parameters) {
     if (page == nullptr) {
         if (parameters != nullptr)
             g_variant_unref(g_variant_ref_sink(parameters));
@@ -93,11 +93,11 @@ void _SendToView(WebKitWebPage* page, const std::string& name, GVariant* paramet
 }
 
 // The browser process logs what the relay reports (this module has no log).
-void _Log(WebKitWebPage* page, const std::string& text) {
-    _SendToView(page, "kes-cef-log", g_variant_new_string(text.c_str()));
+void Log(WebKitWebPage* page, const std::string& text) {
+    SendToView(page, "kes-cef-log", g_variant_new_string(text.c_str()));
 }
 
-GVariant* _ToVariant(const Value& v) {
+GVariant* ToVariant(const Value& v) {
     switch (v.kind) {
         case Value::kBool:
             return g_variant_new_boolean(v.b);
@@ -112,22 +112,22 @@ GVariant* _ToVariant(const Value& v) {
     }
 }
 
-void _SendMessages(WebKitWebPage* page, const std::vector<Message>& messages) {
+void SendMessages(WebKitWebPage* page, const std::vector<Message>& messages) {
     for (const Message& m : messages) {
         GVariantBuilder builder;
         g_variant_builder_init(&builder, G_VARIANT_TYPE("av"));
         for (const Value& v : m.args) {
-            g_variant_builder_add(&builder, "v", _ToVariant(v));
+            g_variant_builder_add(&builder, "v", ToVariant(v));
         }
-        _SendToView(page, m.name, g_variant_builder_end(&builder));
+        SendToView(page, m.name, g_variant_builder_end(&builder));
     }
 }
 
 // A relay that failed once is out of step with the sub-process: it is closed
 // and the page's functions answer undefined from then on.
-void _TurnOff(WebKitWebPage* page, uint64_t pageId, const char* what) {
+void TurnOff(WebKitWebPage* page, uint64_t pageId, const char* what) {
     if (g_pagesOff.insert(pageId).second) {
-        _Log(page, std::string("render relay: ") + what + "; page functions of this page are off");
+        Log(page, std::string("render relay: ") + what + "; page functions of this page are off");
     }
     if (g_channel >= 0) {
         close(g_channel);
@@ -135,7 +135,7 @@ void _TurnOff(WebKitWebPage* page, uint64_t pageId, const char* what) {
     }
 }
 
-const char* _Describe(IoResult rc) {
+const char* Describe(IoResult rc) {
     switch (rc) {
         case IoResult::kClosed:
             return "the render sub-process has gone";
@@ -160,9 +160,9 @@ void AwaitAnswerAwake(int fd) {
 }
 
 // One request and its answer; false after turning the page's bridge off.
-bool _Exchange(WebKitWebPage* page, uint64_t pageId, const std::string& request, std::string& answer) {
+bool Exchange(WebKitWebPage* page, uint64_t pageId, const std::string& request, std::string& answer) {
     if (g_channel < 0) {
-        _TurnOff(page, pageId, "no render sub-process");
+        TurnOff(page, pageId, "no render sub-process");
         return false;
     }
     IoResult rc = WriteFrame(g_channel, request);
@@ -173,14 +173,14 @@ bool _Exchange(WebKitWebPage* page, uint64_t pageId, const std::string& request,
         rc = ReadFrame(g_channel, answer, g_answered ? g_timeoutMs : std::max(g_timeoutMs, kStartTimeoutMs));
     }
     if (rc != IoResult::kOk) {
-        _TurnOff(page, pageId, _Describe(rc));
+        TurnOff(page, pageId, Describe(rc));
         return false;
     }
     g_answered = true;
     return true;
 }
 
-Value _FromJs(JSCValue* v) {
+Value FromJs(JSCValue* v) {
     Value out;
     if (jsc_value_is_undefined(v)) {
         out.kind = Value::kUndefined;
@@ -209,7 +209,7 @@ Value _FromJs(JSCValue* v) {
     return out;
 }
 
-JSCValue* _ToJs(JSCContext* context, const Value& v) {
+JSCValue* ToJs(JSCContext* context, const Value& v) {
     switch (v.kind) {
         case Value::kNull:
             return jsc_value_new_null(context);
@@ -226,7 +226,7 @@ JSCValue* _ToJs(JSCContext* context, const Value& v) {
     }
 }
 
-JSCValue* _OnCall(GPtrArray* args, gpointer userData) {
+JSCValue* OnCall(GPtrArray* args, gpointer userData) {
     FunctionData* data = static_cast<FunctionData*>(userData);
     JSCContext* context = jsc_context_get_current();
     WebKitWebPage* page = webkit_web_extension_get_page(g_extension, data->pageId);
@@ -234,7 +234,7 @@ JSCValue* _OnCall(GPtrArray* args, gpointer userData) {
         return jsc_value_new_undefined(context);
     }
     if (data->generation != g_generation) {
-        _TurnOff(page, data->pageId, "the render sub-process that served this page has gone");
+        TurnOff(page, data->pageId, "the render sub-process that served this page has gone");
         return jsc_value_new_undefined(context);
     }
     CallFrame call;
@@ -242,30 +242,30 @@ JSCValue* _OnCall(GPtrArray* args, gpointer userData) {
     call.frameId = data->frameId;
     call.name = data->name;
     for (guint k = 0; args != nullptr && k < args->len; ++k) {
-        call.args.push_back(_FromJs(static_cast<JSCValue*>(g_ptr_array_index(args, k))));
+        call.args.push_back(FromJs(static_cast<JSCValue*>(g_ptr_array_index(args, k))));
     }
     std::string answer;
-    if (!_Exchange(page, data->pageId, EncodeCall(call), answer)) {
+    if (!Exchange(page, data->pageId, EncodeCall(call), answer)) {
         return jsc_value_new_undefined(context);
     }
     CallReply reply;
     if (!DecodeCallReply(answer, reply)) {
-        _TurnOff(page, data->pageId, "the render sub-process sent a malformed answer");
+        TurnOff(page, data->pageId, "the render sub-process sent a malformed answer");
         return jsc_value_new_undefined(context);
     }
-    _SendMessages(page, reply.messages);
+    SendMessages(page, reply.messages);
     if (reply.hasException) {
         jsc_context_throw(context, reply.exception.c_str());
         return jsc_value_new_undefined(context);
     }
-    return _ToJs(context, reply.retval);
+    return ToJs(context, reply.retval);
 }
 
-void _FreeFunctionData(gpointer data) {
+void FreeFunctionData(gpointer data) {
     delete static_cast<FunctionData*>(data);
 }
 
-void _OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     uint64_t pageId = webkit_web_page_get_id(page);
     if (g_pagesOff.count(pageId) != 0) {
         return;
@@ -283,21 +283,21 @@ void _OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKi
     context.frameUrl = frameUrl != nullptr ? frameUrl : "";
     context.pageUrl = pageUrl != nullptr ? pageUrl : "";
     std::string answer;
-    if (!_Exchange(page, pageId, EncodeContext(context), answer)) {
+    if (!Exchange(page, pageId, EncodeContext(context), answer)) {
         return;
     }
     ContextReply reply;
     if (!DecodeContextReply(answer, reply)) {
-        _TurnOff(page, pageId, "the render sub-process sent a malformed answer");
+        TurnOff(page, pageId, "the render sub-process sent a malformed answer");
         return;
     }
-    _SendMessages(page, reply.messages);
+    SendMessages(page, reply.messages);
     JSCContext* js = webkit_frame_get_js_context_for_script_world(frame, world);
     JSCValue* global = jsc_context_get_global_object(js);
     for (const std::string& name : reply.functions) {
         FunctionData* data = new FunctionData{pageId, context.frameId, name, g_generation};
-        JSCValue* function = jsc_value_new_function_variadic(js, name.c_str(), G_CALLBACK(_OnCall), data,
-                                                             _FreeFunctionData, JSC_TYPE_VALUE);
+        JSCValue* function = jsc_value_new_function_variadic(js, name.c_str(), G_CALLBACK(OnCall), data,
+                                                             FreeFunctionData, JSC_TYPE_VALUE);
         jsc_value_object_set_property(global, name.c_str(), function);
         g_object_unref(function);
     }
@@ -308,7 +308,7 @@ void _OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKi
 // Script that the browser process runs in the page's main frame. It runs
 // here, in the page's own process, so the browser process holds no script
 // engine objects.
-gboolean _OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
     if (g_strcmp0(webkit_user_message_get_name(message), "kes-cef-execute") != 0) {
         return FALSE;
     }
@@ -334,8 +334,8 @@ gboolean _OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointe
     return TRUE;
 }
 
-void _OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
-    g_signal_connect(page, "user-message-received", G_CALLBACK(_OnPageMessage), nullptr);
+void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+    g_signal_connect(page, "user-message-received", G_CALLBACK(OnPageMessage), nullptr);
 }
 
 }  // namespace
@@ -352,8 +352,8 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
         g_timeoutMs = timeoutMs;
     }
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
-                     G_CALLBACK(_OnWindowObjectCleared), nullptr);
-    g_signal_connect(extension, "page-created", G_CALLBACK(_OnPageCreated), nullptr);
+                     G_CALLBACK(OnWindowObjectCleared), nullptr);
+    g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
     g_program = program != nullptr ? program : "";
     StartSubProcess();
 }

@@ -144,7 +144,7 @@ bool Reader::Msg(Message& m) {
 }
 
 namespace {
-bool _Messages(Reader& r, std::vector<Message>& out) {
+bool Messages(Reader& r, std::vector<Message>& out) {
     uint32_t n = 0;
     if (!r.U32(n))
         return false;
@@ -157,12 +157,12 @@ bool _Messages(Reader& r, std::vector<Message>& out) {
     return true;
 }
 
-bool _Type(Reader& r, FrameType expected) {
+bool Type(Reader& r, FrameType expected) {
     uint8_t t = 0;
     return r.U8(t) && t == expected;
 }
 
-int64_t _NowMs() {
+int64_t NowMs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
@@ -216,14 +216,14 @@ std::string EncodeCallReply(const CallReply& r) {
 bool DecodeContext(const std::string& payload, ContextFrame& f) {
     Reader r(payload);
     uint8_t isMain = 0;
-    return _Type(r, kContext) && r.U64(f.pageId) && r.U64(f.frameId) && r.U8(isMain) &&
+    return Type(r, kContext) && r.U64(f.pageId) && r.U64(f.frameId) && r.U8(isMain) &&
            (f.isMain = isMain != 0, true) && r.Str(f.frameUrl) && r.Str(f.pageUrl) && r.AtEnd();
 }
 
 bool DecodeContextReply(const std::string& payload, ContextReply& out) {
     Reader r(payload);
     uint32_t n = 0;
-    if (!_Type(r, kContextReply) || !r.U32(n))
+    if (!Type(r, kContextReply) || !r.U32(n))
         return false;
     for (uint32_t k = 0; k < n; ++k) {
         std::string name;
@@ -231,13 +231,13 @@ bool DecodeContextReply(const std::string& payload, ContextReply& out) {
             return false;
         out.functions.push_back(std::move(name));
     }
-    return _Messages(r, out.messages) && r.AtEnd();
+    return Messages(r, out.messages) && r.AtEnd();
 }
 
 bool DecodeCall(const std::string& payload, CallFrame& f) {
     Reader r(payload);
     uint32_t n = 0;
-    if (!_Type(r, kCall) || !r.U64(f.pageId) || !r.U64(f.frameId) || !r.Str(f.name) || !r.U32(n))
+    if (!Type(r, kCall) || !r.U64(f.pageId) || !r.U64(f.frameId) || !r.Str(f.name) || !r.U32(n))
         return false;
     for (uint32_t k = 0; k < n; ++k) {
         Value v;
@@ -251,13 +251,13 @@ bool DecodeCall(const std::string& payload, CallFrame& f) {
 bool DecodeCallReply(const std::string& payload, CallReply& out) {
     Reader r(payload);
     uint8_t handled = 0, hasException = 0;
-    if (!_Type(r, kCallReply) || !r.U8(handled) || !r.Val(out.retval) || !r.U8(hasException) ||
+    if (!Type(r, kCallReply) || !r.U8(handled) || !r.Val(out.retval) || !r.U8(hasException) ||
         !r.Str(out.exception)) {
         return false;
     }
     out.handled = handled != 0;
     out.hasException = hasException != 0;
-    return _Messages(r, out.messages) && r.AtEnd();
+    return Messages(r, out.messages) && r.AtEnd();
 }
 
 uint8_t PayloadType(const std::string& payload) {
@@ -287,11 +287,11 @@ IoResult WriteFrame(int fd, const std::string& payload) {
 }
 
 namespace {
-IoResult _ReadExact(int fd, char* buffer, size_t size, int64_t deadline) {
+IoResult ReadExact(int fd, char* buffer, size_t size, int64_t deadline) {
     size_t done = 0;
     while (done < size) {
         if (deadline >= 0) {
-            int64_t left = deadline - _NowMs();
+            int64_t left = deadline - NowMs();
             if (left <= 0)
                 return IoResult::kTimeout;
             pollfd p{fd, POLLIN, 0};
@@ -319,16 +319,16 @@ IoResult _ReadExact(int fd, char* buffer, size_t size, int64_t deadline) {
 }  // namespace
 
 IoResult ReadFrame(int fd, std::string& payload, int timeoutMs) {
-    int64_t deadline = timeoutMs < 0 ? -1 : _NowMs() + timeoutMs;
+    int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
     unsigned char head[4];
-    IoResult rc = _ReadExact(fd, reinterpret_cast<char*>(head), 4, deadline);
+    IoResult rc = ReadExact(fd, reinterpret_cast<char*>(head), 4, deadline);
     if (rc != IoResult::kOk)
         return rc;
     uint32_t n = head[0] | (head[1] << 8) | (head[2] << 16) | (static_cast<uint32_t>(head[3]) << 24);
     if (n > kMaxFrame)
         return IoResult::kTooLarge;
     payload.assign(n, '\0');
-    return n == 0 ? IoResult::kOk : _ReadExact(fd, &payload[0], n, deadline);
+    return n == 0 ? IoResult::kOk : ReadExact(fd, &payload[0], n, deadline);
 }
 
 }  // namespace KesCefRelay

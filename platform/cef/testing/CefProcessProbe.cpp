@@ -27,7 +27,7 @@ struct Entry {
     std::string cmd;
 };
 
-std::map<int, Entry> _All() {
+std::map<int, Entry> All() {
     std::map<int, Entry> all;
     DIR* dir = opendir("/proc");
     if (dir == nullptr)
@@ -56,7 +56,7 @@ std::map<int, Entry> _All() {
 }  // namespace
 
 std::vector<ProcessInfo> Descendants() {
-    std::map<int, Entry> all = _All();
+    std::map<int, Entry> all = All();
     std::set<int> tree{getpid()};
     for (bool grew = true; grew;) {
         grew = false;
@@ -99,7 +99,7 @@ std::vector<ProcessInfo> StillRunning(const std::vector<ProcessInfo>& processes)
 }
 
 static std::vector<ProcessInfo> StillRunningNow(const std::vector<ProcessInfo>& processes) {
-    std::map<int, Entry> all = _All();
+    std::map<int, Entry> all = All();
     std::vector<ProcessInfo> out;
     std::set<int> listed;
     for (const ProcessInfo& p : processes) {

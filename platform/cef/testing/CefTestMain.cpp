@@ -37,7 +37,7 @@ pid_t g_displayPid = -1;
 
 // A private virtual display for this test program when none is set: Xvfb
 // tells its display number through a pipe; it is stopped by its pid.
-pid_t _StartDisplay() {
+pid_t StartDisplay() {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return -1;
@@ -85,7 +85,7 @@ int TestMain(int argc, char** argv, int (*renderMain)(int argc, char** argv)) {
     }
     ::testing::InitGoogleTest(&argc, argv);
     const char* display = getenv("DISPLAY");
-    pid_t xvfb = listing || (display != nullptr && *display != '\0') ? -1 : _StartDisplay();
+    pid_t xvfb = listing || (display != nullptr && *display != '\0') ? -1 : StartDisplay();
     g_displayPid = xvfb;
     int result = RUN_ALL_TESTS();
     if (xvfb > 0) {

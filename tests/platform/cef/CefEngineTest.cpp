@@ -109,14 +109,14 @@ public:
     IMPLEMENT_REFCOUNTING(CRecorder);
 };
 
-std::string _SelfExe() {
+std::string SelfExe() {
     char buffer[4096];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
 // A loopback port that nobody listens on.
-int _ClosedPort() {
+int ClosedPort() {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -128,7 +128,7 @@ int _ClosedPort() {
     return ntohs(address.sin_port);
 }
 
-CefRefPtr<CefBrowser> _Open(CefRefPtr<CRecorder> client, const std::string& url) {
+CefRefPtr<CefBrowser> Open(CefRefPtr<CRecorder> client, const std::string& url) {
     CefWindowInfo info;
     RECT rect{0, 0, 640, 480};
     info.SetAsChild(nullptr, rect);
@@ -166,7 +166,7 @@ TEST(CefEngine, PagesShareOneWebProcessStartedAheadAndANewOneFollowsItsEnd) {
     std::vector<CefRefPtr<CefBrowser>> browsers;
     for (const std::string& url : {first.Url("/page"), second.Url("/page"), first.Url("/page")}) {
         clients.push_back(new CRecorder());
-        browsers.push_back(_Open(clients.back(), url));
+        browsers.push_back(Open(clients.back(), url));
         ASSERT_NE(browsers.back(), nullptr);
     }
     auto echoed = [](const CefRefPtr<CRecorder>& c) {
@@ -191,7 +191,7 @@ TEST(CefEngine, PagesShareOneWebProcessStartedAheadAndANewOneFollowsItsEnd) {
     }
 
     CefRefPtr<CRecorder> after = new CRecorder();
-    CefRefPtr<CefBrowser> next = _Open(after, second.Url("/page"));
+    CefRefPtr<CefBrowser> next = Open(after, second.Url("/page"));
     ASSERT_TRUE(RunLoopUntil([&] { return echoed(after); }, 240000));
     EXPECT_TRUE(after->terminations.empty());
     running = KesCefTesting::Descendants();
@@ -228,7 +228,7 @@ TEST(CefEngine, PagesCallTheRenderProcessAndShutDownLeavesNothing) {
     EXPECT_FALSE(CefInitialize(args, settings, new CTestApp(), nullptr));  // once per process
 
     CefRefPtr<CRecorder> client = new CRecorder();
-    CefRefPtr<CefBrowser> browser = _Open(client, server.Url("/bridge"));
+    CefRefPtr<CefBrowser> browser = Open(client, server.Url("/bridge"));
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(client->created, 1);
     // Bound by what the page reports, however slow the machine: its script
@@ -279,7 +279,7 @@ TEST(CefEngine, PagesCallTheRenderProcessAndShutDownLeavesNothing) {
     EXPECT_EQ(client->Find("Echo", 5)->GetArgumentList()->GetString(0).ToString(), "client: hello");
 
     // A page that cannot load reports an error and no load end.
-    browser->GetMainFrame()->LoadURL("http://127.0.0.1:" + std::to_string(_ClosedPort()) + "/");
+    browser->GetMainFrame()->LoadURL("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/");
     ASSERT_TRUE(RunLoopUntil([&] { return !client->errors.empty() || client->statuses.size() > 1; }, 240000));
     ASSERT_FALSE(client->errors.empty());
     EXPECT_NE(client->errors[0], 0);
@@ -302,7 +302,7 @@ TEST(CefEngine, RenderSubProcessServesItsChannelAndEndsWithZero) {
     pid_t pid = fork();
     if (pid == 0) {
         close(pair[0]);
-        std::string exe = _SelfExe();
+        std::string exe = SelfExe();
         std::string channel = "--kes-cef-channel=" + std::to_string(pair[1]);
         execl(exe.c_str(), exe.c_str(), "--type=renderer", channel.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -351,7 +351,7 @@ TEST(CefEngine, RelayFailuresGiveUndefinedAndOneLogLine) {
         std::ofstream(modeFile, std::ios::trunc) << mode;
         Loglane::CCaptureSink log;
         CefRefPtr<CRecorder> client = new CRecorder();
-        CefRefPtr<CefBrowser> browser = _Open(client, server.Url("/call"));
+        CefRefPtr<CefBrowser> browser = Open(client, server.Url("/call"));
         ASSERT_TRUE(RunLoopUntil([&] { return client->HasTitle("after:undefined"); }, 30000));
         ASSERT_TRUE(RunLoopUntil([&] { return log.Contains("page functions of this page are off"); }, 5000));
         int lines = 0;
@@ -374,7 +374,7 @@ TEST(CefEngine, WithoutADisplayNothingStarts) {
     EXPECT_FALSE(CefInitialize(CefMainArgs(), CefSettings(), new CTestApp(), nullptr));
     EXPECT_TRUE(log.Contains("CefInitialize: no display"));
     CefRefPtr<CRecorder> client = new CRecorder();
-    EXPECT_EQ(_Open(client, "http://127.0.0.1:1/"), nullptr);
+    EXPECT_EQ(Open(client, "http://127.0.0.1:1/"), nullptr);
     EXPECT_EQ(client->created, 0);
     EXPECT_EQ(CefCookieManager::GetGlobalManager(nullptr), nullptr);
     CefDoMessageLoopWork();

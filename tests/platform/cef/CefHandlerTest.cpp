@@ -94,7 +94,7 @@ public:
     IMPLEMENT_REFCOUNTING(CHandlers);
 };
 
-bool _Has(const std::vector<std::string>& list, const std::string& item) {
+bool Has(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
@@ -130,9 +130,9 @@ TEST(CefHandlers, NewWindowsNavigationsResourcesAndTheEndOfThePageProcess) {
         << "title \"" << client->title << "\", " << client->loadEnds.size() << " load ends";
     EXPECT_EQ(client->loadEnds[0], 200);
     EXPECT_EQ(client->title, "start");
-    EXPECT_TRUE(_Has(client->browsed, pages.Url("/start")));
-    EXPECT_TRUE(_Has(client->resources, pages.Url("/start")));
-    EXPECT_TRUE(_Has(client->resources, pages.Url("/script.js")));
+    EXPECT_TRUE(Has(client->browsed, pages.Url("/start")));
+    EXPECT_TRUE(Has(client->resources, pages.Url("/start")));
+    EXPECT_TRUE(Has(client->resources, pages.Url("/script.js")));
 
     // A target="_blank" link asks for a new foreground tab, window.open for
     // a pop-up; the handler loads both in the same browser.
@@ -156,10 +156,10 @@ TEST(CefHandlers, NewWindowsNavigationsResourcesAndTheEndOfThePageProcess) {
 
     // A navigation the handler cancels leaves the page as it was.
     browser->GetMainFrame()->LoadURL(pages.Url("/blocked"));
-    ASSERT_TRUE(RunLoopUntil([&] { return _Has(client->browsed, pages.Url("/blocked")); }, 20000));
+    ASSERT_TRUE(RunLoopUntil([&] { return Has(client->browsed, pages.Url("/blocked")); }, 20000));
     browser->GetMainFrame()->LoadURL(pages.Url("/after"));
     ASSERT_TRUE(RunLoopUntil([&] { return client->title == "after"; }, 20000));
-    EXPECT_FALSE(_Has(client->resources, pages.Url("/blocked")));
+    EXPECT_FALSE(Has(client->resources, pages.Url("/blocked")));
 
     // The page's process killed: the handler hears it, and a later load
     // starts a new one.

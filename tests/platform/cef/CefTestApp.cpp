@@ -53,12 +53,12 @@ bool CTestApp::Execute(const CefString& name, CefRefPtr<CefV8Value>, const CefV8
 }
 
 namespace {
-int _RenderMain(int argc, char** argv) {
+int RenderMain(int argc, char** argv) {
     CefMainArgs args(argc, argv);
     return CefExecuteProcess(args, new CTestApp(), nullptr);
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-    return KesCefTesting::TestMain(argc, argv, _RenderMain);
+    return KesCefTesting::TestMain(argc, argv, RenderMain);
 }

@@ -12,16 +12,16 @@ namespace KesCef {
 namespace {
 const wchar_t kWindowClass[] = L"KesCefBrowserWindow";
 
-std::map<HWND, CBrowserImpl*>& _ByWindow() {
+std::map<HWND, CBrowserImpl*>& ByWindow() {
     static std::map<HWND, CBrowserImpl*> byWindow;
     return byWindow;
 }
 
 // The Win32 child window that stands for a windowed browser: its size and
 // visibility drive the engine's window on the display.
-LRESULT CALLBACK _WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto it = _ByWindow().find(window);
-    if (it != _ByWindow().end()) {
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto it = ByWindow().find(window);
+    if (it != ByWindow().end()) {
         if (message == WM_SIZE) {
             it->second->OnNativeResize(LOWORD(lParam), HIWORD(lParam));
         } else if (message == WM_SHOWWINDOW) {
@@ -31,12 +31,12 @@ LRESULT CALLBACK _WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-bool _RegisterWindowClass() {
+bool RegisterWindowClass() {
     static bool registered = false;
     if (!registered) {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = _WindowProc;
+        wc.lpfnWndProc = WindowProc;
         wc.lpszClassName = kWindowClass;
         registered = RegisterClassExW(&wc) != 0;
     }
@@ -44,7 +44,7 @@ bool _RegisterWindowClass() {
 }
 
 // The engine's load failures as the browser layer's error codes.
-cef_errorcode_t _ErrorCode(GError* error) {
+cef_errorcode_t ErrorCode(GError* error) {
     if (error == nullptr)
         return ERR_FAILED;
     if (error->domain == WEBKIT_NETWORK_ERROR) {
@@ -94,11 +94,11 @@ private:
     IMPLEMENT_REFCOUNTING(CRequest);
 };
 
-CefRefPtr<CefRequestHandler> _RequestHandler(CefRefPtr<CefClient> client) {
+CefRefPtr<CefRequestHandler> RequestHandler(CefRefPtr<CefClient> client) {
     return client != nullptr ? client->GetRequestHandler() : nullptr;
 }
 
-CefRefPtr<CefProcessMessage> _MessageFrom(WebKitUserMessage* message) {
+CefRefPtr<CefProcessMessage> MessageFrom(WebKitUserMessage* message) {
     CefRefPtr<CefProcessMessage> out = CefProcessMessage::Create(webkit_user_message_get_name(message));
     GVariant* parameters = webkit_user_message_get_parameters(message);
     if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("av"))) {
@@ -229,14 +229,14 @@ CefRefPtr<CBrowserImpl> CBrowserImpl::Create(const CefWindowInfo& windowInfo, Ce
     if (browser->m_windowless) {
         browser->m_toplevel = gtk_offscreen_window_new();
     } else {
-        if (_RegisterWindowClass()) {
+        if (RegisterWindowClass()) {
             DWORD style =
                 windowInfo.parent_window != nullptr ? (WS_CHILD | WS_VISIBLE) : (WS_POPUP | WS_VISIBLE);
             browser->m_window =
                 CreateWindowExW(0, kWindowClass, L"", style, windowInfo.x, windowInfo.y, width, height,
                                 windowInfo.parent_window, nullptr, nullptr, nullptr);
             if (browser->m_window != nullptr)
-                _ByWindow()[browser->m_window] = browser.get();
+                ByWindow()[browser->m_window] = browser.get();
         }
         // With windows on the display, the view sits inside its parent's
         // window, at its child window's place, and moves and hides with it.
@@ -389,7 +389,7 @@ void CBrowserImpl::DestroyNow() {
         m_view = nullptr;
     }
     if (m_window != nullptr) {
-        _ByWindow().erase(m_window);
+        ByWindow().erase(m_window);
         if (IsWindow(m_window))
             DestroyWindow(m_window);
         m_window = nullptr;
@@ -478,7 +478,7 @@ gboolean CBrowserImpl::_OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri
     CefRefPtr<CefLoadHandler> load =
         browser->m_client != nullptr ? browser->m_client->GetLoadHandler() : nullptr;
     if (load != nullptr) {
-        load->OnLoadError(browser, browser->m_mainFrame.get(), _ErrorCode(error),
+        load->OnLoadError(browser, browser->m_mainFrame.get(), ErrorCode(error),
                           error != nullptr && error->message != nullptr ? error->message : "",
                           uri != nullptr ? uri : "");
     }
@@ -511,7 +511,7 @@ gboolean CBrowserImpl::_OnUserMessage(WebKitWebView*, WebKitUserMessage* message
     }
     if (browser->m_client != nullptr && !browser->m_closed) {
         CefRefPtr<CBrowserImpl> keep(browser);
-        browser->m_client->OnProcessMessageReceived(browser, PID_RENDERER, _MessageFrom(message));
+        browser->m_client->OnProcessMessageReceived(browser, PID_RENDERER, MessageFrom(message));
     }
     return TRUE;
 }
@@ -535,7 +535,7 @@ void CBrowserImpl::_OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermi
     if (browser->m_closed)
         return;
     CefRefPtr<CBrowserImpl> keep(browser);
-    if (CefRefPtr<CefRequestHandler> request = _RequestHandler(browser->m_client)) {
+    if (CefRefPtr<CefRequestHandler> request = RequestHandler(browser->m_client)) {
         request->OnRenderProcessTerminated(browser, status);
     }
 }
@@ -591,7 +591,7 @@ gboolean CBrowserImpl::_OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
     CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || browser->m_closed)
         return FALSE;
-    CefRefPtr<CefRequestHandler> handler = _RequestHandler(browser->m_client);
+    CefRefPtr<CefRequestHandler> handler = RequestHandler(browser->m_client);
     if (handler == nullptr)
         return FALSE;
     CefRefPtr<CBrowserImpl> keep(browser);
@@ -612,7 +612,7 @@ void CBrowserImpl::_OnResourceLoadStarted(WebKitWebView*, WebKitWebResource*, We
     CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
     if (browser->m_closed)
         return;
-    CefRefPtr<CefRequestHandler> handler = _RequestHandler(browser->m_client);
+    CefRefPtr<CefRequestHandler> handler = RequestHandler(browser->m_client);
     if (handler == nullptr)
         return;
     CefRefPtr<CBrowserImpl> keep(browser);

@@ -34,7 +34,7 @@ const KeyPair kKeys[] = {
     {0xA4, GDK_KEY_Alt_L},     {0xA5, GDK_KEY_Alt_R},
 };
 
-guint _KeyvalOf(int vk, bool shift) {
+guint KeyvalOf(int vk, bool shift) {
     if (vk >= 'A' && vk <= 'Z')
         return static_cast<guint>(shift ? vk : vk + ('a' - 'A'));
     if (vk >= '0' && vk <= '9')
@@ -50,7 +50,7 @@ guint _KeyvalOf(int vk, bool shift) {
     return GDK_KEY_VoidSymbol;
 }
 
-int _VkOf(guint keyval) {
+int VkOf(guint keyval) {
     guint upper = gdk_keyval_to_upper(keyval);
     if (upper >= 'A' && upper <= 'Z')
         return static_cast<int>(upper);
@@ -70,7 +70,7 @@ int _VkOf(guint keyval) {
     return 0;
 }
 
-guint _StateOf(uint32_t modifiers) {
+guint StateOf(uint32_t modifiers) {
     guint state = 0;
     if (modifiers & EVENTFLAG_SHIFT_DOWN)
         state |= GDK_SHIFT_MASK;
@@ -89,7 +89,7 @@ guint _StateOf(uint32_t modifiers) {
     return state;
 }
 
-uint32_t _ModifiersOf(guint state) {
+uint32_t ModifiersOf(guint state) {
     uint32_t modifiers = 0;
     if (state & GDK_SHIFT_MASK)
         modifiers |= EVENTFLAG_SHIFT_DOWN;
@@ -102,7 +102,7 @@ uint32_t _ModifiersOf(guint state) {
     return modifiers;
 }
 
-CefRefPtr<CefRenderHandler> _RenderHandler(CefRefPtr<CefClient> client) {
+CefRefPtr<CefRenderHandler> RenderHandler(CefRefPtr<CefClient> client) {
     return client != nullptr ? client->GetRenderHandler() : nullptr;
 }
 
@@ -174,7 +174,7 @@ void CBrowserImpl::_DisconnectInput() {
 }
 
 void CBrowserImpl::_ApplyViewRect() {
-    CefRefPtr<CefRenderHandler> render = _RenderHandler(m_client);
+    CefRefPtr<CefRenderHandler> render = RenderHandler(m_client);
     CefRect rect;
     if (render == nullptr || !render->GetViewRect(this, rect) || rect.width <= 0 || rect.height <= 0)
         return;
@@ -223,7 +223,7 @@ gboolean CBrowserImpl::_OnPaintTimer(gpointer self) {
 void CBrowserImpl::_PaintNow() {
     if (m_closed || m_hidden || m_toplevel == nullptr)
         return;
-    CefRefPtr<CefRenderHandler> render = _RenderHandler(m_client);
+    CefRefPtr<CefRenderHandler> render = RenderHandler(m_client);
     if (render == nullptr)
         return;
     cairo_surface_t* source = gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(m_toplevel));
@@ -292,12 +292,12 @@ void CBrowserImpl::SendKeyEvent(const CefKeyEvent& key) {
                 return;
         }
     }
-    guint keyval = _KeyvalOf(key.windows_key_code, (key.modifiers & EVENTFLAG_SHIFT_DOWN) != 0);
+    guint keyval = KeyvalOf(key.windows_key_code, (key.modifiers & EVENTFLAG_SHIFT_DOWN) != 0);
     if (keyval == GDK_KEY_VoidSymbol)
         return;
     GdkEvent* event = _NewEvent(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE, true);
     event->key.time = ++m_eventTime;
-    event->key.state = _StateOf(key.modifiers);
+    event->key.state = StateOf(key.modifiers);
     event->key.keyval = keyval;
     GdkKeymapKey* entries = nullptr;
     gint count = 0;
@@ -330,9 +330,9 @@ gboolean CBrowserImpl::_OnToplevelKey(GtkWidget*, GdkEventKey* event, gpointer s
         return FALSE;
     CefKeyEvent key;
     key.type = KEYEVENT_RAWKEYDOWN;
-    key.windows_key_code = _VkOf(event->keyval);
+    key.windows_key_code = VkOf(event->keyval);
     key.native_key_code = event->hardware_keycode;
-    key.modifiers = _ModifiersOf(event->state);
+    key.modifiers = ModifiersOf(event->state);
     CefRefPtr<CBrowserImpl> keep(browser);
     keys->OnKeyEvent(browser, key, nullptr);
     // The window goes on with the key either way, so the view sees the end
@@ -364,7 +364,7 @@ void CBrowserImpl::SendMouseClickEvent(const CefMouseEvent& mouse, cef_mouse_but
         event->button.x = mouse.x;
         event->button.y = mouse.y;
         event->button.button = button;
-        event->button.state = _StateOf(mouse.modifiers);
+        event->button.state = StateOf(mouse.modifiers);
         gtk_widget_event(GTK_WIDGET(m_view), event);
         gdk_event_free(event);
     }
@@ -382,13 +382,13 @@ void CBrowserImpl::SendMouseMoveEvent(const CefMouseEvent& mouse, bool mouseLeav
         event->crossing.y = mouse.y;
         event->crossing.mode = GDK_CROSSING_NORMAL;
         event->crossing.detail = GDK_NOTIFY_ANCESTOR;
-        event->crossing.state = _StateOf(mouse.modifiers);
+        event->crossing.state = StateOf(mouse.modifiers);
     } else {
         event = _NewEvent(GDK_MOTION_NOTIFY, false);
         event->motion.time = ++m_eventTime;
         event->motion.x = mouse.x;
         event->motion.y = mouse.y;
-        event->motion.state = _StateOf(mouse.modifiers);
+        event->motion.state = StateOf(mouse.modifiers);
     }
     CefRefPtr<CBrowserImpl> keep(this);
     gtk_widget_event(GTK_WIDGET(m_view), event);
@@ -403,7 +403,7 @@ void CBrowserImpl::SendMouseWheelEvent(const CefMouseEvent& mouse, int deltaX, i
     event->scroll.time = ++m_eventTime;
     event->scroll.x = mouse.x;
     event->scroll.y = mouse.y;
-    event->scroll.state = _StateOf(mouse.modifiers);
+    event->scroll.state = StateOf(mouse.modifiers);
     // One notch is 120 and turns the page back (up or left) when positive.
     event->scroll.direction = GDK_SCROLL_SMOOTH;
     event->scroll.delta_x = -deltaX / 120.0;

@@ -13,7 +13,7 @@ namespace {
 constexpr gint64 kNoticeIntervalUs = 100 * 1000;
 uint32_t g_nextId = 1;
 
-void _OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
     WebKitWebView* view = webkit_download_get_web_view(download);
     CBrowserImpl* owner = nullptr;
     for (const CefRefPtr<CBrowserImpl>& browser : Engine().browsers) {
@@ -33,7 +33,7 @@ void _OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
 }
 
 // Where a name without a folder lands: the user's download folder.
-std::string _DownloadFolder() {
+std::string DownloadFolder() {
     const gchar* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
     if (dir != nullptr)
         return dir;
@@ -47,7 +47,7 @@ void HookDownloads() {
     static WebKitWebContext* hooked = nullptr;
     if (engine.context != nullptr && hooked != engine.context) {
         hooked = engine.context;
-        g_signal_connect(engine.context, "download-started", G_CALLBACK(_OnDownloadStarted), nullptr);
+        g_signal_connect(engine.context, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
     }
 }
 
@@ -142,7 +142,7 @@ gboolean CDownload::_OnDecideDestination(WebKitDownload* download, gchar* sugges
     }
     std::filesystem::path path(callback->path);
     if (path.is_relative())
-        path = std::filesystem::path(_DownloadFolder()) / path;
+        path = std::filesystem::path(DownloadFolder()) / path;
     record->m_path = path.lexically_normal().string();
     webkit_download_set_allow_overwrite(download, TRUE);
     webkit_download_set_destination(download, record->m_path.c_str());

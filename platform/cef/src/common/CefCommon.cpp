@@ -118,12 +118,12 @@ CefRefPtr<CefProcessMessage> CefProcessMessage::Copy() const {
 
 // Command lines.
 namespace {
-CefRefPtr<CefCommandLine>& _Global() {
+CefRefPtr<CefCommandLine>& Global() {
     static CefRefPtr<CefCommandLine> global;
     return global;
 }
 
-std::vector<std::string> _SelfArgs() {
+std::vector<std::string> SelfArgs() {
     std::ifstream file("/proc/self/cmdline", std::ios::binary);
     std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::vector<std::string> args;
@@ -144,10 +144,10 @@ CefRefPtr<CefCommandLine> CefCommandLine::CreateCommandLine() {
 }
 
 CefRefPtr<CefCommandLine> CefCommandLine::GetGlobalCommandLine() {
-    CefRefPtr<CefCommandLine>& global = _Global();
+    CefRefPtr<CefCommandLine>& global = Global();
     if (global == nullptr) {
         global = CreateCommandLine();
-        std::vector<std::string> args = _SelfArgs();
+        std::vector<std::string> args = SelfArgs();
         std::vector<const char*> argv;
         for (const std::string& a : args)
             argv.push_back(a.c_str());
@@ -249,7 +249,7 @@ CefString CefCommandLine::GetCommandLineString() const {
 }
 
 CefMainArgs::CefMainArgs(HINSTANCE) {
-    argv = _SelfArgs();
+    argv = SelfArgs();
     if (!argv.empty())
         argv.erase(argv.begin());
 }
@@ -262,13 +262,13 @@ CefMainArgs::CefMainArgs(int argc, char** args) {
 #include "CefCommandLineAccess.h"
 
 CefRefPtr<CefCommandLine> CefCommandLineAccess::ForArgs(const CefMainArgs& args) {
-    std::vector<std::string> self = _SelfArgs();
+    std::vector<std::string> self = SelfArgs();
     std::vector<const char*> argv;
     argv.push_back(self.empty() ? "" : self[0].c_str());
     for (const std::string& a : args.argv)
         argv.push_back(a.c_str());
     CefRefPtr<CefCommandLine> line = CefCommandLine::CreateCommandLine();
     line->InitFromArgv(static_cast<int>(argv.size()), argv.data());
-    _Global() = line;
+    Global() = line;
     return line;
 }

@@ -14,25 +14,25 @@ namespace KesCef {
 
 namespace {
 
-std::string _Lower(std::string text) {
+std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(tolower(c)); });
     return text;
 }
 
 // The host of an http(s) URL, or empty.
-std::string _HttpHost(const std::string& url) {
+std::string HttpHost(const std::string& url) {
     GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
     if (uri == nullptr)
         return std::string();
-    std::string scheme = g_uri_get_scheme(uri) != nullptr ? _Lower(g_uri_get_scheme(uri)) : "";
-    std::string host = g_uri_get_host(uri) != nullptr ? _Lower(g_uri_get_host(uri)) : "";
+    std::string scheme = g_uri_get_scheme(uri) != nullptr ? Lower(g_uri_get_scheme(uri)) : "";
+    std::string host = g_uri_get_host(uri) != nullptr ? Lower(g_uri_get_host(uri)) : "";
     g_uri_unref(uri);
     return scheme == "http" || scheme == "https" ? host : std::string();
 }
 
-bool _DomainMatches(const std::string& host, std::string domain) {
-    domain = _Lower(domain);
+bool DomainMatches(const std::string& host, std::string domain) {
+    domain = Lower(domain);
     if (!domain.empty() && domain[0] == '.')
         domain.erase(0, 1);
     if (domain.empty())
@@ -53,7 +53,7 @@ public:
         CEngine& engine = Engine();
         if (!engine.started || engine.context == nullptr)
             return false;
-        std::string host = _HttpHost(url.ToString());
+        std::string host = HttpHost(url.ToString());
         if (host.empty()) {
             Loglane::ErrorLog("CefCookieManager::SetCookie: refused, not an http(s) URL with a host: \"%s\"",
                               url.c_str());
@@ -62,7 +62,7 @@ public:
         std::string domain = cookie.domain.ToString();
         if (domain.empty()) {
             domain = host;  // a host cookie
-        } else if (!_DomainMatches(host, domain)) {
+        } else if (!DomainMatches(host, domain)) {
             Loglane::ErrorLog("CefCookieManager::SetCookie: refused, domain \"%s\" does not match \"%s\"",
                               domain.c_str(), host.c_str());
             return false;

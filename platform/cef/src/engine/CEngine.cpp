@@ -35,21 +35,21 @@ constexpr int64_t kShutdownGraceMs = 8000;
 // The bound of one relayed call in the web process.
 constexpr int kRelayTimeoutMs = 5000;
 
-int64_t _NowMs() {
+int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-std::string _SelfExe() {
+std::string SelfExe() {
     char buffer[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
 // The extension folder beside the program, else the one of the build tree.
-std::string _ExtensionDir() {
-    std::filesystem::path beside = std::filesystem::path(_SelfExe()).parent_path() / "cef-extensions";
+std::string ExtensionDir() {
+    std::filesystem::path beside = std::filesystem::path(SelfExe()).parent_path() / "cef-extensions";
     std::error_code ec;
     if (std::filesystem::exists(beside / kExtensionFile, ec)) {
         return beside.string();
@@ -57,19 +57,19 @@ std::string _ExtensionDir() {
     return KES_CEF_EXTENSION_DIR;
 }
 
-void _SetDefaultEnv(const char* name, const char* value) {
+void SetDefaultEnv(const char* name, const char* value) {
     if (getenv(name) == nullptr) {
         setenv(name, value, 1);
     }
 }
 
-gboolean _RunTask(gpointer data) {
+gboolean RunTask(gpointer data) {
     CefTask* task = static_cast<CefTask*>(data);
     task->Execute();
     return G_SOURCE_REMOVE;
 }
 
-void _ReleaseTask(gpointer data) {
+void ReleaseTask(gpointer data) {
     static_cast<CefTask*>(data)->Release();
 }
 
@@ -118,8 +118,8 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefP
         Loglane::ErrorLog("CefInitialize: the browser layer has already started");
         return false;
     }
-    _SetDefaultEnv("NO_AT_BRIDGE", "1");
-    _SetDefaultEnv("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+    SetDefaultEnv("NO_AT_BRIDGE", "1");
+    SetDefaultEnv("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
     if (settings.remote_debugging_port > 0 && settings.remote_debugging_port < 65536) {
         // Reachable from this machine only.
         std::string address = "127.0.0.1:" + std::to_string(settings.remote_debugging_port);
@@ -157,8 +157,8 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefP
     const gchar* languages[] = {locale.c_str(), nullptr};
     webkit_web_context_set_preferred_languages(context, languages);
     std::string program =
-        settings.browser_subprocess_path.empty() ? _SelfExe() : settings.browser_subprocess_path.ToString();
-    webkit_web_context_set_web_extensions_directory(context, _ExtensionDir().c_str());
+        settings.browser_subprocess_path.empty() ? SelfExe() : settings.browser_subprocess_path.ToString();
+    webkit_web_context_set_web_extensions_directory(context, ExtensionDir().c_str());
     webkit_web_context_set_web_extensions_initialization_user_data(
         context, g_variant_new("(si)", program.c_str(), kRelayTimeoutMs));
 
@@ -199,10 +199,10 @@ void CefDoMessageLoopWork() {
     }
     engine.waker->Disarm();
     GMainContext* main = g_main_context_default();
-    int64_t start = _NowMs();
+    int64_t start = NowMs();
     bool more = false;
     while (g_main_context_iteration(main, FALSE)) {
-        if (_NowMs() - start >= kSliceMs) {
+        if (NowMs() - start >= kSliceMs) {
             more = true;
             break;
         }
@@ -257,14 +257,14 @@ void CefShutdown() {
     g_object_unref(engine.context);
     engine.context = nullptr;
     GMainContext* main = g_main_context_default();
-    int64_t deadline = _NowMs() + kShutdownGraceMs;
+    int64_t deadline = NowMs() + kShutdownGraceMs;
     for (;;) {
         while (g_main_context_iteration(main, FALSE)) {
         }
         bool running = false;
         for (pid_t pid : processes)
             running = running || IsRunning(pid);
-        if (!running || _NowMs() >= deadline)
+        if (!running || NowMs() >= deadline)
             break;
         // Wait for the engine's next event (a process exit closes its
         // sockets), bounded by the next time-out and the deadline.
@@ -277,7 +277,7 @@ void CefShutdown() {
         fds.resize(static_cast<size_t>(n));
         for (int fd : exits)
             fds.push_back(GPollFD{fd, G_IO_IN, 0});
-        int left = static_cast<int>(deadline - _NowMs());
+        int left = static_cast<int>(deadline - NowMs());
         if (timeoutMs < 0 || timeoutMs > left)
             timeoutMs = left;
         g_poll(fds.data(), static_cast<guint>(fds.size()), timeoutMs);
@@ -304,7 +304,7 @@ bool CefPostTask(CefThreadId, CefRefPtr<CefTask> task) {
         return false;
     }
     task->AddRef();
-    g_idle_add_full(G_PRIORITY_DEFAULT, _RunTask, task.get(), _ReleaseTask);
+    g_idle_add_full(G_PRIORITY_DEFAULT, RunTask, task.get(), ReleaseTask);
     Nudge();
     return true;
 }

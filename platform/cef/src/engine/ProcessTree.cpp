@@ -19,7 +19,7 @@ struct Stat {
     std::string comm;
 };
 
-bool _ReadStat(pid_t pid, Stat& out) {
+bool ReadStat(pid_t pid, Stat& out) {
     std::string line = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
     if (line.empty())
         return false;
@@ -33,7 +33,7 @@ bool _ReadStat(pid_t pid, Stat& out) {
     return true;
 }
 
-std::string _CmdLine(pid_t pid) {
+std::string CmdLine(pid_t pid) {
     return ReadProcFile("/proc/" + std::to_string(pid) + "/cmdline");
 }
 }  // namespace
@@ -63,7 +63,7 @@ std::vector<pid_t> EngineDescendants() {
             char* end = nullptr;
             long pid = std::strtol(entry->d_name, &end, 10);
             Stat st;
-            if (end != nullptr && *end == '\0' && pid > 0 && _ReadStat(static_cast<pid_t>(pid), st)) {
+            if (end != nullptr && *end == '\0' && pid > 0 && ReadStat(static_cast<pid_t>(pid), st)) {
                 all[static_cast<pid_t>(pid)] = st;
             }
         }
@@ -85,7 +85,7 @@ std::vector<pid_t> EngineDescendants() {
         if (pid == getpid() || all[pid].state == 'Z')
             continue;
         const std::string& comm = all[pid].comm;
-        if (comm.compare(0, 6, "WebKit") == 0 || _CmdLine(pid).find("--type=renderer") != std::string::npos) {
+        if (comm.compare(0, 6, "WebKit") == 0 || CmdLine(pid).find("--type=renderer") != std::string::npos) {
             found.push_back(pid);
         }
     }
@@ -94,7 +94,7 @@ std::vector<pid_t> EngineDescendants() {
 
 bool IsRunning(pid_t pid) {
     Stat st;
-    return _ReadStat(pid, st) && st.state != 'Z' && st.state != 'X';
+    return ReadStat(pid, st) && st.state != 'Z' && st.state != 'X';
 }
 
 }  // namespace KesCef

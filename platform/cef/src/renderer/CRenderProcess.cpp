@@ -19,7 +19,7 @@ namespace {
 // back with its answer.
 std::vector<Message>* g_outbox = nullptr;
 
-Value _ToWire(const CefRefPtr<CefV8Value>& v) {
+Value ToWire(const CefRefPtr<CefV8Value>& v) {
     Value out;
     if (v == nullptr)
         return out;
@@ -49,7 +49,7 @@ Value _ToWire(const CefRefPtr<CefV8Value>& v) {
     return out;
 }
 
-CefRefPtr<CefV8Value> _FromWire(const Value& v) {
+CefRefPtr<CefV8Value> FromWire(const Value& v) {
     switch (v.kind) {
         case Value::kNull:
             return CefV8Value::CreateNull();
@@ -160,7 +160,7 @@ struct Served {
     std::map<std::pair<uint64_t, uint64_t>, CefRefPtr<CefV8Context>> contexts;
 };
 
-std::string _OnContext(Served& served, CefRefPtr<CefRenderProcessHandler> handler, const ContextFrame& f) {
+std::string OnContext(Served& served, CefRefPtr<CefRenderProcessHandler> handler, const ContextFrame& f) {
     CefRefPtr<CRendererBrowser>& browser = served.browsers[f.pageId];
     if (browser == nullptr)
         browser = new CRendererBrowser(f.pageId);
@@ -194,7 +194,7 @@ std::string _OnContext(Served& served, CefRefPtr<CefRenderProcessHandler> handle
     return EncodeContextReply(reply);
 }
 
-std::string _OnCall(Served& served, const CallFrame& f) {
+std::string OnCall(Served& served, const CallFrame& f) {
     CallReply reply;
     auto it = served.contexts.find(std::make_pair(f.pageId, f.frameId));
     if (it == served.contexts.end()) {
@@ -207,7 +207,7 @@ std::string _OnCall(Served& served, const CallFrame& f) {
     }
     CefV8ValueList args;
     for (const Value& v : f.args)
-        args.push_back(_FromWire(v));
+        args.push_back(FromWire(v));
     CefRefPtr<CefV8Value> retval;
     CefString exception;
     g_outbox = &reply.messages;
@@ -217,14 +217,14 @@ std::string _OnCall(Served& served, const CallFrame& f) {
     context->Exit();
     g_outbox = nullptr;
     if (reply.handled) {
-        reply.retval = _ToWire(retval);
+        reply.retval = ToWire(retval);
         reply.hasException = !exception.empty();
         reply.exception = exception.ToString();
     }
     return EncodeCallReply(reply);
 }
 
-int _ServeChannel(int fd, CefRefPtr<CefApp> app) {
+int ServeChannel(int fd, CefRefPtr<CefApp> app) {
     CefRefPtr<CefRenderProcessHandler> handler = app != nullptr ? app->GetRenderProcessHandler() : nullptr;
     if (handler != nullptr)
         handler->OnWebKitInitialized();
@@ -245,14 +245,14 @@ int _ServeChannel(int fd, CefRefPtr<CefApp> app) {
                 Loglane::ErrorLog("CefExecuteProcess: malformed context frame");
                 break;
             }
-            answer = _OnContext(served, handler, f);
+            answer = OnContext(served, handler, f);
         } else if (PayloadType(request) == kCall) {
             CallFrame f;
             if (!DecodeCall(request, f)) {
                 Loglane::ErrorLog("CefExecuteProcess: malformed call frame");
                 break;
             }
-            answer = _OnCall(served, f);
+            answer = OnCall(served, f);
         } else {
             Loglane::ErrorLog("CefExecuteProcess: unknown frame type %u", PayloadType(request));
             break;
@@ -295,5 +295,5 @@ int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application, vo
         Loglane::ErrorLog("CefExecuteProcess: render sub-process without a channel");
         return 0;
     }
-    return _ServeChannel(channel, application);
+    return ServeChannel(channel, application);
 }
