@@ -1,5 +1,7 @@
 #include "CLessonPictures.h"
 
+#include "DrawnWindows.h"
+
 #include <cairo.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -39,46 +41,12 @@ int Bit(uint32_t pixel) {
 }  // namespace
 
 int CLessonPictures::StartDisplay(int parts) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return -1;
-    }
-    const std::string screen = std::to_string(kPartWidth * parts) + "x" + std::to_string(kHeight) + "x24";
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-              "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    if (pid < 0) {
-        close(fds[0]);
-        return -1;
-    }
-    std::string number;
-    pollfd ready{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&ready, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') {
-        number.push_back(c);
-    }
-    close(fds[0]);
-    if (number.empty()) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        return -1;
-    }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    unsetenv("KES_HEADLESS");
-    return pid;
+    return KesDrawnTesting::StartPrivateDisplay(std::to_string(kPartWidth * parts) + "x" +
+                                                std::to_string(kHeight) + "x24");
 }
 
 void CLessonPictures::StopDisplay(int pid) {
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
+    KesDrawnTesting::StopPrivateDisplay(pid);
 }
 
 std::string CLessonPictures::FactsEnv(const std::string& folder, int part, int parts,

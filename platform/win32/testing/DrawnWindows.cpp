@@ -32,7 +32,7 @@ void Sync() {
 
 }  // namespace
 
-int StartPrivateDisplay() {
+int StartPrivateDisplay(const std::string& screen) {
     unsetenv("KES_HEADLESS");
     int fds[2];
     if (pipe(fds) != 0) {
@@ -42,7 +42,7 @@ int StartPrivateDisplay() {
     if (pid == 0) {
         close(fds[0]);
         std::string fd = std::to_string(fds[1]);
-        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1366x768x24", "-nolisten",
+        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
               "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -7,14 +7,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace KesDrawnTesting {
 
 // Starts Xvfb on a free display, sets DISPLAY and clears KES_HEADLESS: call
 // from main before anything reads them. The pid to stop at the end (-1 when
-// it did not start).
-int StartPrivateDisplay();
+// it did not start). `screen` is Xvfb's "WIDTHxHEIGHTxDEPTH".
+int StartPrivateDisplay(const std::string& screen = "1366x768x24");
 void StopPrivateDisplay(int pid);
 
 // Runs the calling thread's message loop until `done` holds or the bound
