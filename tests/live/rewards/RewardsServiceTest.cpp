@@ -459,6 +459,11 @@ TEST_F(RewardsFixture, PictureCacheNamesFailuresAndSharedDownloads) {
     // request tries again.
     for (const char* path : {"/missing/f.png", "/empty/g.png"}) {
         std::string url = m_pictures->Url(path);
+        // The failure's log line follows its callbacks: both are waited for,
+        // so that no line of theirs comes in later.
+        std::wstring finalPath = cache.BuildFinalPath(CResourcesCacheManager::KIND_ORNAMENT, 2, url);
+        kestest::CLineWaiter failedLines("Image downloaded failed -> " +
+                                         std::string(finalPath.begin(), finalPath.end()));
         auto callback = std::make_shared<CRecordingCallback>();
         cache.DownloadOrnament(2, url, 7, callback);
         ASSERT_TRUE(callback->m_calls.WaitFor(1)) << path;
@@ -467,6 +472,7 @@ TEST_F(RewardsFixture, PictureCacheNamesFailuresAndSharedDownloads) {
         cache.DownloadOrnament(2, url, 7, again);
         ASSERT_TRUE(again->m_calls.WaitFor(1)) << path;
         EXPECT_GE(m_pictures->Hits(path), 2) << path;
+        ASSERT_TRUE(failedLines.Wait(2, 20000)) << path;
     }
 
     // Two callers of a stalled picture share one record; a gone caller is
