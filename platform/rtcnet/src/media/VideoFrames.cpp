@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace KesRtcNet {
 
@@ -80,6 +81,9 @@ void DrawLabel(SPicture& picture, const std::vector<std::string>& lines, int top
         }
     }
     cairo_surface_mark_dirty(surface);
+    // One sender at a time writes text: the font is shared by all of them.
+    static std::mutex s_textLock;
+    std::lock_guard<std::mutex> textGuard(s_textLock);
     cairo_t* cr = cairo_create(surface);
     const double size = std::max(6.0, height / 10.0);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
