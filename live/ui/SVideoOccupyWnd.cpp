@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "SApplication.h"
 #include "SEvents.h"
 #include "SVideoWrapWnd.h"
 
@@ -87,7 +88,10 @@ void SVideoOccupyWnd::_Show(SOUI::SWindow* wnd, bool show) {
 }
 
 void SVideoOccupyWnd::SetStatus(int kind, int flag, const wchar_t* text) {
-    const wchar_t* shown = text != nullptr ? text : L"";
+    // The roles name their texts as resources ("@string/..."): the person
+    // reads the text, not its name.
+    const SOUI::SStringW resolved = SOUI::SApplication::ResolveText(text != nullptr ? text : L"");
+    const wchar_t* shown = resolved.c_str();
     switch (kind) {
         case 0:
             _Show(m_pNoStudentStatus, true);

@@ -278,21 +278,20 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     ASSERT_TRUE(student1->WaitFor("CSignalMsgMgr::onSignalChannelJoined("));
 
     Step("everybody in");
-    // On the screen: the teacher's column shows student 1's camera and his
-    // own preview, each told by the code its picture carries.
+    // On the screen: the teacher's column shows student 1's camera, told by
+    // the code its picture carries. The teacher's own camera is off until he
+    // starts the class (his entry switches it off and tells the class), so
+    // his own tile shows that in place of a picture.
     ASSERT_TRUE(teacher->WaitFor("CLiveDlg::OnFirstRemoteVideoFrame(20002)"));
     std::vector<ScreenPicture> everybodyIn =
         TakePictures("everybody-in", [](const std::vector<ScreenPicture>& parts) {
             const std::map<uint32_t, int> codes = ColumnCodes(parts[0]);
-            return codes.count(kTeacher) != 0 && codes.count(kStudent1) != 0;
+            return codes.count(kStudent1) != 0 && codes.count(kTeacher) == 0;
         });
     {
         const std::map<uint32_t, int> codes = ColumnCodes(everybodyIn[0]);
         EXPECT_EQ(1u, codes.count(kStudent1)) << "student 1's tile in the teacher's window";
-        EXPECT_EQ(1u, codes.count(kTeacher)) << "the teacher's own preview";
-        if (codes.count(kStudent1) != 0 && codes.count(kTeacher) != 0) {
-            EXPECT_LT(codes.at(kTeacher), codes.at(kStudent1)) << "the teacher's tile is the column's first";
-        }
+        EXPECT_EQ(0u, codes.count(kTeacher)) << "the teacher's camera is off until the class starts";
     }
     // The courseware turns to slides 2 and 3; the student's page follows.
     ASSERT_TRUE(run.WaitService("page teacher/courseware: courseware loaded", 1, 90));

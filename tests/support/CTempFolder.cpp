@@ -17,7 +17,9 @@ CTempFolder::CTempFolder(const std::string& stem) {
 }
 
 CTempFolder::~CTempFolder() {
-    if (!m_path.empty()) {
+    // KES_KEEP_TEST_FOLDERS=1 keeps them, to read a failed run's files.
+    const char* keep = getenv("KES_KEEP_TEST_FOLDERS");
+    if (!m_path.empty() && !(keep != nullptr && keep[0] == '1')) {
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);
     }

@@ -1,5 +1,5 @@
 // A private folder under the temporary folder, made for one test and removed
-// with everything in it afterwards.
+// with everything in it afterwards (kept when KES_KEEP_TEST_FOLDERS is 1).
 #pragma once
 
 #include <filesystem>

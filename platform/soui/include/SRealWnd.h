@@ -32,6 +32,10 @@ public:
     BOOL SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading = FALSE) override;
     BOOL OnRelayout(const CRect& rcWnd) override;
     void SetVisible(BOOL bVisible, BOOL bUpdate = FALSE) override;
+    // An ancestor shown or hidden (WM_SHOWWINDOW) shows or hides the native
+    // window with it: it is not drawn by the element, so it does not hide
+    // by itself.
+    BOOL ProcessSwndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override;
 
 protected:
     int OnCreate(LPVOID) override;

@@ -70,6 +70,13 @@ void SRealWnd::SetVisible(BOOL bVisible, BOOL bUpdate) {
     _ShowRealWnd();
 }
 
+BOOL SRealWnd::ProcessSwndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) {
+    if (uMsg == WM_SHOWWINDOW) {
+        _ShowRealWnd();
+    }
+    return SWindow::ProcessSwndMessage(uMsg, wParam, lParam, lResult);
+}
+
 void SRealWnd::_ShowRealWnd() {
     if (m_hRealWnd && ::IsWindow(m_hRealWnd)) {
         ::ShowWindow(m_hRealWnd, IsVisible(TRUE) ? SW_SHOW : SW_HIDE);

@@ -71,6 +71,30 @@ TEST_F(UiRealWndTest, ALiveVideoElementMakesAndOwnsItsRenderWindow) {
     EXPECT_FALSE(IsWindow(hRender));  // destroyed (and deleted: the sanitizer checks)
 }
 
+// A tile hides its render window with it: the element's ancestor hidden
+// hides the native window (which the tile does not draw over), and shown
+// again shows it unless the element itself is hidden.
+TEST_F(UiRealWndTest, TheRenderWindowHidesAndShowsWithItsAncestors) {
+    SWindow* tile = host.CreateChildren(
+        L"<window pos=\"0,0,-0,-0\"><realwnd pos=\"0,0,-0,-0\" "
+        L"wndclass=\"CRealWndDlg_LIVEVIDEO\"/></window>");
+    ASSERT_NE(tile, nullptr);
+    auto* real = sobj_cast<SRealWnd>(tile->GetChild(0));
+    ASSERT_NE(real, nullptr);
+    HWND hRender = real->GetRealHwnd();
+    ASSERT_TRUE(IsWindowVisible(hRender));
+    tile->SetVisible(FALSE, TRUE);
+    EXPECT_FALSE(IsWindowVisible(hRender));
+    tile->SetVisible(TRUE, TRUE);
+    EXPECT_TRUE(IsWindowVisible(hRender));
+    real->SetVisible(FALSE);
+    tile->SetVisible(FALSE, TRUE);
+    tile->SetVisible(TRUE, TRUE);
+    EXPECT_FALSE(IsWindowVisible(hRender));
+    host.DestroyChild(tile);
+    EXPECT_FALSE(IsWindow(hRender));
+}
+
 TEST_F(UiRealWndTest, ARenderWindowPassedAsDataIsMovedButNotDestroyed) {
     SVideoRenderWnd popped;
     ASSERT_NE(popped.Create(nullptr, WS_POPUP, 0, 0, 0, 320, 180), nullptr);

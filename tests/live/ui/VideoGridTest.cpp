@@ -253,6 +253,13 @@ TEST_F(VideoGridTest, ThePlaceholderShowsTheStatusTable) {
         }
         occupy->SetStatus(0, 0, nullptr);  // gifShare and watchCode stay as they were
     }
+    // A resource name is shown as its text.
+    occupy->SetStatus(2, 0, L"@string/liveStatus_youCloseCamera");
+    EXPECT_EQ(occupy->FindChildByName(L"textDescription2")->GetWindowText(),
+              SOUI::SApplication::ResolveText(L"@string/liveStatus_youCloseCamera"));
+    EXPECT_NE(occupy->FindChildByName(L"textDescription2")->GetWindowText(),
+              L"@string/liveStatus_youCloseCamera");
+    occupy->SetStatus(0, 0, nullptr);
     // Through the tile: the role's record, its text shown, the focus frame off.
     role->status = LiveStatusInfo{1, 1, L""};
     render->GetTiles()[1]->UpdatePlaceholder(false);
