@@ -244,7 +244,7 @@ std::unique_ptr<IFacade> MakeNim(CRtcNetBroker& broker) {
 // A token the service does not know is refused in the SDK's own code and
 // never logs in; a second login of the account elsewhere ends this one.
 TEST_F(FacadeLifeCycleTest, AWrongTokenIsRefusedAndALoginElsewhereEndsThisOneInEachSdksCodes) {
-    struct SRow {
+    struct Row {
         const char* name;
         FMake make;
         std::string userName, token;
@@ -252,12 +252,12 @@ TEST_F(FacadeLifeCycleTest, AWrongTokenIsRefusedAndALoginElsewhereEndsThisOneInE
         const char* refused;
         const char* loggedInElsewhere;
     };
-    const std::vector<SRow> table = {
+    const std::vector<Row> table = {
         {"agora signalling", MakeAgoraSignal, AgoraSigUserName(kApp, "33"), "t33", "login 33",
          "loginFailed 204", "logout 103"},
         {"nim", MakeNim, NimUserName(kApp, "34"), "t34", "login 200 3", "login 302 0", "kick 1"},
     };
-    for (const SRow& row : table) {
+    for (const Row& row : table) {
         SCOPED_TRACE(row.name);
         {
             std::unique_ptr<IFacade> facade = row.make(*s_broker);
@@ -284,7 +284,7 @@ TEST_F(FacadeLifeCycleTest, AWrongTokenIsRefusedAndALoginElsewhereEndsThisOneInE
 // the interruption in its own code and then the way back, never a final loss,
 // and a peer's text reaches it after.
 TEST_F(FacadeLifeCycleTest, ALostNetworkIsReportedAndComesBackInEachSdksCodes) {
-    struct SRow {
+    struct Row {
         const char* name;
         FMake make;
         std::string userName, token;
@@ -293,7 +293,7 @@ TEST_F(FacadeLifeCycleTest, ALostNetworkIsReportedAndComesBackInEachSdksCodes) {
         const char* back;
         const char* lostPrefix;  // a final loss, which a short absence never is
     };
-    const std::vector<SRow> table = {
+    const std::vector<Row> table = {
         {"agora rtc",
          MakeAgoraRtc,
          AgoraUserName(kApp, 31),
@@ -330,7 +330,7 @@ TEST_F(FacadeLifeCycleTest, ALostNetworkIsReportedAndComesBackInEachSdksCodes) {
     // The cut lasts 2 s of clock time, far below every SDK's give-up.
     KesClock::SetScaleForTesting(10);
     for (const char* how : {"cut", "restart"}) {
-        for (const SRow& row : table) {
+        for (const Row& row : table) {
             SCOPED_TRACE(std::string(row.name) + " " + how);
             std::unique_ptr<IFacade> facade = row.make(*s_broker);
             facade->Login(row.token);
