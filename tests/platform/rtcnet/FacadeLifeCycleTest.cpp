@@ -189,7 +189,8 @@ public:
         CClient client(SClientConfig{peer.UserName(), std::string("t") + kPeer, "", "", true, "", false},
                        &quiet);
         EXPECT_TRUE(client.Open());
-        EXPECT_TRUE(client.WaitConnected(10000));
+        // Clock time: the reconnection table runs the clock ten times fast.
+        EXPECT_TRUE(client.WaitConnected(60000));
         EXPECT_LT(client.Publish(RoomTopic(peer, "team-77", 'm', peer.UserName()),
                                  "{\"msg_body\":\"" + text + "\",\"feature\":0}", false),
                   128);
