@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CLiveRoomEvents.h"
 #include "CRenderSinks.h"
 #include "CVideoRenderTarget.h"
 #include "KesClock.h"
@@ -19,18 +20,14 @@ using KesRtcNet::SMember;
 
 namespace {
 
-constexpr uint64_t kQualityMs = 3000;
 constexpr uint64_t kLevelMs = 200;
 constexpr uint64_t kDeviceMs = 2000;
-constexpr uint64_t kLevelFreshMs = 600;
-// The level of a working microphone: the machine has no sound here.
-constexpr int kMicLevel = 50;
 
 // Grades of the broker's round trip: 0 excellent, 1 good, 2 medium, 3 poor.
 KesRtcNet::ParticipantConfig MediaConfig() {
     KesRtcNet::ParticipantConfig config;
     config.levelMs = kLevelMs;
-    config.qualityMs = kQualityMs;
+    config.qualityMs = CLiveRoomEvents::kQualityMs;
     config.deviceMs = kDeviceMs;
     config.maxLevel = 100;
     config.grades = KesRtcNet::QualityGrades{{{50, 0}, {150, 1}, {400, 2}}, 3, 3};
@@ -69,25 +66,6 @@ std::string DefaultOf(const std::vector<MachineFacts::Device>& list) {
     return list.empty() ? std::string() : list.front().id;
 }
 
-KesRtcNet::SPicture Scale(const KesRtcNet::SPicture& source, int width, int height) {
-    if (width == source.width && height == source.height) {
-        return source;
-    }
-    KesRtcNet::SPicture target;
-    target.width = width;
-    target.height = height;
-    target.rgb.resize(static_cast<size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-        int sy = static_cast<int>(static_cast<int64_t>(y) * source.height / height);
-        for (int x = 0; x < width; ++x) {
-            int sx = static_cast<int>(static_cast<int64_t>(x) * source.width / width);
-            memcpy(&target.rgb[(static_cast<size_t>(y) * width + x) * 3],
-                   &source.rgb[(static_cast<size_t>(sy) * source.width + sx) * 3], 3);
-        }
-    }
-    return target;
-}
-
 }  // namespace
 
 // ---- the SDK ----------------------------------------------------------------------
@@ -99,7 +77,7 @@ CLiveRoomSdk& CLiveRoomSdk::Instance() {
     return sdk;
 }
 
-CLiveRoomSdk::CLiveRoomSdk() : m_auxClient(this) {}
+CLiveRoomSdk::CLiveRoomSdk() : m_events(std::make_unique<CLiveRoomEvents>(*this)), m_aux(*this) {}
 
 CLiveRoomSdk::~CLiveRoomSdk() {
     UnInitSDK();
@@ -117,17 +95,6 @@ void CLiveRoomSdk::Log(const char* format, ...) {
     va_end(args);
     std::ofstream out(m_logPath, std::ios::app);
     out << line << "\n";
-}
-
-template <typename F>
-void CLiveRoomSdk::_Emit(F call) {
-    if (!m_loop) {
-        return;
-    }
-    m_loop->Post([this, call] {
-        std::unique_lock<std::mutex> guard(m_lock);
-        call(guard);
-    });
 }
 
 bool CLiveRoomSdk::SetLogDir(const char* dir, const char* name) {
@@ -174,8 +141,8 @@ bool CLiveRoomSdk::InitSDK(unsigned int appId, const unsigned char* sign, int le
     m_password = password;
     if (!m_loop) {
         m_loop = std::make_unique<KesRtcNet::CTaskLoop>();
-        m_participant = std::make_unique<KesRtcNet::CMediaParticipant>(
-            *m_loop, static_cast<KesRtcNet::IMediaParticipantEvents*>(this), MediaConfig());
+        m_participant =
+            std::make_unique<KesRtcNet::CMediaParticipant>(*m_loop, m_events.get(), MediaConfig());
         MachineFacts::Devices devices = MachineFacts::ReadDevices();
         m_cameraId = DefaultOf(devices.cameras);
         m_microphoneId = DefaultOf(devices.microphones);
@@ -354,234 +321,6 @@ bool CLiveRoomSdk::LogoutRoom() {
     return true;
 }
 
-void CLiveRoomSdk::_EmitStreams(LIVEROOM::ZegoStreamUpdateType type, std::vector<SStream> streams) {
-    if (streams.empty()) {
-        return;
-    }
-    std::string roomId = m_roomId;
-    _Emit([type, streams, roomId](std::unique_lock<std::mutex>& guard) {
-        LIVEROOM::IRoomCallback* callback = CLiveRoomSdk::Instance().m_roomCallback;
-        guard.unlock();
-        if (callback == nullptr) {
-            return;
-        }
-        std::vector<LIVEROOM::ZegoStreamInfo> infos;
-        for (const SStream& stream : streams) {
-            infos.push_back({stream.userId.c_str(), stream.userName.c_str(), stream.streamId.c_str(),
-                             stream.extra.c_str()});
-        }
-        callback->OnStreamUpdated(type, infos.data(), static_cast<unsigned int>(infos.size()),
-                                  roomId.c_str());
-    });
-}
-
-void CLiveRoomSdk::OnJoined(bool) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_inRoom) {
-        return;
-    }
-    bool again = m_everUp;
-    m_everUp = true;
-    m_roomUp = true;
-    _PublishStateLocked();
-    _UpdateTracksLocked();
-    _UpdateSubscriptionsLocked();
-    std::string roomId = m_roomId;
-    if (again) {
-        Log("room connection back");
-        _Emit([roomId](std::unique_lock<std::mutex>& guard) {
-            LIVEROOM::IRoomCallback* callback = CLiveRoomSdk::Instance().m_roomCallback;
-            guard.unlock();
-            if (callback != nullptr) {
-                callback->OnReconnect(0, roomId.c_str());
-            }
-        });
-        return;
-    }
-    std::vector<SStream> streams;
-    for (const auto& [user, member] : m_members) {
-        for (const auto& [stream, extra] : member.tracks) {
-            streams.push_back({member.account.account, member.name, stream, extra});
-        }
-    }
-    Log("logged into the room with %zu streams", streams.size());
-    _Emit([roomId, streams](std::unique_lock<std::mutex>& guard) {
-        LIVEROOM::IRoomCallback* callback = CLiveRoomSdk::Instance().m_roomCallback;
-        guard.unlock();
-        if (callback == nullptr) {
-            return;
-        }
-        std::vector<LIVEROOM::ZegoStreamInfo> infos;
-        for (const SStream& stream : streams) {
-            infos.push_back({stream.userId.c_str(), stream.userName.c_str(), stream.streamId.c_str(),
-                             stream.extra.c_str()});
-        }
-        callback->OnLoginRoom(0, roomId.c_str(), infos.data(), static_cast<unsigned int>(infos.size()));
-    });
-}
-
-void CLiveRoomSdk::OnRefused(int reasonCode) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_inRoom) {
-        return;
-    }
-    Log("login refused by the network (%d)", reasonCode);
-    std::string roomId = m_roomId;
-    uint64_t room = m_participant->RoomGeneration();
-    _Emit([roomId, room](std::unique_lock<std::mutex>& guard) {
-        CLiveRoomSdk& sdk = CLiveRoomSdk::Instance();
-        // The refused room goes away here, off its own network thread.
-        bool current = sdk.m_inRoom && sdk.m_participant && sdk.m_participant->RoomGeneration() == room;
-        if (current) {
-            sdk.m_inRoom = false;
-        }
-        KesRtcNet::CMediaParticipant* participant = sdk.m_participant.get();
-        LIVEROOM::IRoomCallback* callback = sdk.m_roomCallback;
-        guard.unlock();
-        if (current) {
-            participant->Leave(room);
-        }
-        if (callback != nullptr) {
-            callback->OnLoginRoom(LIVEROOM::kLoginRefused, roomId.c_str(), nullptr, 0);
-        }
-    });
-}
-
-void CLiveRoomSdk::OnInterrupted() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_inRoom) {
-        return;
-    }
-    m_roomUp = false;
-    Log("room connection interrupted");
-    std::string roomId = m_roomId;
-    _Emit([roomId](std::unique_lock<std::mutex>& guard) {
-        LIVEROOM::IRoomCallback* callback = CLiveRoomSdk::Instance().m_roomCallback;
-        guard.unlock();
-        if (callback != nullptr) {
-            callback->OnTempBroken(0, roomId.c_str());
-        }
-    });
-}
-
-// A stream id has one publisher, as on the service: the member who had it
-// first keeps it while he publishes it, and another member advertising the
-// same id is not taken for its publisher. The record kept for a member holds
-// only the streams that are his.
-SMember CLiveRoomSdk::_OwnTracksLocked(const SMember& member, const SMember* before) {
-    SMember own = member;
-    for (auto track = own.tracks.begin(); track != own.tracks.end();) {
-        bool taken = false;
-        for (const auto& [user, other] : m_members) {
-            if (user != member.userName && other.tracks.count(track->first) != 0) {
-                taken = true;
-                break;
-            }
-        }
-        if (!taken) {
-            ++track;
-            continue;
-        }
-        if (before == nullptr || before->tracks.count(track->first) == 0) {
-            Log("stream %s is published by another user already; a second publisher was ignored",
-                track->first.c_str());
-        }
-        track = own.tracks.erase(track);
-    }
-    return own;
-}
-
-void CLiveRoomSdk::OnMemberJoined(const SMember& joined) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_inRoom) {
-        return;
-    }
-    const SMember member = _OwnTracksLocked(joined, nullptr);
-    m_members[member.userName] = member;
-    _UpdateSubscriptionsLocked();
-    if (m_everUp) {
-        std::vector<SStream> added;
-        for (const auto& [stream, extra] : member.tracks) {
-            added.push_back({member.account.account, member.name, stream, extra});
-        }
-        _EmitStreams(LIVEROOM::StreamAdded, added);
-    }
-}
-
-void CLiveRoomSdk::OnMemberUpdated(const SMember& before, const SMember& updated) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_inRoom) {
-        return;
-    }
-    KesRtcNet::SMember known =
-        m_members.count(updated.userName) ? m_members[updated.userName] : _OwnTracksLocked(before, &before);
-    const SMember now = _OwnTracksLocked(updated, &before);
-    m_members[now.userName] = now;
-    _UpdateSubscriptionsLocked();
-    if (m_everUp) {
-        std::vector<SStream> added, deleted;
-        for (const auto& [stream, extra] : now.tracks) {
-            if (known.tracks.count(stream) == 0) {
-                added.push_back({now.account.account, now.name, stream, extra});
-            }
-        }
-        for (const auto& [stream, extra] : known.tracks) {
-            if (now.tracks.count(stream) == 0) {
-                deleted.push_back({now.account.account, now.name, stream, extra});
-            }
-        }
-        _EmitStreams(LIVEROOM::StreamDeleted, deleted);
-        _EmitStreams(LIVEROOM::StreamAdded, added);
-    }
-    auto muted = [](const SMember& member, const char* key) {
-        auto found = member.attributes.find(key);
-        return found != member.attributes.end() && found->second == "muted";
-    };
-    bool audio = muted(now, "audio"), video = muted(now, "video");
-    bool audioChanged = audio != muted(known, "audio"), videoChanged = video != muted(known, "video");
-    if (!audioChanged && !videoChanged) {
-        return;
-    }
-    std::vector<std::string> streams;
-    for (const auto& [stream, extra] : now.tracks) {
-        streams.push_back(stream);
-    }
-    _Emit([streams, audio, video, audioChanged, videoChanged](std::unique_lock<std::mutex>& guard) {
-        LIVEROOM::ILivePlayerCallback* callback = CLiveRoomSdk::Instance().m_player;
-        guard.unlock();
-        if (callback == nullptr) {
-            return;
-        }
-        for (const std::string& stream : streams) {
-            if (videoChanged) {
-                callback->OnRemoteCameraStatusUpdate(stream.c_str(), video ? 1 : 0, 0);
-            }
-            if (audioChanged) {
-                callback->OnRemoteMicStatusUpdate(stream.c_str(), audio ? 1 : 0, 0);
-            }
-        }
-    });
-}
-
-void CLiveRoomSdk::OnMemberLeft(const SMember& member, bool dropped) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    auto found = m_members.find(member.userName);
-    if (!m_inRoom || found == m_members.end()) {
-        return;
-    }
-    // The record that says "offline" carries no tracks: the ones known end.
-    std::vector<SStream> deleted;
-    for (const auto& [stream, extra] : found->second.tracks) {
-        deleted.push_back({found->second.account.account, found->second.name, stream, extra});
-    }
-    m_members.erase(found);
-    _UpdateSubscriptionsLocked();
-    Log("a user %s", dropped ? "dropped" : "left");
-    if (m_everUp) {
-        _EmitStreams(LIVEROOM::StreamDeleted, deleted);
-    }
-}
-
 // ---- local media -------------------------------------------------------------------
 
 void CLiveRoomSdk::_PublishStateLocked() {
@@ -745,7 +484,7 @@ bool CLiveRoomSdk::StartPublishing(const char* streamId, int channel) {
         _UpdateVideoLocked();
     }
     if (startAux) {
-        _StartAuxDevice();
+        m_aux.StartDevice();
     }
     return true;
 }
@@ -769,7 +508,7 @@ bool CLiveRoomSdk::StopPublishing(int channel) {
         _UpdateVideoLocked();
     }
     if (stopAux) {
-        _StopAuxDevice();
+        m_aux.StopDevice();
     }
     return true;
 }
@@ -894,81 +633,6 @@ bool CLiveRoomSdk::SetCaptureFactory(AVE::VideoCaptureFactory* factory, int chan
     return true;
 }
 
-void CLiveRoomSdk::_StartAuxDevice() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_loop || m_auxFactory == nullptr) {
-        return;
-    }
-    // The device is made, started and stopped on the SDK's event thread.
-    AVE::VideoCaptureFactory* factory = m_auxFactory;
-    m_loop->Post([this, factory] {
-        if (m_auxDevice != nullptr) {
-            return;
-        }
-        AVE::VideoCaptureDeviceBase* device = factory->Create("aux");
-        if (device == nullptr) {
-            Log("aux capture factory made no device");
-            return;
-        }
-        m_auxDevice = device;
-        m_auxClient.Activate();
-        device->AllocateAndStart(&m_auxClient);
-        device->StartCapture();
-    });
-}
-
-void CLiveRoomSdk::_StopAuxDevice() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_loop) {
-        return;
-    }
-    AVE::VideoCaptureFactory* factory = m_auxFactory;
-    m_loop->Post([this, factory] {
-        AVE::VideoCaptureDeviceBase* device = m_auxDevice;
-        if (device == nullptr) {
-            return;
-        }
-        m_auxDevice = nullptr;
-        device->StopCapture();
-        device->StopAndDeAllocate();
-        if (factory != nullptr) {
-            factory->Destroy(device);
-        }
-    });
-}
-
-void CLiveRoomSdk::OnAuxFrame(KesRtcNet::SPicture picture) {
-    std::string stream;
-    int width, height;
-    uint32_t sourceId, sequence;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        SChannel& aux = m_channels[1];
-        if (!aux.publishing || !m_inRoom) {
-            return;
-        }
-        stream = aux.stream;
-        width = aux.encodeWidth > 0 ? aux.encodeWidth : picture.width;
-        height = aux.encodeHeight > 0 ? aux.encodeHeight : picture.height;
-        sourceId = m_sourceId;
-        sequence = ++m_auxSequence;
-    }
-    KesRtcNet::SPicture scaled = Scale(picture, width, height);
-    // The publisher's id goes into the picture, as with the camera.
-    KesRtcNet::DrawBlockCode(scaled, sourceId, KesRtcNet::VIDEO_KIND_SCREEN);
-    std::string frame = KesRtcNet::EncodeFrame(scaled, sourceId, KesRtcNet::VIDEO_KIND_SCREEN, sequence);
-    if (frame.empty()) {
-        return;
-    }
-    // Sent under the lock: the participant goes away with UnInitSDK.
-    std::lock_guard<std::mutex> guard(m_lock);
-    ++m_channels[1].sentFrames;
-    m_channels[1].sentBytes += frame.size();
-    if (m_participant) {
-        m_participant->SendTrackData(stream, frame.data(), frame.size());
-    }
-}
-
 // ---- playing ------------------------------------------------------------------------
 
 void CLiveRoomSdk::_UpdateSubscriptionsLocked() {
@@ -1037,6 +701,10 @@ bool CLiveRoomSdk::SetViewMode(int mode, const char* streamId) {
     return true;
 }
 
+void CLiveRoomSdk::OnAuxFrame(KesRtcNet::SPicture picture) {
+    m_aux.OnFrame(std::move(picture));
+}
+
 void CLiveRoomSdk::SetPreviewViewMode(int mode, int channel) {
     std::lock_guard<std::mutex> guard(m_lock);
     KesVideo::CVideoRenderTarget::SetScale(
@@ -1072,127 +740,6 @@ void CLiveRoomSdk::OnRemoteFrame(const std::string& stream, const KesRtcNet::SDe
             }
         });
     }
-}
-
-// ---- periodic reports ---------------------------------------------------------------------
-
-void CLiveRoomSdk::OnQualityTick() {
-    struct SReport {
-        std::string stream;
-        bool publish;
-        double fps, kbps;
-    };
-    std::vector<SReport> reports;
-    // The participant outlives its ticks, which call here.
-    KesRtcNet::CMediaParticipant* participant;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        participant = m_participant.get();
-        if (participant == nullptr) {
-            return;
-        }
-        std::map<std::string, uint64_t> received = participant->TakeReceivedBytes();
-        if (m_inRoom && m_roomUp) {
-            double seconds = kQualityMs / 1000.0;
-            for (SChannel& channel : m_channels) {
-                if (channel.publishing) {
-                    reports.push_back({channel.stream, true, channel.sentFrames / seconds,
-                                       channel.sentBytes * 8 / 1000.0 / seconds});
-                }
-                channel.sentFrames = channel.sentBytes = 0;
-            }
-            for (auto& [stream, play] : m_plays) {
-                reports.push_back(
-                    {stream, false, play.frames / seconds, received[stream] * 8 / 1000.0 / seconds});
-                play.frames = 0;
-            }
-        }
-    }
-    if (reports.empty()) {
-        return;
-    }
-    int quality = participant->Quality();
-    std::lock_guard<std::mutex> guard(m_lock);
-    _Emit([reports, quality](std::unique_lock<std::mutex>& guard) {
-        LIVEROOM::ILivePublisherCallback* publisher = CLiveRoomSdk::Instance().m_publisher;
-        LIVEROOM::ILivePlayerCallback* player = CLiveRoomSdk::Instance().m_player;
-        guard.unlock();
-        for (const SReport& report : reports) {
-            if (report.publish && publisher != nullptr) {
-                publisher->OnPublishQualityUpdate(report.stream.c_str(), quality, report.fps, report.kbps);
-            } else if (!report.publish && player != nullptr) {
-                player->OnPlayQualityUpdate(report.stream.c_str(), quality, report.fps, report.kbps);
-            }
-        }
-    });
-}
-
-int CLiveRoomSdk::OnLevelTick() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_participant) {
-        return -1;
-    }
-    int ownLevel = m_micEnabled && !m_micMuted && _MicrophonePresentLocked() ? kMicLevel : 0;
-    if (m_levelMonitor) {
-        std::string ownStream = m_channels[0].stream;
-        std::map<std::string, int> heard = m_participant->Levels(kLevelFreshMs);
-        std::vector<std::pair<std::string, float>> played;
-        for (const auto& [stream, play] : m_plays) {
-            float level = 0.0f;
-            auto found = heard.find(play.publisher);
-            if (!play.publisher.empty() && found != heard.end() && !m_speakerMuted) {
-                level = static_cast<float>(found->second);
-            }
-            played.push_back({stream, level});
-        }
-        float own = static_cast<float>(ownLevel);
-        _Emit([played, own, ownStream](std::unique_lock<std::mutex>& guard) {
-            SOUNDLEVEL::IZegoSoundLevelCallback* callback = CLiveRoomSdk::Instance().m_levelCallback;
-            guard.unlock();
-            if (callback == nullptr) {
-                return;
-            }
-            SOUNDLEVEL::ZegoSoundLevelInfo capture{ownStream.c_str(), own};
-            callback->OnCaptureSoundLevelUpdate(&capture);
-            std::vector<SOUNDLEVEL::ZegoSoundLevelInfo> infos;
-            for (const auto& [stream, level] : played) {
-                infos.push_back({stream.c_str(), level});
-            }
-            callback->OnSoundLevelUpdate(infos.data(), static_cast<unsigned int>(infos.size()));
-        });
-    }
-    // The room hears a working microphone only.
-    return m_inRoom && ownLevel > 0 ? ownLevel : -1;
-}
-
-// A device that appeared (state 0) or went away (state 1).
-void CLiveRoomSdk::OnDevicesChanged(const std::vector<KesRtcNet::DeviceChange>& changes) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    _Emit([changes](std::unique_lock<std::mutex>& guard) {
-        AV::IZegoDeviceStateCallback* callback = CLiveRoomSdk::Instance().m_deviceCallback;
-        guard.unlock();
-        if (callback == nullptr) {
-            return;
-        }
-        // Microphones (type 0), speakers (type 1), then cameras.
-        for (KesRtcNet::EDeviceKind kind :
-             {KesRtcNet::EDeviceKind::kMicrophone, KesRtcNet::EDeviceKind::kSpeaker,
-              KesRtcNet::EDeviceKind::kCamera}) {
-            for (const KesRtcNet::DeviceChange& change : changes) {
-                int state = change.added ? AV::Device_Added : AV::Device_Deleted;
-                if (change.kind != kind) {
-                    continue;
-                }
-                if (kind == KesRtcNet::EDeviceKind::kCamera) {
-                    callback->OnVideoDeviceStateChanged(change.id.c_str(), state);
-                } else {
-                    AV::AudioDeviceType type =
-                        static_cast<AV::AudioDeviceType>(kind == KesRtcNet::EDeviceKind::kSpeaker);
-                    callback->OnAudioDeviceStateChanged(type, change.id.c_str(), state);
-                }
-            }
-        }
-    });
 }
 
 }  // namespace KesZego

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "CAuxClient.h"
+#include "CAuxChannel.h"
 #include "CMediaParticipant.h"
 #include "CTaskLoop.h"
 #include "MachineFacts.h"
@@ -25,7 +25,9 @@ namespace KesZego {
 
 using namespace ZEGO;
 
-class CLiveRoomSdk : private KesRtcNet::IMediaParticipantEvents {
+class CLiveRoomEvents;
+
+class CLiveRoomSdk {
 public:
     static CLiveRoomSdk& Instance();
 
@@ -78,7 +80,7 @@ public:
 
 private:
     CLiveRoomSdk();
-    ~CLiveRoomSdk() override;
+    ~CLiveRoomSdk();
 
     struct SChannel {
         std::string stream;
@@ -102,32 +104,22 @@ private:
         std::string userId, userName, streamId, extra;
     };
 
-    // Participant events: the room's on the network thread, frames on the
-    // media and source threads, ticks on the event thread.
-    void OnJoined(bool again) override;
-    void OnRefused(int reasonCode) override;
-    void OnInterrupted() override;
-    void OnMemberJoined(const KesRtcNet::SMember& member) override;
-    void OnMemberUpdated(const KesRtcNet::SMember& before, const KesRtcNet::SMember& now) override;
-    void OnMemberLeft(const KesRtcNet::SMember& member, bool dropped) override;
-    void OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame) override;
-    void OnSourceFrame(const std::string& track, const std::string& frame) override;
-    void OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) override;
-    void OnDevicesChanged(const std::vector<KesRtcNet::DeviceChange>& changes) override;
-    int OnLevelTick() override;
-    void OnQualityTick() override;
+    friend class CAuxChannel;
+    friend class CLiveRoomEvents;
+
+    // The video paths: remote frames on the media thread, the own frames on
+    // the source thread.
+    void OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame);
+    void OnSourceFrame(const std::string& track, const std::string& frame);
+    void OnLocalFrame(const KesRtcNet::SDecodedFrame& frame);
 
     template <typename F>
     void _Emit(F call);
-    void _EmitStreams(LIVEROOM::ZegoStreamUpdateType type, std::vector<SStream> streams);
     void _DeliverInitLocked();
     void _UpdateVideoLocked();
     void _UpdateTracksLocked();
     void _PublishStateLocked();
     void _UpdateSubscriptionsLocked();
-    KesRtcNet::SMember _OwnTracksLocked(const KesRtcNet::SMember& member, const KesRtcNet::SMember* before);
-    void _StartAuxDevice();
-    void _StopAuxDevice();
     bool _MicrophonePresentLocked() const;
     std::string _UserNameLocked() const;
 
@@ -135,6 +127,8 @@ private:
     std::mutex m_logLock;
     std::string m_logPath;  // under m_logLock
 
+    // Outlives the loop and the participant, whose threads call it.
+    std::unique_ptr<CLiveRoomEvents> m_events;
     std::unique_ptr<KesRtcNet::CTaskLoop> m_loop;
     std::unique_ptr<KesRtcNet::CMediaParticipant> m_participant;
     bool m_initialized = false;
@@ -173,9 +167,18 @@ private:
 
     // External capture of the auxiliary channel.
     AVE::VideoCaptureFactory* m_auxFactory = nullptr;
-    AVE::VideoCaptureDeviceBase* m_auxDevice = nullptr;  // used on the event thread only
-    CAuxClient m_auxClient;
-    uint32_t m_auxSequence = 0;
+    CAuxChannel m_aux;
 };
+
+template <typename F>
+inline void CLiveRoomSdk::_Emit(F call) {
+    if (!m_loop) {
+        return;
+    }
+    m_loop->Post([this, call] {
+        std::unique_lock<std::mutex> guard(m_lock);
+        call(guard);
+    });
+}
 
 }  // namespace KesZego

@@ -1,7 +1,9 @@
 // The signalling SDK over a real broker: logins with the account's token,
 // channels whose messages reach every member with the sender the broker
-// vouches for, peer messages, and the losses: a refused token, a second
-// login elsewhere, a cut connection and a broker that stays away.
+// vouches for, peer messages, and a broker that stays away past the
+// retries. The login life cycle common to every SDK (a refused token, a
+// login elsewhere, a lost network) is tested once for all of them in
+// tests/platform/rtcnet.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -57,7 +59,6 @@ public:
     CRoomPeer(const std::string& account, const std::string& token, const std::string& channel)
         : room(SAccount{kServiceAgoraSignal, kApp, account}, token, channel, this) {}
     void OnRoomJoined(bool) override { log.Add("peerJoined"); }
-    void OnMemberJoined(const SMember& member) override { log.Add("member " + member.account.account); }
     void OnRoomMessage(const SAccount& sender, const std::string& text) override {
         log.Add("peerGot " + sender.account + " " + text);
     }
@@ -151,43 +152,6 @@ TEST_F(AgoraSigTest, PeerMessagesGoToTheAccountAndSendsToNoChannelFail) {
     m_api->sendChannelMessage("nowhere", 7, "x", 1, "0", 1);
     EXPECT_TRUE(m_log.WaitFor("sendError 0 1"));
     peer.Close();
-}
-
-TEST_F(AgoraSigTest, AWrongTokenIsRefusedWith204) {
-    Login("1001", "wrong");
-    EXPECT_TRUE(m_log.WaitFor("loginFailed 204"));
-    EXPECT_EQ(m_log.CountPrefix("login "), 0);
-}
-
-TEST_F(AgoraSigTest, ASecondLoginElsewhereLogsThisOneOutWith103) {
-    Login("1001", "t1001");
-    ASSERT_TRUE(m_log.WaitFor("login 1001"));
-    CQuietEvents quiet;
-    CClient other(SClientConfig{AgoraSigUserName(kApp, "1001"), "t1001", "", "", true, "", true}, &quiet);
-    ASSERT_TRUE(other.Open());
-    ASSERT_TRUE(other.WaitConnected(10000));
-    EXPECT_TRUE(m_log.WaitFor("logout 103"));
-    EXPECT_TRUE(other.IsConnected());
-    other.Close();
-}
-
-TEST_F(AgoraSigTest, ACutConnectionReconnectsAndTheChannelCarriesOn) {
-    KesClock::SetScaleForTesting(10);
-    Login("1001", "t1001");
-    ASSERT_TRUE(m_log.WaitFor("login 1001"));
-    m_api->joinChannel("lesson-2", 8);
-    ASSERT_TRUE(m_log.WaitFor("joined lesson-2"));
-    ASSERT_TRUE(s_broker->Cut(AgoraSigUserName(kApp, "1001"), 2000));
-    ASSERT_TRUE(m_log.WaitFor("reconnecting"));
-    ASSERT_TRUE(m_log.WaitFor("reconnected"));
-    CRoomPeer peer("1002", "t1002", "lesson-2");
-    ASSERT_TRUE(peer.room.Join("1002"));
-    // Once the SDK's room connection is back, its member is online again.
-    ASSERT_TRUE(peer.log.WaitFor("member 1001"));
-    ASSERT_LT(peer.room.SendMessage("still"), 128);
-    EXPECT_TRUE(m_log.WaitFor("channel lesson-2 1002 1002 still"));
-    EXPECT_EQ(m_log.CountPrefix("logout"), 0);
-    peer.room.Leave();
 }
 
 TEST_F(AgoraSigTest, ABrokerAwayPastTheRetriesLogsOutAndLoginsComeAtTheRetryPace) {

@@ -1,7 +1,9 @@
 // The IM SDK through its wrapper, loaded by name, over a real broker: team
 // messages with the sender the broker vouches for, chat rooms entered with
-// the data the entry request issued, the refused token, the kick-out, the
-// automatic re-login after a cut, and a clean-up that leaves no thread.
+// the data the entry request issued, and a clean-up that leaves no thread.
+// The login life cycle common to every SDK (a refused token, a login
+// elsewhere, a lost network) is tested once for all of them in
+// tests/platform/rtcnet.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -217,30 +219,9 @@ TEST_F(NimTest, ChatRoomsAreEnteredWithIssuedDataOnly) {
     peer.room.Leave();
 }
 
-TEST_F(NimTest, AWrongTokenIsRefusedWith302AndEmptyArgumentsIssueNothing) {
+TEST_F(NimTest, EmptyLoginArgumentsIssueNothing) {
     EXPECT_FALSE(nim::Client::Login(kApp, "1001", "", [](const nim::LoginRes&) {}));
-    Login("1001", "wrong");
-    EXPECT_TRUE(log.WaitFor("login 302 0"));
-}
-
-TEST_F(NimTest, ASecondLoginElsewhereKicksWithTheSameGenericReason) {
-    Login("1001", "t1001");
-    ASSERT_TRUE(log.WaitFor("login 200 3"));
-    CQuietEvents quiet;
-    CClient other(SClientConfig{NimUserName(kApp, "1001"), "t1001", "", "", true, "", true}, &quiet);
-    ASSERT_TRUE(other.Open());
-    ASSERT_TRUE(other.WaitConnected(10000));
-    EXPECT_TRUE(log.WaitFor("kick 1"));
-    other.Close();
-}
-
-TEST_F(NimTest, ACutConnectionReportsTheAutomaticReloginUntilItIsBack) {
-    Login("1001", "t1001");
-    ASSERT_TRUE(log.WaitFor("login 200 3"));
-    ASSERT_TRUE(s_broker->Cut(NimUserName(kApp, "1001"), 300));
-    EXPECT_TRUE(log.WaitFor("disconnect"));
-    EXPECT_TRUE(log.WaitFor("relogin 415 0 retrying"));
-    EXPECT_TRUE(log.WaitFor("relogin 200 3"));
+    EXPECT_FALSE(nim::Client::Login(kApp, "", "t1001", [](const nim::LoginRes&) {}));
 }
 
 // The SDK library holds a broker client of its own beside the test's (the

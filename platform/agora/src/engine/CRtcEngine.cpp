@@ -12,14 +12,17 @@
 #include <sstream>
 
 #include "CAudioDeviceManager.h"
+#include "CEngineEvents.h"
 #include "CEngineParameter.h"
 #include "CMediaEngine.h"
+#include "CParameterTable.h"
 #include "CRenderSinks.h"
 #include "CVideoRenderTarget.h"
 #include "CVideoDeviceManager.h"
 #include "KesClock.h"
 #include "Loglane.h"
 #include "KesWinUser.h"
+#include "RtcEngineNames.h"
 #include "RtcNetNames.h"
 
 namespace KesAgora {
@@ -28,26 +31,8 @@ using KesRtcNet::SMember;
 
 namespace {
 
-constexpr uint64_t kLostAfterMs = 10000;
-constexpr uint64_t kTickMs = 200;
 constexpr uint64_t kQualityMs = 2000;
 constexpr int kLocalLevel = 120;
-
-constexpr const char* kBig = "big";
-constexpr const char* kSmall = "small";
-
-bool ParseUid(const std::string& account, uid_t& uid) {
-    if (account.empty() || account.size() > 10 ||
-        account.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    unsigned long long value = std::stoull(account);
-    if (value == 0 || value > 0xFFFFFFFFull) {
-        return false;
-    }
-    uid = static_cast<uid_t>(value);
-    return true;
-}
 
 void ProfileSize(int profile, int& width, int& height, int& fps) {
     fps = 15;
@@ -81,9 +66,9 @@ KesRtcNet::ParticipantConfig MediaConfig() {
 }  // namespace
 
 CRtcEngine::CRtcEngine() {
+    m_events = std::make_unique<CEngineEvents>(*this);
     m_loop = std::make_unique<KesRtcNet::CTaskLoop>();
-    m_participant = std::make_unique<KesRtcNet::CMediaParticipant>(
-        *m_loop, static_cast<KesRtcNet::IMediaParticipantEvents*>(this), MediaConfig());
+    m_participant = std::make_unique<KesRtcNet::CMediaParticipant>(*m_loop, m_events.get(), MediaConfig());
     MachineFacts::Devices devices = MachineFacts::ReadDevices();
     auto pick = [](const std::vector<MachineFacts::Device>& list) {
         for (const MachineFacts::Device& device : list) {
@@ -99,20 +84,6 @@ CRtcEngine::CRtcEngine() {
 }
 
 CRtcEngine::~CRtcEngine() = default;
-
-template <typename F>
-void CRtcEngine::_Emit(F call) {
-    m_loop->Post([this, call] {
-        IRtcEngineEventHandler* handler;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            handler = m_handler;
-        }
-        if (handler != nullptr) {
-            call(handler);
-        }
-    });
-}
 
 int CRtcEngine::_Elapsed() const {
     return static_cast<int>(KesClock::NowMs() - m_joinStartMs);
@@ -162,7 +133,7 @@ int CRtcEngine::initialize(const RtcEngineContext& context) {
     }
     if (first) {
         m_participant->Start();
-        m_participant->Every(10, [this] { return _VolumeTick(); });
+        m_participant->Every(10, [this] { return m_events->VolumeTick(); });
     }
     Log("initialize: app id of %zu bytes", strlen(context.appId));
     return 0;
@@ -256,7 +227,7 @@ int CRtcEngine::joinChannel(const char* token, const char* channelId, const char
         _PublishStateLocked();
         // No broker at all: the connection is reported lost after the
         // usual time, as when the network is away.
-        _ArmLostTimerLocked();
+        m_events->ArmLostTimerLocked();
     }
     Log("joinChannel: channel of %zu bytes, uid %u", strlen(channelId), uid);
     m_participant->Enter(std::to_string(uid));
@@ -488,211 +459,6 @@ int CRtcEngine::disableLastmileTest() {
     return 0;
 }
 
-int CRtcEngine::setParameters(const char* parameters) {
-    if (parameters == nullptr) {
-        return -ERR_INVALID_ARGUMENT;
-    }
-    cJSON* root = cJSON_Parse(parameters);
-    if (root == nullptr || !cJSON_IsObject(root)) {
-        cJSON_Delete(root);
-        return -ERR_INVALID_ARGUMENT;
-    }
-    int result = 0;
-    for (const cJSON* item = root->child; item != nullptr; item = item->next) {
-        int rc = ApplyParameter(item->string, item);
-        if (rc != 0) {
-            result = rc;
-        }
-    }
-    cJSON_Delete(root);
-    return result;
-}
-
-// The keys that the parameter interface and setParameters take, each with its
-// setter; every setter but the log file's runs with the engine's lock held.
-int CRtcEngine::ApplyParameter(const std::string& key, const cJSON* value) {
-    using Setter = int (*)(CRtcEngine & engine, const std::string& key, const cJSON* value);
-    static const std::map<std::string, Setter> kSetters = {
-        {"rtc.audio.mute_me", &CRtcEngine::_SetLocalAudioMuted},
-        {"che.audio.mute_me", &CRtcEngine::_SetLocalAudioMuted},
-        {"rtc.video.mute_me", &CRtcEngine::_SetLocalVideoMuted},
-        {"che.video.local.send", &CRtcEngine::_SetLocalVideoMuted},
-        {"rtc.video.mute_peer", &CRtcEngine::_SetPeerMuted},
-        {"rtc.audio.mute_peer", &CRtcEngine::_SetPeerMuted},
-        {"rtc.video.mute_peers", &CRtcEngine::_SetPeersMuted},
-        {"rtc.audio.mute_peers", &CRtcEngine::_SetPeersMuted},
-        {"che.audio.loopback.recording", &CRtcEngine::_SetLoopbackRecording},
-        {"che.audio.loopback.deviceName", &CRtcEngine::_SetLoopbackDevice},
-        {"che.audio.start_file_as_playout", &CRtcEngine::_SetMixingFile},
-        {"che.audio.stop_file_as_playout", &CRtcEngine::_SetMixingFile},
-        {"che.audio.start_recording", &CRtcEngine::_SetRecording},
-        {"che.audio.stop_recording", &CRtcEngine::_SetRecording},
-        {"che.video.lowBitRateStreamParameter", &CRtcEngine::_SetLowStream},
-        {"che.video.renderer.type", &CRtcEngine::_SetIntParameter},
-        {"che.video.videoCaptureType", &CRtcEngine::_SetIntParameter},
-    };
-    if (key == "rtc.log_file") {
-        // Its own lock: the engine logs with its state lock held.
-        if (!cJSON_IsString(value) || value->valuestring[0] == '\0') {
-            return -ERR_INVALID_ARGUMENT;
-        }
-        std::string path = value->valuestring;
-        {
-            std::lock_guard<std::mutex> logGuard(m_logLock);
-            m_logPath = path;
-        }
-        Log("log file set");
-        return std::ifstream(path).good() ? 0 : -ERR_FAILED;
-    }
-    auto found = kSetters.find(key);
-    if (found == kSetters.end()) {
-        return -ERR_NOT_SUPPORTED;
-    }
-    std::lock_guard<std::mutex> guard(m_lock);
-    return found->second(*this, key, value);
-}
-
-namespace {
-
-bool ReadBool(const cJSON* value, bool& out) {
-    if (!cJSON_IsBool(value)) {
-        return false;
-    }
-    out = cJSON_IsTrue(value);
-    return true;
-}
-
-}  // namespace
-
-int CRtcEngine::_SetLocalAudioMuted(CRtcEngine& engine, const std::string&, const cJSON* value) {
-    bool flag = false;
-    if (!ReadBool(value, flag)) {
-        return -ERR_INVALID_ARGUMENT;
-    }
-    engine.m_localAudioMuted = flag;
-    engine._PublishStateLocked();
-    return 0;
-}
-
-int CRtcEngine::_SetLocalVideoMuted(CRtcEngine& engine, const std::string& key, const cJSON* value) {
-    bool flag = false;
-    if (!ReadBool(value, flag)) {
-        return -ERR_INVALID_ARGUMENT;
-    }
-    // "che.video.local.send" says whether to send, the other whether muted.
-    engine.m_localVideoMuted = key == "che.video.local.send" ? !flag : flag;
-    engine._PublishStateLocked();
-    engine._UpdateVideoLocked();
-    return 0;
-}
-
-int CRtcEngine::_SetPeerMuted(CRtcEngine& engine, const std::string& key, const cJSON* value) {
-    const cJSON* uid = cJSON_GetObjectItemCaseSensitive(value, "uid");
-    const cJSON* mute = cJSON_GetObjectItemCaseSensitive(value, "mute");
-    if (!cJSON_IsNumber(uid) || !cJSON_IsBool(mute) || uid->valuedouble < 1 ||
-        uid->valuedouble > 4294967295.0) {
-        return -ERR_INVALID_ARGUMENT;
-    }
-    if (key == "rtc.video.mute_peer") {
-        uid_t id = static_cast<uid_t>(uid->valuedouble);
-        if (cJSON_IsTrue(mute)) {
-            engine.m_mutedRemoteVideo.insert(id);
-        } else {
-            engine.m_mutedRemoteVideo.erase(id);
-        }
-        engine._UpdateSubscriptionsLocked();
-    }
-    return 0;
-}
-
-int CRtcEngine::_SetPeersMuted(CRtcEngine& engine, const std::string& key, const cJSON* value) {
-    bool flag = false;
-    if (!ReadBool(value, flag)) {
-        return -ERR_INVALID_ARGUMENT;
-    }
-    (key == "rtc.video.mute_peers" ? engine.m_allRemoteVideoMuted : engine.m_allRemoteAudioMuted) = flag;
-    engine._UpdateSubscriptionsLocked();
-    return 0;
-}
-
-int CRtcEngine::_SetLoopbackRecording(CRtcEngine& engine, const std::string&, const cJSON* value) {
-    return ReadBool(value, engine.m_loopbackRecording) ? 0 : -ERR_INVALID_ARGUMENT;
-}
-
-int CRtcEngine::_SetLoopbackDevice(CRtcEngine&, const std::string&, const cJSON* value) {
-    return cJSON_IsString(value) ? 0 : -ERR_INVALID_ARGUMENT;
-}
-
-int CRtcEngine::_SetMixingFile(CRtcEngine& engine, const std::string& key, const cJSON* value) {
-    if (key == "che.audio.stop_file_as_playout") {
-        engine.m_mixingFile.clear();
-        return 0;
-    }
-    const cJSON* file = cJSON_GetObjectItemCaseSensitive(value, "filePath");
-    if (!cJSON_IsString(file) || !std::filesystem::is_regular_file(file->valuestring)) {
-        return -ERR_INVALID_ARGUMENT;  // mixing needs an existing file
-    }
-    engine.m_mixingFile = file->valuestring;
-    return 0;
-}
-
-int CRtcEngine::_SetRecording(CRtcEngine& engine, const std::string& key, const cJSON* value) {
-    if (key == "che.audio.stop_recording") {
-        engine._FinishRecordingLocked();
-        return 0;
-    }
-    const cJSON* file = cJSON_GetObjectItemCaseSensitive(value, "filePath");
-    if (!cJSON_IsString(file)) {
-        return -ERR_INVALID_ARGUMENT;
-    }
-    std::filesystem::path target(file->valuestring);
-    std::error_code error;
-    if (target.has_parent_path() && !std::filesystem::is_directory(target.parent_path(), error)) {
-        return -ERR_INVALID_ARGUMENT;
-    }
-    engine._FinishRecordingLocked();
-    std::string source;
-    for (const MachineFacts::Device& device : MachineFacts::ReadDevices().microphones) {
-        if (device.id == engine.m_microphoneId) {
-            source = device.file;
-        }
-    }
-    return engine.m_recording.Start(target, source, KesClock::NowMs()) ? 0 : -ERR_FAILED;
-}
-
-int CRtcEngine::_SetLowStream(CRtcEngine& engine, const std::string&, const cJSON* value) {
-    const cJSON* width = cJSON_GetObjectItemCaseSensitive(value, "width");
-    const cJSON* height = cJSON_GetObjectItemCaseSensitive(value, "height");
-    const cJSON* rate = cJSON_GetObjectItemCaseSensitive(value, "frameRate");
-    if (!cJSON_IsNumber(width) || !cJSON_IsNumber(height) || width->valueint <= 0 || height->valueint <= 0 ||
-        width->valueint > 4096 || height->valueint > 4096) {
-        return -ERR_INVALID_ARGUMENT;
-    }
-    engine.m_lowWidth = width->valueint;
-    engine.m_lowHeight = height->valueint;
-    engine.m_lowFps = cJSON_IsNumber(rate) && rate->valueint > 0 ? rate->valueint : 15;
-    engine._UpdateVideoLocked();
-    return 0;
-}
-
-int CRtcEngine::_SetIntParameter(CRtcEngine& engine, const std::string& key, const cJSON* value) {
-    if (!cJSON_IsNumber(value)) {
-        return -ERR_INVALID_ARGUMENT;
-    }
-    engine.m_intParameters[key] = value->valueint;
-    return 0;
-}
-
-int CRtcEngine::GetIntParameter(const std::string& key, int& value) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    auto found = m_intParameters.find(key);
-    if (found == m_intParameters.end()) {
-        return -ERR_NOT_READY;
-    }
-    value = found->second;
-    return 0;
-}
-
 MachineFacts::Devices CRtcEngine::Devices() const {
     return MachineFacts::ReadDevices();
 }
@@ -751,6 +517,18 @@ int CRtcEngine::SetDeviceVolume(int kind, int volume) {
     return 0;
 }
 
+int CRtcEngine::setParameters(const char* parameters) {
+    return CParameterTable::ApplyText(*this, parameters);
+}
+
+int CRtcEngine::ApplyParameter(const std::string& key, const cJSON* value) {
+    return CParameterTable::Apply(*this, key, value);
+}
+
+int CRtcEngine::GetIntParameter(const std::string& key, int& value) {
+    return CParameterTable::GetInt(*this, key, value);
+}
+
 int CRtcEngine::GetDeviceVolume(int kind, int* volume) const {
     if (volume == nullptr) {
         return -ERR_INVALID_ARGUMENT;
@@ -775,8 +553,7 @@ void CRtcEngine::_FinishRecordingLocked() {
 }
 
 int CRtcEngine::RegisterFrameObserver(agora::media::IVideoFrameObserver* observer) {
-    std::lock_guard<std::mutex> guard(m_observerLock);
-    m_frameObserver = observer;
+    m_observer.Register(observer);
     return 0;
 }
 
@@ -792,45 +569,6 @@ int CRtcEngine::MicrophoneLevel() const {
         }
     }
     return kLocalLevel;
-}
-
-void CRtcEngine::_ObserveLocalFrame(const KesRtcNet::SPicture& picture) {
-    std::lock_guard<std::mutex> guard(m_observerLock);
-    if (m_frameObserver == nullptr || picture.width < 2 || picture.height < 2 ||
-        picture.rgb.size() < static_cast<size_t>(picture.width) * picture.height * 3) {
-        return;
-    }
-    // BT.601 limited range, chroma from the top-left pixel of each 2x2 block.
-    int width = picture.width, height = picture.height;
-    int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
-    m_i420.resize(static_cast<size_t>(width) * height + 2 * static_cast<size_t>(chromaWidth) * chromaHeight);
-    uint8_t* y = m_i420.data();
-    uint8_t* u = y + static_cast<size_t>(width) * height;
-    uint8_t* v = u + static_cast<size_t>(chromaWidth) * chromaHeight;
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* rgb = picture.rgb.data() + static_cast<size_t>(row) * width * 3;
-        for (int column = 0; column < width; ++column, rgb += 3) {
-            int r = rgb[0], g = rgb[1], b = rgb[2];
-            y[static_cast<size_t>(row) * width + column] =
-                static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-            if ((row & 1) == 0 && (column & 1) == 0) {
-                size_t at = static_cast<size_t>(row / 2) * chromaWidth + column / 2;
-                u[at] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
-                v[at] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
-            }
-        }
-    }
-    agora::media::IVideoFrameObserver::VideoFrame frame;
-    frame.width = width;
-    frame.height = height;
-    frame.yStride = width;
-    frame.uStride = chromaWidth;
-    frame.vStride = chromaWidth;
-    frame.yBuffer = y;
-    frame.uBuffer = u;
-    frame.vBuffer = v;
-    frame.renderTimeMs = static_cast<int64_t>(KesClock::NowMs());
-    m_frameObserver->onCaptureVideoFrame(frame);
 }
 
 // ---- local video --------------------------------------------------------------
@@ -935,7 +673,7 @@ void CRtcEngine::OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) {
             first = true;
         }
     }
-    _ObserveLocalFrame(frame.picture);
+    m_observer.Observe(frame.picture);
     if (view != nullptr) {
         KesRtcNet::CRenderSinks::Instance().Render(view, frame);
         KesVideo::CVideoRenderTarget::Deliver(
@@ -1007,260 +745,6 @@ void CRtcEngine::OnRemoteFrame(const std::string& stream, const KesRtcNet::SDeco
         _Emit([uid, width, height, elapsed](IRtcEngineEventHandler* handler) {
             handler->onFirstRemoteVideoFrame(uid, width, height, elapsed);
         });
-    }
-}
-
-// ---- room events -----------------------------------------------------------------
-
-// No connection for the usual time: the connection is reported lost.
-void CRtcEngine::_ArmLostTimerLocked() {
-    if (m_lostTimer != 0) {
-        return;
-    }
-    m_lostTimer = m_loop->PostAt(KesClock::NowMs() + kLostAfterMs, [this] {
-        bool lost;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            lost = m_inChannel && !m_roomUp;
-            m_lostTimer = 0;
-        }
-        if (lost) {
-            Log("connection lost");
-            _Emit([](IRtcEngineEventHandler* handler) { handler->onConnectionLost(); });
-        }
-    });
-}
-
-void CRtcEngine::OnJoined(bool) {
-    std::vector<uid_t> arrived;
-    bool again;
-    std::string channel;
-    uid_t self;
-    int elapsed;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_inChannel) {
-            return;
-        }
-        again = m_everUp;
-        m_everUp = true;
-        m_roomUp = true;
-        if (m_lostTimer != 0) {
-            m_loop->Cancel(m_lostTimer);
-            m_lostTimer = 0;
-        }
-        for (const auto& [uid, member] : m_members) {
-            if (m_reported.insert(uid).second) {
-                arrived.push_back(uid);
-            }
-        }
-        channel = m_channel;
-        self = m_uid;
-        elapsed = _Elapsed();
-        _PublishStateLocked();
-        _UpdateSubscriptionsLocked();
-    }
-    Log(again ? "rejoined the channel" : "joined the channel");
-    _Emit([again, channel, self, elapsed](IRtcEngineEventHandler* handler) {
-        if (again) {
-            handler->onRejoinChannelSuccess(channel.c_str(), self, elapsed);
-        } else {
-            handler->onJoinChannelSuccess(channel.c_str(), self, elapsed);
-        }
-    });
-    for (uid_t uid : arrived) {
-        _Emit([uid](IRtcEngineEventHandler* handler) { handler->onUserJoined(uid, 0); });
-    }
-}
-
-void CRtcEngine::OnRefused(int reasonCode) {
-    Log("join refused by the network (%d)", reasonCode);
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_lostTimer != 0) {
-            m_loop->Cancel(m_lostTimer);
-            m_lostTimer = 0;
-        }
-    }
-    _Emit([](IRtcEngineEventHandler* handler) { handler->onError(ERR_INVALID_TOKEN, "invalid token"); });
-}
-
-void CRtcEngine::OnInterrupted() {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_inChannel) {
-            return;
-        }
-        m_roomUp = false;
-        _ArmLostTimerLocked();
-    }
-    Log("connection interrupted");
-    _Emit([](IRtcEngineEventHandler* handler) { handler->onConnectionInterrupted(); });
-}
-
-void CRtcEngine::OnMemberJoined(const SMember& member) {
-    uid_t uid = 0;
-    if (!ParseUid(member.account.account, uid)) {
-        return;
-    }
-    bool report;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_inChannel) {
-            return;
-        }
-        m_members[uid] = member;
-        report = m_roomUp && m_reported.insert(uid).second;
-        _UpdateSubscriptionsLocked();
-    }
-    if (report) {
-        _Emit([uid](IRtcEngineEventHandler* handler) { handler->onUserJoined(uid, 0); });
-    }
-}
-
-void CRtcEngine::OnMemberUpdated(const SMember& before, const SMember& now) {
-    uid_t uid = 0;
-    if (!ParseUid(now.account.account, uid)) {
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_inChannel) {
-            return;
-        }
-        m_members[uid] = now;
-        _UpdateSubscriptionsLocked();
-    }
-    auto attribute = [](const SMember& member, const char* key) {
-        auto found = member.attributes.find(key);
-        return found != member.attributes.end() && found->second == "muted";
-    };
-    bool audio = attribute(now, "audio"), video = attribute(now, "video");
-    if (audio != attribute(before, "audio")) {
-        _Emit([uid, audio](IRtcEngineEventHandler* handler) { handler->onUserMuteAudio(uid, audio); });
-    }
-    if (video != attribute(before, "video")) {
-        _Emit([uid, video](IRtcEngineEventHandler* handler) { handler->onUserMuteVideo(uid, video); });
-    }
-    bool enabled = now.tracks.count(kBig) != 0;
-    if (enabled != (before.tracks.count(kBig) != 0)) {
-        _Emit([uid, enabled](IRtcEngineEventHandler* handler) { handler->onUserEnableVideo(uid, enabled); });
-    }
-}
-
-void CRtcEngine::OnMemberLeft(const SMember& member, bool dropped) {
-    uid_t uid = 0;
-    if (!ParseUid(member.account.account, uid)) {
-        return;
-    }
-    bool report;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_members.erase(uid);
-        m_firstDecoded.erase(uid);
-        m_firstRendered.erase(uid);
-        report = m_reported.erase(uid) != 0;
-        _UpdateSubscriptionsLocked();
-    }
-    if (report) {
-        USER_OFFLINE_REASON_TYPE reason = dropped ? USER_OFFLINE_DROPPED : USER_OFFLINE_QUIT;
-        _Emit([uid, reason](IRtcEngineEventHandler* handler) { handler->onUserOffline(uid, reason); });
-    }
-}
-
-// ---- periodic reports ---------------------------------------------------------------
-
-// Device changes: state 1 active, 8 unplugged; type 0 playback, 1 recording
-// for audio, 3 capture for cameras.
-void CRtcEngine::OnDevicesChanged(const std::vector<KesRtcNet::DeviceChange>& changes) {
-    for (const KesRtcNet::DeviceChange& change : changes) {
-        std::string id = change.id;
-        int state = change.added ? 1 : 8;
-        if (change.kind == KesRtcNet::EDeviceKind::kCamera) {
-            _Emit([id, state](IRtcEngineEventHandler* handler) {
-                handler->onVideoDeviceStateChanged(id.c_str(), 3, state);
-            });
-        } else {
-            int type = change.kind == KesRtcNet::EDeviceKind::kMicrophone ? 1 : 0;
-            _Emit([id, type, state](IRtcEngineEventHandler* handler) {
-                handler->onAudioDeviceStateChanged(id.c_str(), type, state);
-            });
-        }
-    }
-}
-
-int CRtcEngine::OnLevelTick() {
-    int level = MicrophoneLevel();
-    std::lock_guard<std::mutex> guard(m_lock);
-    bool speaking = m_inChannel && m_audioEnabled && !m_localAudioMuted && !m_recordingMuted &&
-                    m_role == CLIENT_ROLE_BROADCASTER;
-    return speaking ? level : -1;
-}
-
-uint64_t CRtcEngine::_VolumeTick() {
-    int level = MicrophoneLevel();
-    std::vector<AudioVolumeInfo> speakers;
-    int interval;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        interval = m_recordingTest ? m_recordingTestInterval : m_volumeInterval;
-        bool report = interval > 0 && (m_recordingTest || m_inChannel);
-        if (report) {
-            bool localOn = m_audioEnabled && !m_localAudioMuted && !m_recordingMuted;
-            if (localOn && (m_recordingTest || m_roomUp)) {
-                speakers.push_back({0, static_cast<unsigned int>(level)});
-            }
-            if (!m_allRemoteAudioMuted) {
-                std::map<std::string, int> heard = m_participant->Levels(2 * kTickMs + 200);
-                for (const auto& [uid, member] : m_members) {
-                    auto found = heard.find(member.userName);
-                    if (found != heard.end() && found->second > 0) {
-                        speakers.push_back({uid, static_cast<unsigned int>(found->second)});
-                    }
-                }
-            }
-        } else {
-            interval = 0;
-        }
-    }
-    if (interval > 0) {
-        int total = 0;
-        for (const AudioVolumeInfo& info : speakers) {
-            total = std::max(total, static_cast<int>(info.volume));
-        }
-        _Emit([speakers, total](IRtcEngineEventHandler* handler) {
-            handler->onAudioVolumeIndication(speakers.data(), static_cast<unsigned int>(speakers.size()),
-                                             total);
-        });
-    }
-    return interval > 0 ? interval : 50;
-}
-
-void CRtcEngine::OnQualityTick() {
-    bool lastmile, inChannel;
-    std::vector<uid_t> uids;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        lastmile = m_lastmile;
-        inChannel = m_inChannel && m_roomUp;
-        for (const auto& [uid, member] : m_members) {
-            uids.push_back(uid);
-        }
-    }
-    if (!lastmile && !inChannel) {
-        return;
-    }
-    int quality = m_participant->Quality();
-    if (lastmile) {
-        _Emit([quality](IRtcEngineEventHandler* handler) { handler->onLastmileQuality(quality); });
-    }
-    if (inChannel) {
-        _Emit([quality](IRtcEngineEventHandler* handler) { handler->onNetworkQuality(0, quality, quality); });
-        for (uid_t uid : uids) {
-            _Emit([uid, quality](IRtcEngineEventHandler* handler) {
-                handler->onNetworkQuality(uid, quality, quality);
-            });
-        }
     }
 }
 

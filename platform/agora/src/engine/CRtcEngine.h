@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "CLocalFrameObserver.h"
 #include "CMediaParticipant.h"
 #include "CMicRecording.h"
 #include "CTaskLoop.h"
@@ -25,7 +26,9 @@ namespace KesAgora {
 
 using namespace agora::rtc;
 
-class CRtcEngine : public IRtcEngine, private KesRtcNet::IMediaParticipantEvents {
+class CEngineEvents;
+
+class CRtcEngine : public IRtcEngine {
 public:
     CRtcEngine();
 
@@ -84,45 +87,27 @@ public:
 private:
     ~CRtcEngine() override;
 
-    // Participant events: the room's on the network thread, frames on the
-    // media and source threads, ticks on the event thread.
-    void OnJoined(bool again) override;
-    void OnRefused(int reasonCode) override;
-    void OnInterrupted() override;
-    void OnMemberJoined(const KesRtcNet::SMember& member) override;
-    void OnMemberUpdated(const KesRtcNet::SMember& before, const KesRtcNet::SMember& now) override;
-    void OnMemberLeft(const KesRtcNet::SMember& member, bool dropped) override;
-    void OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame) override;
-    void OnSourceFrame(const std::string& track, const std::string& frame) override;
-    void OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) override;
-    void OnDevicesChanged(const std::vector<KesRtcNet::DeviceChange>& changes) override;
-    int OnLevelTick() override;
-    void OnQualityTick() override;
+    friend class CEngineEvents;
+    friend class CParameterTable;
+
+    // The video paths: remote frames on the media thread, the own frames on
+    // the source thread.
+    void OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame);
+    void OnSourceFrame(const std::string& track, const std::string& frame);
+    void OnLocalFrame(const KesRtcNet::SDecodedFrame& frame);
 
     template <typename F>
     void _Emit(F call);
     void _UpdateVideoLocked();
     void _UpdateSubscriptionsLocked();
     void _PublishStateLocked();
-    void _ObserveLocalFrame(const KesRtcNet::SPicture& picture);
     void _FinishRecordingLocked();
-    uint64_t _VolumeTick();
-    // The parameter setters, one per kind of key; the engine's lock is held.
-    static int _SetLocalAudioMuted(CRtcEngine& engine, const std::string& key, const cJSON* value);
-    static int _SetLocalVideoMuted(CRtcEngine& engine, const std::string& key, const cJSON* value);
-    static int _SetPeerMuted(CRtcEngine& engine, const std::string& key, const cJSON* value);
-    static int _SetPeersMuted(CRtcEngine& engine, const std::string& key, const cJSON* value);
-    static int _SetLoopbackRecording(CRtcEngine& engine, const std::string& key, const cJSON* value);
-    static int _SetLoopbackDevice(CRtcEngine& engine, const std::string& key, const cJSON* value);
-    static int _SetMixingFile(CRtcEngine& engine, const std::string& key, const cJSON* value);
-    static int _SetRecording(CRtcEngine& engine, const std::string& key, const cJSON* value);
-    static int _SetLowStream(CRtcEngine& engine, const std::string& key, const cJSON* value);
-    static int _SetIntParameter(CRtcEngine& engine, const std::string& key, const cJSON* value);
-    void _ArmLostTimerLocked();
     int _StartScreen(int left, int top, int width, int height, const ScreenCaptureParameters& params);
     int _Elapsed() const;
 
     mutable std::mutex m_lock;
+    // Outlives the loop and the participant, whose threads call it.
+    std::unique_ptr<CEngineEvents> m_events;
     std::unique_ptr<KesRtcNet::CTaskLoop> m_loop;
     std::unique_ptr<KesRtcNet::CMediaParticipant> m_participant;
     IRtcEngineEventHandler* m_handler = nullptr;
@@ -186,10 +171,21 @@ private:
     std::string m_mixingFile;
     CMicRecording m_recording;
 
-    // The frame observer; its lock is held while a picture is handed over.
-    std::mutex m_observerLock;
-    agora::media::IVideoFrameObserver* m_frameObserver = nullptr;
-    std::vector<uint8_t> m_i420;  // under m_observerLock
+    CLocalFrameObserver m_observer;
 };
+
+template <typename F>
+inline void CRtcEngine::_Emit(F call) {
+    m_loop->Post([this, call] {
+        IRtcEngineEventHandler* handler;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            handler = m_handler;
+        }
+        if (handler != nullptr) {
+            call(handler);
+        }
+    });
+}
 
 }  // namespace KesAgora
