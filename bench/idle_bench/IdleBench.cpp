@@ -7,8 +7,6 @@
 // over headless.
 //
 //   idle_bench [--seconds W]
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +22,7 @@
 
 #include "CChildProcess.h"
 #include "CLessonRun.h"
+#include "DrawnWindows.h"
 
 namespace {
 
@@ -91,12 +90,12 @@ IdleRun RunIdle(bool drawn, int seconds) {
         result.problem = run.Error();
         return result;
     }
-    kestest::CLessonClient* teacher = run.StartClient("teacher");
+    kestest::CProgramRun* teacher = run.StartClient("teacher");
     if (teacher == nullptr) {
         result.problem = "the teacher's client did not start";
         return result;
     }
-    if (!teacher->WaitFor("CLiveDlg::OnEIDJoinChannelSuccess(", 1, 90)) {
+    if (!teacher->WaitFor("CLiveDlg::OnEIDJoinChannelSuccess(", 1, std::chrono::seconds(90))) {
         result.problem = "the teacher did not join the channel";
         run.StopAll();
         return result;
@@ -129,40 +128,13 @@ IdleRun RunIdle(bool drawn, int seconds) {
     return result;
 }
 
-// A private virtual display when none is set: Xvfb tells its number on the
-// descriptor it is given.
-pid_t StartDisplay() {
+// A private virtual display when none is set (0 when one is; -1 when Xvfb
+// does not start).
+int StartDisplay() {
     if (getenv("DISPLAY") != nullptr && *getenv("DISPLAY") != '\0') {
         return 0;
     }
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return -1;
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        std::string fd = std::to_string(fds[1]);
-        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1366x768x24", "-nolisten",
-              "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') {
-        number.push_back(c);
-    }
-    close(fds[0]);
-    if (pid < 0 || number.empty()) {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        return -1;
-    }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return pid;
+    return KesDrawnTesting::StartPrivateDisplay("1366x768x24");
 }
 
 }  // namespace
@@ -181,7 +153,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "idle_bench: --seconds must be 1..600\n");
         return 2;
     }
-    const pid_t display = StartDisplay();
+    const int display = StartDisplay();
     if (display < 0) {
         fprintf(stderr, "idle_bench: no DISPLAY and Xvfb cannot start\n");
         return 1;
@@ -191,10 +163,7 @@ int main(int argc, char** argv) {
     fflush(stdout);
     const IdleRun headless = RunIdle(false, seconds);
     const IdleRun drawn = RunIdle(true, seconds);
-    if (display > 0) {
-        kill(display, SIGTERM);
-        waitpid(display, nullptr, 0);
-    }
+    KesDrawnTesting::StopPrivateDisplay(display);
     int status = 0;
     for (const auto& [name, r] :
          {std::pair<const char*, const IdleRun&>{"headless", headless}, {"drawn", drawn}}) {

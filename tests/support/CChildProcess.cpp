@@ -1,9 +1,7 @@
 #include "CChildProcess.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,13 +10,30 @@
 #include <sstream>
 #include <utility>
 
+#include "ProgramSpawn.h"
+
 extern char** environ;
 
 namespace kestest {
 
+namespace {
+
+bool Names(const std::vector<std::string>& env, const std::string& name) {
+    for (const std::string& entry : env) {
+        if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+            entry[name.size()] == '=') {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void InheritEnv(std::vector<std::string>& env, std::initializer_list<const char*> names) {
     for (const char* name : names) {
-        if (const char* value = getenv(name)) {
+        const char* value = getenv(name);
+        if (value != nullptr && !Names(env, name)) {
             env.push_back(std::string(name) + "=" + value);
         }
     }
@@ -52,43 +67,13 @@ bool CChildProcess::Start(const std::string& program, const std::vector<std::str
 
 bool CChildProcess::StartExact(const std::string& program, const std::vector<std::string>& args,
                                std::vector<std::string> env, int outputFd) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : env) {
-        envp.push_back(&entry[0]);
-    }
-    envp.push_back(nullptr);
-
-    // Close-on-exec: no other child started meanwhile keeps a pipe open.
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) {
+    SpawnedProgram spawned;
+    if (!SpawnProgram(program, args, std::move(env), outputFd, &spawned)) {
         return false;
     }
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        close(in[0]);
-        close(in[1]);
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], outputFd);
-    int spawned = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    m_in = in[1];
-    m_out = out[0];
-    if (spawned != 0) {
-        m_pid = 0;
-        CloseFds();
-        return false;
-    }
+    m_pid = spawned.pid;
+    m_in = spawned.input;
+    m_out = spawned.output;
     return true;
 }
 

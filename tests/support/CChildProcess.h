@@ -14,7 +14,8 @@
 namespace kestest {
 
 // Appends "NAME=value" to `env` for each of `names` that this process has set
-// (the sanitizer options, so that a child runs under the same rules).
+// and `env` does not name yet (the sanitizer options, so that a child runs
+// under the same rules).
 void InheritEnv(std::vector<std::string>& env, std::initializer_list<const char*> names);
 
 // This process's environment with `changes` applied: "NAME=value" replaces or

@@ -1,9 +1,7 @@
 #include "CProgramRun.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -13,19 +11,12 @@
 #include <cstdlib>
 #include <utility>
 
+#include "CChildProcess.h"
+#include "ProgramSpawn.h"
+
 namespace kestest {
 
 namespace {
-
-bool Names(const std::vector<std::string>& env, const std::string& name) {
-    for (const std::string& entry : env) {
-        if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-            entry[name.size()] == '=') {
-            return true;
-        }
-    }
-    return false;
-}
 
 void CloseFd(int& fd) {
     if (fd >= 0) {
@@ -66,53 +57,14 @@ bool CProgramRun::Start(const std::string& program, const std::vector<std::strin
     if (m_pid > 0 || m_reader.joinable()) {
         return false;
     }
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "PATH"}) {
-        const char* value = getenv(name);
-        if (value != nullptr && !Names(env, name)) {
-            env.push_back(std::string(name) + "=" + value);
-        }
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : env) {
-        envp.push_back(&entry[0]);
-    }
-    envp.push_back(nullptr);
-
-    // Close-on-exec: no other program started meanwhile keeps a pipe open,
-    // so the end of the output is this program's (and its children's) end.
-    int in[2];
-    int out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) {
+    InheritEnv(env, {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "PATH"});
+    SpawnedProgram spawned;
+    if (!SpawnProgram(program, args, std::move(env), outputFd, &spawned)) {
         return false;
     }
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        close(in[0]);
-        close(in[1]);
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], outputFd);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    if (spawned != 0) {
-        close(in[1]);
-        close(out[0]);
-        return false;
-    }
-    m_pid = pid;
-    m_in = in[1];
-    m_out = out[0];
+    m_pid = spawned.pid;
+    m_in = spawned.input;
+    m_out = spawned.output;
     m_pidFd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
     m_stop = eventfd(0, EFD_CLOEXEC);
     m_reader = std::thread([this] { _Read(); });

@@ -5,6 +5,7 @@
 
 #include "SCairoRenderTarget.h"
 #include "SHostWnd.h"
+#include "SPopupWnd.h"
 
 namespace SOUI {
 
@@ -63,13 +64,7 @@ void SComboDropWnd::Open(HWND host, SComboBox* combo) {
     if (combo == nullptr || combo->GetCount() == 0 || !IsWindow(host)) {
         return;
     }
-    static const bool registered = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = &SComboDropWnd::_WndProc;
-        wc.lpszClassName = kDropClass;
-        return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-    }();
+    static const bool registered = SPopupWnd::Register(kDropClass, &SComboDropWnd::_WndProc);
     if (!registered) {
         return;
     }
@@ -109,31 +104,24 @@ void SComboDropWnd::_Choose(int row) {
 }
 
 void SComboDropWnd::_Paint(HWND window) {
-    KesPaintSurface surface;
-    if (!KesBeginPaintSurface(window, &surface)) {
-        return;
-    }
-    {
-        SCairoRenderTarget rt(surface.pixels, surface.width, surface.height, surface.stride);
-        const RECT all{0, 0, surface.width, surface.height};
-        rt.FillSolidRect(all, kFace);
-        if (SComboBox* combo = window == t_drop.window ? LiveCombo() : nullptr) {
-            SFontDesc font;
-            for (int row = 0; row < std::min(combo->GetCount(), kMaxRows); ++row) {
-                const RECT line{1, 1 + row * kRowHeight, surface.width - 1, 1 + (row + 1) * kRowHeight};
-                if (row == combo->GetCurSel()) {
-                    rt.FillSolidRect(line, kChosen);
-                } else if (row == t_drop.hover) {
-                    rt.FillSolidRect(line, kHover);
-                }
-                const RECT text{line.left + 4, line.top, line.right - 4, line.bottom};
-                rt.DrawText(combo->GetLBText(row).c_str(), text,
-                            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS, kText, font);
-            }
+    SPopupWnd::Paint(window, kFace, kBorder, [window](SCairoRenderTarget& rt, const RECT& all) {
+        SComboBox* combo = window == t_drop.window ? LiveCombo() : nullptr;
+        if (combo == nullptr) {
+            return;
         }
-        rt.DrawRectangle(all, kBorder, 1);
-    }
-    KesEndPaintSurface(window);
+        SFontDesc font;
+        for (int row = 0; row < std::min(combo->GetCount(), kMaxRows); ++row) {
+            const RECT line{1, 1 + row * kRowHeight, all.right - 1, 1 + (row + 1) * kRowHeight};
+            if (row == combo->GetCurSel()) {
+                rt.FillSolidRect(line, kChosen);
+            } else if (row == t_drop.hover) {
+                rt.FillSolidRect(line, kHover);
+            }
+            const RECT text{line.left + 4, line.top, line.right - 4, line.bottom};
+            rt.DrawText(combo->GetLBText(row).c_str(), text,
+                        DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS, kText, font);
+        }
+    });
 }
 
 LRESULT CALLBACK SComboDropWnd::_WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

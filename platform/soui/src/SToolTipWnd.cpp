@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "SCairoRenderTarget.h"
+#include "SPopupWnd.h"
 
 namespace SOUI {
 
@@ -94,13 +95,7 @@ void CALLBACK SToolTipWnd::_OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 void SToolTipWnd::_Show() {
-    static const bool registered = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = &SToolTipWnd::_WndProc;
-        wc.lpszClassName = kTipClass;
-        return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-    }();
+    static const bool registered = SPopupWnd::Register(kTipClass, &SToolTipWnd::_WndProc);
     if (!registered || !IsWindow(t_tip.host) || t_tip.text.empty()) {
         return;
     }
@@ -129,25 +124,17 @@ void SToolTipWnd::_Show() {
 
 LRESULT CALLBACK SToolTipWnd::_WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_PAINT) {
-        KesPaintSurface surface;
-        if (KesBeginPaintSurface(window, &surface)) {
-            {
-                SCairoRenderTarget rt(surface.pixels, surface.width, surface.height, surface.stride);
-                const RECT all{0, 0, surface.width, surface.height};
-                rt.FillSolidRect(all, kTipFace);
-                rt.DrawRectangle(all, kTipBorder, 1);
-                const int length = GetWindowTextLengthW(window);
-                std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-                GetWindowTextW(window, text.data(), length + 1);
-                text.resize(static_cast<size_t>(length));
-                SFontDesc font;
-                font.size = kFontSize;
-                const RECT area{kPadding, 0, surface.width - kPadding, surface.height};
-                rt.DrawText(text.c_str(), area, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS,
-                            kTipText, font);
-            }
-            KesEndPaintSurface(window);
-        }
+        SPopupWnd::Paint(window, kTipFace, kTipBorder, [window](SCairoRenderTarget& rt, const RECT& all) {
+            const int length = GetWindowTextLengthW(window);
+            std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+            GetWindowTextW(window, text.data(), length + 1);
+            text.resize(static_cast<size_t>(length));
+            SFontDesc font;
+            font.size = kFontSize;
+            const RECT area{kPadding, 0, all.right - kPadding, all.bottom};
+            rt.DrawText(text.c_str(), area, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS, kTipText,
+                        font);
+        });
         return 0;
     }
     if (message == WM_DESTROY && window == t_tip.window) {

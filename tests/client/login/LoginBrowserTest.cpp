@@ -6,21 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "CSouiRealWndHandler.h"
-#include "CefProcess.h"
-#include "CefTestLoop.h"
+#include "BrowserPageFixture.h"
 #include "CefWnd.h"
 #include "CefWndEvents.h"
 #include "CLoopbackHttpServer.h"
 #include "CLoginDlg.h"
-#include "CUILogic.h"
-#include "IBrowserProcessHost.h"
-#include "LoginFixture.h"
 #include "OsrCefWnd.h"
 #include "PopupWebWnd3.h"
-#include "RegisterUIClasses.h"
-#include "SApplication.h"
-#include "SControlCenter.h"
 #include "SUiDriver.h"
 #include "SUiPainter.h"
 #include "StringHelper.h"
@@ -28,56 +20,17 @@
 namespace logintest {
 namespace {
 
-class CTestBrowserHost : public KESTRIN::IBrowserProcessHost {
-public:
-    int GetUILanguageId() override { return 2052; }
-    bool IsLogicalScreenLargerThan(int64_t) override { return false; }
-    double GetFitScaleFactor(int64_t) override { return 1.0; }
-    bool IsWebglCompatible() override { return false; }
-};
-
-bool Loop(const std::function<bool()>& done) {
-    return KesCefTesting::RunLoopUntil(done, 30000);
-}
-
-class LoginBrowserTest : public LoginTest {
+class LoginBrowserTest : public BrowserPageTest {
 protected:
-    void Configure(kestest::SLessonServiceOptions& options) override {
-        options.siteDir = KES_LESSON_SITE_DIR;
-    }
     void SetUp() override {
         setenv("KES_MobileWebHostTest", "reset.kestrin.test", 1);
         LoginTest::SetUp();
-        SControlCenter::GetInstance()->GetUILogic()->SetCurrentWndForTesting(nullptr);
-        SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
-        RegisterUIClasses(app);
-        auto* handler = new SOUI::CSouiRealWndHandler();
-        app->SetRealWndHandler(handler);
-        handler->Release();
-        KESTRIN::SetBrowserProcessHost(&m_host);
-        ASSERT_TRUE(InitCef());
+        StartBrowser();
     }
     void TearDown() override {
-        ShutdownCef();
+        StopBrowser();
         LoginTest::TearDown();
     }
-    bool ServiceSaw(const std::string& text) {
-        for (const std::string& line : ServiceLines()) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-    int LogCount(const std::string& text) {
-        int count = 0;
-        for (const std::string& line : m_log->Lines()) {
-            count += line.find(text) != std::string::npos ? 1 : 0;
-        }
-        return count;
-    }
-
-    CTestBrowserHost m_host;
 };
 
 PopupWebWnd3* FindResetPage() {
@@ -101,10 +54,7 @@ TEST_F(LoginBrowserTest, ResetPageOpensFromTheLoginWindowAndClosesOnce) {
     page->GetBrowserWnd()->LoadUrl(
         SOUI::SStringW(Utf8ToUnicode(m_server.Host() + "/pages/resetpw.html?who=student1#/resetPw").c_str()));
     ASSERT_TRUE(Loop([&] { return ServiceSaw("resetpw: reset page loaded, route #/resetPw"); }));
-    auto press = [&](const char* button) {
-        page->GetBrowserWnd()->ExecuteJavaScript(SOUI::SStringW(
-            Utf8ToUnicode(std::string("document.getElementById('") + button + "').click()").c_str()));
-    };
+    auto press = [&](const char* button) { Press(page->GetBrowserWnd(), button); };
     press("camera");
     ASSERT_TRUE(Loop([&] { return ServiceSaw("ListenClientCmd {\"msg\":\"ClientCameraClosed\""); }));
     press("error");

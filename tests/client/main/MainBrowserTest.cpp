@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BrowserPageFixture.h"
 #include "CConfigIni.h"
 #include "CDataCenter.h"
 #include "CLaunchParams.h"
@@ -17,21 +18,13 @@
 #include "CLoginLogic.h"
 #include "CMainDlg.h"
 #include "CPopupCodingWnd.h"
-#include "CSouiRealWndHandler.h"
 #include "CStartupSteps.h"
 #include "CTempFolder.h"
 #include "CUILanguage.h"
-#include "CUILogic.h"
-#include "CefProcess.h"
-#include "CefTestLoop.h"
 #include "CefWnd.h"
-#include "IBrowserProcessHost.h"
 #include "KesWideText.h"
-#include "LoginFixture.h"
 #include "MachineFacts.h"
 #include "Process.h"
-#include "RegisterUIClasses.h"
-#include "SApplication.h"
 #include "SCefPluginWrap.h"
 #include "SControlCenter.h"
 #include "SMessageBoxScript.h"
@@ -42,17 +35,7 @@
 namespace maintest {
 namespace {
 
-class CTestBrowserHost : public KESTRIN::IBrowserProcessHost {
-public:
-    int GetUILanguageId() override { return 2052; }
-    bool IsLogicalScreenLargerThan(int64_t) override { return false; }
-    double GetFitScaleFactor(int64_t) override { return 1.0; }
-    bool IsWebglCompatible() override { return false; }
-};
-
-bool Loop(const std::function<bool()>& done) {
-    return KesCefTesting::RunLoopUntil(done, 30000);
-}
+using logintest::Loop;
 
 std::vector<std::string> FileLines(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -63,12 +46,8 @@ std::vector<std::string> FileLines(const std::string& path) {
     return lines;
 }
 
-class MainBrowserTest : public logintest::LoginTest {
+class MainBrowserTest : public logintest::BrowserPageTest {
 protected:
-    void Configure(kestest::SLessonServiceOptions& options) override {
-        options.siteDir = KES_LESSON_SITE_DIR;
-    }
-
     void SetUp() override {
         LoginTest::SetUp();
         m_folder.reset(new kestest::CTempFolder("kes-main-browser"));
@@ -100,14 +79,7 @@ protected:
         for (int step = 0; step < 4; ++step) {
             CStartupSteps::GetInstance()->SetStepDone(step, false);
         }
-        SControlCenter::GetInstance()->GetUILogic()->SetCurrentWndForTesting(nullptr);
-        SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
-        RegisterUIClasses(app);
-        auto* handler = new SOUI::CSouiRealWndHandler();
-        app->SetRealWndHandler(handler);
-        handler->Release();
-        KESTRIN::SetBrowserProcessHost(&m_host);
-        ASSERT_TRUE(InitCef());
+        StartBrowser();
     }
 
     void TearDown() override {
@@ -127,7 +99,7 @@ protected:
             kill(static_cast<pid_t>(id), SIGKILL);
             Loop([&] { return !KesWin32::IsStartedByThisProcess(id); });
         }
-        ShutdownCef();
+        StopBrowser();
         SOUI::SetMessageBoxScript(nullptr);
         MachineFacts::ResetForTesting();
         CUILanguage::GetInstance()->Init();
@@ -148,29 +120,6 @@ protected:
         m_main->ShowWindow(SW_SHOWNORMAL);
     }
 
-    bool ServiceSaw(const std::string& text) {
-        for (const std::string& line : ServiceLines()) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    int LogCount(const std::string& text) {
-        int count = 0;
-        for (const std::string& line : m_log->Lines()) {
-            count += line.find(text) != std::string::npos ? 1 : 0;
-        }
-        return count;
-    }
-
-    void Press(KESTRIN::CefWnd* page, const char* button) {
-        page->ExecuteJavaScript(SOUI::SStringW(
-            Utf8ToUnicode(std::string("document.getElementById('") + button + "').click()").c_str()));
-    }
-
-    CTestBrowserHost m_host;
     std::unique_ptr<kestest::CTempFolder> m_folder;
     std::unique_ptr<CMainDlg> m_main;
     std::vector<std::wstring> m_boxes;
