@@ -3,7 +3,7 @@
 // OnReceiveMsg on the user-interface thread of the peer program, one
 // message at a time, against raw libmosquitto publish-to-receive (QoS 1,
 // two connections of this process) on the same broker in the same run, the
-// two taking turns message by message so that both meet the same load.
+// two taking turns by blocks of messages so that both meet the same load.
 // Both processes read CLOCK_MONOTONIC, one clock for the whole machine.
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
@@ -41,6 +41,9 @@ using namespace KesRtcNet;
 namespace {
 
 constexpr int kMessages = 2000;
+// The stand-in and the bare publish take turns by blocks: each runs warm
+// within its block, and both meet the same load of the machine.
+constexpr int kBlock = 100;
 constexpr uint32_t kTeacher = 3000000000u;
 constexpr uint32_t kStudent = 1002;
 const char* const kSigApp = "bench-sig";
@@ -308,8 +311,6 @@ private:
     std::string m_topic;
 };
 
-// The stand-in and the bare publish take turns, message by message, so that
-// both meet the same load of the machine.
 bool Run(int type, CRawPair& rawPair, std::vector<double>& latencies, std::vector<double>& raw) {
     SControlCenter* center = SControlCenter::Create(L"identity=1,");
     std::shared_ptr<CSignalMsgMgr> manager = center->GetLoginLogic()->GetSignalMsgMgr();
@@ -339,13 +340,15 @@ bool Run(int type, CRawPair& rawPair, std::vector<double>& latencies, std::vecto
                 }
                 latencies.push_back(
                     static_cast<double>(strtoull(line.c_str() + at + 1, nullptr, 10) - start) / 1e3);
-                double bare = rawPair.Send(text);
-                if (bare < 0) {
-                    fprintf(stderr, "raw message %d did not arrive\n", i);
-                    ok = false;
-                    break;
+                // After each block, as many bare messages in a row.
+                for (int j = i + 1 - kBlock; (i + 1) % kBlock == 0 && j <= i && ok; ++j) {
+                    double bare = rawPair.Send("b" + std::to_string(j));
+                    if (bare < 0) {
+                        fprintf(stderr, "raw message %d did not arrive\n", j);
+                        ok = false;
+                    }
+                    raw.push_back(bare);
                 }
-                raw.push_back(bare);
             }
             peer.Command("quit");
             peer.WaitLine("bye");

@@ -94,13 +94,11 @@ bool CClient::Open() {
         return false;
     }
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
-    // Not "threaded": a publish from a caller's thread is then written to
-    // the socket on that thread, at once, instead of waking the network
-    // thread to write it (one thread hand-over less on every message and
-    // frame). The library's queues keep their locks either way, and a
-    // publish from inside a callback is still queued for the network
-    // thread, which wakes for it through the library's own socket pair.
-    mosquitto_threaded_set(m_mosq, false);
+    // Threaded: every write happens on the network thread, woken through
+    // the library's socket pair. A write from the publishing thread would
+    // save that wake, but it takes the library's locks in the opposite
+    // order to its own callbacks (a deadlock that can happen).
+    mosquitto_threaded_set(m_mosq, true);
     // Small messages leave at once rather than waiting for the previous
     // segment's acknowledgement.
     mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);

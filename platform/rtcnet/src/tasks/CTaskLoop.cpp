@@ -63,12 +63,11 @@ bool CTaskLoop::RunOrPost(std::function<void()> task) {
     task();
     task = nullptr;
     t_runningFor = outer;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_busy = false;
-    }
     // The loop's thread waits for the end of this task before its next one
-    // and before it stops.
+    // and before it stops; woken under the lock, since once it sees the end
+    // it may stop and the loop may go.
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_busy = false;
     m_changed.notify_all();
     return true;
 }
