@@ -2,7 +2,8 @@
 // teacher's CSignalMsgMgr::SendMsg in this process to the student's
 // OnReceiveMsg on the user-interface thread of the peer program, one
 // message at a time, against raw libmosquitto publish-to-receive (QoS 1,
-// two connections of this process) on the same broker in the same run.
+// two connections of this process) on the same broker in the same run, the
+// two taking turns by blocks of messages so that both meet the same load.
 // Both processes read CLOCK_MONOTONIC, one clock for the whole machine.
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
@@ -40,6 +41,9 @@ using namespace KesRtcNet;
 namespace {
 
 constexpr int kMessages = 2000;
+// The stand-in and the bare publish take turns by blocks: each runs warm
+// within its block, and both meet the same load of the machine.
+constexpr int kBlock = 100;
 constexpr uint32_t kTeacher = 3000000000u;
 constexpr uint32_t kStudent = 1002;
 const char* const kSigApp = "bench-sig";
@@ -224,7 +228,90 @@ private:
     int m_id = 0;
 };
 
-bool StandIn(int type, std::vector<double>& latencies) {
+struct SRaw {
+    std::mutex lock;
+    std::condition_variable changed;
+    uint64_t received = 0;
+    bool connected = false;
+};
+
+// Two bare libmosquitto connections of this process on the same broker: the
+// yardstick, one QoS 1 message at a time.
+class CRawPair {
+public:
+    bool Start(const CRtcNetBroker& broker) {
+        SAccount pubAccount{kServiceAgoraSignal, kSigApp, "raw1"};
+        SAccount subAccount{kServiceAgoraSignal, kSigApp, "raw2"};
+        m_topic = RoomTopic(pubAccount, "raw-room", 'm', pubAccount.UserName());
+        m_sub = mosquitto_new(nullptr, true, &m_state);
+        m_pub = mosquitto_new(nullptr, true, &m_state);
+        for (auto [client, account] :
+             {std::make_pair(m_sub, subAccount), std::make_pair(m_pub, pubAccount)}) {
+            mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+            mosquitto_username_pw_set(client, account.UserName().c_str(), "raw");
+        }
+        mosquitto_connect_v5_callback_set(
+            m_sub, [](mosquitto* m, void*, int rc, int, const mosquitto_property*) {
+                if (rc == 0) {
+                    mosquitto_subscribe_v5(m, nullptr, "kes/s.bench-sig/r.raw-room/m/+", 1, 0, nullptr);
+                }
+            });
+        mosquitto_subscribe_v5_callback_set(
+            m_sub, [](mosquitto*, void* self, int, int, const int*, const mosquitto_property*) {
+                auto* s = static_cast<SRaw*>(self);
+                std::lock_guard<std::mutex> guard(s->lock);
+                s->connected = true;
+                s->changed.notify_all();
+            });
+        mosquitto_message_v5_callback_set(
+            m_sub, [](mosquitto*, void* self, const mosquitto_message*, const mosquitto_property*) {
+                auto* s = static_cast<SRaw*>(self);
+                std::lock_guard<std::mutex> guard(s->lock);
+                s->received = NowNs();
+                s->changed.notify_all();
+            });
+        int port = broker.Port();
+        bool ok = mosquitto_connect(m_sub, "127.0.0.1", port, 10) == MOSQ_ERR_SUCCESS &&
+                  mosquitto_connect(m_pub, "127.0.0.1", port, 10) == MOSQ_ERR_SUCCESS &&
+                  mosquitto_loop_start(m_sub) == 0 && mosquitto_loop_start(m_pub) == 0;
+        std::unique_lock<std::mutex> guard(m_state.lock);
+        return ok &&
+               m_state.changed.wait_for(guard, std::chrono::seconds(10), [&] { return m_state.connected; });
+    }
+    // One message's latency in microseconds; negative when it did not come.
+    double Send(const std::string& text) {
+        {
+            std::lock_guard<std::mutex> guard(m_state.lock);
+            m_state.received = 0;
+        }
+        uint64_t start = NowNs();
+        mosquitto_publish_v5(m_pub, nullptr, m_topic.c_str(), static_cast<int>(text.size()), text.data(), 1,
+                             false, nullptr);
+        std::unique_lock<std::mutex> guard(m_state.lock);
+        if (!m_state.changed.wait_for(guard, std::chrono::seconds(10),
+                                      [&] { return m_state.received != 0; })) {
+            return -1;
+        }
+        return static_cast<double>(m_state.received - start) / 1e3;
+    }
+    ~CRawPair() {
+        for (mosquitto* client : {m_pub, m_sub}) {
+            if (client != nullptr) {
+                mosquitto_disconnect(client);
+                mosquitto_loop_stop(client, false);
+                mosquitto_destroy(client);
+            }
+        }
+    }
+
+private:
+    SRaw m_state;
+    mosquitto* m_sub = nullptr;
+    mosquitto* m_pub = nullptr;
+    std::string m_topic;
+};
+
+bool Run(int type, CRawPair& rawPair, std::vector<double>& latencies, std::vector<double>& raw) {
     SControlCenter* center = SControlCenter::Create(L"identity=1,");
     std::shared_ptr<CSignalMsgMgr> manager = center->GetLoginLogic()->GetSignalMsgMgr();
     bool ok = false;
@@ -253,6 +340,15 @@ bool StandIn(int type, std::vector<double>& latencies) {
                 }
                 latencies.push_back(
                     static_cast<double>(strtoull(line.c_str() + at + 1, nullptr, 10) - start) / 1e3);
+                // After each block, as many bare messages in a row.
+                for (int j = i + 1 - kBlock; (i + 1) % kBlock == 0 && j <= i && ok; ++j) {
+                    double bare = rawPair.Send("b" + std::to_string(j));
+                    if (bare < 0) {
+                        fprintf(stderr, "raw message %d did not arrive\n", j);
+                        ok = false;
+                    }
+                    raw.push_back(bare);
+                }
             }
             peer.Command("quit");
             peer.WaitLine("bye");
@@ -262,77 +358,6 @@ bool StandIn(int type, std::vector<double>& latencies) {
     }
     manager.reset();
     SControlCenter::Destroy();
-    return ok;
-}
-
-struct SRaw {
-    std::mutex lock;
-    std::condition_variable changed;
-    uint64_t received = 0;
-    bool connected = false;
-};
-
-bool Raw(const CRtcNetBroker& broker, std::vector<double>& latencies) {
-    SAccount pubAccount{kServiceAgoraSignal, kSigApp, "raw1"};
-    SAccount subAccount{kServiceAgoraSignal, kSigApp, "raw2"};
-    std::string topic = RoomTopic(pubAccount, "raw-room", 'm', pubAccount.UserName());
-    SRaw state;
-    mosquitto* sub = mosquitto_new(nullptr, true, &state);
-    mosquitto* pub = mosquitto_new(nullptr, true, &state);
-    for (auto [client, account] : {std::make_pair(sub, subAccount), std::make_pair(pub, pubAccount)}) {
-        mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
-        mosquitto_username_pw_set(client, account.UserName().c_str(), "raw");
-    }
-    mosquitto_connect_v5_callback_set(sub, [](mosquitto* m, void*, int rc, int, const mosquitto_property*) {
-        if (rc == 0) {
-            mosquitto_subscribe_v5(m, nullptr, "kes/s.bench-sig/r.raw-room/m/+", 1, 0, nullptr);
-        }
-    });
-    mosquitto_subscribe_v5_callback_set(
-        sub, [](mosquitto*, void* self, int, int, const int*, const mosquitto_property*) {
-            auto* s = static_cast<SRaw*>(self);
-            std::lock_guard<std::mutex> guard(s->lock);
-            s->connected = true;
-            s->changed.notify_all();
-        });
-    mosquitto_message_v5_callback_set(
-        sub, [](mosquitto*, void* self, const mosquitto_message*, const mosquitto_property*) {
-            auto* s = static_cast<SRaw*>(self);
-            std::lock_guard<std::mutex> guard(s->lock);
-            s->received = NowNs();
-            s->changed.notify_all();
-        });
-    int port = broker.Port();
-    bool ok = mosquitto_connect(sub, "127.0.0.1", port, 10) == MOSQ_ERR_SUCCESS &&
-              mosquitto_connect(pub, "127.0.0.1", port, 10) == MOSQ_ERR_SUCCESS &&
-              mosquitto_loop_start(sub) == 0 && mosquitto_loop_start(pub) == 0;
-    {
-        std::unique_lock<std::mutex> guard(state.lock);
-        ok = ok && state.changed.wait_for(guard, std::chrono::seconds(10), [&] { return state.connected; });
-    }
-    for (int i = 0; i < kMessages && ok; ++i) {
-        std::string text = "b" + std::to_string(i);
-        uint64_t start;
-        {
-            std::lock_guard<std::mutex> guard(state.lock);
-            state.received = 0;
-        }
-        start = NowNs();
-        mosquitto_publish_v5(pub, nullptr, topic.c_str(), static_cast<int>(text.size()), text.data(), 1,
-                             false, nullptr);
-        std::unique_lock<std::mutex> guard(state.lock);
-        if (!state.changed.wait_for(guard, std::chrono::seconds(10), [&] { return state.received != 0; })) {
-            ok = false;
-            break;
-        }
-        latencies.push_back(static_cast<double>(state.received - start) / 1e3);
-    }
-    mosquitto_disconnect(pub);
-    mosquitto_disconnect(sub);
-    mosquitto_loop_stop(pub, false);
-    mosquitto_loop_stop(sub, false);
-    mosquitto_destroy(pub);
-    mosquitto_destroy(sub);
     return ok;
 }
 
@@ -377,9 +402,14 @@ int main() {
                "ratio");
         const char* names[] = {"agora-sig", "nim-team", "nim-room"};
         double worstMedian = 0, worstP99 = 0;
+        CRawPair rawPair;
+        if (!rawPair.Start(broker)) {
+            fprintf(stderr, "the bare connections did not start\n");
+            return 1;
+        }
         for (int type : {SIGNAL_TYPE_AGORA, SIGNAL_TYPE_NIM_GROUP, SIGNAL_TYPE_NIM}) {
             std::vector<double> standIn, raw;
-            if (!StandIn(type, standIn) || !Raw(broker, raw)) {
+            if (!Run(type, rawPair, standIn, raw)) {
                 fprintf(stderr, "%s: the run did not complete\n", names[type]);
                 status = 1;
                 continue;

@@ -114,7 +114,7 @@ public:
     }
     void OnRoomMessage(const SAccount& sender, const std::string& text) override {
         // The sender is the topic's sender level, which the broker vouches for.
-        m_api->_Emit([channel = m_channel, account = sender.account, text](ICallBack* callback) {
+        m_api->_EmitHere([channel = m_channel, account = sender.account, text](ICallBack* callback) {
             callback->onMessageChannelReceive(channel.c_str(), channel.size(), account.c_str(),
                                               account.size(), UidOf(account), text.c_str(), text.size());
         });
@@ -157,6 +157,10 @@ void CSignalApi::_Dispatch(const Call& call) {
 
 void CSignalApi::_Emit(Call call) {
     m_loop->Post([this, call = std::move(call)] { _Dispatch(call); });
+}
+
+void CSignalApi::_EmitHere(Call call) {
+    m_loop->RunOrPost([this, call = std::move(call)] { _Dispatch(call); });
 }
 
 void CSignalApi::setCallback(ICallBack* callback) {
@@ -304,6 +308,14 @@ void CSignalApi::sendPeerMessage(const char* account, size_t accountLength, uint
     std::string peer = Text(account, accountLength);
     std::string text(message != nullptr ? message : "", message != nullptr ? messageLength : 0);
     std::string id = Text(messageId, messageIdLength);
+    if (KesRtcNet::CClient::IsNetworkThread()) {
+        // Called from a callback run on a connection's thread, which must
+        // stay free to bring the broker's answer: the loop sends it.
+        m_loop->Post([this, peer, text, id] {
+            sendPeerMessage(peer.c_str(), peer.size(), 0, text.data(), text.size(), id.c_str(), id.size());
+        });
+        return;
+    }
     int result = -1;
     {
         std::string userName = m_session->UserName();
@@ -330,6 +342,14 @@ void CSignalApi::sendChannelMessage(const char* channelId, size_t channelLength,
     std::string channel = Text(channelId, channelLength);
     std::string text(message != nullptr ? message : "", message != nullptr ? messageLength : 0);
     std::string id = Text(messageId, messageIdLength);
+    if (KesRtcNet::CClient::IsNetworkThread()) {
+        // As for a peer message: the connection's thread must stay free.
+        m_loop->Post([this, channel, text, id] {
+            sendChannelMessage(channel.c_str(), channel.size(), text.data(), text.size(), id.c_str(),
+                               id.size());
+        });
+        return;
+    }
     int result = -1;
     {
         std::lock_guard<std::mutex> sending(m_sendLock);

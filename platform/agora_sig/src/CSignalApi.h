@@ -47,6 +47,9 @@ private:
 
     // Runs `call` on the SDK thread with the callback of that moment.
     void _Emit(Call call);
+    // A received message: run on the connection's thread when the loop is
+    // idle (one hand-over less), in order with what _Emit queued before.
+    void _EmitHere(Call call);
     void _Dispatch(const Call& call);
 
     // SDK thread.

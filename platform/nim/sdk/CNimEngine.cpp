@@ -134,7 +134,7 @@ public:
     }
     void OnRoomMessage(const SAccount& sender, const std::string& text) override {
         m_engine->_Post(
-            [e = m_engine, r = m_roomId, a = sender.account, text] { e->_OnRoomMessage(r, a, text); });
+            [e = m_engine, r = m_roomId, a = sender.account, text] { e->_OnRoomMessage(r, a, text); }, true);
     }
 
 private:
@@ -152,11 +152,22 @@ CNimEngine::~CNimEngine() {
     Cleanup();
 }
 
-void CNimEngine::_Post(std::function<void()> call) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_loop) {
-        m_loop->Post(std::move(call));
+void CNimEngine::_Post(std::function<void()> call, bool here) {
+    KesRtcNet::CTaskLoop* loop;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_loop) {
+            return;
+        }
+        if (!here) {
+            m_loop->Post(std::move(call));
+            return;
+        }
+        loop = m_loop.get();
     }
+    // Outside the lock, which the task may take. The loop outlives this
+    // call: it closes the connection whose thread this is before it ends.
+    loop->RunOrPost(std::move(call));
 }
 
 void CNimEngine::_Dispatch(const std::function<void()>& call) {
@@ -406,6 +417,12 @@ void CNimEngine::Logout(SCallback<nim_json_cb_func> done) {
 }
 
 void CNimEngine::SendTeamMessage(const std::string& message) {
+    if (KesRtcNet::CClient::IsNetworkThread()) {
+        // Called from a callback run on a connection's thread, which must
+        // stay free to bring the broker's answer: the loop sends it.
+        _Post([this, message] { SendTeamMessage(message); });
+        return;
+    }
     Json root = Parse(message);
     std::string team = root ? StringOf(root.get(), "to_id") : "";
     std::string id = root ? StringOf(root.get(), "client_msg_id") : "";
@@ -619,6 +636,10 @@ void CNimEngine::ExitRoom(int64_t roomId) {
 }
 
 void CNimEngine::SendRoomMessage(int64_t roomId, const std::string& message) {
+    if (KesRtcNet::CClient::IsNetworkThread()) {
+        _Post([this, roomId, message] { SendRoomMessage(roomId, message); });
+        return;
+    }
     Json root = Parse(message);
     int code = kBadArgument;
     std::string id = root ? StringOf(root.get(), "client_msg_id") : "";

@@ -62,7 +62,9 @@ private:
 
     CNimEngine() = default;
     // Runs `call` on the SDK thread under the dispatch lock.
-    void _Post(std::function<void()> call);
+    // `here`: a received message, run on the calling connection's thread
+    // when the loop is idle.
+    void _Post(std::function<void()> call, bool here = false);
     void _Dispatch(const std::function<void()>& call);
 
     // SDK thread.

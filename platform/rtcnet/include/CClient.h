@@ -98,6 +98,10 @@ public:
 
     const SClientConfig& Config() const { return m_config; }
 
+    // True on the network thread of any connection: a blocking Publish there
+    // could not see its answer (a facade hands such a send to its loop).
+    static bool IsNetworkThread();
+
 private:
     static void _OnConnect(mosquitto*, void* self, int rc, int flags, const mqtt5__property*);
     static void _OnDisconnect(mosquitto*, void* self, int rc, const mqtt5__property*);
@@ -141,6 +145,7 @@ private:
     std::set<std::string> m_filters;
     std::map<int, int> m_acks;  // mid -> reason code, for waiting publishers
     std::set<int> m_unwaited;   // mids nobody waits for
+    std::set<int> m_frames;     // mids of frames (QoS 0) not reported written yet
     std::string m_controlTopic;
     std::string m_clientId;
     // The login marker's topic (empty: no marker) and this login's stamp:

@@ -165,6 +165,10 @@ bool CRtcNetBroker::_WriteFiles() {
          << "max_queued_messages 100000\n"
          << "max_queued_bytes 67108864\n"
          << "max_inflight_messages 0\n"
+         // A message right after another (an answer, then the sender's own
+         // copy) leaves at once instead of waiting for the first's
+         // acknowledgement, which the receiver may delay.
+         << "set_tcp_nodelay true\n"
          // As the services do: nothing larger than a frame is taken in.
          << "message_size_limit " << kMaxFrameBytes << "\n";
     // As root mosquitto would switch to its own user and lose access to

@@ -120,14 +120,19 @@ void CThreadQueue::EndCurrentThread() {
 }
 
 bool CThreadQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD origin) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_ended) {
-        return false;
-    }
     MSG msg = MakeMsg(window, message, wParam, lParam);
     msg.lPrivate = origin;
-    m_posted.push_back(msg);
-    ++m_changes;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_ended) {
+            return false;
+        }
+        m_posted.push_back(msg);
+        ++m_changes;
+    }
+    // Woken after the lock is free: a thread woken under it would at once
+    // wait again for the lock, twice the switches per message. The queue is
+    // kept alive by the poster's reference.
     m_wake.notify_all();
     return true;
 }

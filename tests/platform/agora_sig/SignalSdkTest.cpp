@@ -154,6 +154,63 @@ TEST_F(AgoraSigTest, PeerMessagesGoToTheAccountAndSendsToNoChannelFail) {
     peer.Close();
 }
 
+// A callback that answers at once, as an application may: the messages come
+// on the connection's thread when the SDK is idle, which must not keep the
+// answer's send from completing.
+class CAnsweringLog : public CSigEventLog {
+public:
+    explicit CAnsweringLog(agora_sdk_win::IAgoraAPI* api) : m_api(api) {}
+    void onMessageChannelReceive(const char* channel, size_t length, const char* account,
+                                 size_t accountLength, uint32_t uid, const char* message,
+                                 size_t messageLength) override {
+        CSigEventLog::onMessageChannelReceive(channel, length, account, accountLength, uid, message,
+                                              messageLength);
+        if (std::string(message) == "ping") {
+            m_api->sendChannelMessage(channel, length, "pong", 4, "answer", 6);
+        }
+    }
+    void onMessageInstantReceive(const char* account, size_t length, uint32_t uid, const char* message,
+                                 size_t messageLength) override {
+        CSigEventLog::onMessageInstantReceive(account, length, uid, message, messageLength);
+        if (std::string(message) == "ping") {
+            m_api->sendPeerMessage(account, length, uid, "pong", 4, "peerAnswer", 10);
+        }
+    }
+
+private:
+    agora_sdk_win::IAgoraAPI* m_api;
+};
+
+TEST_F(AgoraSigTest, ACallbackAnsweringAMessageAtOnceGetsItsAnswerSent) {
+    CAnsweringLog log(m_api);
+    m_api->setCallback(&log);
+    Login("3000000000", "t3000000000");
+    ASSERT_TRUE(log.WaitFor("login 3000000000"));
+    m_api->joinChannel("lesson-3", 8);
+    ASSERT_TRUE(log.WaitFor("joined lesson-3"));
+    CRoomPeer peer("1002", "t1002", "lesson-3");
+    ASSERT_TRUE(peer.room.Join("1002"));
+    ASSERT_TRUE(peer.log.WaitFor("peerJoined"));
+
+    ASSERT_LT(peer.room.SendMessage("ping"), 128);
+    EXPECT_TRUE(log.WaitFor("sent answer"));
+    EXPECT_TRUE(peer.log.WaitFor("peerGot 3000000000 pong"));
+
+    CQuietEvents quiet;
+    CClient client(SClientConfig{AgoraSigUserName(kApp, "1001"), "t1001", "", "", true, "", false}, &quiet);
+    ASSERT_TRUE(client.Open());
+    ASSERT_TRUE(client.WaitConnected(10000));
+    EXPECT_LT(client.Publish(PeerTopic(SAccount{kServiceAgoraSignal, kApp, "1001"}, "3000000000", 'm',
+                                       AgoraSigUserName(kApp, "1001")),
+                             "ping", false),
+              128);
+    EXPECT_TRUE(log.WaitFor("sent peerAnswer"));
+    EXPECT_EQ(log.CountPrefix("sendError"), 0);
+    peer.room.Leave();
+    m_api->logout();
+    m_api->setCallback(&m_log);
+}
+
 TEST_F(AgoraSigTest, ABrokerAwayPastTheRetriesLogsOutAndLoginsComeAtTheRetryPace) {
     KesClock::SetScaleForTesting(200);
     Login("1001", "t1001", 30, 5);

@@ -143,3 +143,24 @@ TEST_F(ReadyTest, TwoMembersJoiningARoomAndSendingAtOnceExchangeEveryText) {
         two.Leave();
     }
 }
+
+// Frames and waited texts draw their ids from one counter of the client
+// library, which comes round after 65 535: a frame's report must not be
+// taken later for the answer to a text with the same id.
+TEST_F(ReadyTest, AfterAFullRoundOfFrameIdsATextStillGetsItsOwnAnswer) {
+    CLines lines;
+    CClient client(Config("1", false), &lines);
+    ASSERT_TRUE(client.Open());
+    ASSERT_TRUE(client.WaitConnected(10000));
+    const std::string frameTopic = RoomTopic(Account("1"), "frames", 'v', Account("1").UserName(), "cam");
+    const char frame[16] = {};
+    for (int i = 0; i < 65536; ++i) {
+        ASSERT_TRUE(client.PublishFrame(frameTopic, frame, sizeof(frame))) << "frame " << i;
+    }
+    // Published under another account's name: the broker refuses it.
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(client.Publish(PeerMessageTopic("2", "1"), "forged", false), 135) << "round " << round;
+        EXPECT_LT(client.Publish(PeerMessageTopic("1", "2"), "own", false), 128) << "round " << round;
+    }
+    client.Close();
+}

@@ -47,6 +47,9 @@ std::string NewClientId() {
     return "kes-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" + nonce;
 }
 
+// The connection whose network thread this is.
+thread_local const CClient* t_networkOf = nullptr;
+
 uint64_t WallMicroseconds() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                      std::chrono::system_clock::now().time_since_epoch())
@@ -91,7 +94,14 @@ bool CClient::Open() {
         return false;
     }
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    // Threaded: every write happens on the network thread, woken through
+    // the library's socket pair. A write from the publishing thread would
+    // save that wake, but it takes the library's locks in the opposite
+    // order to its own callbacks (a deadlock that can happen).
     mosquitto_threaded_set(m_mosq, true);
+    // Small messages leave at once rather than waiting for the previous
+    // segment's acknowledgement.
+    mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_username_pw_set(m_mosq, m_config.userName.c_str(), m_config.password.c_str());
     if (!m_config.willTopic.empty()) {
         mosquitto_will_set_v5(m_mosq, m_config.willTopic.c_str(),
@@ -121,6 +131,10 @@ void CClient::Close() {
     mosquitto_destroy(m_mosq.exchange(nullptr));
 }
 
+bool CClient::IsNetworkThread() {
+    return t_networkOf != nullptr;
+}
+
 bool CClient::IsConnected() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_connected;
@@ -140,6 +154,12 @@ bool CClient::WaitConnected(uint64_t clockMs) const {
 
 int CClient::Publish(const std::string& topic, const std::string& payload, bool retain) {
     if (m_mosq == nullptr) {
+        return -1;
+    }
+    if (t_networkOf == this) {
+        // The answer would come on this very thread, which is waiting.
+        Loglane::ErrorLog("rtcnet: %s: a waiting publish on the network thread was refused",
+                          m_config.userName.c_str());
         return -1;
     }
     uint64_t epoch;
@@ -197,8 +217,20 @@ bool CClient::PublishFrame(const std::string& topic, const void* data, size_t si
     if (mosq == nullptr || !IsConnected()) {
         return false;
     }
-    return mosquitto_publish_v5(mosq, nullptr, topic.c_str(), static_cast<int>(size), data, 0, false,
-                                nullptr) == MOSQ_ERR_SUCCESS;
+    int mid = 0;
+    if (mosquitto_publish_v5(mosq, &mid, topic.c_str(), static_cast<int>(size), data, 0, false, nullptr) !=
+        MOSQ_ERR_SUCCESS) {
+        return false;
+    }
+    // The library reports a frame as published once written, with a mid of
+    // the same counter as the waited ones: its report must not stay in the
+    // table, where a later waiting publish with the same mid would take it
+    // for its own answer.
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_acks.erase(mid) == 0) {
+        m_frames.insert(mid);
+    }
+    return true;
 }
 
 void CClient::Subscribe(const std::string& filter) {
@@ -323,6 +355,9 @@ void CClient::_OnPublish(mosquitto*, void* self, int mid, int reason, const mqtt
     CClient* client = static_cast<CClient*>(self);
     {
         std::lock_guard<std::mutex> guard(client->m_lock);
+        if (client->m_frames.erase(mid) != 0) {
+            return;
+        }
         if (client->m_unwaited.erase(mid) != 0) {
             if (reason >= 128) {
                 Loglane::ErrorLog("rtcnet: %s: a publish was refused (%d)", client->m_config.userName.c_str(),
@@ -444,6 +479,7 @@ void CClient::_Shutdown() {
 }
 
 void CClient::_Run() {
+    t_networkOf = this;
     bool socketUp = false;
     uint64_t backoff = kFirstBackoffMs;
     uint64_t nextAttempt = 0;
@@ -486,6 +522,9 @@ void CClient::_Run() {
                 wasConnected = m_ready && !m_kicked;
                 m_connected = false;
                 ++m_epoch;
+                // Frames not yet written are gone with the connection; no
+                // report comes for them.
+                m_frames.clear();
                 m_ready = false;
                 m_pendingSubscriptions.clear();
             }

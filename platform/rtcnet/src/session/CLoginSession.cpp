@@ -26,21 +26,30 @@ public:
         if (retained) {
             return;  // messages are never kept by the broker; a retained one is not a message
         }
-        _Post([topic, payload](CLoginSession* s) {
-            if (s->m_loggedIn) {
-                s->m_events->OnMessage(topic, payload);
-            }
-        });
+        // On this thread when the loop is idle: the usual case, and one
+        // thread hand-over less on the way of every message.
+        _Post(
+            [topic, payload](CLoginSession* s) {
+                if (s->m_loggedIn) {
+                    s->m_events->OnMessage(topic, payload);
+                }
+            },
+            true);
     }
 
 private:
     template <typename F>
-    void _Post(F handle) {
-        m_session->m_loop.Post([s = m_session, g = m_generation, handle] {
+    void _Post(F handle, bool here = false) {
+        auto task = [s = m_session, g = m_generation, handle] {
             if (s->_Current(g)) {
                 handle(s);
             }
-        });
+        };
+        if (here) {
+            m_session->m_loop.RunOrPost(std::move(task));
+        } else {
+            m_session->m_loop.Post(std::move(task));
+        }
     }
     CLoginSession* m_session;
     uint64_t m_generation;

@@ -4,6 +4,13 @@
 
 namespace KesRtcNet {
 
+namespace {
+
+// The loop whose task runs on this thread outside the loop's own thread.
+thread_local const CTaskLoop* t_runningFor = nullptr;
+
+}  // namespace
+
 CTaskLoop::CTaskLoop() {
     m_thread = std::thread(&CTaskLoop::_Run, this);
     m_threadId = m_thread.get_id();
@@ -12,7 +19,7 @@ CTaskLoop::CTaskLoop() {
 CTaskLoop::~CTaskLoop() {
     Stop();
     if (m_thread.joinable()) {
-        if (IsLoopThread()) {
+        if (std::this_thread::get_id() == m_threadId) {
             m_thread.detach();  // the owner was destroyed by one of its own tasks
         } else {
             m_thread.join();
@@ -36,6 +43,37 @@ uint64_t CTaskLoop::PostAt(uint64_t dueMs, std::function<void()> task) {
     }
     m_changed.notify_all();
     return id;
+}
+
+bool CTaskLoop::RunOrPost(std::function<void()> task) {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_stop) {
+            return false;
+        }
+        if (m_busy || (!m_tasks.empty() && m_tasks.begin()->first <= KesClock::NowMs())) {
+            m_tasks.emplace(0, std::make_pair(m_nextId++, std::move(task)));
+            m_changed.notify_all();
+            return true;
+        }
+        m_busy = true;
+    }
+    const CTaskLoop* outer = t_runningFor;
+    t_runningFor = this;
+    task();
+    task = nullptr;
+    t_runningFor = outer;
+    // The loop's thread waits for the end of this task before its next one
+    // and before it stops; woken under the lock, since once it sees the end
+    // it may stop and the loop may go.
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_busy = false;
+    m_changed.notify_all();
+    return true;
+}
+
+bool CTaskLoop::IsLoopThread() const {
+    return std::this_thread::get_id() == m_threadId || t_runningFor == this;
 }
 
 void CTaskLoop::Cancel(uint64_t id) {
@@ -62,14 +100,21 @@ void CTaskLoop::Stop() {
 void CTaskLoop::_Run() {
     std::unique_lock<std::mutex> guard(m_lock);
     while (true) {
+        if (m_busy) {
+            // A task handed over on another thread is running.
+            m_changed.wait(guard);
+            continue;
+        }
         uint64_t now = KesClock::NowMs();
         if (!m_tasks.empty() && m_tasks.begin()->first <= now) {
             std::function<void()> task = std::move(m_tasks.begin()->second.second);
             m_tasks.erase(m_tasks.begin());
+            m_busy = true;
             guard.unlock();
             task();
             task = nullptr;
             guard.lock();
+            m_busy = false;
             continue;
         }
         if (m_stop) {
