@@ -173,8 +173,12 @@ CMachineProgram* CStudentMachine::StartKestrin(const std::vector<std::string>& a
 }
 
 CMachineProgram* CStudentMachine::StartLive(const std::string& session) {
+    return StartLive(std::vector<std::string>{session});
+}
+
+CMachineProgram* CStudentMachine::StartLive(const std::vector<std::string>& args) {
     auto program = std::make_unique<CMachineProgram>();
-    if (!program->Start(ProgramDir() + "/KestrinLive", {session}, Environment())) {
+    if (!program->Start(ProgramDir() + "/KestrinLive", args, Environment())) {
         return nullptr;
     }
     m_programs.push_back(std::move(program));

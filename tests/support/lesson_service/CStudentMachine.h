@@ -46,8 +46,10 @@ public:
     // Starts Kestrin on this machine with `args` (a lesson link, or none),
     // with the scripted user of the setup or without one.
     CMachineProgram* StartKestrin(const std::vector<std::string>& args = {}, bool scripted = true);
-    // Starts KestrinLive directly with a session line.
+    // Starts KestrinLive directly with a session line, or with the
+    // arguments another start gave it (as read back from a running one).
     CMachineProgram* StartLive(const std::string& session);
+    CMachineProgram* StartLive(const std::vector<std::string>& args);
     // The environment every program of this machine gets.
     std::vector<std::string> Environment() const;
 
