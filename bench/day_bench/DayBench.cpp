@@ -127,7 +127,7 @@ std::vector<pid_t> LiveClients(const kestest::CStudentMachine& machine) {
 }
 
 // The stamp of the first line that holds `text`; -1 when none does.
-int64_t StampOf(kestest::CMachineProgram& program, const std::string& text) {
+int64_t StampOf(kestest::CProgramRun& program, const std::string& text) {
     for (const std::string& line : program.Lines().Lines()) {
         if (line.find(text) != std::string::npos) {
             return LogStampMs(line);
@@ -224,17 +224,18 @@ bool CDayBench::Start() {
 }
 
 bool CDayBench::FirstDay() {
-    kestest::CMachineProgram* kestrin = m_machine->StartKestrin();
+    kestest::CProgramRun* kestrin = m_machine->StartKestrin();
     if (kestrin == nullptr) {
         return _Fail("Kestrin did not start");
     }
     if (!m_run->WaitService("device report student1 checkResult 1", 1, 180)) {
         return _Fail("the device check did not pass");
     }
-    if (!kestrin->WaitFor("CPluginManagerEx::OnInstallState plug-in 1 version", 1, 120)) {
+    if (!kestrin->WaitFor("CPluginManagerEx::OnInstallState plug-in 1 version", 1,
+                          std::chrono::seconds(120))) {
         return _Fail("Code::Blocks was not installed");
     }
-    if (!kestrin->WaitFor(kFirstFrame, 1, 120)) {
+    if (!kestrin->WaitFor(kFirstFrame, 1, std::chrono::seconds(120))) {
         return _Fail("student 1 did not see student 2 through Kestrin");
     }
     std::vector<pid_t> live = LiveClients(*m_machine);
@@ -261,12 +262,12 @@ bool CDayBench::FirstDay() {
 RoundTiming CDayBench::ThroughKestrin() {
     RoundTiming round;
     const int64_t startMs = WallNowMs();
-    kestest::CMachineProgram* kestrin = m_machine->StartKestrin();
+    kestest::CProgramRun* kestrin = m_machine->StartKestrin();
     if (kestrin == nullptr) {
         round.problem = "Kestrin did not start";
         return round;
     }
-    if (!kestrin->WaitFor(kFirstFrame, 1, 90)) {
+    if (!kestrin->WaitFor(kFirstFrame, 1, std::chrono::seconds(90))) {
         round.problem = "no first frame of student 2 through Kestrin";
         m_machine->KillAll();
         return round;
@@ -296,12 +297,12 @@ RoundTiming CDayBench::ThroughKestrin() {
 RoundTiming CDayBench::Directly() {
     RoundTiming round;
     const int64_t startMs = WallNowMs();
-    kestest::CMachineProgram* live = m_machine->StartLive(m_liveArgs);
+    kestest::CProgramRun* live = m_machine->StartLive(m_liveArgs);
     if (live == nullptr) {
         round.problem = "KestrinLive did not start";
         return round;
     }
-    if (!live->WaitFor(kFirstFrame, 1, 120)) {
+    if (!live->WaitFor(kFirstFrame, 1, std::chrono::seconds(120))) {
         round.problem = "no first frame of student 2 directly";
         m_machine->KillAll();
         return round;
