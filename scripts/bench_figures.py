@@ -14,6 +14,7 @@ FIGURES = [
     ("apng_bench", "skin / libav time a frame (worst file)", r"^\S+\.png\s+\d+\s+\S+\s+\S+\s+" + NUM, None, None),
     ("browser_bench", "call median stack / raw", r"ratio stack/raw: call median " + NUM, None, None),
     ("classroom_msg_bench", "session median us", r"^session .*median " + NUM + " us", "<=", 20),
+    ("day_bench", "Kestrin adds s (median)", r"Kestrin adds at the median: " + NUM + " s", "<=", 2.5),
     ("face_bench", "fps ours / libjpeg-turbo", r"^ratio\s+" + NUM, ">=", 0.8),
     ("grid_bench", "worst ratio grid / floor", r"worst ratio " + NUM, "<=", 2),
     ("lesson_bench", "launch to all joined s (N = 8)", r"launch to all joined: " + NUM + r" s  \(target", "<=", 3),

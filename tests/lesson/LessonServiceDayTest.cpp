@@ -63,8 +63,12 @@ protected:
     // A request of the student's Kestrin with its credential lines: its
     // own fields, then the ones every request of the client carries.
     httplib::Result Signed(const std::string& path, const std::string& fields, const std::string& body = "") {
+        return SignedBy(m_student, path, fields, body);
+    }
+    httplib::Result SignedBy(const kestest::SLessonParticipant& who, const std::string& path,
+                             const std::string& fields, const std::string& body = "") {
         httplib::Headers headers = {
-            {"token", m_student.token}, {"secret", m_student.secret}, {"version", "3.1.0.1"}, {"os", "1"}};
+            {"token", who.token}, {"secret", who.secret}, {"version", "3.1.0.1"}, {"os", "1"}};
         const std::string common =
             "&role=0&clientType=1&clientVersion=3.1.0.1&platform=1&macAddr=00&OSbit=64&OSName=Linux";
         if (!body.empty()) {
@@ -192,6 +196,53 @@ TEST_F(LessonServiceDayTest, TheBrokerAccountsHoldTheDeviceChecksChannelAccount)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("a.kes-day-check.0:kes-day-check\n"), std::string::npos) << text.str();
+}
+
+// The schedule page's question: whether the student's live client is in
+// the lesson. It is from the class configuration on, until that client
+// quits the class room (so that a student who comes back is asked again);
+// another participant's quit leaves it in.
+TEST_F(LessonServiceDayTest, TheScheduleSaysEnteredFromTheClassConfigurationUntilThatClientQuits) {
+    kestest::SLessonParticipant teacher;
+    for (const kestest::SLessonParticipant& who : m_service->Participants()) {
+        if (who.role == "teacher") {
+            teacher = who;
+        }
+    }
+    auto entered = [this](const std::string& role) {
+        auto reply = m_client->Get("/schedule/lesson?who=" + role);
+        if (!reply || reply->status != 200) {
+            return std::string("no answer");
+        }
+        JsonPtr json = Parse(reply->body);
+        const cJSON* flag =
+            cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(json.get(), "data"), "entered");
+        return cJSON_IsBool(flag) ? std::string(cJSON_IsTrue(flag) ? "in" : "out") : reply->body;
+    };
+    const std::string lesson = "pkSyllabus=10001&userId=" + m_student.userKey;
+    const std::string quit = "uid=" + m_student.userKey + "&agType=0&pkSyllabus=10001";
+    EXPECT_EQ(entered("student1"), "out");
+    ASSERT_TRUE(Signed("/student/owner/classConf", lesson));
+    EXPECT_EQ(entered("student1"), "in");
+    EXPECT_EQ(entered("student2"), "out");
+    ASSERT_TRUE(
+        SignedBy(teacher, "/AG/quitClassRoom", "uid=" + teacher.userKey + "&agType=0&pkSyllabus=10001"));
+    EXPECT_EQ(entered("student1"), "in");
+    ASSERT_TRUE(Signed("/AG/quitClassRoom", quit));
+    EXPECT_EQ(entered("student1"), "out");
+    // The next round enters again, and quits again.
+    ASSERT_TRUE(Signed("/student/owner/classConf", lesson));
+    EXPECT_EQ(entered("student1"), "in");
+    ASSERT_TRUE(Signed("/AG/quitClassRoom", quit));
+    EXPECT_EQ(entered("student1"), "out");
+    // A quit with a token the service does not know forgets no one.
+    ASSERT_TRUE(Signed("/student/owner/classConf", lesson));
+    auto stranger = m_client->Post("/AG/quitClassRoom", {{"token", "forged"}}, quit,
+                                   "application/x-www-form-urlencoded;");
+    ASSERT_TRUE(stranger);
+    EXPECT_EQ(stranger->status, 401);
+    EXPECT_EQ(entered("student1"), "in");
+    EXPECT_EQ(entered("nobody"), "no answer");
 }
 
 // The students' logins, for a scripted user: the phone and password that

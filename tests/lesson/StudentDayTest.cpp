@@ -28,7 +28,6 @@
 namespace {
 
 using kestest::CLessonRun;
-using kestest::CMachineProgram;
 using kestest::CProgramRun;
 using kestest::CStudentMachine;
 
@@ -143,7 +142,7 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     CStudentMachine machine(setup);
     ASSERT_TRUE(machine.Prepare()) << machine.Error();
 
-    CMachineProgram* kestrin = machine.StartKestrin();
+    CProgramRun* kestrin = machine.StartKestrin();
     ASSERT_NE(nullptr, kestrin);
     for (const char* route : {"/api/user/secret", "/api/user/login", "/AG/versionUpdate"}) {
         ASSERT_TRUE(run.WaitService(std::string("client ") + route + " 200", 1, 90))
@@ -158,9 +157,9 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
 
     // A second Kestrin without a link raises the running one and ends.
     {
-        CMachineProgram* second = machine.StartKestrin({}, false);
+        CProgramRun* second = machine.StartKestrin({}, false);
         ASSERT_NE(nullptr, second);
-        EXPECT_EQ(0, second->WaitExit(60)) << second->Lines().AllText();
+        EXPECT_EQ(0, second->WaitExit(std::chrono::seconds(60))) << second->Lines().AllText();
     }
     Step("a second Kestrin without a link ended");
 
@@ -177,7 +176,8 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     // checks its digest and unpacks it into the tool's folder.
     ASSERT_TRUE(run.WaitService("client package kestrin_plugin_1.zip 200", 1, 120))
         << kestrin->Lines().AllText();
-    ASSERT_TRUE(kestrin->WaitFor("CPluginManagerEx::OnInstallState plug-in 1 version", 1, 120))
+    ASSERT_TRUE(
+        kestrin->WaitFor("CPluginManagerEx::OnInstallState plug-in 1 version", 1, std::chrono::seconds(120)))
         << kestrin->Lines().AllText();
     EXPECT_EQ(0, kestrin->Count("md5 error"));
     EXPECT_TRUE(std::filesystem::exists(machine.ProgramDir() + "/plugins/codeblocks/codeblocks_kestrin.exe"));
@@ -188,7 +188,7 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     // its child, which joins; the teacher sees student 1, who sees the
     // teacher and student 2's first frame. (KestrinLive keeps Kestrin's
     // standard error: its lines come with Kestrin's.)
-    ASSERT_TRUE(kestrin->WaitFor("CLiveDlg::OnEIDJoinChannelSuccess(20002)", 1, 120))
+    ASSERT_TRUE(kestrin->WaitFor("CLiveDlg::OnEIDJoinChannelSuccess(20002)", 1, std::chrono::seconds(120)))
         << kestrin->Lines().AllText();
     std::vector<pid_t> live = LiveClients(machine);
     ASSERT_EQ(1u, live.size());
@@ -201,7 +201,8 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
 
     // Student 1's live window closes: Kestrin hears of it.
     kill(live[0], SIGTERM);
-    ASSERT_TRUE(kestrin->WaitFor("CMainDlg::OnLiveQuit", 1, 120)) << kestrin->Lines().AllText();
+    ASSERT_TRUE(kestrin->WaitFor("CMainDlg::OnLiveQuit", 1, std::chrono::seconds(120)))
+        << kestrin->Lines().AllText();
     Step("the live window closed; Kestrin is back");
 
     // The lesson link ends the running Kestrin and what it started, logs in
@@ -217,11 +218,11 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
         }
     }
     ASSERT_EQ(link.rfind("kestrinstudent://", 0), 0u) << link;
-    CMachineProgram* linked = machine.StartKestrin({link}, false);
+    CProgramRun* linked = machine.StartKestrin({link}, false);
     ASSERT_NE(nullptr, linked);
-    EXPECT_NE(-2, kestrin->WaitExit(120));
+    EXPECT_NE(CProgramRun::kStillRunning, kestrin->WaitExit(std::chrono::seconds(120)));
     ASSERT_TRUE(run.WaitService("client /api/user/tokenLogin 200", 1, 120)) << linked->Lines().AllText();
-    ASSERT_TRUE(linked->WaitFor("CLiveDlg::OnEIDJoinChannelSuccess(20002)", 1, 120))
+    ASSERT_TRUE(linked->WaitFor("CLiveDlg::OnEIDJoinChannelSuccess(20002)", 1, std::chrono::seconds(120)))
         << linked->Lines().AllText();
     EXPECT_EQ(1u, LiveClients(machine).size());
     EXPECT_TRUE(teacher->WaitFor("CLiveDlg::OnEIDUserJoined(20002)", 2));
@@ -230,9 +231,9 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     // A link whose token the service does not know ends the running Kestrin
     // as any link does, and enters nothing.
     const std::string unknown = Replace(link, "token=", "token=unknown");
-    CMachineProgram* refused = machine.StartKestrin({unknown}, false);
+    CProgramRun* refused = machine.StartKestrin({unknown}, false);
     ASSERT_NE(nullptr, refused);
-    EXPECT_NE(-2, linked->WaitExit(120));
+    EXPECT_NE(CProgramRun::kStillRunning, linked->WaitExit(std::chrono::seconds(120)));
     ASSERT_TRUE(run.WaitService("client /api/user/tokenLogin 200", 2, 120)) << refused->Lines().AllText();
     EXPECT_TRUE(refused->WaitFor("CLoginDlg::ShowError(401)")) << refused->Lines().AllText();
     EXPECT_TRUE(LiveClients(machine).empty());
@@ -241,7 +242,7 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     // Ending: the refused Kestrin as its user would, then the teacher and
     // student 2, each with its exit code; nothing of the run is left.
     kill(refused->Pid(), SIGTERM);
-    EXPECT_NE(-2, refused->WaitExit(60));
+    EXPECT_NE(CProgramRun::kStillRunning, refused->WaitExit(std::chrono::seconds(60)));
     for (CProgramRun* client : {teacher, student2}) {
         client->Signal(SIGTERM);
     }

@@ -137,9 +137,10 @@ public:
     bool WriteLogins(const std::string& path) const;
     bool WaitHeldClientAnswers(int count, int boundMs);
     void ReleaseClientAnswers();
-    // Whether the live client of that participant has entered the lesson
-    // (asked for its class configuration). The schedule page asks the same
-    // through "/schedule/lesson?who=<role>".
+    // Whether the live client of that participant is in the lesson: it
+    // asked for its class configuration and has not quit the class room
+    // since. The schedule page asks the same through
+    // "/schedule/lesson?who=<role>".
     bool HasEntered(const std::string& role) const;
 
 private:

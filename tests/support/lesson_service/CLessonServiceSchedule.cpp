@@ -1,7 +1,7 @@
 // The lesson service's side of the student's schedule page ("home.html"):
-// the lesson it lists and whether that student's live client has entered
-// it. The page asks for the lesson until it has, as a student who clicks
-// "enter" again while nothing seems to happen.
+// the lesson it lists and whether that student's live client is in it
+// (entered and not quit since). The page asks for the lesson until it is,
+// as a student who clicks "enter" again while nothing seems to happen.
 #include <cJSON.h>
 
 #include <memory>
@@ -28,12 +28,15 @@ bool CLessonService::HasEntered(const std::string& role) const {
 }
 
 void CLessonService::_NoteEntered(const std::string& path, const SLessonParticipant& who) {
-    // The live client asks for its class configuration as it enters.
-    if (path != "/student/owner/classConf" && path != "/teacher/owner/classConf") {
-        return;
-    }
+    // The live client asks for its class configuration as it enters, and
+    // says it quit the class room as it leaves: then the schedule page asks
+    // for the lesson again, as a student does who comes back to it.
     std::lock_guard<std::mutex> guard(m_enteredLock);
-    m_entered.insert(who.role);
+    if (path == "/student/owner/classConf" || path == "/teacher/owner/classConf") {
+        m_entered.insert(who.role);
+    } else if (path == "/AG/quitClassRoom") {
+        m_entered.erase(who.role);
+    }
 }
 
 void CLessonService::_RegisterSchedule(httplib::Server& server) {

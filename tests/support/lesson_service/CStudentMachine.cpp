@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CChildProcess.h"
+
 namespace fs = std::filesystem;
 
 namespace kestest {
@@ -159,12 +161,12 @@ std::vector<std::string> CStudentMachine::Environment() const {
     return env;
 }
 
-CMachineProgram* CStudentMachine::StartKestrin(const std::vector<std::string>& args, bool scripted) {
+CProgramRun* CStudentMachine::StartKestrin(const std::vector<std::string>& args, bool scripted) {
     std::vector<std::string> env = Environment();
     if (scripted && !m_setup.uiScript.empty()) {
         env.push_back("KES_UI_SCRIPT=" + m_setup.uiScript);
     }
-    auto program = std::make_unique<CMachineProgram>();
+    auto program = std::make_unique<CProgramRun>("Kestrin", m_setup.folder);
     if (!program->Start(ProgramDir() + "/Kestrin", args, env)) {
         return nullptr;
     }
@@ -172,9 +174,13 @@ CMachineProgram* CStudentMachine::StartKestrin(const std::vector<std::string>& a
     return m_programs.back().get();
 }
 
-CMachineProgram* CStudentMachine::StartLive(const std::string& session) {
-    auto program = std::make_unique<CMachineProgram>();
-    if (!program->Start(ProgramDir() + "/KestrinLive", {session}, Environment())) {
+CProgramRun* CStudentMachine::StartLive(const std::string& session) {
+    return StartLive(std::vector<std::string>{session});
+}
+
+CProgramRun* CStudentMachine::StartLive(const std::vector<std::string>& args) {
+    auto program = std::make_unique<CProgramRun>("KestrinLive", m_setup.folder);
+    if (!program->Start(ProgramDir() + "/KestrinLive", args, Environment())) {
         return nullptr;
     }
     m_programs.push_back(std::move(program));

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "CMachineProgram.h"
+#include "CProgramRun.h"
 
 namespace kestest {
 
@@ -44,10 +44,14 @@ public:
     std::string ProgramDir() const;
 
     // Starts Kestrin on this machine with `args` (a lesson link, or none),
-    // with the scripted user of the setup or without one.
-    CMachineProgram* StartKestrin(const std::vector<std::string>& args = {}, bool scripted = true);
-    // Starts KestrinLive directly with a session line.
-    CMachineProgram* StartLive(const std::string& session);
+    // with the scripted user of the setup or without one. Its standard
+    // error is read: the lines of every program it starts that keeps it
+    // (KestrinLive started by Kestrin) come with Kestrin's.
+    CProgramRun* StartKestrin(const std::vector<std::string>& args = {}, bool scripted = true);
+    // Starts KestrinLive directly with a session line, or with the
+    // arguments another start gave it (as read back from a running one).
+    CProgramRun* StartLive(const std::string& session);
+    CProgramRun* StartLive(const std::vector<std::string>& args);
     // The environment every program of this machine gets.
     std::vector<std::string> Environment() const;
 
@@ -62,7 +66,7 @@ public:
 private:
     StudentMachineSetup m_setup;
     std::string m_error;
-    std::vector<std::unique_ptr<CMachineProgram>> m_programs;
+    std::vector<std::unique_ptr<CProgramRun>> m_programs;
 };
 
 }  // namespace kestest

@@ -1,0 +1,278 @@
+# The set-up that scripts/run_lesson.sh and scripts/run_day.sh share, sourced
+# by both after `set -euo pipefail`: their options, the built programs, the
+# run's folder, the lesson service and the media broker with their output,
+# a virtual display when none is set, the clients' settings, the waits and
+# the summary. RUN_NAME names the script in its messages.
+#
+# Sets ROOT and, through the functions below, SERVICE_OPTIONS, BUILD,
+# PROGRAM, SERVICE, BROKER, RUN_DIR, SERVICE_PID, SERVICE_ADDRESS,
+# BROKER_PID, XVFB_PID, WATCHDOG_PID, CLIENT_ENV, CLIENT_PID and CLIENT_CODE.
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+SCRIPT_PID=$$
+SERVICE_OPTIONS=()
+declare -A CLIENT_PID=()
+declare -A CLIENT_CODE=()
+SERVICE_PID=""
+BROKER_PID=""
+XVFB_PID=""
+WATCHDOG_PID=""
+READER_PIDS=()
+
+# Reads "--rtc" and "--signal" (handed to the lesson service) and the build
+# folder; sets BUILD and the programs every run needs.
+lesson_options() {
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --rtc | --signal)
+                if [ $# -lt 2 ]; then
+                    echo "$RUN_NAME: $1 needs a value" >&2
+                    exit 2
+                fi
+                SERVICE_OPTIONS+=("$1" "$2")
+                shift 2
+                ;;
+            --*)
+                echo "$RUN_NAME: unknown option $1" >&2
+                exit 2
+                ;;
+            *) break ;;
+        esac
+    done
+    BUILD="${1:-${KES_RUN_BUILD:-$ROOT/build/release}}"
+    PROGRAM="$BUILD/live/app/KestrinLive"
+    SERVICE="$BUILD/tests/support/lesson_service/kes_lesson_service"
+    BROKER="$BUILD/platform/rtcnet/rtcnet_broker"
+}
+
+# Ends the script when one of the programs is not built.
+lesson_require_built() {
+    local built
+    for built in "$@"; do
+        if [ ! -x "$built" ]; then
+            echo "$RUN_NAME: $built is not built" >&2
+            exit 2
+        fi
+    done
+}
+
+# The run's folder: everything of the run stays there.
+lesson_run_dir() {
+    RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")"
+}
+
+# Prefixes each line with its role. Ctrl-C reaches the script's whole
+# process group: the prefixers ignore it, so that the programs' last lines
+# still show.
+prefix() {
+    trap '' INT
+    exec sed -u "s/^/[$1] /"
+}
+
+# Starts a helper in the background and reads the "<name>: address" line it
+# prints when ready (at most 15 s); sets STARTED_PID and STARTED_ADDRESS.
+start_with_address() {
+    local name="$1" out="$2"
+    shift 2
+    local fifo="$RUN_DIR/$name.fifo"
+    mkfifo "$fifo"
+    exec 3<>"$fifo"
+    "$@" >"$fifo" 2>"$RUN_DIR/$name.err" &
+    STARTED_PID=$!
+    STARTED_ADDRESS=""
+    local line
+    while read -r -t 15 -u 3 line; do
+        case "$line" in
+            "$name: address "*) STARTED_ADDRESS="${line#"$name: address "}"; break ;;
+        esac
+    done
+    if [ -z "$STARTED_ADDRESS" ]; then
+        exec 3<&-
+        echo "$RUN_NAME: $name did not start (see $RUN_DIR/$name.err)" >&2
+        return 1
+    fi
+    # From here its output goes on to the terminal (or a file), prefixed;
+    # the reader takes over the open end, so no line is lost meanwhile.
+    if [ "$out" = "terminal" ]; then
+        service_lines <&3 &
+    else
+        cat <&3 >"$out" &
+    fi
+    # The reader holds the pipe open both ways: it never sees an end, and is
+    # ended by its pid with the helpers.
+    READER_PIDS+=("$!")
+    exec 3<&-
+}
+
+# The service's lines, prefixed; the end of the teacher's courseware (which
+# the page reports to the service) ends the lesson as Ctrl-C does.
+service_lines() {
+    trap '' INT
+    local line
+    while IFS= read -r line; do
+        printf '[service] %s\n' "$line"
+        case "$line" in
+            *"courseware ended"*) kill -USR1 "$SCRIPT_PID" 2>/dev/null || true ;;
+        esac
+    done
+}
+
+stop_pid() {
+    local pid="$1"
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        kill -TERM "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+}
+
+# The service first: it draws the run's credentials and writes the broker's
+# accounts, each participant's session line and lesson link (more service
+# arguments may follow). Then the broker with those accounts.
+start_service_and_broker() {
+    start_with_address kes_lesson_service terminal "$SERVICE" \
+        --accounts "$RUN_DIR/accounts.txt" --sessions "$RUN_DIR/sessions.txt" --links "$RUN_DIR/links.txt" \
+        "$@" ${SERVICE_OPTIONS[@]+"${SERVICE_OPTIONS[@]}"}
+    SERVICE_PID=$STARTED_PID
+    SERVICE_ADDRESS=$STARTED_ADDRESS
+    echo "run: lesson service at $SERVICE_ADDRESS"
+
+    start_with_address rtcnet_broker "$RUN_DIR/rtcnet_broker.log" "$BROKER" "$RUN_DIR/rtcnet" "$RUN_DIR/accounts.txt"
+    BROKER_PID=$STARTED_PID
+    echo "run: media broker at $STARTED_ADDRESS"
+    export KES_RTCNET_ADDRESS="$STARTED_ADDRESS"
+}
+
+# The browser engine needs an X display: without one, a private virtual one
+# of the given size ("WxH") runs for the lesson and tells its number through
+# a pipe. Sets XVFB_PID when it started one.
+start_display() {
+    if [ -n "${DISPLAY:-}" ]; then
+        return 0
+    fi
+    mkfifo "$RUN_DIR/display"
+    # In a session of its own: an X server ends on SIGINT, and the clients
+    # must keep their display until they have closed.
+    setsid Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$RUN_DIR/display" 2>"$RUN_DIR/xvfb.log" &
+    XVFB_PID=$!
+    local number
+    if ! read -r -t 20 number <"$RUN_DIR/display"; then
+        echo "$RUN_NAME: the virtual display did not start (see $RUN_DIR/xvfb.log)" >&2
+        exit 2
+    fi
+    export DISPLAY=":$number"
+}
+
+# The clients reach the service through the test environment's settings.
+export_client_settings() {
+    export KES_ApiScheme=http
+    export KES_ApiHostTest="$SERVICE_ADDRESS"
+    export KES_LOG_STDERR=1
+    export KES_RES_DIR="$ROOT/res"
+}
+
+# A client's own folder in the run (logs, home, temporary files, registry,
+# runtime folder), as if on a machine of its own; sets CLIENT_ENV to the
+# environment assignments that put the client there.
+client_folder() {
+    local dir="$1"
+    mkdir -p "$dir/home" "$dir/tmp"
+    mkdir -m 700 "$dir/run"
+    CLIENT_ENV=("KES_LOG_DIR=$dir/Logs" "KES_REGISTRY_FILE=$dir/registry.json" "HOME=$dir/home" "TMPDIR=$dir/tmp"
+        "KES_RUNTIME_DIR=$dir/run" "KES_WIN32_BUS_DIR=$dir/run")
+}
+
+# Kills, after the given number of seconds, each of the given pids that
+# still runs (closing waits 30 s for the media engine).
+start_watchdog() {
+    local seconds="$1"
+    shift
+    local alive="$*"
+    if [ -z "${alive// /}" ] || [ -n "$WATCHDOG_PID" ]; then
+        return 0
+    fi
+    (
+        trap '' INT
+        trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+        sleep "$seconds" &
+        nap=$!
+        wait "$nap"
+        for pid in $alive; do
+            if kill -0 "$pid" 2>/dev/null; then
+                echo "run: pid $pid did not end within $seconds s; killing it" >&2
+                kill -KILL "$pid" 2>/dev/null || true
+            fi
+        done
+    ) &
+    WATCHDOG_PID=$!
+}
+
+# Ends the watchdog, the service, the broker, the display and the readers of
+# their output.
+stop_lesson_helpers() {
+    if [ -n "$WATCHDOG_PID" ]; then
+        kill "$WATCHDOG_PID" 2>/dev/null || true
+        wait "$WATCHDOG_PID" 2>/dev/null || true
+        WATCHDOG_PID=""
+    fi
+    stop_pid "$SERVICE_PID"
+    SERVICE_PID=""
+    stop_pid "$BROKER_PID"
+    BROKER_PID=""
+    stop_pid "$XVFB_PID"
+    XVFB_PID=""
+    local reader
+    for reader in ${READER_PIDS[@]+"${READER_PIDS[@]}"}; do
+        kill "$reader" 2>/dev/null || true
+        wait "$reader" 2>/dev/null || true
+    done
+    READER_PIDS=()
+}
+
+# Waits for each role's client and keeps its exit code in CLIENT_CODE.
+wait_clients() {
+    local role pid code
+    for role in "$@"; do
+        pid="${CLIENT_PID[$role]}"
+        # wait returns early (above 128) when a trapped signal arrives: wait
+        # again while the client still runs.
+        while :; do
+            set +e
+            wait "$pid"
+            code=$?
+            set -e
+            if [ "$code" -le 128 ] || ! kill -0 "$pid" 2>/dev/null; then
+                break
+            fi
+        done
+        CLIENT_CODE[$role]=$code
+    done
+}
+
+# A short summary per process from its own log file: "first" or "last" of
+# the role's log files (by name), then the roles.
+print_summary() {
+    local pick="$1"
+    shift
+    local role log sent handled joined frames errors
+    echo "run: summary"
+    for role in "$@"; do
+        if [ "$pick" = last ]; then
+            log="$(ls "$RUN_DIR/$role/Logs/"* 2>/dev/null | tail -n 1 || true)"
+        else
+            log="$(ls "$RUN_DIR/$role/Logs/"* 2>/dev/null | head -n 1 || true)"
+        fi
+        sent=0
+        handled=0
+        joined=0
+        frames=" none"
+        errors=0
+        if [ -n "$log" ]; then
+            errors=$(grep -c " ERROR " "$log" || true)
+            sent=$(grep -c "CLoginLogic::_SendMsgThread\[" "$log" || true)
+            handled=$(grep -c "DealMsg(" "$log" || true)
+            joined=$(grep -c "CLiveDlg::OnEIDUserJoined(" "$log" || true)
+            frames="$(sed -n 's/.*frames rendered per remote user://p' "$log" | tail -n 1)"
+        fi
+        echo "run:   $role: exit code ${CLIENT_CODE[$role]}, messages sent $sent, handled $handled, joins seen $joined," \
+            "frames rendered per remote user:${frames:- none}, ERROR lines $errors, log ${log:-none}"
+    done
+}
