@@ -81,6 +81,9 @@ public:
     // top-level window (see KesEmbedChildWidget).
     bool Embed(HWND child, void* widget);
     void Release(HWND child);
+    // The embedded widget of `child` shows a new picture: the soft parts of
+    // the layered windows over it are blended again.
+    void UnderChanged(HWND child);
     // Tests: the top-level window the child's widget sits in, its place in
     // that window's client area, and whether it shows.
     bool EmbeddedPlaceForTesting(HWND child, HWND* top, RECT* rc, bool* visible);
@@ -93,6 +96,8 @@ private:
     Entry* _Find(HWND handle);
     Entry* _Create(HWND handle);
     void _Paint(Entry* entry);
+    void _BlendOverOwner(Entry* entry, cairo_t* cr);
+    Entry* _Under(Entry* entry);
     void _TakePlace(Entry* entry, const RECT& seen);
     // Puts the embedded widget of `child` where its window is now (or takes
     // it off the screen while its top-level window is not shown).
