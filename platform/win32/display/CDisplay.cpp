@@ -157,6 +157,9 @@ struct CDisplay::Entry {
     // A layered window: where its last picture is neither clear nor opaque
     // (empty when nowhere), blended with what its owner shows under it.
     RECT partial = {0, 0, 0, 0};
+    // Its shape on the screen: what it drew last, grown by what is to be
+    // painted again (GTK draws nothing outside a window's shape).
+    cairo_region_t* shape = nullptr;
     bool iconified = false;  // the states last passed to GTK
     bool maximized = false;
     // The text input method: its commits become WM_CHAR. Null where GTK
@@ -943,6 +946,9 @@ void CDisplay::Forget(HWND handle) {
     if (entry->surface != nullptr) {
         cairo_surface_destroy(entry->surface);
     }
+    if (entry->shape != nullptr) {
+        cairo_region_destroy(entry->shape);
+    }
 }
 
 void CDisplay::Invalidate(HWND handle, const RECT* rect) {
@@ -965,6 +971,17 @@ void CDisplay::Invalidate(HWND handle, const RECT* rect) {
         entry->dirty = add;
     }
     entry->invalid = true;
+    if (entry->shape != nullptr) {
+        // A layered window is cut to what it drew: a part to be painted anew
+        // outside that joins its shape, or GTK would never draw it (a window
+        // that drew nothing at first would stay empty).
+        const cairo_rectangle_int_t part = {add.left, add.top, add.right - add.left, add.bottom - add.top};
+        if (part.width > 0 && part.height > 0 &&
+            cairo_region_contains_rectangle(entry->shape, &part) != CAIRO_REGION_OVERLAP_IN) {
+            cairo_region_union_rectangle(entry->shape, &part);
+            gtk_widget_shape_combine_region(entry->window, entry->shape);
+        }
+    }
     // GTK draws at most once per frame, however often it is asked.
     gtk_widget_queue_draw(entry->window);
 }
@@ -1103,7 +1120,10 @@ void CDisplay::_Paint(Entry* entry) {
             cairo_region_t* drawn = DrawnRegion(still->surface, &still->partial);
             gtk_widget_shape_combine_region(still->window, drawn);
             gtk_widget_input_shape_combine_region(still->window, drawn);
-            cairo_region_destroy(drawn);
+            if (still->shape != nullptr) {
+                cairo_region_destroy(still->shape);
+            }
+            still->shape = drawn;
         }
         ++still->paints;
         still->dirty = RECT{0, 0, 0, 0};

@@ -272,12 +272,14 @@ TEST_F(TileDrawnTest, ARewardAnimationIsDrawnOverTheTilesVideoWithItsAlpha) {
     const std::string path = (folder / "medal.png").string();
     ApngTestFiles::WriteFile(path, ApngTestFiles::Write(picture));
 
+    // The control layer shows before anybody is in: its first picture is
+    // wholly clear, and what it paints later must still reach the screen.
     MakeGrids(1280, 720, 100, true);
     Relayout(1280, 720);
-    Assign({User(1, 1), User(12, 0, 2)});
     controlHost.ShowWindow(SW_SHOW);
     ASSERT_TRUE(KesDrawnTesting::WaitShown(renderHost.m_hWnd));
     ASSERT_TRUE(KesDrawnTesting::WaitShown(controlHost.m_hWnd));
+    Assign({User(1, 1), User(12, 0, 2)});
 
     // The student's tile shows his camera: a green picture.
     KESTRIN::SVideoWrapWnd* tile = render->GetTiles()[1];
