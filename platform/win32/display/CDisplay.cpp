@@ -160,6 +160,7 @@ struct CDisplay::Entry {
     // Its shape on the screen: what it drew last, grown by what is to be
     // painted again (GTK draws nothing outside a window's shape).
     cairo_region_t* shape = nullptr;
+    bool paintSoon = false;  // a paint outside GTK's drawing is on its way
     bool iconified = false;  // the states last passed to GTK
     bool maximized = false;
     // The text input method: its commits become WM_CHAR. Null where GTK
@@ -240,6 +241,11 @@ POINT ScreenOrigin(HWND handle) {
     POINT origin = {0, 0};
     ClientToScreen(handle, &origin);
     return origin;
+}
+
+gboolean OnPaintSoon(gpointer data) {
+    CDisplay::Instance().PaintSoon(static_cast<HWND>(data));
+    return G_SOURCE_REMOVE;
 }
 
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
@@ -971,19 +977,31 @@ void CDisplay::Invalidate(HWND handle, const RECT* rect) {
         entry->dirty = add;
     }
     entry->invalid = true;
-    if (entry->shape != nullptr) {
-        // A layered window is cut to what it drew: a part to be painted anew
-        // outside that joins its shape, or GTK would never draw it (a window
-        // that drew nothing at first would stay empty).
+    if (entry->shape != nullptr && !entry->paintSoon) {
+        // A layered window is cut to what it drew, and GTK draws nothing
+        // outside a window's shape: a part to be painted anew outside it is
+        // painted here soon, which cuts the shape to the new picture (a
+        // window that drew nothing at first would stay empty).
         const cairo_rectangle_int_t part = {add.left, add.top, add.right - add.left, add.bottom - add.top};
         if (part.width > 0 && part.height > 0 &&
             cairo_region_contains_rectangle(entry->shape, &part) != CAIRO_REGION_OVERLAP_IN) {
-            cairo_region_union_rectangle(entry->shape, &part);
-            gtk_widget_shape_combine_region(entry->window, entry->shape);
+            entry->paintSoon = true;
+            g_idle_add_full(G_PRIORITY_HIGH_IDLE, OnPaintSoon, handle, nullptr);
+            g_main_context_wakeup(nullptr);
         }
     }
     // GTK draws at most once per frame, however often it is asked.
     gtk_widget_queue_draw(entry->window);
+}
+
+void CDisplay::PaintSoon(HWND handle) {
+    // The window may be gone by now.
+    if (Entry* entry = _Find(handle)) {
+        entry->paintSoon = false;
+        if (entry->invalid) {
+            _Paint(entry);
+        }
+    }
 }
 
 void CDisplay::UpdateNow(HWND handle) {

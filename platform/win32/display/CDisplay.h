@@ -44,6 +44,9 @@ public:
     void Invalidate(HWND handle, const RECT* rect);
     // Paints now when something is invalid (UpdateWindow).
     void UpdateNow(HWND handle);
+    // A layered window's part outside its shape is to be painted: paints
+    // what is invalid (from an idle call of the display thread).
+    void PaintSoon(HWND handle);
     // The X server asks for the window's pixels: paints what is invalid,
     // then copies its picture.
     void DrawOnScreen(HWND handle, cairo_t* cr);
