@@ -213,6 +213,21 @@ std::map<uint32_t, int> ColumnCodes(const ScreenPicture& part) {
     return CLessonPictures::ReadScreenCodes(part, part.width - 260, part.width);
 }
 
+// The pixels of the reward's medal animation (the sample lesson's medal is
+// the blocks picture: its blocks are of this colour) in the rows [top,
+// bottom) of the video column.
+int MedalPixels(const ScreenPicture& part, int top, int bottom) {
+    int count = 0;
+    for (int y = std::max(0, top); y < std::min(part.height, bottom); ++y) {
+        for (int x = part.width - 260; x < part.width; ++x) {
+            const uint32_t pixel = part.At(x, y);
+            const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+            count += std::abs(r - 0xC8) <= 12 && std::abs(g - 0xA0) <= 12 && std::abs(b - 0x96) <= 12 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 class LessonRunTest : public ::testing::Test {
 protected:
     // Where the lesson is, with the time since the start: a slow run shows
@@ -304,6 +319,18 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     std::vector<ScreenPicture> slide3 = TakePictures(
         "slide-3", [](const std::vector<ScreenPicture>& parts) { return SlidePips(parts[1]) == 3; });
     EXPECT_EQ(3, SlidePips(slide3[1]));
+    // Where student 1's own camera shows in his window: the rows of his tile,
+    // from the code of a picture where no animation covers it (the whole
+    // column when none could be read).
+    int ownTileTop = 0, ownTileBottom = CLessonPictures::kHeight;
+    for (const ScreenPicture* picture : {&slide3[1], &everybodyIn[1]}) {
+        const std::map<uint32_t, int> ownColumn = ColumnCodes(*picture);
+        if (ownColumn.count(kStudent1) != 0) {
+            ownTileTop = ownColumn.at(kStudent1) - 16;
+            ownTileBottom = ownTileTop + 150;
+            break;
+        }
+    }
     ASSERT_GE(SentIds(*teacher).size(), 3u);
 
     // The broker restarts in the middle of the lesson: every client
@@ -348,7 +375,14 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     EXPECT_TRUE(student1->WaitFor("pAnimatePlayer->PlayAPNGFile(")) << student1->Lines().AllText();
     EXPECT_EQ(0, student2->Count("CLiveDlg::OnWebNotifyExcitationMsg"));
 
-    TakePictures("reward", [](const std::vector<ScreenPicture>&) { return true; });
+    // While it plays, the medal's blocks cover his tile, the camera showing
+    // between them (the badge alone is far smaller).
+    const int kMedalBlocks = 2000;
+    std::vector<ScreenPicture> reward = TakePictures("reward", [&](const std::vector<ScreenPicture>& parts) {
+        return MedalPixels(parts[1], ownTileTop, ownTileBottom) >= kMedalBlocks;
+    });
+    EXPECT_GE(MedalPixels(reward[1], ownTileTop, ownTileBottom), kMedalBlocks)
+        << "the medal over student 1's tile";
     Step("slide 4 followed, the reward played");
     // Student 1's signalling account (its password is the token the
     // service handed him) forges the teacher's "open the whiteboard": under

@@ -183,6 +183,9 @@ gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
             target->stats.height = frameHeight;
         }
         all.changed.notify_all();
+        // Pictures laid over the video (a reward's animation, a tile's name)
+        // that are partly clear show the new frame through.
+        KesChildWidgetChanged(static_cast<HWND>(const_cast<void*>(target->window)));
     }
     return TRUE;
 }

@@ -153,7 +153,14 @@ struct CDisplay::Entry {
     RECT dirty = {0, 0, 0, 0};
     uint64_t paints = 0;
     bool shown = false;
-    HWND owner = nullptr;    // the window it stays above, when shown
+    HWND owner = nullptr;  // the window it stays above, when shown
+    // A layered window: where its last picture is neither clear nor opaque
+    // (empty when nowhere), blended with what its owner shows under it.
+    RECT partial = {0, 0, 0, 0};
+    // Its shape on the screen: what it drew last, grown by what is to be
+    // painted again (GTK draws nothing outside a window's shape).
+    cairo_region_t* shape = nullptr;
+    bool paintSoon = false;  // a paint outside GTK's drawing is on its way
     bool iconified = false;  // the states last passed to GTK
     bool maximized = false;
     // The text input method: its commits become WM_CHAR. Null where GTK
@@ -187,6 +194,58 @@ bool TakesInput(HWND handle) {
 // comes up to the top-level window: it is not the window's own.
 bool Foreign(GtkWidget* widget, GdkWindow* eventWindow) {
     return eventWindow != gtk_widget_get_window(widget);
+}
+
+// What a layered window's picture covers: every pixel that is not wholly
+// clear (GDK's own region would drop those under half opaque, and with them
+// the soft edges of a picture). `partial` gets the bounds of the pixels
+// between clear and opaque.
+cairo_region_t* DrawnRegion(cairo_surface_t* surface, RECT* partial) {
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface),
+              height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    cairo_region_t* region = cairo_region_create();
+    RECT bounds = {width, height, 0, 0};
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+        int x = 0;
+        while (x < width) {
+            while (x < width && (row[x] >> 24) == 0) {
+                ++x;
+            }
+            const int start = x;
+            while (x < width && (row[x] >> 24) != 0) {
+                const uint32_t alpha = row[x] >> 24;
+                if (alpha != 0xFF) {
+                    bounds.left = std::min<LONG>(bounds.left, x);
+                    bounds.right = std::max<LONG>(bounds.right, x + 1);
+                    bounds.top = std::min<LONG>(bounds.top, y);
+                    bounds.bottom = std::max<LONG>(bounds.bottom, y + 1);
+                }
+                ++x;
+            }
+            if (x > start) {
+                const cairo_rectangle_int_t run = {start, y, x - start, 1};
+                cairo_region_union_rectangle(region, &run);
+            }
+        }
+    }
+    *partial = bounds.right > bounds.left ? bounds : RECT{0, 0, 0, 0};
+    return region;
+}
+
+// The client area's origin on the screen.
+POINT ScreenOrigin(HWND handle) {
+    POINT origin = {0, 0};
+    ClientToScreen(handle, &origin);
+    return origin;
+}
+
+gboolean OnPaintSoon(gpointer data) {
+    CDisplay::Instance().PaintSoon(static_cast<HWND>(data));
+    return G_SOURCE_REMOVE;
 }
 
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
@@ -893,6 +952,9 @@ void CDisplay::Forget(HWND handle) {
     if (entry->surface != nullptr) {
         cairo_surface_destroy(entry->surface);
     }
+    if (entry->shape != nullptr) {
+        cairo_region_destroy(entry->shape);
+    }
 }
 
 void CDisplay::Invalidate(HWND handle, const RECT* rect) {
@@ -915,8 +977,31 @@ void CDisplay::Invalidate(HWND handle, const RECT* rect) {
         entry->dirty = add;
     }
     entry->invalid = true;
+    if (entry->shape != nullptr && !entry->paintSoon) {
+        // A layered window is cut to what it drew, and GTK draws nothing
+        // outside a window's shape: a part to be painted anew outside it is
+        // painted here soon, which cuts the shape to the new picture (a
+        // window that drew nothing at first would stay empty).
+        const cairo_rectangle_int_t part = {add.left, add.top, add.right - add.left, add.bottom - add.top};
+        if (part.width > 0 && part.height > 0 &&
+            cairo_region_contains_rectangle(entry->shape, &part) != CAIRO_REGION_OVERLAP_IN) {
+            entry->paintSoon = true;
+            g_idle_add_full(G_PRIORITY_HIGH_IDLE, OnPaintSoon, handle, nullptr);
+            g_main_context_wakeup(nullptr);
+        }
+    }
     // GTK draws at most once per frame, however often it is asked.
     gtk_widget_queue_draw(entry->window);
+}
+
+void CDisplay::PaintSoon(HWND handle) {
+    // The window may be gone by now.
+    if (Entry* entry = _Find(handle)) {
+        entry->paintSoon = false;
+        if (entry->invalid) {
+            _Paint(entry);
+        }
+    }
 }
 
 void CDisplay::UpdateNow(HWND handle) {
@@ -937,6 +1022,91 @@ void CDisplay::DrawOnScreen(HWND handle, cairo_t* cr) {
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, entry->surface, 0, 0);
         cairo_paint(cr);
+        _BlendOverOwner(entry, cr);
+    }
+}
+
+void CDisplay::_BlendOverOwner(Entry* entry, cairo_t* cr) {
+    // No compositing manager runs on this display: the X server shows a
+    // window's pixels as they are. Where a layered window is partly clear,
+    // its picture goes over what its owner shows there, drawn here by the
+    // owner's own widgets (its surface, its videos, its pages).
+    const RECT part = entry->partial;
+    if (part.right <= part.left || (GetWindowLongPtrW(entry->handle, GWL_EXSTYLE) & WS_EX_LAYERED) == 0) {
+        return;
+    }
+    Entry* owner = entry->owner != nullptr ? _Find(entry->owner) : _Under(entry);
+    if (owner == nullptr || !owner->shown || !gtk_widget_get_realized(owner->window) || owner == entry) {
+        return;
+    }
+    const POINT mine = ScreenOrigin(entry->handle), theirs = ScreenOrigin(owner->handle);
+    cairo_surface_t* surface = cairo_surface_reference(entry->surface);
+    cairo_save(cr);
+    cairo_rectangle(cr, part.left, part.top, part.right - part.left, part.bottom - part.top);
+    cairo_clip(cr);
+    cairo_save(cr);
+    cairo_translate(cr, theirs.x - mine.x, theirs.y - mine.y);
+    gtk_widget_draw(owner->window, cr);
+    cairo_restore(cr);
+    // The owner's drawing may end this window: its picture is held for
+    // this one paint.
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(surface);
+}
+
+CDisplay::Entry* CDisplay::_Under(Entry* entry) {
+    // A layered window without an owner (a pop-up over the live window)
+    // lies over the plain window of this display that it covers most.
+    RECT mine{};
+    GetWindowRect(entry->handle, &mine);
+    Entry* best = nullptr;
+    long bestArea = 0;
+    for (auto& other : m_entries) {
+        Entry* candidate = other.second.get();
+        if (candidate == entry || !candidate->shown ||
+            (GetWindowLongPtrW(candidate->handle, GWL_EXSTYLE) & WS_EX_LAYERED) != 0) {
+            continue;
+        }
+        RECT theirs{};
+        GetWindowRect(candidate->handle, &theirs);
+        const long width = std::min(mine.right, theirs.right) - std::max(mine.left, theirs.left);
+        const long height = std::min(mine.bottom, theirs.bottom) - std::max(mine.top, theirs.top);
+        if (width > 0 && height > 0 && width * height > bestArea) {
+            best = candidate;
+            bestArea = width * height;
+        }
+    }
+    return best;
+}
+
+void CDisplay::UnderChanged(HWND child) {
+    auto embedded = m_embedded.find(child);
+    if (embedded == m_embedded.end() || embedded->second.top == nullptr) {
+        return;
+    }
+    HWND top = embedded->second.top;
+    RECT rc{};
+    GetClientRect(child, &rc);
+    POINT origin = ScreenOrigin(child);
+    for (auto& other : m_entries) {
+        Entry* over = other.second.get();
+        if (over->owner != top || !over->shown || over->partial.right <= over->partial.left) {
+            continue;
+        }
+        // The part of the layered window's soft pixels over the child.
+        const POINT at = ScreenOrigin(over->handle);
+        RECT under = {origin.x - at.x, origin.y - at.y, origin.x - at.x + rc.right,
+                      origin.y - at.y + rc.bottom};
+        const RECT both = {std::max(under.left, over->partial.left), std::max(under.top, over->partial.top),
+                           std::min(under.right, over->partial.right),
+                           std::min(under.bottom, over->partial.bottom)};
+        if (both.right > both.left && both.bottom > both.top) {
+            gtk_widget_queue_draw_area(over->window, both.left, both.top, both.right - both.left,
+                                       both.bottom - both.top);
+        }
     }
 }
 
@@ -965,10 +1135,13 @@ void CDisplay::_Paint(Entry* entry) {
             // A layered window is cut to what it drew, so that the windows
             // under it show and take the clicks where it is transparent (no
             // compositor is needed for that).
-            cairo_region_t* drawn = gdk_cairo_region_create_from_surface(still->surface);
+            cairo_region_t* drawn = DrawnRegion(still->surface, &still->partial);
             gtk_widget_shape_combine_region(still->window, drawn);
             gtk_widget_input_shape_combine_region(still->window, drawn);
-            cairo_region_destroy(drawn);
+            if (still->shape != nullptr) {
+                cairo_region_destroy(still->shape);
+            }
+            still->shape = drawn;
         }
         ++still->paints;
         still->dirty = RECT{0, 0, 0, 0};
@@ -1127,6 +1300,12 @@ BOOL KesEmbedChildWidget(HWND child, void* widget) {
 
 void KesReleaseChildWidget(HWND child) {
     CDisplay::Instance().Release(child);
+}
+
+void KesChildWidgetChanged(HWND child) {
+    if (CDisplay::OnDisplayThread()) {
+        CDisplay::Instance().UnderChanged(child);
+    }
 }
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {

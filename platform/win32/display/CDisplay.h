@@ -44,6 +44,9 @@ public:
     void Invalidate(HWND handle, const RECT* rect);
     // Paints now when something is invalid (UpdateWindow).
     void UpdateNow(HWND handle);
+    // A layered window's part outside its shape is to be painted: paints
+    // what is invalid (from an idle call of the display thread).
+    void PaintSoon(HWND handle);
     // The X server asks for the window's pixels: paints what is invalid,
     // then copies its picture.
     void DrawOnScreen(HWND handle, cairo_t* cr);
@@ -81,6 +84,9 @@ public:
     // top-level window (see KesEmbedChildWidget).
     bool Embed(HWND child, void* widget);
     void Release(HWND child);
+    // The embedded widget of `child` shows a new picture: the soft parts of
+    // the layered windows over it are blended again.
+    void UnderChanged(HWND child);
     // Tests: the top-level window the child's widget sits in, its place in
     // that window's client area, and whether it shows.
     bool EmbeddedPlaceForTesting(HWND child, HWND* top, RECT* rc, bool* visible);
@@ -93,6 +99,8 @@ private:
     Entry* _Find(HWND handle);
     Entry* _Create(HWND handle);
     void _Paint(Entry* entry);
+    void _BlendOverOwner(Entry* entry, cairo_t* cr);
+    Entry* _Under(Entry* entry);
     void _TakePlace(Entry* entry, const RECT& seen);
     // Puts the embedded widget of `child` where its window is now (or takes
     // it off the screen while its top-level window is not shown).

@@ -46,3 +46,7 @@ BOOL KesLoopDispatchesGLib();
 // window that is not the display thread's.
 BOOL KesEmbedChildWidget(HWND child, void* widget);
 void KesReleaseChildWidget(HWND child);
+// The embedded widget of `child` drew a new picture (a video frame): the
+// layered windows over it that are partly clear there show it through.
+// Display thread only; nothing elsewhere.
+void KesChildWidgetChanged(HWND child);

@@ -4,7 +4,12 @@
 
 #include "CCaptureSink.h"
 #include "CLiveDlg.h"
+#include "ApngTestFiles.h"
 #include "CLiveTopDlg.h"
+#include "CPlayAnimationWnd.h"
+#include "CTempFolder.h"
+#include "CVideoRenderTarget.h"
+#include "KesWideText.h"
 #include "CefTestLoop.h"
 #include "CefProcess.h"
 #include "DrawnWindows.h"
@@ -13,6 +18,7 @@
 #include "PrivateBus.h"
 #include "SControlCenter.h"
 #include "SMessageBoxScript.h"
+#include "SVideoRenderWnd.h"
 #include "SatelliteFixture.h"
 #include "VideoUiFixture.h"
 #include "souistd.h"
@@ -23,6 +29,7 @@
 
 // Last: Xlib's macros (None, Bool, Status) would change the names above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using KesDrawnTesting::PixelAt;
 using KesDrawnTesting::PumpUntil;
@@ -216,6 +223,108 @@ TEST_F(TileDrawnTest, AParticipantTilesNameIsPaintedAndChangesWithTheName) {
         std::vector<uint32_t> now = LabelPixels(label);
         return now.size() == named.size() && now != named && Differing(now, now.front()) > 5;
     }));
+}
+
+// The screen's pixels (0xRRGGBB) at points of the screen, through the X
+// server: what a person sees, windows over windows included.
+std::vector<uint32_t> ScreenPixels(const std::vector<POINT>& points) {
+    std::vector<uint32_t> pixels;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return pixels;
+    }
+    for (const POINT& at : points) {
+        XImage* image = XGetImage(display, DefaultRootWindow(display), at.x, at.y, 1, 1, AllPlanes, ZPixmap);
+        pixels.push_back(image != nullptr ? static_cast<uint32_t>(XGetPixel(image, 0, 0) & 0xFFFFFF) : 0);
+        if (image != nullptr) {
+            XDestroyImage(image);
+        }
+    }
+    XCloseDisplay(display);
+    return pixels;
+}
+
+bool Near(uint32_t pixel, uint32_t want, int tolerance = 16) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        if (std::abs(int((pixel >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(TileDrawnTest, ARewardAnimationIsDrawnOverTheTilesVideoWithItsAlpha) {
+    // A picture of three parts: its left half opaque red, its top right
+    // clear, its bottom right blue at half alpha.
+    kestest::CTempFolder folder;
+    ApngTestFiles::WImage picture;
+    picture.width = picture.height = 32;
+    ApngTestFiles::WFrame frame;
+    frame.w = frame.h = 32;
+    for (uint32_t y = 0; y < 32; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) {
+            const uint8_t rgba[4][4] = {{0xFF, 0, 0, 0xFF}, {0, 0, 0, 0}, {0, 0, 0xFF, 0x80}};
+            const uint8_t* p = rgba[x < 16 ? 0 : (y < 16 ? 1 : 2)];
+            frame.raw.insert(frame.raw.end(), p, p + 4);
+        }
+    }
+    picture.frames = {frame, frame};
+    const std::string path = (folder / "medal.png").string();
+    ApngTestFiles::WriteFile(path, ApngTestFiles::Write(picture));
+
+    // The control layer shows before anybody is in: its first picture is
+    // wholly clear, and what it paints later must still reach the screen.
+    MakeGrids(1280, 720, 100, true);
+    Relayout(1280, 720);
+    controlHost.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(KesDrawnTesting::WaitShown(renderHost.m_hWnd));
+    ASSERT_TRUE(KesDrawnTesting::WaitShown(controlHost.m_hWnd));
+    Assign({User(1, 1), User(12, 0, 2)});
+
+    // The student's tile shows his camera: a green picture.
+    KESTRIN::SVideoWrapWnd* tile = render->GetTiles()[1];
+    ASSERT_NE(nullptr, tile->GetRenderWnd());
+    HWND video = tile->GetRenderWnd()->m_hWnd;
+    std::vector<uint8_t> green(size_t(160) * 120 * 3);
+    for (size_t k = 0; k < green.size(); k += 3) {
+        green[k + 1] = 0xC0;
+    }
+    KesVideo::CVideoRenderTarget::Deliver(
+        video, KesVideo::VideoFrameRef::Rgb24(160, 120, green.data(), green.size()));
+    ASSERT_TRUE(
+        KesDrawnTesting::PumpUntil([&] { return KesVideo::CVideoRenderTarget::Stats(video).drawn >= 1; }));
+
+    // The reward's animation plays on the same tile of the control grid.
+    auto* player =
+        control->GetTiles()[1]->GetControlBar()->FindChildByName2<CPlayAnimationWnd>(L"animationWnd");
+    ASSERT_NE(nullptr, player);
+    UsAnimationInfo info;
+    info.nMode = 1;
+    info.nDuration = 60000;
+    info.strLocalPicPath = KesWin32::Utf8ToWide(path);
+    player->PlayAnimation(info, nullptr);
+    SOUI::CRect rc = player->GetWindowRect();
+    ASSERT_GT(rc.Width(), 40);
+    ASSERT_GT(rc.Height(), 40);
+    int x = 0, y = 0;
+    ASSERT_TRUE(XOrigin(controlHost.m_hWnd, &x, &y));
+    // The middles of the picture's three parts on the screen.
+    const std::vector<POINT> points = {
+        {x + rc.left + rc.Width() / 4, y + rc.top + rc.Height() / 2},
+        {x + rc.left + rc.Width() * 3 / 4, y + rc.top + rc.Height() / 4 + 4},
+        {x + rc.left + rc.Width() * 3 / 4, y + rc.top + rc.Height() * 3 / 4 - 4}};
+    std::vector<uint32_t> seen;
+    const uint32_t want[] = {0xFF0000, 0x00C000, 0x006080};
+    const bool shown = KesDrawnTesting::PumpUntil([&] {
+        seen = ScreenPixels(points);
+        return seen.size() == 3 && Near(seen[0], want[0]) && Near(seen[1], want[1]) && Near(seen[2], want[2]);
+    });
+    ASSERT_EQ(3u, seen.size());
+    // Opaque: the picture; clear: the video under it; half: both.
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(shown || Near(seen[k], want[k]))
+            << k << std::hex << ": 0x" << seen[k] << " for 0x" << want[k];
+    }
 }
 
 // As a browser sub-process the program reaches InitCef, which serves the

@@ -124,12 +124,20 @@ protected:
     }
 
     // Two hosts of one size, each with its grid; the control grid binds
-    // itself to the render grid as the class control window does.
-    void MakeGrids(int width = 1280, int height = 720, int scale = 100) {
+    // itself to the render grid as the class control window does. Layered:
+    // the control host is a layered window owned by the render host, as the
+    // class control window is over the live window.
+    void MakeGrids(int width = 1280, int height = 720, int scale = 100, bool layered = false) {
         ASSERT_NE(renderHost.Create(nullptr, WS_POPUP, 0, 0, 0, width, height), nullptr);
-        ASSERT_NE(controlHost.Create(nullptr, WS_POPUP, 0, 0, 0, width, height), nullptr);
+        ASSERT_NE(controlHost.Create(layered ? renderHost.m_hWnd : nullptr, WS_POPUP,
+                                     layered ? WS_EX_LAYERED : 0, 0, 0, width, height),
+                  nullptr);
         renderHost.SetScale(scale);
         controlHost.SetScale(scale);
+        if (layered) {
+            // Clear where no control paints, as the class control window's layout is.
+            controlHost.SetAttribute(L"colorBkgnd", L"#00000000", FALSE);
+        }
         renderHost.ShowWindow(SW_SHOW);
         render = SOUI::sobj_cast<KESTRIN::SLiveVideoContainerWnd>(
             renderHost.CreateChildren(L"<videoContainer name=\"video\" render=\"1\" />"));
