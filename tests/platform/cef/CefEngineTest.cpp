@@ -11,7 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <iterator>
 #include <thread>
 
@@ -205,6 +208,53 @@ TEST(CefEngine, PagesShareOneWebProcessStartedAheadAndANewOneFollowsItsEnd) {
     next->GetHost()->CloseBrowser(true);
     CefShutdown();
     EXPECT_TRUE(KesCefTesting::StillRunning(running).empty());
+}
+
+// Pages of one web process start their navigations one after another: two
+// first navigations at once can have the engine restart one in another
+// process and leave the other without its answer. A page whose answer does
+// not come holds the next one back for a bound only.
+TEST(CefEngine, APageWaitsForTheNavigationBeforeItWithinABound) {
+    CPageServer server;
+    std::mutex lock;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<bool> slowAsked{false}, quickWhileHeld{false};
+    server.Server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        slowAsked = true;
+        std::unique_lock<std::mutex> guard(lock);
+        released.wait_for(guard, std::chrono::seconds(60), [&] { return release; });
+        res.set_content("<html><body>slow</body></html>", "text/html");
+    });
+    server.Server().Get("/quick", [&](const httplib::Request&, httplib::Response& res) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            quickWhileHeld = !release;
+        }
+        res.set_content("<html><body>quick</body></html>", "text/html");
+    });
+    Loglane::CCaptureSink log;
+    ASSERT_TRUE(CefInitialize(CefMainArgs(), CefSettings(), new CTestApp(), nullptr));
+    CefRefPtr<CRecorder> first = new CRecorder(), second = new CRecorder();
+    CefRefPtr<CefBrowser> slow = Open(first, server.Url("/slow"));
+    CefRefPtr<CefBrowser> quick = Open(second, server.Url("/quick"));
+    ASSERT_TRUE(RunLoopUntil([&] { return slowAsked.load(); }, 60000));
+    // The second page goes on once the bound has passed, the first still
+    // waiting for its answer.
+    ASSERT_TRUE(RunLoopUntil([&] { return !second->statuses.empty(); }, 60000));
+    EXPECT_TRUE(quickWhileHeld.load());
+    EXPECT_EQ(second->statuses[0], 200);
+    EXPECT_TRUE(log.Contains("its page has not started in 3000 ms; the next page goes on"));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        release = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(RunLoopUntil([&] { return !first->statuses.empty(); }, 60000));
+    EXPECT_EQ(first->statuses[0], 200);
+    slow->GetHost()->CloseBrowser(true);
+    quick->GetHost()->CloseBrowser(true);
+    CefShutdown();
 }
 
 TEST(CefEngine, PagesCallTheRenderProcessAndShutDownLeavesNothing) {

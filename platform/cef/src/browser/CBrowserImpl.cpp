@@ -292,17 +292,56 @@ CefRefPtr<CBrowserImpl> CBrowserImpl::Create(const CefWindowInfo& windowInfo, Ce
 // windows are gone by now.
 CBrowserImpl::~CBrowserImpl() = default;
 
+namespace {
+
+// A navigation that has not committed within this bound no longer holds the
+// others back.
+constexpr guint kNavigationStartBoundMs = 3000;
+
+gboolean OnNavigationBound(gpointer data) {
+    CEngine& engine = Engine();
+    const int id = GPOINTER_TO_INT(data);
+    engine.navigatingBound = 0;
+    if (engine.navigatingBrowser == id) {
+        Loglane::InfoLog("CefBrowser %d: its page has not started in %u ms; the next page goes on", id,
+                         kNavigationStartBoundMs);
+        engine.navigatingBrowser = 0;
+        OnNavigationSettled();
+    }
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
 void CBrowserImpl::Load(const std::string& url) {
     if (m_closed || m_view == nullptr)
         return;
-    if (Engine().pendingCookies > 0) {
-        // Cookies set before this load go with it.
+    CEngine& engine = Engine();
+    if (engine.pendingCookies > 0 || (engine.navigatingBrowser != 0 && engine.navigatingBrowser != m_id)) {
+        // Cookies set before this load go with it; another page's
+        // navigation starts first.
         m_heldUrl = url;
         return;
     }
     m_heldUrl.clear();
+    engine.navigatingBrowser = m_id;
+    if (engine.navigatingBound != 0)
+        g_source_remove(engine.navigatingBound);
+    engine.navigatingBound = g_timeout_add(kNavigationStartBoundMs, OnNavigationBound, GINT_TO_POINTER(m_id));
     webkit_web_view_load_uri(m_view, url.c_str());
     Nudge();
+}
+
+void CBrowserImpl::EndNavigating() {
+    CEngine& engine = Engine();
+    if (engine.navigatingBrowser != m_id)
+        return;
+    engine.navigatingBrowser = 0;
+    if (engine.navigatingBound != 0) {
+        g_source_remove(engine.navigatingBound);
+        engine.navigatingBound = 0;
+    }
+    OnNavigationSettled();
 }
 
 void CBrowserImpl::FlushHeldLoad() {
@@ -367,6 +406,8 @@ void CBrowserImpl::DestroyNow() {
         return;
     m_destroyed = true;
     m_closed = true;
+    m_heldUrl.clear();
+    EndNavigating();
     // Downloads stop with their browser; none reports to it afterwards.
     std::vector<CefRefPtr<CDownload>> downloads;
     downloads.swap(m_downloads);
@@ -454,6 +495,9 @@ void CBrowserImpl::_OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
     CefRefPtr<CBrowserImpl> keep(browser);
     CefRefPtr<CefLoadHandler> load =
         browser->m_client != nullptr ? browser->m_client->GetLoadHandler() : nullptr;
+    if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
+        browser->EndNavigating();
+    }
     if (event == WEBKIT_LOAD_STARTED) {
         browser->m_loadFailed = false;
         if (load != nullptr)
@@ -475,6 +519,7 @@ gboolean CBrowserImpl::_OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri
     CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
     CefRefPtr<CBrowserImpl> keep(browser);
     browser->m_loadFailed = true;
+    browser->EndNavigating();
     CefRefPtr<CefLoadHandler> load =
         browser->m_client != nullptr ? browser->m_client->GetLoadHandler() : nullptr;
     if (load != nullptr) {
@@ -520,6 +565,7 @@ void CBrowserImpl::_OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermi
                                            gpointer self) {
     CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
     Loglane::ErrorLog("CefBrowser %d: web process ended (%d)", browser->m_id, static_cast<int>(reason));
+    browser->EndNavigating();
     cef_termination_status_t status = TS_ABNORMAL_TERMINATION;
     switch (reason) {
         case WEBKIT_WEB_PROCESS_CRASHED:
@@ -629,6 +675,12 @@ void CBrowserImpl::_OnResourceLoadStarted(WebKitWebView*, WebKitWebResource*, We
 }
 
 void OnCookiesSettled() {
+    OnNavigationSettled();
+}
+
+void OnNavigationSettled() {
+    // In the order the browsers were made; the first held load starts and
+    // the others wait for it.
     std::vector<CefRefPtr<CBrowserImpl>> list = Engine().browsers;
     for (const CefRefPtr<CBrowserImpl>& browser : list)
         browser->FlushHeldLoad();

@@ -68,8 +68,12 @@ public:
     GtkWidget* Toplevel() const { return m_toplevel; }
     bool IsClosed() const { return m_closed; }
     void Load(const std::string& url);
-    // Loads held back while cookies were being stored.
+    // Loads held back while cookies were being stored or another page's
+    // navigation was starting.
     void FlushHeldLoad();
+    // This browser's navigation has committed, failed or ended: the next
+    // held load may start.
+    void EndNavigating();
     // Destroys the view and its windows (after OnBeforeClose).
     void DestroyNow();
     void OnNativeResize(int width, int height);

@@ -239,6 +239,11 @@ void CefShutdown() {
         browser->DestroyNow();
     }
     engine.browsers.clear();
+    if (engine.navigatingBound != 0) {
+        g_source_remove(engine.navigatingBound);
+        engine.navigatingBound = 0;
+    }
+    engine.navigatingBrowser = 0;
     if (engine.processSeed != nullptr) {
         g_signal_handlers_disconnect_by_func(engine.processSeed,
                                              reinterpret_cast<gpointer>(OnSeedProcessTerminated), nullptr);

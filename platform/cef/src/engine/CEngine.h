@@ -33,6 +33,13 @@ struct CEngine {
     // Cookies handed to the engine whose storing has not finished: loads
     // wait for them, so that a load started after SetCookie carries them.
     int pendingCookies = 0;
+    // The browser whose navigation is starting (0: none). Two views sharing
+    // the web process that start their first navigations at once can have
+    // one of them restarted by the engine in another process, and the other
+    // then never gets its answer; so a load waits until the navigation before
+    // it has committed (or failed, or a bound passed).
+    int navigatingBrowser = 0;
+    unsigned navigatingBound = 0;  // the GLib source of the bound
 };
 
 CEngine& Engine();
@@ -43,6 +50,8 @@ void Nudge();
 
 // Loads held back until the cookies set before them are stored.
 void OnCookiesSettled();
+// The starting navigation committed or gave up: held loads go on.
+void OnNavigationSettled();
 
 // The view that a new browser's view is related to (its web process is
 // started ahead when there is none running).
