@@ -180,7 +180,7 @@ private:
 };
 
 bool CDayBench::Start() {
-    kestest::SLessonRunOptions options;
+    kestest::LessonRunOptions options;
     options.serviceArgs = {"--logins", m_folder.File("logins.txt"), "--second-app-id", kDeviceCheckApp};
     m_run.reset(new kestest::CLessonRun(options));
     if (!m_run->Start()) {

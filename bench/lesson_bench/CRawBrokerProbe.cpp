@@ -40,7 +40,7 @@ CRawBrokerProbe::CRawBrokerProbe(int port, std::string password, int subscribers
     // is its own user name.
     m_topic = "kes/b.bench/r.raw/m/" + PublisherUser();
     auto add = [this](const std::string& user, const std::string& filter, int qos, bool video) {
-        auto* connection = new SConnection();
+        auto* connection = new Connection();
         connection->owner = this;
         connection->filter = filter;
         connection->qos = qos;
@@ -62,7 +62,7 @@ CRawBrokerProbe::CRawBrokerProbe(int port, std::string password, int subscribers
 }
 
 CRawBrokerProbe::~CRawBrokerProbe() {
-    for (SConnection* connection : m_connections) {
+    for (Connection* connection : m_connections) {
         mosquitto_disconnect(connection->mosq);
         mosquitto_loop_stop(connection->mosq, false);
         mosquitto_destroy(connection->mosq);
@@ -71,7 +71,7 @@ CRawBrokerProbe::~CRawBrokerProbe() {
 }
 
 void CRawBrokerProbe::_OnConnect(mosquitto* mosq, void* self, int rc, int, const mqtt5__property*) {
-    auto* connection = static_cast<SConnection*>(self);
+    auto* connection = static_cast<Connection*>(self);
     if (rc == 0 && !connection->filter.empty()) {
         mosquitto_subscribe_v5(mosq, nullptr, connection->filter.c_str(), connection->qos, 0, nullptr);
     } else if (rc == 0) {
@@ -82,7 +82,7 @@ void CRawBrokerProbe::_OnConnect(mosquitto* mosq, void* self, int rc, int, const
 }
 
 void CRawBrokerProbe::_OnSubscribe(mosquitto*, void* self, int, int, const int*, const mqtt5__property*) {
-    auto* connection = static_cast<SConnection*>(self);
+    auto* connection = static_cast<Connection*>(self);
     std::lock_guard<std::mutex> guard(connection->owner->m_lock);
     ++connection->owner->m_subscribed;
     connection->owner->m_changed.notify_all();
@@ -91,7 +91,7 @@ void CRawBrokerProbe::_OnSubscribe(mosquitto*, void* self, int, int, const int*,
 void CRawBrokerProbe::_OnMessage(mosquitto*, void* self, const mosquitto_message* message,
                                  const mqtt5__property*) {
     uint64_t now = MonotonicNs();
-    auto* connection = static_cast<SConnection*>(self);
+    auto* connection = static_cast<Connection*>(self);
     CRawBrokerProbe* owner = connection->owner;
     std::lock_guard<std::mutex> guard(owner->m_lock);
     if (connection->video) {
@@ -106,7 +106,7 @@ void CRawBrokerProbe::_OnMessage(mosquitto*, void* self, const mosquitto_message
 }
 
 bool CRawBrokerProbe::Connect() {
-    for (SConnection* connection : m_connections) {
+    for (Connection* connection : m_connections) {
         if (mosquitto_connect(connection->mosq, "127.0.0.1", m_port, 10) != MOSQ_ERR_SUCCESS ||
             mosquitto_loop_start(connection->mosq) != MOSQ_ERR_SUCCESS) {
             return false;

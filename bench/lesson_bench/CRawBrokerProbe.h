@@ -39,7 +39,7 @@ public:
     std::map<std::string, uint64_t> TakeVideoCounts();
 
 private:
-    struct SConnection {
+    struct Connection {
         CRawBrokerProbe* owner = nullptr;
         mosquitto* mosq = nullptr;
         std::string filter;  // subscribed once connected; empty: publisher
@@ -54,7 +54,7 @@ private:
 
     int m_port;
     std::string m_password;
-    std::vector<SConnection*> m_connections;
+    std::vector<Connection*> m_connections;
     std::string m_topic;
 
     std::mutex m_lock;

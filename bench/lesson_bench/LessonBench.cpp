@@ -61,7 +61,7 @@ double JoinTargetSeconds(int students) {
 const double kOverheadTargetMs = 5.0;  // p50 above the pacing
 const double kRssTargetMiB = 250.0;    // a KestrinLive with its engine processes
 
-struct SOptions {
+struct Options {
     std::vector<int> students = {1, 4, 8};
     int commands = 200;
     int stepMs = 120;
@@ -70,23 +70,23 @@ struct SOptions {
     bool keep = false;
 };
 
-struct SIdleRow {
+struct IdleRow {
     std::string role;
-    SProcSample client;
+    ProcSample client;
     double cpuPercent = 0;
     double videoFps = 0;
     // Helper kind -> count, resident KiB, CPU percent.
-    struct SHelpers {
+    struct Helpers {
         int count = 0;
         uint64_t rssKiB = 0;
         uint64_t pssKiB = 0;
         double cpuPercent = 0;
     };
-    std::map<std::string, SHelpers> helpers;
+    std::map<std::string, Helpers> helpers;
 };
 
 // What one lesson gave; printed per run and again in the closing summary.
-struct SRunResult {
+struct RunResult {
     int students = 0;
     bool ok = true;
     std::vector<std::string> problems;
@@ -105,7 +105,7 @@ struct SRunResult {
     std::vector<double> sendToHandledMs;  // the send's log line -> handled
     std::vector<double> rawMs;
     std::vector<double> gapsMs;
-    std::vector<SIdleRow> idle;
+    std::vector<IdleRow> idle;
     std::vector<std::string> ending;
     std::string keptFolder;  // the run's folder and logs, when kept
 };
@@ -196,7 +196,7 @@ bool MakeSite(const std::string& site) {
 
 // One client of the lesson: the service's roles are "teacher" (uid 20001)
 // and "student1".."studentN" (uids 20002 onward).
-struct SClient {
+struct Client {
     std::string role;
     uint32_t uid = 0;
     std::string folder;
@@ -216,8 +216,8 @@ const char* const kMilestones[] = {"Join step: start",           "Join step: tok
                                    "Join step: all pages loaded"};
 const char* const kMilestoneNames[] = {"start", "token", "enter", "sig login", "media", "1st frame", "pages"};
 
-void ReadMilestones(const std::vector<SClient>& clients, int64_t launchMs, SRunResult& result) {
-    for (const SClient& client : clients) {
+void ReadMilestones(const std::vector<Client>& clients, int64_t launchMs, RunResult& result) {
+    for (const Client& client : clients) {
         std::vector<double> seen(sizeof(kMilestones) / sizeof(kMilestones[0]), -1.0);
         for (const std::string& line : client.process->Lines().Lines()) {
             for (size_t i = 0; i < seen.size(); ++i) {
@@ -240,19 +240,19 @@ int SecondsLeft(std::chrono::steady_clock::time_point deadline) {
 
 // Launch to all joined: each client's time is the stamp of the line that
 // completed its set of the others' uids.
-void MeasureJoins(const std::vector<SClient>& clients, int64_t launchMs, SRunResult& result,
+void MeasureJoins(const std::vector<Client>& clients, int64_t launchMs, RunResult& result,
                   int timeoutSeconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     double latest = 0;
-    for (const SClient& client : clients) {
-        for (const SClient& other : clients) {
+    for (const Client& client : clients) {
+        for (const Client& other : clients) {
             if (other.uid != client.uid) {
                 client.process->WaitFor("CLiveDlg::OnEIDUserJoined(" + std::to_string(other.uid) + ")", 1,
                                         std::chrono::seconds(SecondsLeft(deadline)));
             }
         }
         std::set<uint32_t> missing;
-        for (const SClient& other : clients) {
+        for (const Client& other : clients) {
             if (other.uid != client.uid) {
                 missing.insert(other.uid);
             }
@@ -280,8 +280,8 @@ void MeasureJoins(const std::vector<SClient>& clients, int64_t launchMs, SRunRes
     }
 }
 
-void MeasurePageTurns(kestest::CLessonRun& run, const std::vector<SClient>& clients, const SOptions& options,
-                      SRunResult& result) {
+void MeasurePageTurns(kestest::CLessonRun& run, const std::vector<Client>& clients, const Options& options,
+                      RunResult& result) {
     int coursewareSeconds = (options.delayMs + options.commands * options.stepMs) / 1000 + 60;
     if (!run.WaitService("bench courseware done", 1, coursewareSeconds)) {
         result.ok = false;
@@ -302,18 +302,18 @@ void MeasurePageTurns(kestest::CLessonRun& run, const std::vector<SClient>& clie
             sent.emplace_back(LogStampMs(line), SentPageTurnId(line));
         }
     }
-    struct STurn {
+    struct Turn {
         int64_t queued = -1;
         int64_t sent = 0;
         // The part of the wait that the 100 ms gap after the previous send
         // imposed: the sender starts at the later of the two.
         int64_t pacingWait = 0;
     };
-    std::map<std::string, STurn> turns;
+    std::map<std::string, Turn> turns;
     int64_t previousSend = 0;
     for (size_t j = 0; j < sent.size(); ++j) {
         if (!sent[j].second.empty()) {
-            STurn turn;
+            Turn turn;
             turn.sent = sent[j].first;
             if (j < queued.size() && queued[j] <= turn.sent) {
                 turn.queued = queued[j];
@@ -347,7 +347,7 @@ void MeasurePageTurns(kestest::CLessonRun& run, const std::vector<SClient>& clie
             if (pending.erase(id) == 0) {
                 continue;
             }
-            const STurn& turn = turns[id];
+            const Turn& turn = turns[id];
             int64_t handled = LogStampMs(line);
             result.sendToHandledMs.push_back(static_cast<double>(handled - turn.sent));
             if (turn.queued >= 0) {
@@ -376,10 +376,10 @@ void MeasurePageTurns(kestest::CLessonRun& run, const std::vector<SClient>& clie
 
 // CPU and memory over the idle window, and the video each participant sent
 // meanwhile as the broker carried it.
-void MeasureIdle(const std::vector<SClient>& clients, CRawBrokerProbe& probe, const SOptions& options,
-                 SRunResult& result) {
-    std::map<pid_t, SProcSample> before;
-    for (const SClient& client : clients) {
+void MeasureIdle(const std::vector<Client>& clients, CRawBrokerProbe& probe, const Options& options,
+                 RunResult& result) {
+    std::map<pid_t, ProcSample> before;
+    for (const Client& client : clients) {
         before[client.process->Pid()] = SampleProcess(client.process->Pid());
         for (pid_t helper : Descendants(client.process->Pid())) {
             before[helper] = SampleProcess(helper);
@@ -390,14 +390,14 @@ void MeasureIdle(const std::vector<SClient>& clients, CRawBrokerProbe& probe, co
     std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
     std::map<std::string, uint64_t> frames = probe.TakeVideoCounts();
     double tickSeconds = 1.0 / TicksPerSecond();
-    auto cpuPercent = [&](const SProcSample& now) {
+    auto cpuPercent = [&](const ProcSample& now) {
         auto it = before.find(now.pid);
         uint64_t start = it != before.end() ? it->second.cpuTicks : 0;
         return 100.0 * static_cast<double>(now.cpuTicks - std::min(start, now.cpuTicks)) * tickSeconds /
                options.idleSeconds;
     };
-    for (const SClient& client : clients) {
-        SIdleRow row;
+    for (const Client& client : clients) {
+        IdleRow row;
         row.role = client.role;
         row.client = SampleProcess(client.process->Pid());
         row.cpuPercent = cpuPercent(row.client);
@@ -409,11 +409,11 @@ void MeasureIdle(const std::vector<SClient>& clients, CRawBrokerProbe& probe, co
             }
         }
         for (pid_t helper : Descendants(client.process->Pid())) {
-            SProcSample sample = SampleProcess(helper);
+            ProcSample sample = SampleProcess(helper);
             if (!sample.alive) {
                 continue;
             }
-            SIdleRow::SHelpers& kind = row.helpers[HelperKind(sample.name)];
+            IdleRow::Helpers& kind = row.helpers[HelperKind(sample.name)];
             ++kind.count;
             kind.rssKiB += sample.rssKiB;
             kind.pssKiB += sample.pssKiB;
@@ -443,13 +443,13 @@ bool WaitGone(pid_t pid, int timeoutMs) {
 // Ends the clients by their pids (SIGKILL: at clock scale 1 a clean close
 // waits 30 s for the media engine), then waits (bounded) for the engine
 // processes each had started to end with it, killing by pid any that stay.
-void EndLesson(kestest::CLessonRun& run, const std::vector<SClient>& clients, SRunResult& result) {
+void EndLesson(kestest::CLessonRun& run, const std::vector<Client>& clients, RunResult& result) {
     std::map<std::string, std::vector<pid_t>> helpers;
-    for (const SClient& client : clients) {
+    for (const Client& client : clients) {
         helpers[client.role] = Descendants(client.process->Pid());
     }
     run.StopAll();
-    for (const SClient& client : clients) {
+    for (const Client& client : clients) {
         int left = 0;
         for (pid_t helper : helpers[client.role]) {
             if (!WaitGone(helper, 5000)) {
@@ -469,8 +469,8 @@ void EndLesson(kestest::CLessonRun& run, const std::vector<SClient>& clients, SR
     }
 }
 
-SRunResult RunLesson(int students, const SOptions& options, const std::string& root) {
-    SRunResult result;
+RunResult RunLesson(int students, const Options& options, const std::string& root) {
+    RunResult result;
     result.students = students;
     std::string folder = root + "/n" + std::to_string(students);
     auto fail = [&](const std::string& why) {
@@ -481,7 +481,7 @@ SRunResult RunLesson(int students, const SOptions& options, const std::string& r
     if (!MakeSite(folder + "/site")) {
         return fail("cannot make the lesson's site");
     }
-    kestest::SLessonRunOptions runOptions;
+    kestest::LessonRunOptions runOptions;
     runOptions.pageQuery = "delayMs=" + std::to_string(options.delayMs) +
                            "&stepMs=" + std::to_string(options.stepMs) +
                            "&count=" + std::to_string(options.commands);
@@ -505,10 +505,10 @@ SRunResult RunLesson(int students, const SOptions& options, const std::string& r
         return fail("the raw probe could not connect to the broker");
     }
 
-    std::vector<SClient> clients;
+    std::vector<Client> clients;
     int64_t launchMs = WallNowMs();
     for (const std::string& role : run.Roles()) {
-        SClient client;
+        Client client;
         client.role = role;
         client.uid = UidOf(role);
         client.process = run.StartClient(role);
@@ -539,7 +539,7 @@ SRunResult RunLesson(int students, const SOptions& options, const std::string& r
     // The clients' logs outlive the run's own folder when asked for, or
     // when something went wrong.
     if (options.keep || !result.problems.empty()) {
-        for (const SClient& client : clients) {
+        for (const Client& client : clients) {
             std::error_code error;
             std::string logs = folder + "/logs/" + client.role;
             std::filesystem::create_directories(logs, error);
@@ -551,7 +551,7 @@ SRunResult RunLesson(int students, const SOptions& options, const std::string& r
     return result;
 }
 
-void PrintRun(const SRunResult& r, const SOptions& options) {
+void PrintRun(const RunResult& r, const Options& options) {
     printf("  launch to all joined: ");
     if (r.joinedSeconds >= 0) {
         printf("%.2f s", r.joinedSeconds);
@@ -658,7 +658,7 @@ void PrintRun(const SRunResult& r, const SOptions& options) {
         double largest = 0;
         bool everyVideo = true;
         double largestAll = 0;
-        for (const SIdleRow& row : r.idle) {
+        for (const IdleRow& row : r.idle) {
             double rss = static_cast<double>(row.client.rssKiB) / 1024.0;
             largest = std::max(largest, rss);
             // All included: proportional sets, so that what the client and
@@ -728,7 +728,7 @@ bool ParseNumber(const char* text, int low, int high, int& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    SOptions options;
+    Options options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--keep") {
@@ -766,7 +766,7 @@ int main(int argc, char** argv) {
     printf(
         "lesson_bench: one teacher and N students, %d page turns every %d ms after %d ms, idle window %d s\n",
         options.commands, options.stepMs, options.delayMs, options.idleSeconds);
-    std::vector<SRunResult> results;
+    std::vector<RunResult> results;
     for (int students : options.students) {
         printf("\n== N = %d: one teacher, %d student%s ==\n", students, students, students == 1 ? "" : "s");
         fflush(stdout);
@@ -780,9 +780,9 @@ int main(int argc, char** argv) {
            "overhead p99", "raw p50 ms", "max RSS MiB", "receipts");
     bool allOk = true;
     bool kept = false;
-    for (const SRunResult& r : results) {
+    for (const RunResult& r : results) {
         double largest = 0;
-        for (const SIdleRow& row : r.idle) {
+        for (const IdleRow& row : r.idle) {
             largest = std::max(largest, static_cast<double>(row.client.rssKiB) / 1024.0);
         }
         printf("  %3d %10.2f %14.1f %14.1f %14.1f %14.2f %12.1f %6d/%-5d\n", r.students, r.joinedSeconds,

@@ -47,8 +47,8 @@ bool IsAlive(pid_t pid) {
     return !fields.empty() && fields[0] != "Z" && fields[0] != "X";
 }
 
-SProcSample SampleProcess(pid_t pid) {
-    SProcSample sample;
+ProcSample SampleProcess(pid_t pid) {
+    ProcSample sample;
     sample.pid = pid;
     std::vector<std::string> fields = StatFields(pid);
     // utime and stime are fields 14 and 15 of the whole line.

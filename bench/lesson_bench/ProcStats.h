@@ -11,7 +11,7 @@
 
 namespace lessonbench {
 
-struct SProcSample {
+struct ProcSample {
     pid_t pid = 0;
     bool alive = false;
     std::string name;     // /proc/<pid>/comm
@@ -23,7 +23,7 @@ struct SProcSample {
     uint64_t cpuTicks = 0;  // utime + stime, in clock ticks
 };
 
-SProcSample SampleProcess(pid_t pid);
+ProcSample SampleProcess(pid_t pid);
 // Every process below `root` (children, their children, ...), at this moment.
 std::vector<pid_t> Descendants(pid_t root);
 bool IsAlive(pid_t pid);

@@ -106,7 +106,7 @@ DrawnResult RunDrawn(const std::vector<std::vector<std::string>>& frames) {
     const auto wallStart = std::chrono::steady_clock::now();
     std::thread media([&] {
         Pace([&](int user, int index) {
-            SDecodedFrame decoded;
+            DecodedFrame decoded;
             if (DecodeFrame(frames[user][index], decoded)) {
                 KesVideo::CVideoRenderTarget::Deliver(
                     views[user],

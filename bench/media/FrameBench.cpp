@@ -47,10 +47,10 @@ constexpr int kPacedFrames = 600;
 constexpr int kFlatFrames = 3000;
 constexpr uint64_t kPaceNs = 1000000000ull / 30;
 
-const SAccount kStandInSender{kServiceAgoraRtc, "bench", "1"};
-const SAccount kStandInReceiver{kServiceAgoraRtc, "bench", "2"};
-const SAccount kRawSender{kServiceAgoraRtc, "bench", "3"};
-const SAccount kRawReceiver{kServiceAgoraRtc, "bench", "4"};
+const Account kStandInSender{kServiceAgoraRtc, "bench", "1"};
+const Account kStandInReceiver{kServiceAgoraRtc, "bench", "2"};
+const Account kRawSender{kServiceAgoraRtc, "bench", "3"};
+const Account kRawReceiver{kServiceAgoraRtc, "bench", "4"};
 const char* const kRoom = "bench";
 
 uint64_t NowNs() {
@@ -65,12 +65,12 @@ std::string Token() {
 }
 
 std::string FrameTopic(bool raw) {
-    const SAccount& sender = raw ? kRawSender : kStandInSender;
+    const Account& sender = raw ? kRawSender : kStandInSender;
     return RoomTopic(sender, kRoom, 'v', sender.UserName(), raw ? "raw" : "big");
 }
 
 std::string EndTopic(bool raw) {
-    const SAccount& sender = raw ? kRawSender : kStandInSender;
+    const Account& sender = raw ? kRawSender : kStandInSender;
     return RoomTopic(sender, kRoom, 'm', sender.UserName());
 }
 
@@ -121,7 +121,7 @@ private:
 class CStandInReceiver : public IClientEvents {
 public:
     explicit CStandInReceiver(CArrivals& arrivals)
-        : m_arrivals(arrivals), m_receiver([this](const std::string&, const SDecodedFrame& frame) {
+        : m_arrivals(arrivals), m_receiver([this](const std::string&, const DecodedFrame& frame) {
               // The render window's callback, as the SDK stand-in renders.
               CRenderSinks::Instance().Render(&m_view, frame);
               m_arrivals.Add(frame.sequence);
@@ -144,7 +144,7 @@ private:
 int ReceiveStandIn(int frames) {
     CArrivals arrivals;
     CStandInReceiver events(arrivals);
-    SClientConfig config;
+    ClientConfig config;
     config.userName = kStandInReceiver.UserName();
     config.password = Token();
     CClient client(config, &events);
@@ -169,7 +169,7 @@ int ReceiveStandIn(int frames) {
 }
 
 void SendStandIn(int frames, uint64_t paceNs, std::vector<uint64_t>& sentAt) {
-    SClientConfig config;
+    ClientConfig config;
     config.userName = kStandInSender.UserName();
     config.password = Token();
     CClient client(config, nullptr);
@@ -185,7 +185,7 @@ void SendStandIn(int frames, uint64_t paceNs, std::vector<uint64_t>& sentAt) {
                 std::chrono::nanoseconds(start + static_cast<uint64_t>(i) * paceNs)));
         }
         sentAt[i] = NowNs();
-        SPicture picture = DrawCameraPicture(kWidth, kHeight, kSourceId, static_cast<uint32_t>(i));
+        Picture picture = DrawCameraPicture(kWidth, kHeight, kSourceId, static_cast<uint32_t>(i));
         std::string frame = EncodeFrame(picture, kSourceId, VIDEO_KIND_CAMERA, static_cast<uint32_t>(i));
         client.PublishFrame(topic, frame.data(), frame.size());
     }
@@ -195,7 +195,7 @@ void SendStandIn(int frames, uint64_t paceNs, std::vector<uint64_t>& sentAt) {
 
 // ---- raw libmosquitto and libjpeg-turbo ----
 
-struct SRawState {
+struct RawState {
     std::mutex lock;
     std::condition_variable changed;
     bool connected = false;
@@ -206,7 +206,7 @@ struct SRawState {
 };
 
 void RawOnConnect(mosquitto*, void* user, int rc, int, const mqtt5__property*) {
-    SRawState* state = static_cast<SRawState*>(user);
+    RawState* state = static_cast<RawState*>(user);
     {
         std::lock_guard<std::mutex> guard(state->lock);
         state->connected = rc == 0;
@@ -215,7 +215,7 @@ void RawOnConnect(mosquitto*, void* user, int rc, int, const mqtt5__property*) {
 }
 
 void RawOnPublish(mosquitto*, void* user, int mid, int, const mqtt5__property*) {
-    SRawState* state = static_cast<SRawState*>(user);
+    RawState* state = static_cast<RawState*>(user);
     {
         std::lock_guard<std::mutex> guard(state->lock);
         state->acked[mid] = true;
@@ -224,7 +224,7 @@ void RawOnPublish(mosquitto*, void* user, int mid, int, const mqtt5__property*) 
 }
 
 void RawOnMessage(mosquitto*, void* user, const mosquitto_message* message, const mqtt5__property*) {
-    SRawState* state = static_cast<SRawState*>(user);
+    RawState* state = static_cast<RawState*>(user);
     if (state->arrivals == nullptr) {
         return;
     }
@@ -251,7 +251,7 @@ void RawOnMessage(mosquitto*, void* user, const mosquitto_message* message, cons
     state->arrivals->Add(sequence);
 }
 
-mosquitto* RawConnect(const SAccount& account, SRawState& state) {
+mosquitto* RawConnect(const Account& account, RawState& state) {
     std::string host;
     int port = 0;
     if (!ReadBrokerAddress(host, port)) {
@@ -278,7 +278,7 @@ mosquitto* RawConnect(const SAccount& account, SRawState& state) {
     return mosq;
 }
 
-bool RawPublishWaited(mosquitto* mosq, SRawState& state, const std::string& topic, const std::string& text) {
+bool RawPublishWaited(mosquitto* mosq, RawState& state, const std::string& topic, const std::string& text) {
     int mid = 0;
     {
         // Held across the call so the answer cannot come before we look.
@@ -299,7 +299,7 @@ void RawClose(mosquitto* mosq) {
 
 int ReceiveRaw(int frames) {
     CArrivals arrivals;
-    SRawState state;
+    RawState state;
     state.decoder = tjInitDecompress();
     mosquitto* mosq = RawConnect(kRawReceiver, state);
     if (mosq == nullptr) {
@@ -325,7 +325,7 @@ int ReceiveRaw(int frames) {
 }
 
 void SendRaw(int frames, uint64_t paceNs, std::vector<uint64_t>& sentAt) {
-    SRawState state;
+    RawState state;
     mosquitto* mosq = RawConnect(kRawSender, state);
     if (mosq == nullptr) {
         fprintf(stderr, "the raw sender could not connect\n");
@@ -341,7 +341,7 @@ void SendRaw(int frames, uint64_t paceNs, std::vector<uint64_t>& sentAt) {
                 std::chrono::nanoseconds(start + static_cast<uint64_t>(i) * paceNs)));
         }
         sentAt[i] = NowNs();
-        SPicture picture = DrawCameraPicture(kWidth, kHeight, kSourceId, static_cast<uint32_t>(i));
+        Picture picture = DrawCameraPicture(kWidth, kHeight, kSourceId, static_cast<uint32_t>(i));
         unsigned char* jpeg = nullptr;
         unsigned long size = 0;
         if (tjCompress2(encoder, picture.rgb.data(), kWidth, 0, kHeight, TJPF_RGB, &jpeg, &size, TJSAMP_420,
@@ -362,7 +362,7 @@ void SendRaw(int frames, uint64_t paceNs, std::vector<uint64_t>& sentAt) {
 
 // ---- the runs ----
 
-struct SRun {
+struct RunFigures {
     int received = 0;
     double p50Ms = 0;
     double p99Ms = 0;
@@ -375,7 +375,7 @@ std::string SelfPath() {
     return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }
 
-bool Run(bool raw, int frames, uint64_t paceNs, SRun& run) {
+bool Run(bool raw, int frames, uint64_t paceNs, RunFigures& run) {
     std::string command =
         "'" + SelfPath() + "' --receive " + (raw ? "raw " : "standin ") + std::to_string(frames);
     FILE* child = popen(command.c_str(), "r");
@@ -431,14 +431,14 @@ int RunFrameBench() {
     setenv("KES_BENCH_TOKEN", token, 1);
     mosquitto_lib_init();
     CRtcNetBroker broker;
-    for (const SAccount* account : {&kStandInSender, &kStandInReceiver, &kRawSender, &kRawReceiver}) {
+    for (const Account* account : {&kStandInSender, &kStandInReceiver, &kRawSender, &kRawReceiver}) {
         broker.AddAccount(account->UserName(), token);
     }
     if (!broker.Start()) {
         fprintf(stderr, "mosquitto did not start\n");
         return 1;
     }
-    SRun standInPaced, rawPaced, standInFlat, rawFlat;
+    RunFigures standInPaced, rawPaced, standInFlat, rawFlat;
     if (!Run(false, kPacedFrames, kPaceNs, standInPaced) || !Run(true, kPacedFrames, kPaceNs, rawPaced) ||
         !Run(false, kFlatFrames, 0, standInFlat) || !Run(true, kFlatFrames, 0, rawFlat)) {
         fprintf(stderr, "a frame run failed\n");

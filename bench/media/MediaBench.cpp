@@ -26,21 +26,21 @@ uint64_t NowNs() {
                                      .count());
 }
 
-struct SRecord {
+struct Record {
     uint64_t sentNs;
     uint32_t uid;
     int32_t elapsed;
 };
 
-struct SResult {
+struct Result {
     double perSecond = 0;
     double p50Us = 0;
     double p99Us = 0;
 };
 
-SResult Summarise(std::vector<uint64_t>& latencies, uint64_t totalNs) {
+Result Summarise(std::vector<uint64_t>& latencies, uint64_t totalNs) {
     std::sort(latencies.begin(), latencies.end());
-    SResult result;
+    Result result;
     result.perSecond = kRecords / (static_cast<double>(totalNs) / 1e9);
     result.p50Us = latencies[latencies.size() / 2] / 1000.0;
     result.p99Us = latencies[latencies.size() * 99 / 100] / 1000.0;
@@ -62,7 +62,7 @@ std::vector<uint64_t>* g_latencies = nullptr;
 
 LRESULT CALLBACK EventProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kEventMessage) {
-        SRecord* record = reinterpret_cast<SRecord*>(wParam);
+        Record* record = reinterpret_cast<Record*>(wParam);
         g_latencies->push_back(NowNs() - record->sentNs);
         delete record;
         if (static_cast<int>(g_latencies->size()) == kRecords) {
@@ -73,7 +73,7 @@ LRESULT CALLBACK EventProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-SResult PostedMessages(uint64_t paceNs) {
+Result PostedMessages(uint64_t paceNs) {
     std::vector<uint64_t> latencies;
     latencies.reserve(kRecords);
     g_latencies = &latencies;
@@ -109,7 +109,7 @@ SResult PostedMessages(uint64_t paceNs) {
         start = NowNs();
         for (int i = 0; i < kRecords; ++i) {
             Pace(start, i, paceNs);
-            SRecord* record = new SRecord{NowNs(), static_cast<uint32_t>(i), 0};
+            Record* record = new Record{NowNs(), static_cast<uint32_t>(i), 0};
             if (!PostMessageW(window, kEventMessage, reinterpret_cast<WPARAM>(record), 0)) {
                 delete record;
             }
@@ -120,19 +120,19 @@ SResult PostedMessages(uint64_t paceNs) {
     return Summarise(latencies, end - start);
 }
 
-SResult PlainQueue(uint64_t paceNs) {
+Result PlainQueue(uint64_t paceNs) {
     std::vector<uint64_t> latencies;
     latencies.reserve(kRecords);
     std::mutex lock;
     std::condition_variable changed;
-    std::deque<SRecord*> queue;
+    std::deque<Record*> queue;
     uint64_t start = NowNs(), end = 0;
     std::thread consumer([&] {
         int handled = 0;
         std::unique_lock<std::mutex> guard(lock);
         while (handled < kRecords) {
             changed.wait(guard, [&] { return !queue.empty(); });
-            SRecord* record = queue.front();
+            Record* record = queue.front();
             queue.pop_front();
             guard.unlock();
             latencies.push_back(NowNs() - record->sentNs);
@@ -145,7 +145,7 @@ SResult PlainQueue(uint64_t paceNs) {
     std::thread sdk([&] {
         for (int i = 0; i < kRecords; ++i) {
             Pace(start, i, paceNs);
-            SRecord* record = new SRecord{NowNs(), static_cast<uint32_t>(i), 0};
+            Record* record = new Record{NowNs(), static_cast<uint32_t>(i), 0};
             {
                 std::lock_guard<std::mutex> guard(lock);
                 queue.push_back(record);
@@ -162,12 +162,12 @@ SResult PlainQueue(uint64_t paceNs) {
 
 int RunEventBench() {
     // Flat out: throughput (latency there is the queue's depth).
-    SResult posted = PostedMessages(0);
-    SResult queue = PlainQueue(0);
+    Result posted = PostedMessages(0);
+    Result queue = PlainQueue(0);
     // Paced at 50 000 records a second, well above any media event rate:
     // the hand-over's own latency.
-    SResult postedPaced = PostedMessages(20000);
-    SResult queuePaced = PlainQueue(20000);
+    Result postedPaced = PostedMessages(20000);
+    Result queuePaced = PlainQueue(20000);
     printf("event hand-over, %d heap records from an SDK thread:\n", kRecords);
     printf("  flat out   posted to a window: %10.0f records/s\n", posted.perSecond);
     printf("  flat out   mutex + cv queue:   %10.0f records/s\n", queue.perSecond);

@@ -228,7 +228,7 @@ private:
     int m_id = 0;
 };
 
-struct SRaw {
+struct RawState {
     std::mutex lock;
     std::condition_variable changed;
     uint64_t received = 0;
@@ -240,8 +240,8 @@ struct SRaw {
 class CRawPair {
 public:
     bool Start(const CRtcNetBroker& broker) {
-        SAccount pubAccount{kServiceAgoraSignal, kSigApp, "raw1"};
-        SAccount subAccount{kServiceAgoraSignal, kSigApp, "raw2"};
+        Account pubAccount{kServiceAgoraSignal, kSigApp, "raw1"};
+        Account subAccount{kServiceAgoraSignal, kSigApp, "raw2"};
         m_topic = RoomTopic(pubAccount, "raw-room", 'm', pubAccount.UserName());
         m_sub = mosquitto_new(nullptr, true, &m_state);
         m_pub = mosquitto_new(nullptr, true, &m_state);
@@ -258,14 +258,14 @@ public:
             });
         mosquitto_subscribe_v5_callback_set(
             m_sub, [](mosquitto*, void* self, int, int, const int*, const mosquitto_property*) {
-                auto* s = static_cast<SRaw*>(self);
+                auto* s = static_cast<RawState*>(self);
                 std::lock_guard<std::mutex> guard(s->lock);
                 s->connected = true;
                 s->changed.notify_all();
             });
         mosquitto_message_v5_callback_set(
             m_sub, [](mosquitto*, void* self, const mosquitto_message*, const mosquitto_property*) {
-                auto* s = static_cast<SRaw*>(self);
+                auto* s = static_cast<RawState*>(self);
                 std::lock_guard<std::mutex> guard(s->lock);
                 s->received = NowNs();
                 s->changed.notify_all();
@@ -305,7 +305,7 @@ public:
     }
 
 private:
-    SRaw m_state;
+    RawState m_state;
     mosquitto* m_sub = nullptr;
     mosquitto* m_pub = nullptr;
     std::string m_topic;
@@ -388,11 +388,11 @@ int main() {
         CRtcNetBroker broker(root + "/broker");
         for (uint32_t uid : {kTeacher, kStudent}) {
             std::string account = std::to_string(uid);
-            broker.AddAccount(SAccount{kServiceAgoraSignal, kSigApp, account}.UserName(), "s" + account);
-            broker.AddAccount(SAccount{kServiceNim, kNimApp, account}.UserName(), "n" + account);
+            broker.AddAccount(Account{kServiceAgoraSignal, kSigApp, account}.UserName(), "s" + account);
+            broker.AddAccount(Account{kServiceNim, kNimApp, account}.UserName(), "n" + account);
         }
-        broker.AddAccount(SAccount{kServiceAgoraSignal, kSigApp, "raw1"}.UserName(), "raw");
-        broker.AddAccount(SAccount{kServiceAgoraSignal, kSigApp, "raw2"}.UserName(), "raw");
+        broker.AddAccount(Account{kServiceAgoraSignal, kSigApp, "raw1"}.UserName(), "raw");
+        broker.AddAccount(Account{kServiceAgoraSignal, kSigApp, "raw2"}.UserName(), "raw");
         if (!broker.Start()) {
             fprintf(stderr, "the broker did not start\n");
             return 1;

@@ -265,7 +265,7 @@ protected:
 };
 
 TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCourseware) {
-    kestest::SLessonRunOptions options;
+    kestest::LessonRunOptions options;
     // The courseware's first slide 6 s after its page loads, then a step
     // every 2.5 s: slide 4 comes 22.5 s after slide 3, after the broker's
     // restart and the late student's entry.
@@ -388,18 +388,18 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     // service handed him) forges the teacher's "open the whiteboard": under
     // the teacher's name the broker refuses it; under his own the others'
     // clients refuse it, and nobody's view changes.
-    KesRtcNet::SAccount forger;
+    KesRtcNet::Account forger;
     std::string forgerPassword;
     for (const auto& account : run.Accounts()) {
-        KesRtcNet::SAccount parsed;
-        if (KesRtcNet::SAccount::FromUserName(account.first, parsed) &&
+        KesRtcNet::Account parsed;
+        if (KesRtcNet::Account::FromUserName(account.first, parsed) &&
             parsed.service == KesRtcNet::kServiceAgoraSignal && parsed.account == std::to_string(kStudent1)) {
             forger = parsed;
             forgerPassword = account.second;
         }
     }
     ASSERT_FALSE(forgerPassword.empty());
-    KesRtcNet::SAccount teacherAccount{KesRtcNet::kServiceAgoraSignal, forger.app, std::to_string(kTeacher)};
+    KesRtcNet::Account teacherAccount{KesRtcNet::kServiceAgoraSignal, forger.app, std::to_string(kTeacher)};
     std::string room;
     for (const std::string& line : teacher->Messages("CSignalMsgMgr::onSignalChannelJoined(")) {
         size_t at = line.find("channelId=[");
@@ -415,7 +415,7 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     CProgramRun* others[] = {teacher, student2};
     int commandsBefore[2] = {teacher->Count("_ExcuteCmd("), student2->Count("_ExcuteCmd(")};
     {
-        KesRtcNet::SClientConfig config;
+        KesRtcNet::ClientConfig config;
         config.userName = forger.UserName();
         config.password = forgerPassword;
         config.address = run.Broker().Address();
@@ -493,7 +493,7 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
 // The same lesson on the other SDKs: ZEGO media and both NetEase IM channels
 // (the chat room and the team) in place of Agora's.
 TEST_F(LessonRunTest, ZegoMediaAndBothNetEaseChannelsCarryTheLesson) {
-    kestest::SLessonRunOptions options;
+    kestest::LessonRunOptions options;
     options.pageQuery = "delayMs=6000&stepMs=2500";
     options.serviceArgs = {"--rtc", "zego", "--signal", "nim-room,nim-team"};
     CLessonRun run(options);

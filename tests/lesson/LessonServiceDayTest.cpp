@@ -43,7 +43,7 @@ std::string Md5Hex(const std::string& bytes) {
 class LessonServiceDayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        kestest::SLessonServiceOptions options;
+        kestest::LessonServiceOptions options;
         options.rtcAppId = "kes-day-rtc";
         options.secondAppId = "kes-day-check";
         m_service.reset(new kestest::CLessonService(options, [this](const std::string& line) {
@@ -53,7 +53,7 @@ protected:
         m_service->Register(m_server.Raw());
         m_server.Start();
         m_service->SetBaseUrl(m_server.Host());
-        for (const kestest::SLessonParticipant& who : m_service->Participants()) {
+        for (const kestest::LessonParticipant& who : m_service->Participants()) {
             if (who.role == "student1") {
                 m_student = who;
             }
@@ -65,7 +65,7 @@ protected:
     httplib::Result Signed(const std::string& path, const std::string& fields, const std::string& body = "") {
         return SignedBy(m_student, path, fields, body);
     }
-    httplib::Result SignedBy(const kestest::SLessonParticipant& who, const std::string& path,
+    httplib::Result SignedBy(const kestest::LessonParticipant& who, const std::string& path,
                              const std::string& fields, const std::string& body = "") {
         httplib::Headers headers = {
             {"token", who.token}, {"secret", who.secret}, {"version", "3.1.0.1"}, {"os", "1"}};
@@ -93,7 +93,7 @@ protected:
     std::unique_ptr<kestest::CLessonService> m_service;
     kestest::CLoopbackHttpServer m_server;
     std::unique_ptr<httplib::Client> m_client;
-    kestest::SLessonParticipant m_student;
+    kestest::LessonParticipant m_student;
 };
 
 // Each configuration names a path of the service, and that path answers as
@@ -203,8 +203,8 @@ TEST_F(LessonServiceDayTest, TheBrokerAccountsHoldTheDeviceChecksChannelAccount)
 // quits the class room (so that a student who comes back is asked again);
 // another participant's quit leaves it in.
 TEST_F(LessonServiceDayTest, TheScheduleSaysEnteredFromTheClassConfigurationUntilThatClientQuits) {
-    kestest::SLessonParticipant teacher;
-    for (const kestest::SLessonParticipant& who : m_service->Participants()) {
+    kestest::LessonParticipant teacher;
+    for (const kestest::LessonParticipant& who : m_service->Participants()) {
         if (who.role == "teacher") {
             teacher = who;
         }

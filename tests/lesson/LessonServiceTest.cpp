@@ -188,21 +188,21 @@ protected:
     std::unique_ptr<kestest::CLineWaiter> m_handled;
 };
 
-struct SRole {
+struct Role {
     const char* role;
     int identity;
     int uid;
     const char* slidesFunction;  // what the slides page must define or call
 };
 
-void PrintTo(const SRole& role, std::ostream* out) {
+void PrintTo(const Role& role, std::ostream* out) {
     *out << role.role;
 }
 
-class LessonEntryTest : public LessonServiceFixture, public ::testing::WithParamInterface<SRole> {};
+class LessonEntryTest : public LessonServiceFixture, public ::testing::WithParamInterface<Role> {};
 
 TEST_P(LessonEntryTest, EntersTheLessonAndJoinsSignallingAndMediaWithTheServicesAccounts) {
-    const SRole& who = GetParam();
+    const Role& who = GetParam();
     // The broker of the run, a real process with the accounts file.
     m_broker.reset(new CBrokerRun(m_run.Folder().File("broker"), m_run.AccountsFile()));
     ASSERT_FALSE(m_broker->Address().empty());
@@ -245,8 +245,8 @@ TEST_P(LessonEntryTest, EntersTheLessonAndJoinsSignallingAndMediaWithTheServices
     // The broker knows each account with the token the answer handed out.
     std::string uid = std::to_string(who.uid);
     std::string accounts = m_run.Accounts();
-    KesRtcNet::SAccount rtc{KesRtcNet::kServiceAgoraRtc, CAppSettings::GetText("RtcAppIdTest"), uid};
-    KesRtcNet::SAccount sig{KesRtcNet::kServiceAgoraSignal, UnicodeToUtf8(signals[0].appId.c_str()), uid};
+    KesRtcNet::Account rtc{KesRtcNet::kServiceAgoraRtc, CAppSettings::GetText("RtcAppIdTest"), uid};
+    KesRtcNet::Account sig{KesRtcNet::kServiceAgoraSignal, UnicodeToUtf8(signals[0].appId.c_str()), uid};
     EXPECT_NE(accounts.find(rtc.UserName() + ":" + data->GetRtcToken() + "\n"), std::string::npos);
     EXPECT_NE(accounts.find(sig.UserName() + ":" + signals[0].token + "\n"), std::string::npos);
 
@@ -297,10 +297,10 @@ TEST_P(LessonEntryTest, EntersTheLessonAndJoinsSignallingAndMediaWithTheServices
 }
 
 INSTANTIATE_TEST_SUITE_P(Participants, LessonEntryTest,
-                         ::testing::Values(SRole{"teacher", 1, 20001, "JsCallNativeFunPPT"},
-                                           SRole{"student1", 0, 20002, "controlPage"},
-                                           SRole{"student2", 0, 20003, "controlPage"}),
-                         [](const ::testing::TestParamInfo<SRole>& info) {
+                         ::testing::Values(Role{"teacher", 1, 20001, "JsCallNativeFunPPT"},
+                                           Role{"student1", 0, 20002, "controlPage"},
+                                           Role{"student2", 0, 20003, "controlPage"}),
+                         [](const ::testing::TestParamInfo<Role>& info) {
                              return std::string(info.param.role);
                          });
 
@@ -427,7 +427,7 @@ TEST(LessonServiceStudentsTest, ListsEveryStudentOfALargerClass) {
         for (char service : {KesRtcNet::kServiceAgoraRtc, KesRtcNet::kServiceAgoraSignal}) {
             std::string app = service == KesRtcNet::kServiceAgoraRtc ? CAppSettings::GetText("RtcAppIdTest")
                                                                      : std::string("kes-sample-signal");
-            EXPECT_NE(accounts.find("\n" + KesRtcNet::SAccount{service, app, uid}.UserName() + ":"),
+            EXPECT_NE(accounts.find("\n" + KesRtcNet::Account{service, app, uid}.UserName() + ":"),
                       std::string::npos)
                 << role << " " << service;
         }

@@ -99,7 +99,7 @@ protected:
 };
 
 TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
-    kestest::SLessonRunOptions options;
+    kestest::LessonRunOptions options;
     options.serviceArgs = {"--logins",        m_folder.File("logins.txt"),
                            "--links",         m_folder.File("links.txt"),
                            "--second-app-id", kDeviceCheckApp};

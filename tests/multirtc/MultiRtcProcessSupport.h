@@ -205,8 +205,8 @@ public:
     bool Joined() { return m_joined && log.WaitFor("join " + std::to_string(Uid()), 1, kWaitMs / 1000); }
     unsigned int Uid() const { return m_uid; }
     const void* View() const { return &m_view; }
-    KesRtcNet::SRenderRecord Rendered() const { return KesRtcNet::CRenderSinks::Instance().Get(View()); }
-    bool WaitRendered(const std::function<bool(const KesRtcNet::SRenderRecord&)>& done) const {
+    KesRtcNet::RenderRecord Rendered() const { return KesRtcNet::CRenderSinks::Instance().Get(View()); }
+    bool WaitRendered(const std::function<bool(const KesRtcNet::RenderRecord&)>& done) const {
         return KesRtcNet::CRenderSinks::Instance().WaitFor(View(), done, kWaitMs / 1000);
     }
 

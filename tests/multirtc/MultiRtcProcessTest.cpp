@@ -122,8 +122,8 @@ TEST_F(MultiRtcProcess, SharesTheScreenRegionIntoTheChannelTheHomeworkClientName
     ASSERT_TRUE(participant.log.WaitFor("userJoined 4321"));
     EXPECT_EQ(joinsSeenAtRequest[0].load(), 0);
     ASSERT_TRUE(
-        participant.WaitRendered([](const KesRtcNet::SRenderRecord& record) { return record.frames >= 3; }));
-    KesRtcNet::SRenderRecord record = participant.Rendered();
+        participant.WaitRendered([](const KesRtcNet::RenderRecord& record) { return record.frames >= 3; }));
+    KesRtcNet::RenderRecord record = participant.Rendered();
     EXPECT_EQ(record.width, 720);
     EXPECT_EQ(record.height, 960);
     EXPECT_TRUE(record.codeValid);
@@ -147,7 +147,7 @@ TEST_F(MultiRtcProcess, SharesTheScreenRegionIntoTheChannelTheHomeworkClientName
     Send(window, peer.Window(), 5);
     ASSERT_TRUE(participant.log.WaitFor("userJoined 4321", 2));
     ASSERT_TRUE(participant.WaitRendered(
-        [](const KesRtcNet::SRenderRecord& record) { return record.width == 640 && record.height == 440; }));
+        [](const KesRtcNet::RenderRecord& record) { return record.width == 640 && record.height == 440; }));
     EXPECT_EQ(joinsSeenAtRequest[2].load(), 1);
 
     // The homework client goes: the helper leaves the channel and ends at
@@ -218,7 +218,7 @@ TEST_F(MultiRtcProcess, OnlyTheHomeworkClientIsObeyedAndShortPayloadsChangeNothi
     Send(window, peer.Window(), 5);
     ASSERT_TRUE(participant.log.WaitFor("userJoined 4321"));
     ASSERT_TRUE(
-        participant.WaitRendered([](const KesRtcNet::SRenderRecord& record) { return record.frames >= 1; }));
+        participant.WaitRendered([](const KesRtcNet::RenderRecord& record) { return record.frames >= 1; }));
     EXPECT_EQ(participant.Rendered().width, 640);
     EXPECT_EQ(participant.Rendered().height, 440);
     EXPECT_EQ(participant.log.Count("userJoined 777"), 0);
@@ -259,7 +259,7 @@ TEST_F(MultiRtcProcess, JoinBeforeTheRegionSharesNoFrameAndRegionsAtTheIntLimits
     Send(window, peer.Window(), 5);
     ASSERT_TRUE(participant.log.WaitFor("userJoined 4321", 2));
     ASSERT_TRUE(
-        participant.WaitRendered([](const KesRtcNet::SRenderRecord& record) { return record.frames >= 1; }));
+        participant.WaitRendered([](const KesRtcNet::RenderRecord& record) { return record.frames >= 1; }));
     EXPECT_EQ(participant.Rendered().width, 720);
     EXPECT_EQ(participant.Rendered().height, 960);
     peer.Close();

@@ -8,7 +8,7 @@
 #include "RtcNetNames.h"
 
 inline std::string AgoraUserName(const std::string& appId, unsigned int uid) {
-    return KesRtcNet::SAccount{KesRtcNet::kServiceAgoraRtc, appId, std::to_string(uid)}.UserName();
+    return KesRtcNet::Account{KesRtcNet::kServiceAgoraRtc, appId, std::to_string(uid)}.UserName();
 }
 
 inline bool AddAgoraAccount(KesRtcNet::CRtcNetBroker& broker, const std::string& appId, unsigned int uid,

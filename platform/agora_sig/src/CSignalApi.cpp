@@ -9,7 +9,7 @@
 namespace KesAgoraSig {
 
 using agora_sdk_win::ICallBack;
-using KesRtcNet::SAccount;
+using KesRtcNet::Account;
 
 namespace {
 
@@ -102,17 +102,17 @@ public:
             callback->onChannelJoinFailed(channel.c_str(), channel.size(), kJoinRefused);
         });
     }
-    void OnMemberJoined(const KesRtcNet::SMember& member) override {
+    void OnMemberJoined(const KesRtcNet::Member& member) override {
         m_api->_Emit([account = member.account.account](ICallBack* callback) {
             callback->onChannelUserJoined(account.c_str(), account.size(), UidOf(account));
         });
     }
-    void OnMemberLeft(const KesRtcNet::SMember& member, bool) override {
+    void OnMemberLeft(const KesRtcNet::Member& member, bool) override {
         m_api->_Emit([account = member.account.account](ICallBack* callback) {
             callback->onChannelUserLeaved(account.c_str(), account.size(), UidOf(account));
         });
     }
-    void OnRoomMessage(const SAccount& sender, const std::string& text) override {
+    void OnRoomMessage(const Account& sender, const std::string& text) override {
         // The sender is the topic's sender level, which the broker vouches for.
         m_api->_EmitHere([channel = m_channel, account = sender.account, text](ICallBack* callback) {
             callback->onMessageChannelReceive(channel.c_str(), channel.size(), account.c_str(),
@@ -181,8 +181,8 @@ ICallBack* CSignalApi::getCallback() {
     return m_callback;
 }
 
-SAccount CSignalApi::_Self() const {
-    return SAccount{KesRtcNet::kServiceAgoraSignal, m_appId, m_account};
+Account CSignalApi::_Self() const {
+    return Account{KesRtcNet::kServiceAgoraSignal, m_appId, m_account};
 }
 
 void CSignalApi::login(const char* appId, size_t appIdLength, const char* account, size_t accountLength,
@@ -240,8 +240,8 @@ void CSignalApi::_OnLoginEnded(bool refused, bool wasLoggedIn, int logoutReason)
 void CSignalApi::_OnPeerMessage(const std::string& topic, const std::string& payload) {
     // kes / s.<app> / u.<me> / m / <sender>
     std::vector<std::string> levels = KesRtcNet::SplitTopic(topic);
-    SAccount sender;
-    if (levels.size() != 5 || levels[3] != "m" || !SAccount::FromUserName(levels[4], sender) ||
+    Account sender;
+    if (levels.size() != 5 || levels[3] != "m" || !Account::FromUserName(levels[4], sender) ||
         sender.service != KesRtcNet::kServiceAgoraSignal || sender.app != m_appId) {
         Loglane::ErrorLog("agora_sig: a peer message from no account of the application was dropped");
         return;
@@ -319,12 +319,12 @@ void CSignalApi::sendPeerMessage(const char* account, size_t accountLength, uint
     int result = -1;
     {
         std::string userName = m_session->UserName();
-        SAccount self;
+        Account self;
         if (text.size() > KesRtcNet::kMaxTextBytes) {
             Loglane::ErrorLog("agora_sig: a peer message of %zu bytes was refused", text.size());
             result = KesRtcNet::kReasonTooLarge;
         } else if (!userName.empty() && !peer.empty()) {
-            SAccount::FromUserName(userName, self);
+            Account::FromUserName(userName, self);
             result = m_session->Publish(KesRtcNet::PeerTopic(self, peer, 'm', userName), text);
         }
     }

@@ -58,7 +58,7 @@ private:
     void _OnPeerMessage(const std::string& topic, const std::string& payload);
     void _CloseChannel();
 
-    KesRtcNet::SAccount _Self() const;
+    KesRtcNet::Account _Self() const;
 
     std::mutex m_dispatchLock;  // held while a callback runs
     std::mutex m_lock;          // the callback and the connections' pointers

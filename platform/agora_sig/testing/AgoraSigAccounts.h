@@ -8,7 +8,7 @@
 #include "RtcNetNames.h"
 
 inline std::string AgoraSigUserName(const std::string& appId, const std::string& account) {
-    return KesRtcNet::SAccount{KesRtcNet::kServiceAgoraSignal, appId, account}.UserName();
+    return KesRtcNet::Account{KesRtcNet::kServiceAgoraSignal, appId, account}.UserName();
 }
 
 inline bool AddAgoraSigAccount(KesRtcNet::CRtcNetBroker& broker, const std::string& appId,

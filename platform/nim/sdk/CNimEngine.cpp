@@ -12,7 +12,7 @@
 
 namespace KesNim {
 
-using KesRtcNet::SAccount;
+using KesRtcNet::Account;
 
 namespace {
 
@@ -79,7 +79,7 @@ std::string RandomText() {
 
 }  // namespace
 
-struct CNimEngine::SRoom {
+struct CNimEngine::Room {
     uint64_t serial = 0;
     std::unique_ptr<CRoomEvents> events;
     std::shared_ptr<KesRtcNet::CRoom> room;
@@ -124,15 +124,15 @@ public:
             }
         });
     }
-    void OnMemberJoined(const KesRtcNet::SMember& member) override {
+    void OnMemberJoined(const KesRtcNet::Member& member) override {
         m_engine->_Post(
             [e = m_engine, r = m_roomId, a = member.account.account] { e->_OnRoomMember(r, a, true); });
     }
-    void OnMemberLeft(const KesRtcNet::SMember& member, bool) override {
+    void OnMemberLeft(const KesRtcNet::Member& member, bool) override {
         m_engine->_Post(
             [e = m_engine, r = m_roomId, a = member.account.account] { e->_OnRoomMember(r, a, false); });
     }
-    void OnRoomMessage(const SAccount& sender, const std::string& text) override {
+    void OnRoomMessage(const Account& sender, const std::string& text) override {
         m_engine->_Post(
             [e = m_engine, r = m_roomId, a = sender.account, text] { e->_OnRoomMessage(r, a, text); }, true);
     }
@@ -230,7 +230,7 @@ void CNimEngine::Cleanup() {
             _CloseRooms();
             session->Close();
             m_issued.clear();
-            m_loginDone = SCallback<nim_json_cb_func>();
+            m_loginDone = Callback<nim_json_cb_func>();
         });
         if (m_loop->IsLoopThread()) {
             // From a callback: the thread ends after this task; its owner
@@ -247,12 +247,12 @@ void CNimEngine::Cleanup() {
     Loglane::InfoLog("nim: client cleaned up");
 }
 
-SAccount CNimEngine::_Self() const {
-    return SAccount{KesRtcNet::kServiceNim, m_app, m_account};
+Account CNimEngine::_Self() const {
+    return Account{KesRtcNet::kServiceNim, m_app, m_account};
 }
 
 void CNimEngine::Login(const std::string& app, const std::string& account, const std::string& token,
-                       SCallback<nim_json_cb_func> done) {
+                       Callback<nim_json_cb_func> done) {
     _Post([this, app, account, token, done] {
         _CloseRooms();
         m_session->Close();
@@ -294,9 +294,9 @@ void CNimEngine::_ReportLogin(int code, int step, bool retrying) {
     cJSON_AddBoolToObject(result.get(), "retrying", retrying);
     std::string text = Print(result);
     if (!m_relogin) {
-        SCallback<nim_json_cb_func> done = m_loginDone;
+        Callback<nim_json_cb_func> done = m_loginDone;
         if (code != kOk || step == kStepLogin) {
-            m_loginDone = SCallback<nim_json_cb_func>();
+            m_loginDone = Callback<nim_json_cb_func>();
         }
         if (done.func != nullptr) {
             _Dispatch([&] { done.func(text.c_str(), done.userData); });
@@ -367,9 +367,9 @@ void CNimEngine::_OnMessage(const std::string& topic, const std::string& payload
         return;
     }
     std::string team;
-    SAccount sender;
+    Account sender;
     if (!KesRtcNet::Decode(levels[2].substr(prefix.size()), team) ||
-        !SAccount::FromUserName(levels[4], sender) || sender.app != m_app) {
+        !Account::FromUserName(levels[4], sender) || sender.app != m_app) {
         Loglane::ErrorLog("nim: a team message from no account of the application was dropped");
         return;
     }
@@ -404,12 +404,12 @@ void CNimEngine::_OnMessage(const std::string& topic, const std::string& payload
     });
 }
 
-void CNimEngine::Logout(SCallback<nim_json_cb_func> done) {
+void CNimEngine::Logout(Callback<nim_json_cb_func> done) {
     _Post([this, done] {
         _CloseRooms();
         m_session->Close();
         m_account.clear();
-        m_loginDone = SCallback<nim_json_cb_func>();
+        m_loginDone = Callback<nim_json_cb_func>();
         if (done.func != nullptr) {
             _Dispatch([&] { done.func("{\"err_code\":200}", done.userData); });
         }
@@ -446,8 +446,8 @@ void CNimEngine::SendTeamMessage(const std::string& message) {
             Loglane::ErrorLog("nim: a team message of %zu bytes was refused", text.size());
             code = kBadArgument;
         } else if (!userName.empty()) {
-            SAccount self;
-            SAccount::FromUserName(userName, self);
+            Account self;
+            Account::FromUserName(userName, self);
             int reason =
                 session->Publish(KesRtcNet::RoomTopic(self, kTeamPrefix + team, 'm', userName), text);
             code = reason >= 0 && reason < 128 ? kOk : (reason < 0 ? kTimeout : kForbidden);
@@ -467,7 +467,7 @@ void CNimEngine::SendTeamMessage(const std::string& message) {
     });
 }
 
-void CNimEngine::RequestEnter(int64_t roomId, SCallback<nim_request_enter_cb_func> done) {
+void CNimEngine::RequestEnter(int64_t roomId, Callback<nim_request_enter_cb_func> done) {
     _Post([this, roomId, done] {
         int code = kOk;
         std::string data;
@@ -510,16 +510,16 @@ bool CNimEngine::EnterRoom(int64_t roomId, const std::string& enterData) {
         m_issued.erase(nonce);
         auto old = m_rooms.find(roomId);
         if (old != m_rooms.end()) {
-            std::shared_ptr<SRoom> previous = old->second;
+            std::shared_ptr<Room> previous = old->second;
             m_rooms.erase(old);
             std::lock_guard<std::mutex> sending(m_sendLock);
             previous->room->Leave();
         }
-        auto entry = std::make_shared<SRoom>();
+        auto entry = std::make_shared<Room>();
         entry->serial = ++m_roomSerial;
         entry->events = std::make_unique<CRoomEvents>(this, roomId, entry->serial);
         entry->room = std::make_shared<KesRtcNet::CRoom>(
-            SAccount{KesRtcNet::kServiceNim, m_app, StringOf(root.get(), "accid")},
+            Account{KesRtcNet::kServiceNim, m_app, StringOf(root.get(), "accid")},
             StringOf(root.get(), "token"), kRoomPrefix + std::to_string(roomId), entry->events.get());
         {
             std::lock_guard<std::mutex> guard(m_lock);
@@ -557,7 +557,7 @@ void CNimEngine::_OnRoomRefused(int64_t roomId, uint64_t serial) {
     if (found == m_rooms.end() || found->second->serial != serial) {
         return;
     }
-    std::shared_ptr<SRoom> entry = found->second;
+    std::shared_ptr<Room> entry = found->second;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_rooms.erase(found);
@@ -618,7 +618,7 @@ void CNimEngine::ExitRoom(int64_t roomId) {
         if (found == m_rooms.end()) {
             return;
         }
-        std::shared_ptr<SRoom> entry = found->second;
+        std::shared_ptr<Room> entry = found->second;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_rooms.erase(found);
@@ -681,7 +681,7 @@ void CNimEngine::CleanupRooms() {
 }
 
 void CNimEngine::_CloseRooms() {
-    std::map<int64_t, std::shared_ptr<SRoom>> rooms;
+    std::map<int64_t, std::shared_ptr<Room>> rooms;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         rooms.swap(m_rooms);

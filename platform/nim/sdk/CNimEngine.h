@@ -22,7 +22,7 @@
 namespace KesNim {
 
 template <typename F>
-struct SCallback {
+struct Callback {
     F func = nullptr;
     const void* userData = nullptr;
 };
@@ -35,11 +35,11 @@ public:
     bool Init(const std::string& dataDir, const std::string& config);
     void Cleanup();
     void Login(const std::string& app, const std::string& account, const std::string& token,
-               SCallback<nim_json_cb_func> done);
+               Callback<nim_json_cb_func> done);
     void Relogin();
-    void Logout(SCallback<nim_json_cb_func> done);
+    void Logout(Callback<nim_json_cb_func> done);
     void SendTeamMessage(const std::string& message);
-    void RequestEnter(int64_t roomId, SCallback<nim_request_enter_cb_func> done);
+    void RequestEnter(int64_t roomId, Callback<nim_request_enter_cb_func> done);
     bool EnterRoom(int64_t roomId, const std::string& enterData);
     void ExitRoom(int64_t roomId);
     void SendRoomMessage(int64_t roomId, const std::string& message);
@@ -48,17 +48,17 @@ public:
     // Replaces one callback once no callback runs.
     void Register(const std::function<void()>& change);
 
-    SCallback<nim_json_cb_func> kickout, disconnect, autoRelogin, talkReceive, talkAck;
-    SCallback<nim_chatroom_enter_cb_func> roomEnter;
-    SCallback<nim_chatroom_exit_cb_func> roomExit;
-    SCallback<nim_chatroom_room_json_cb_func> roomMessage, roomNotification;
-    SCallback<nim_chatroom_send_ack_cb_func> roomSendAck;
-    SCallback<nim_chatroom_link_cb_func> roomLink;
+    Callback<nim_json_cb_func> kickout, disconnect, autoRelogin, talkReceive, talkAck;
+    Callback<nim_chatroom_enter_cb_func> roomEnter;
+    Callback<nim_chatroom_exit_cb_func> roomExit;
+    Callback<nim_chatroom_room_json_cb_func> roomMessage, roomNotification;
+    Callback<nim_chatroom_send_ack_cb_func> roomSendAck;
+    Callback<nim_chatroom_link_cb_func> roomLink;
 
 private:
     class CLoginEvents;
     class CRoomEvents;
-    struct SRoom;
+    struct Room;
 
     CNimEngine() = default;
     // Runs `call` on the SDK thread under the dispatch lock.
@@ -81,7 +81,7 @@ private:
     void _OnRoomMessage(int64_t roomId, const std::string& sender, const std::string& payload);
     void _OnRoomMember(int64_t roomId, const std::string& account, bool joined);
 
-    KesRtcNet::SAccount _Self() const;
+    KesRtcNet::Account _Self() const;
 
     std::mutex m_lifeLock;      // Init and Cleanup
     std::mutex m_dispatchLock;  // held while a callback runs
@@ -92,13 +92,13 @@ private:
     std::string m_app, m_account, m_token;
     bool m_relogin = false;   // the running login reports as a re-login
     uint64_t m_giveUpMs = 0;  // how long the automatic re-login lasts, read at Init
-    SCallback<nim_json_cb_func> m_loginDone;
+    Callback<nim_json_cb_func> m_loginDone;
     std::unique_ptr<CLoginEvents> m_loginEvents;
     // The login's life cycle, on m_loop; read by sends under m_lock.
     std::shared_ptr<KesRtcNet::CLoginSession> m_session;
     std::set<std::string> m_issued;  // entry data handed out, by nonce
     uint64_t m_roomSerial = 0;
-    std::map<int64_t, std::shared_ptr<SRoom>> m_rooms;
+    std::map<int64_t, std::shared_ptr<Room>> m_rooms;
 
     std::unique_ptr<KesRtcNet::CTaskLoop> m_loop;  // under m_lifeLock and m_lock
 };

@@ -8,8 +8,8 @@
 #include "CNimEngine.h"
 #include "Loglane.h"
 
+using KesNim::Callback;
 using KesNim::CNimEngine;
-using KesNim::SCallback;
 
 namespace {
 
@@ -18,7 +18,7 @@ std::string Text(const char* text) {
 }
 
 template <typename F>
-void Set(SCallback<F>& slot, F func, const void* userData) {
+void Set(Callback<F>& slot, F func, const void* userData) {
     CNimEngine::Instance().Register([&] {
         slot.func = func;
         slot.userData = userData;
@@ -40,7 +40,7 @@ void nim_client_cleanup(const char*) {
 void nim_client_login(const char* app_key, const char* account, const char* token, const char*,
                       nim_json_cb_func cb, const void* user_data) {
     CNimEngine::Instance().Login(Text(app_key), Text(account), Text(token),
-                                 SCallback<nim_json_cb_func>{cb, user_data});
+                                 Callback<nim_json_cb_func>{cb, user_data});
 }
 
 void nim_client_relogin(const char*) {
@@ -48,7 +48,7 @@ void nim_client_relogin(const char*) {
 }
 
 void nim_client_logout(int, const char*, nim_json_cb_func cb, const void* user_data) {
-    CNimEngine::Instance().Logout(SCallback<nim_json_cb_func>{cb, user_data});
+    CNimEngine::Instance().Logout(Callback<nim_json_cb_func>{cb, user_data});
 }
 
 void nim_client_reg_kickout_cb(const char*, nim_json_cb_func cb, const void* user_data) {
@@ -103,7 +103,7 @@ void nim_global_free_buf(void* data) {
 
 void nim_plugin_chatroom_request_enter_async(int64_t room_id, const char*, nim_request_enter_cb_func cb,
                                              const void* user_data) {
-    CNimEngine::Instance().RequestEnter(room_id, SCallback<nim_request_enter_cb_func>{cb, user_data});
+    CNimEngine::Instance().RequestEnter(room_id, Callback<nim_request_enter_cb_func>{cb, user_data});
 }
 
 bool nim_chatroom_init(const char*, const char*) {

@@ -25,8 +25,8 @@ HMODULE Load(const wchar_t* name) {
     return module;
 }
 
-SNimFunctions LoadAll() {
-    SNimFunctions f;
+NimFunctionTable LoadAll() {
+    NimFunctionTable f;
     HMODULE client = Load(L"nim.dll");
     HMODULE chatroom = Load(L"nim_chatroom.dll");
     HMODULE http = Load(L"nim_tools_http.dll");
@@ -68,8 +68,8 @@ SNimFunctions LoadAll() {
 
 }  // namespace
 
-const SNimFunctions& NimFunctions() {
-    static const SNimFunctions functions = LoadAll();
+const NimFunctionTable& NimFunctions() {
+    static const NimFunctionTable functions = LoadAll();
     return functions;
 }
 

@@ -8,7 +8,7 @@
 
 namespace KesNimWrapper {
 
-struct SNimFunctions {
+struct NimFunctionTable {
     decltype(&nim_client_init) client_init = nullptr;
     decltype(&nim_client_cleanup) client_cleanup = nullptr;
     decltype(&nim_client_login) client_login = nullptr;
@@ -42,6 +42,6 @@ struct SNimFunctions {
 };
 
 // Loads the libraries once (they stay loaded for the process's life).
-const SNimFunctions& NimFunctions();
+const NimFunctionTable& NimFunctions();
 
 }  // namespace KesNimWrapper

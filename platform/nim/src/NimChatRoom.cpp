@@ -53,22 +53,22 @@ CCallbackSlot<F>& Slot() {
 }
 
 // Distinct slot types for callbacks of the same signature.
-struct SEnter {
+struct EnterSlot {
     ChatRoom::EnterCallback f;
 };
-struct SExit {
+struct ExitSlot {
     ChatRoom::ExitCallback f;
 };
-struct SReceive {
+struct ReceiveSlot {
     ChatRoom::ReceiveMsgCallback f;
 };
-struct SAck {
+struct AckSlot {
     ChatRoom::SendMsgAckCallback f;
 };
-struct SLink {
+struct LinkSlot {
     ChatRoom::LinkConditionCallback f;
 };
-struct SNotify {
+struct NotifySlot {
     ChatRoom::NotificationCallback f;
 };
 
@@ -81,31 +81,31 @@ void OnEnter(int64_t roomId, int step, int code, const char* roomInfo, const cha
         member.account_id_ = StringOf(root.get(), "account_id");
     }
     (void)roomInfo;
-    if (auto callback = Slot<SEnter>().Get().f) {
+    if (auto callback = Slot<EnterSlot>().Get().f) {
         callback(roomId, step, code, info, member);
     }
 }
 
 void OnExit(int64_t roomId, int code, int reason, const void*) {
-    if (auto callback = Slot<SExit>().Get().f) {
+    if (auto callback = Slot<ExitSlot>().Get().f) {
         callback(roomId, code, reason);
     }
 }
 
 void OnReceive(int64_t roomId, const char* json, const void*) {
-    if (auto callback = Slot<SReceive>().Get().f) {
+    if (auto callback = Slot<ReceiveSlot>().Get().f) {
         callback(roomId, ReadMessage(roomId, json));
     }
 }
 
 void OnAck(int64_t roomId, int code, const char* json, const void*) {
-    if (auto callback = Slot<SAck>().Get().f) {
+    if (auto callback = Slot<AckSlot>().Get().f) {
         callback(roomId, code, ReadMessage(roomId, json));
     }
 }
 
 void OnLink(int64_t roomId, int condition, const void*) {
-    if (auto callback = Slot<SLink>().Get().f) {
+    if (auto callback = Slot<LinkSlot>().Get().f) {
         callback(roomId, condition);
     }
 }
@@ -120,7 +120,7 @@ void OnNotify(int64_t roomId, const char* json, const void*) {
         notification.data_ = text != nullptr ? text : "";
         cJSON_free(text);
     }
-    if (auto callback = Slot<SNotify>().Get().f) {
+    if (auto callback = Slot<NotifySlot>().Get().f) {
         callback(roomId, notification);
     }
 }
@@ -175,42 +175,42 @@ void ChatRoom::SendMsg(int64_t room_id, const std::string& json_msg) {
 }
 
 void ChatRoom::RegEnterCb(const EnterCallback& callback) {
-    Slot<SEnter>().Set(SEnter{callback});
+    Slot<EnterSlot>().Set(EnterSlot{callback});
     if (NimFunctions().chatroom) {
         NimFunctions().chatroom_reg_enter_cb("", &OnEnter, nullptr);
     }
 }
 
 void ChatRoom::RegExitCb(const ExitCallback& callback) {
-    Slot<SExit>().Set(SExit{callback});
+    Slot<ExitSlot>().Set(ExitSlot{callback});
     if (NimFunctions().chatroom) {
         NimFunctions().chatroom_reg_exit_cb("", &OnExit, nullptr);
     }
 }
 
 void ChatRoom::RegReceiveMsgCb(const ReceiveMsgCallback& callback) {
-    Slot<SReceive>().Set(SReceive{callback});
+    Slot<ReceiveSlot>().Set(ReceiveSlot{callback});
     if (NimFunctions().chatroom) {
         NimFunctions().chatroom_reg_receive_msg_cb("", &OnReceive, nullptr);
     }
 }
 
 void ChatRoom::RegSendMsgAckCb(const SendMsgAckCallback& callback) {
-    Slot<SAck>().Set(SAck{callback});
+    Slot<AckSlot>().Set(AckSlot{callback});
     if (NimFunctions().chatroom) {
         NimFunctions().chatroom_reg_send_msg_ack_cb("", &OnAck, nullptr);
     }
 }
 
 void ChatRoom::RegLinkConditionCb(const LinkConditionCallback& callback) {
-    Slot<SLink>().Set(SLink{callback});
+    Slot<LinkSlot>().Set(LinkSlot{callback});
     if (NimFunctions().chatroom) {
         NimFunctions().chatroom_reg_link_condition_cb("", &OnLink, nullptr);
     }
 }
 
 void ChatRoom::RegReceiveNotificationCb(const NotificationCallback& callback) {
-    Slot<SNotify>().Set(SNotify{callback});
+    Slot<NotifySlot>().Set(NotifySlot{callback});
     if (NimFunctions().chatroom) {
         NimFunctions().chatroom_reg_receive_notification_cb("", &OnNotify, nullptr);
     }

@@ -8,7 +8,7 @@
 #include "RtcNetNames.h"
 
 inline std::string NimUserName(const std::string& appKey, const std::string& account) {
-    return KesRtcNet::SAccount{KesRtcNet::kServiceNim, appKey, account}.UserName();
+    return KesRtcNet::Account{KesRtcNet::kServiceNim, appKey, account}.UserName();
 }
 
 inline bool AddNimAccount(KesRtcNet::CRtcNetBroker& broker, const std::string& appKey,

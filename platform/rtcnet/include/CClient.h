@@ -41,7 +41,7 @@ public:
     }
 };
 
-struct SClientConfig {
+struct ClientConfig {
     std::string userName;
     std::string password;
     // Published by the broker when the connection is lost without a
@@ -60,7 +60,7 @@ struct SClientConfig {
 
 class CClient {
 public:
-    CClient(SClientConfig config, IClientEvents* events);
+    CClient(ClientConfig config, IClientEvents* events);
     ~CClient();
     CClient(const CClient&) = delete;
     CClient& operator=(const CClient&) = delete;
@@ -96,7 +96,7 @@ public:
     // the will) and stays away for `holdMs` of clock time.
     void Drop(uint64_t holdMs);
 
-    const SClientConfig& Config() const { return m_config; }
+    const ClientConfig& Config() const { return m_config; }
 
     // True on the network thread of any connection: a blocking Publish there
     // could not see its answer (a facade hands such a send to its loop).
@@ -119,7 +119,7 @@ private:
     // True when the marker was handled as a login marker (not passed on).
     bool _OnLoginMarker(const std::string& topic, const std::string& payload);
 
-    SClientConfig m_config;
+    ClientConfig m_config;
     IClientEvents* m_events;
     // Read by the threads that publish frames while the owner opens or
     // closes the client.

@@ -43,7 +43,7 @@ public:
 };
 
 struct LoginSessionConfig {
-    SClientConfig client;
+    ClientConfig client;
     std::vector<std::string> filters;
     // Each attempt waits this long for the connection; after the last, the
     // login failed.

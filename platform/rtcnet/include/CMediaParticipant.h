@@ -24,7 +24,7 @@
 #include "CVideoReceiver.h"
 #include "CVideoSender.h"
 #include "MachineFacts.h"
-#include "SMember.h"
+#include "Member.h"
 
 namespace KesRtcNet {
 
@@ -73,12 +73,12 @@ public:
     virtual void OnJoined(bool again) { (void)again; }
     virtual void OnRefused(int reasonCode) { (void)reasonCode; }
     virtual void OnInterrupted() {}
-    virtual void OnMemberJoined(const SMember& member) { (void)member; }
-    virtual void OnMemberUpdated(const SMember& before, const SMember& now) { (void)before, (void)now; }
-    virtual void OnMemberLeft(const SMember& member, bool dropped) { (void)member, (void)dropped; }
+    virtual void OnMemberJoined(const Member& member) { (void)member; }
+    virtual void OnMemberUpdated(const Member& before, const Member& now) { (void)before, (void)now; }
+    virtual void OnMemberLeft(const Member& member, bool dropped) { (void)member, (void)dropped; }
 
     // Media thread: a decoded frame of a wanted track, by its stream key.
-    virtual void OnRemoteFrame(const std::string& stream, const SDecodedFrame& frame) {
+    virtual void OnRemoteFrame(const std::string& stream, const DecodedFrame& frame) {
         (void)stream, (void)frame;
     }
     // The own source's thread: an encoded frame for `track` (the owner
@@ -87,7 +87,7 @@ public:
     virtual void OnSourceFrame(const std::string& track, const std::string& frame) {
         (void)track, (void)frame;
     }
-    virtual void OnLocalFrame(const SDecodedFrame& frame) { (void)frame; }
+    virtual void OnLocalFrame(const DecodedFrame& frame) { (void)frame; }
 
     // Loop thread, while started.
     virtual void OnDevicesChanged(const std::vector<DeviceChange>& changes) { (void)changes; }
@@ -132,7 +132,7 @@ public:
     // address is known or no room is open. Open may be called under the
     // owner's lock, Enter and Leave not (Leave closes the connection and
     // joins its thread).
-    bool Open(const SAccount& self, const std::string& password, const std::string& room);
+    bool Open(const Account& self, const std::string& password, const std::string& room);
     bool Enter(const std::string& name);
     // `generation` 0 leaves whatever room is current; otherwise only that
     // room, if it still is.
@@ -142,7 +142,7 @@ public:
     // Counts the rooms opened; 0 when none is.
     uint64_t RoomGeneration() const;
     // Online members other than self, by user name.
-    std::map<std::string, SMember> Members() const;
+    std::map<std::string, Member> Members() const;
 
     // The own record: published only when it changes.
     void SetAttribute(const std::string& key, const std::string& value);
@@ -164,7 +164,7 @@ public:
     // The own video source: started, replaced (a new configuration) or
     // stopped (nullptr). What it did.
     enum class ESourceChange { kNone, kStarted, kReplaced, kStopped };
-    ESourceChange UpdateSource(const SVideoSourceConfig* config);
+    ESourceChange UpdateSource(const VideoSourceConfig* config);
     bool SourceRunning() const;
 
     // Test seam: one device tick now, on the calling thread.
@@ -177,13 +177,13 @@ private:
     void _OnJoined(uint64_t generation, bool again);
     void _OnRefused(uint64_t generation, int reasonCode);
     void _OnInterrupted(uint64_t generation);
-    void _OnMemberJoined(uint64_t generation, const SMember& member);
-    void _OnMemberUpdated(uint64_t generation, const SMember& before, const SMember& now);
-    void _OnMemberLeft(uint64_t generation, const SMember& member, bool dropped);
-    void _OnTrackData(uint64_t generation, const SAccount& sender, const std::string& track,
+    void _OnMemberJoined(uint64_t generation, const Member& member);
+    void _OnMemberUpdated(uint64_t generation, const Member& before, const Member& now);
+    void _OnMemberLeft(uint64_t generation, const Member& member, bool dropped);
+    void _OnTrackData(uint64_t generation, const Account& sender, const std::string& track,
                       const std::string& payload);
-    void _OnAudioLevel(uint64_t generation, const SAccount& sender, const std::string& payload);
-    void _OnDecoded(const std::string& stream, const SDecodedFrame& frame);
+    void _OnAudioLevel(uint64_t generation, const Account& sender, const std::string& payload);
+    void _OnDecoded(const std::string& stream, const DecodedFrame& frame);
     void _Schedule(uint64_t dueMs, std::shared_ptr<std::function<uint64_t()>> tick, uint64_t generation);
     void _CheckDevices();
     uint64_t _LevelTick();
@@ -200,7 +200,7 @@ private:
     uint64_t m_roomGeneration = 0;
     std::shared_ptr<CRoomRelay> m_relay;  // the current room
     bool m_up = false;
-    std::map<std::string, SMember> m_members;
+    std::map<std::string, Member> m_members;
     std::map<std::string, std::string> m_attributes;
     std::map<std::string, std::string> m_tracks;               // published, with their extra
     std::map<std::string, WantedTrack> m_wanted;               // by stream key

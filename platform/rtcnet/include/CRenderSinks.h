@@ -14,7 +14,7 @@
 
 namespace KesRtcNet {
 
-struct SRenderRecord {
+struct RenderRecord {
     uint64_t frames = 0;
     int width = 0;
     int height = 0;
@@ -27,11 +27,11 @@ class CRenderSinks {
 public:
     static CRenderSinks& Instance();
 
-    void Render(const void* view, const SDecodedFrame& frame);
-    SRenderRecord Get(const void* view) const;
+    void Render(const void* view, const DecodedFrame& frame);
+    RenderRecord Get(const void* view) const;
     void Clear(const void* view);
     // Waits (real time) until `done` holds for the view's record.
-    bool WaitFor(const void* view, const std::function<bool(const SRenderRecord&)>& done,
+    bool WaitFor(const void* view, const std::function<bool(const RenderRecord&)>& done,
                  int seconds = 10) const;
 
     // Frames dropped by receivers (bad header, cut JPEG, sizes that
@@ -44,7 +44,7 @@ public:
 private:
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
-    std::map<const void*, SRenderRecord> m_records;
+    std::map<const void*, RenderRecord> m_records;
     uint64_t m_badFrames = 0;
 };
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "CClient.h"
-#include "SMember.h"
+#include "Member.h"
 
 namespace KesRtcNet {
 
@@ -25,22 +25,22 @@ public:
     virtual void OnRoomJoined(bool again) { (void)again; }
     virtual void OnRoomRefused(int reasonCode) { (void)reasonCode; }
     virtual void OnRoomInterrupted() {}
-    virtual void OnMemberJoined(const SMember& member) { (void)member; }
-    virtual void OnMemberUpdated(const SMember& before, const SMember& now) { (void)before, (void)now; }
-    virtual void OnMemberLeft(const SMember& member, bool dropped) { (void)member, (void)dropped; }
+    virtual void OnMemberJoined(const Member& member) { (void)member; }
+    virtual void OnMemberUpdated(const Member& before, const Member& now) { (void)before, (void)now; }
+    virtual void OnMemberLeft(const Member& member, bool dropped) { (void)member, (void)dropped; }
     // Own echo included.
-    virtual void OnRoomMessage(const SAccount& sender, const std::string& text) { (void)sender, (void)text; }
-    virtual void OnTrackData(const SAccount& sender, const std::string& track, const std::string& payload) {
+    virtual void OnRoomMessage(const Account& sender, const std::string& text) { (void)sender, (void)text; }
+    virtual void OnTrackData(const Account& sender, const std::string& track, const std::string& payload) {
         (void)sender, (void)track, (void)payload;
     }
-    virtual void OnAudioLevel(const SAccount& sender, const std::string& payload) {
+    virtual void OnAudioLevel(const Account& sender, const std::string& payload) {
         (void)sender, (void)payload;
     }
 };
 
 class CRoom : public IClientEvents {
 public:
-    CRoom(SAccount self, std::string password, std::string room, IRoomEvents* events);
+    CRoom(Account self, std::string password, std::string room, IRoomEvents* events);
     ~CRoom() override;
     CRoom(const CRoom&) = delete;
     CRoom& operator=(const CRoom&) = delete;
@@ -62,9 +62,9 @@ public:
     // Receive (or stop receiving) one member's track.
     void WantTrack(const std::string& userName, const std::string& track, bool want);
 
-    std::vector<SMember> Members() const;  // online members other than self
+    std::vector<Member> Members() const;  // online members other than self
     bool IsJoined() const;
-    const SAccount& Self() const { return m_self; }
+    const Account& Self() const { return m_self; }
     const std::string& Name() const { return m_room; }
     CClient& Client() { return *m_client; }
 
@@ -76,19 +76,19 @@ private:
     void _OnPresence(const std::string& sender, const std::string& payload);
     void _PublishRecord();
 
-    SAccount m_self;
+    Account m_self;
     std::string m_userName;
     std::string m_room;
     IRoomEvents* m_events;
     std::unique_ptr<CClient> m_client;
 
     mutable std::mutex m_lock;
-    SMember m_record;
+    Member m_record;
     std::string m_marker;
     bool m_joined = false;
     bool m_everJoined = false;
-    std::map<std::string, SMember> m_members;  // by user name, self excluded
-    std::set<std::string> m_seen;              // records seen since the last (re)connect
+    std::map<std::string, Member> m_members;  // by user name, self excluded
+    std::set<std::string> m_seen;             // records seen since the last (re)connect
 };
 
 }  // namespace KesRtcNet

@@ -21,7 +21,7 @@ namespace KesRtcNet {
 
 class CVideoReceiver {
 public:
-    using FrameCallback = std::function<void(const std::string& stream, const SDecodedFrame& frame)>;
+    using FrameCallback = std::function<void(const std::string& stream, const DecodedFrame& frame)>;
     // The pictures one stream may hold while the callback is busy.
     static constexpr int kFramesPerStream = 8;
 
@@ -43,8 +43,8 @@ private:
     FrameCallback m_callback;
     std::mutex m_lock;
     std::condition_variable m_changed;
-    std::deque<std::pair<std::string, SDecodedFrame>> m_pending;  // stream, picture
-    std::map<std::string, int> m_queued;                          // frames waiting per stream
+    std::deque<std::pair<std::string, DecodedFrame>> m_pending;  // stream, picture
+    std::map<std::string, int> m_queued;                         // frames waiting per stream
     bool m_stop = false;
     std::thread m_thread;
 };

@@ -15,17 +15,17 @@
 
 namespace KesRtcNet {
 
-struct STrackSize {
+struct TrackSize {
     std::string track;
     int width = 0;
     int height = 0;
 };
 
-struct SVideoSourceConfig {
+struct VideoSourceConfig {
     EVideoKind kind = VIDEO_KIND_CAMERA;
     uint32_t sourceId = 0;
     int fps = 15;
-    std::vector<STrackSize> tracks;
+    std::vector<TrackSize> tracks;
     // Screen: the desktop's rectangle.
     int left = 0, top = 0, width = 0, height = 0;
     // File: the JPEG's bytes, sent as they are on every track.
@@ -39,17 +39,17 @@ public:
     // `send` gets each encoded frame; `local` (may be empty) the first
     // track's frame as the local preview shows it.
     using SendFunction = std::function<void(const std::string& track, const std::string& frame)>;
-    using LocalFunction = std::function<void(const SDecodedFrame& frame)>;
+    using LocalFunction = std::function<void(const DecodedFrame& frame)>;
 
     CVideoSender(SendFunction send, LocalFunction local);
     ~CVideoSender();
     CVideoSender(const CVideoSender&) = delete;
     CVideoSender& operator=(const CVideoSender&) = delete;
 
-    void Start(const SVideoSourceConfig& config);  // or replace the running source
+    void Start(const VideoSourceConfig& config);  // or replace the running source
     void Stop();
     bool IsRunning() const;
-    SVideoSourceConfig Config() const;
+    VideoSourceConfig Config() const;
 
 private:
     void _Run();
@@ -58,7 +58,7 @@ private:
     LocalFunction m_local;
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
-    SVideoSourceConfig m_config;
+    VideoSourceConfig m_config;
     bool m_running = false;
     bool m_quit = false;
     uint32_t m_generation = 0;

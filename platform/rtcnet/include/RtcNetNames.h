@@ -34,7 +34,7 @@ bool Decode(const std::string& level, std::string& id);
 
 // One participant of one service: the broker account is
 // "<service>.<app>.<account>", each part encoded.
-struct SAccount {
+struct Account {
     char service = kServiceAgoraRtc;
     std::string app;
     std::string account;
@@ -43,17 +43,17 @@ struct SAccount {
     // "<service>.<app>": the second level of every topic of the service.
     std::string ServiceLevel() const;
     // Parses a sender level; false when it is not one of this form.
-    static bool FromUserName(const std::string& userName, SAccount& account);
+    static bool FromUserName(const std::string& userName, Account& account);
 };
 
 // kes/<service>.<app>/r.<room>/<kind>/<sender>[/<track>]
-std::string RoomTopic(const SAccount& self, const std::string& room, char kind, const std::string& sender,
+std::string RoomTopic(const Account& self, const std::string& room, char kind, const std::string& sender,
                       const std::string& track = std::string());
 // kes/<service>.<app>/r.<room>/<kind>/+ (and /+ more for tracks)
-std::string RoomFilter(const SAccount& self, const std::string& room, char kind, bool withTrack = false);
+std::string RoomFilter(const Account& self, const std::string& room, char kind, bool withTrack = false);
 // kes/<service>.<app>/u.<peer>/<kind>/<sender>: the peer scope of an
 // account (peer messages, the login marker).
-std::string PeerTopic(const SAccount& self, const std::string& peer, char kind, const std::string& sender);
+std::string PeerTopic(const Account& self, const std::string& peer, char kind, const std::string& sender);
 // kes/_ctl/u.<user>/c/kes-admin: commands to every connection of a user.
 std::string ControlTopic(const std::string& userName);
 // Splits a topic into its levels.

@@ -213,7 +213,7 @@ bool CRtcNetBroker::_Launch() {
 bool CRtcNetBroker::_WaitReady() {
     // Ready only after a first CONNACK: a SIGTERM sent before mosquitto set
     // up its handlers could be lost.
-    SClientConfig config;
+    ClientConfig config;
     config.userName = kAdminUser;
     config.password = m_adminPassword;
     config.address = Address();
@@ -301,7 +301,7 @@ bool CRtcNetBroker::AddAccount(const std::string& userName, const std::string& p
     // added once a login with it is accepted.
     uint64_t deadline = KesClock::NowMs() + kReadyWaitMs;
     while (KesClock::NowMs() < deadline) {
-        SClientConfig config;
+        ClientConfig config;
         config.userName = userName;
         config.password = password;
         config.address = Address();

@@ -9,11 +9,11 @@ namespace KesZego {
 
 namespace {
 
-KesRtcNet::SPicture Scale(const KesRtcNet::SPicture& source, int width, int height) {
+KesRtcNet::Picture Scale(const KesRtcNet::Picture& source, int width, int height) {
     if (width == source.width && height == source.height) {
         return source;
     }
-    KesRtcNet::SPicture target;
+    KesRtcNet::Picture target;
     target.width = width;
     target.height = height;
     target.rgb.resize(static_cast<size_t>(width) * height * 3);
@@ -75,13 +75,13 @@ void CAuxChannel::StopDevice() {
     });
 }
 
-void CAuxChannel::OnFrame(KesRtcNet::SPicture picture) {
+void CAuxChannel::OnFrame(KesRtcNet::Picture picture) {
     std::string stream;
     int width, height;
     uint32_t sourceId, sequence;
     {
         std::lock_guard<std::mutex> guard(m_sdk.m_lock);
-        CLiveRoomSdk::SChannel& aux = m_sdk.m_channels[1];
+        CLiveRoomSdk::Channel& aux = m_sdk.m_channels[1];
         if (!aux.publishing || !m_sdk.m_inRoom) {
             return;
         }
@@ -91,7 +91,7 @@ void CAuxChannel::OnFrame(KesRtcNet::SPicture picture) {
         sourceId = m_sdk.m_sourceId;
         sequence = ++m_sequence;
     }
-    KesRtcNet::SPicture scaled = Scale(picture, width, height);
+    KesRtcNet::Picture scaled = Scale(picture, width, height);
     // The publisher's id goes into the picture, as with the camera.
     KesRtcNet::DrawBlockCode(scaled, sourceId, KesRtcNet::VIDEO_KIND_SCREEN);
     std::string frame = KesRtcNet::EncodeFrame(scaled, sourceId, KesRtcNet::VIDEO_KIND_SCREEN, sequence);

@@ -21,7 +21,7 @@ public:
     void StartDevice();
     void StopDevice();
     // A frame from the device, on the device's thread.
-    void OnFrame(KesRtcNet::SPicture picture);
+    void OnFrame(KesRtcNet::Picture picture);
 
 private:
     CLiveRoomSdk& m_sdk;

@@ -17,7 +17,7 @@ uint8_t Clamp(int value) {
 // The picture of a frame whose layout agrees with its length; false (and
 // nothing read) otherwise.
 bool ToPicture(const char* data, int length, const AVE::VideoCaptureFormat& format,
-               KesRtcNet::SPicture& picture) {
+               KesRtcNet::Picture& picture) {
     int width = format.width, height = format.height;
     if (data == nullptr || length <= 0 || width <= 0 || height <= 0 || width > 8192 || height > 8192) {
         return false;
@@ -101,7 +101,7 @@ void CAuxClient::OnIncomingCapturedData(const char* data, int length, const AVE:
         m_sdk->Log("aux frame after the client's release dropped");
         return;
     }
-    KesRtcNet::SPicture picture;
+    KesRtcNet::Picture picture;
     if (!ToPicture(data, length, format, picture)) {
         KesRtcNet::CRenderSinks::Instance().CountBadFrame();
         m_sdk->Log("aux frame %dx%d format %d with %d bytes disagrees with its layout: dropped", format.width,

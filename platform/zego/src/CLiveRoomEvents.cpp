@@ -9,7 +9,7 @@
 
 namespace KesZego {
 
-using KesRtcNet::SMember;
+using KesRtcNet::Member;
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr int kMicLevel = 50;
 
 CLiveRoomEvents::CLiveRoomEvents(CLiveRoomSdk& sdk) : m_sdk(sdk) {}
 
-void CLiveRoomEvents::_EmitStreams(LIVEROOM::ZegoStreamUpdateType type, std::vector<SStream> streams) {
+void CLiveRoomEvents::_EmitStreams(LIVEROOM::ZegoStreamUpdateType type, std::vector<Stream> streams) {
     if (streams.empty()) {
         return;
     }
@@ -33,7 +33,7 @@ void CLiveRoomEvents::_EmitStreams(LIVEROOM::ZegoStreamUpdateType type, std::vec
             return;
         }
         std::vector<LIVEROOM::ZegoStreamInfo> infos;
-        for (const SStream& stream : streams) {
+        for (const Stream& stream : streams) {
             infos.push_back({stream.userId.c_str(), stream.userName.c_str(), stream.streamId.c_str(),
                              stream.extra.c_str()});
         }
@@ -65,7 +65,7 @@ void CLiveRoomEvents::OnJoined(bool) {
         });
         return;
     }
-    std::vector<SStream> streams;
+    std::vector<Stream> streams;
     for (const auto& [user, member] : m_sdk.m_members) {
         for (const auto& [stream, extra] : member.tracks) {
             streams.push_back({member.account.account, member.name, stream, extra});
@@ -79,7 +79,7 @@ void CLiveRoomEvents::OnJoined(bool) {
             return;
         }
         std::vector<LIVEROOM::ZegoStreamInfo> infos;
-        for (const SStream& stream : streams) {
+        for (const Stream& stream : streams) {
             infos.push_back({stream.userId.c_str(), stream.userName.c_str(), stream.streamId.c_str(),
                              stream.extra.c_str()});
         }
@@ -135,8 +135,8 @@ void CLiveRoomEvents::OnInterrupted() {
 // first keeps it while he publishes it, and another member advertising the
 // same id is not taken for its publisher. The record kept for a member holds
 // only the streams that are his.
-SMember CLiveRoomEvents::_OwnTracksLocked(const SMember& member, const SMember* before) {
-    SMember own = member;
+Member CLiveRoomEvents::_OwnTracksLocked(const Member& member, const Member* before) {
+    Member own = member;
     for (auto track = own.tracks.begin(); track != own.tracks.end();) {
         bool taken = false;
         for (const auto& [user, other] : m_sdk.m_members) {
@@ -158,16 +158,16 @@ SMember CLiveRoomEvents::_OwnTracksLocked(const SMember& member, const SMember* 
     return own;
 }
 
-void CLiveRoomEvents::OnMemberJoined(const SMember& joined) {
+void CLiveRoomEvents::OnMemberJoined(const Member& joined) {
     std::lock_guard<std::mutex> guard(m_sdk.m_lock);
     if (!m_sdk.m_inRoom) {
         return;
     }
-    const SMember member = _OwnTracksLocked(joined, nullptr);
+    const Member member = _OwnTracksLocked(joined, nullptr);
     m_sdk.m_members[member.userName] = member;
     m_sdk._UpdateSubscriptionsLocked();
     if (m_sdk.m_everUp) {
-        std::vector<SStream> added;
+        std::vector<Stream> added;
         for (const auto& [stream, extra] : member.tracks) {
             added.push_back({member.account.account, member.name, stream, extra});
         }
@@ -175,18 +175,18 @@ void CLiveRoomEvents::OnMemberJoined(const SMember& joined) {
     }
 }
 
-void CLiveRoomEvents::OnMemberUpdated(const SMember& before, const SMember& updated) {
+void CLiveRoomEvents::OnMemberUpdated(const Member& before, const Member& updated) {
     std::lock_guard<std::mutex> guard(m_sdk.m_lock);
     if (!m_sdk.m_inRoom) {
         return;
     }
-    KesRtcNet::SMember known = m_sdk.m_members.count(updated.userName) ? m_sdk.m_members[updated.userName]
-                                                                       : _OwnTracksLocked(before, &before);
-    const SMember now = _OwnTracksLocked(updated, &before);
+    KesRtcNet::Member known = m_sdk.m_members.count(updated.userName) ? m_sdk.m_members[updated.userName]
+                                                                      : _OwnTracksLocked(before, &before);
+    const Member now = _OwnTracksLocked(updated, &before);
     m_sdk.m_members[now.userName] = now;
     m_sdk._UpdateSubscriptionsLocked();
     if (m_sdk.m_everUp) {
-        std::vector<SStream> added, deleted;
+        std::vector<Stream> added, deleted;
         for (const auto& [stream, extra] : now.tracks) {
             if (known.tracks.count(stream) == 0) {
                 added.push_back({now.account.account, now.name, stream, extra});
@@ -200,7 +200,7 @@ void CLiveRoomEvents::OnMemberUpdated(const SMember& before, const SMember& upda
         _EmitStreams(LIVEROOM::StreamDeleted, deleted);
         _EmitStreams(LIVEROOM::StreamAdded, added);
     }
-    auto muted = [](const SMember& member, const char* key) {
+    auto muted = [](const Member& member, const char* key) {
         auto found = member.attributes.find(key);
         return found != member.attributes.end() && found->second == "muted";
     };
@@ -230,14 +230,14 @@ void CLiveRoomEvents::OnMemberUpdated(const SMember& before, const SMember& upda
     });
 }
 
-void CLiveRoomEvents::OnMemberLeft(const SMember& member, bool dropped) {
+void CLiveRoomEvents::OnMemberLeft(const Member& member, bool dropped) {
     std::lock_guard<std::mutex> guard(m_sdk.m_lock);
     auto found = m_sdk.m_members.find(member.userName);
     if (!m_sdk.m_inRoom || found == m_sdk.m_members.end()) {
         return;
     }
     // The record that says "offline" carries no tracks: the ones known end.
-    std::vector<SStream> deleted;
+    std::vector<Stream> deleted;
     for (const auto& [stream, extra] : found->second.tracks) {
         deleted.push_back({found->second.account.account, found->second.name, stream, extra});
     }
@@ -250,12 +250,12 @@ void CLiveRoomEvents::OnMemberLeft(const SMember& member, bool dropped) {
 }
 
 void CLiveRoomEvents::OnQualityTick() {
-    struct SReport {
+    struct Report {
         std::string stream;
         bool publish;
         double fps, kbps;
     };
-    std::vector<SReport> reports;
+    std::vector<Report> reports;
     // The participant outlives its ticks, which call here.
     KesRtcNet::CMediaParticipant* participant;
     {
@@ -267,7 +267,7 @@ void CLiveRoomEvents::OnQualityTick() {
         std::map<std::string, uint64_t> received = participant->TakeReceivedBytes();
         if (m_sdk.m_inRoom && m_sdk.m_roomUp) {
             double seconds = kQualityMs / 1000.0;
-            for (SChannel& channel : m_sdk.m_channels) {
+            for (Channel& channel : m_sdk.m_channels) {
                 if (channel.publishing) {
                     reports.push_back({channel.stream, true, channel.sentFrames / seconds,
                                        channel.sentBytes * 8 / 1000.0 / seconds});
@@ -290,7 +290,7 @@ void CLiveRoomEvents::OnQualityTick() {
         LIVEROOM::ILivePublisherCallback* publisher = CLiveRoomSdk::Instance().m_publisher;
         LIVEROOM::ILivePlayerCallback* player = CLiveRoomSdk::Instance().m_player;
         guard.unlock();
-        for (const SReport& report : reports) {
+        for (const Report& report : reports) {
             if (report.publish && publisher != nullptr) {
                 publisher->OnPublishQualityUpdate(report.stream.c_str(), quality, report.fps, report.kbps);
             } else if (!report.publish && player != nullptr) {
@@ -369,7 +369,7 @@ void CLiveRoomEvents::OnDevicesChanged(const std::vector<KesRtcNet::DeviceChange
     });
 }
 
-void CLiveRoomEvents::OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame) {
+void CLiveRoomEvents::OnRemoteFrame(const std::string& stream, const KesRtcNet::DecodedFrame& frame) {
     m_sdk.OnRemoteFrame(stream, frame);
 }
 
@@ -377,7 +377,7 @@ void CLiveRoomEvents::OnSourceFrame(const std::string& track, const std::string&
     m_sdk.OnSourceFrame(track, frame);
 }
 
-void CLiveRoomEvents::OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) {
+void CLiveRoomEvents::OnLocalFrame(const KesRtcNet::DecodedFrame& frame) {
     m_sdk.OnLocalFrame(frame);
 }
 

@@ -23,23 +23,23 @@ public:
     void OnJoined(bool again) override;
     void OnRefused(int reasonCode) override;
     void OnInterrupted() override;
-    void OnMemberJoined(const KesRtcNet::SMember& member) override;
-    void OnMemberUpdated(const KesRtcNet::SMember& before, const KesRtcNet::SMember& now) override;
-    void OnMemberLeft(const KesRtcNet::SMember& member, bool dropped) override;
-    void OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame) override;
+    void OnMemberJoined(const KesRtcNet::Member& member) override;
+    void OnMemberUpdated(const KesRtcNet::Member& before, const KesRtcNet::Member& now) override;
+    void OnMemberLeft(const KesRtcNet::Member& member, bool dropped) override;
+    void OnRemoteFrame(const std::string& stream, const KesRtcNet::DecodedFrame& frame) override;
     void OnSourceFrame(const std::string& track, const std::string& frame) override;
-    void OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) override;
+    void OnLocalFrame(const KesRtcNet::DecodedFrame& frame) override;
     void OnDevicesChanged(const std::vector<KesRtcNet::DeviceChange>& changes) override;
     int OnLevelTick() override;
     void OnQualityTick() override;
 
 private:
-    using SStream = CLiveRoomSdk::SStream;
-    using SChannel = CLiveRoomSdk::SChannel;
-    using SPlay = CLiveRoomSdk::SPlay;
+    using Stream = CLiveRoomSdk::Stream;
+    using Channel = CLiveRoomSdk::Channel;
+    using Play = CLiveRoomSdk::Play;
 
-    void _EmitStreams(LIVEROOM::ZegoStreamUpdateType type, std::vector<SStream> streams);
-    KesRtcNet::SMember _OwnTracksLocked(const KesRtcNet::SMember& member, const KesRtcNet::SMember* before);
+    void _EmitStreams(LIVEROOM::ZegoStreamUpdateType type, std::vector<Stream> streams);
+    KesRtcNet::Member _OwnTracksLocked(const KesRtcNet::Member& member, const KesRtcNet::Member* before);
 
     CLiveRoomSdk& m_sdk;
 };

@@ -16,7 +16,7 @@
 
 namespace KesZego {
 
-using KesRtcNet::SMember;
+using KesRtcNet::Member;
 
 namespace {
 
@@ -186,8 +186,8 @@ bool CLiveRoomSdk::UnInitSDK() {
         m_levelCallback = nullptr;
         m_levelMonitor = false;
         m_plays.clear();
-        for (SChannel& channel : m_channels) {
-            channel = SChannel();
+        for (Channel& channel : m_channels) {
+            channel = Channel();
         }
         m_cameraEnabled = true;
         m_micEnabled = true;
@@ -258,7 +258,7 @@ bool CLiveRoomSdk::SetSoundLevelMonitor(bool on) {
 }
 
 std::string CLiveRoomSdk::_UserNameLocked() const {
-    return KesRtcNet::SAccount{KesRtcNet::kServiceZego, std::to_string(m_appId), m_userId}.UserName();
+    return KesRtcNet::Account{KesRtcNet::kServiceZego, std::to_string(m_appId), m_userId}.UserName();
 }
 
 // ---- room -----------------------------------------------------------------------
@@ -281,7 +281,7 @@ bool CLiveRoomSdk::LoginRoom(const char* roomId, int role, const char* roomName)
         m_everUp = false;
         m_members.clear();
         if (!m_participant->Open(
-                KesRtcNet::SAccount{KesRtcNet::kServiceZego, std::to_string(m_appId), m_userId}, m_password,
+                KesRtcNet::Account{KesRtcNet::kServiceZego, std::to_string(m_appId), m_userId}, m_password,
                 m_roomId)) {
             return false;  // the last room is still being left
         }
@@ -335,7 +335,7 @@ void CLiveRoomSdk::_UpdateTracksLocked() {
     if (!m_inRoom) {
         return;
     }
-    for (const SChannel& channel : m_channels) {
+    for (const Channel& channel : m_channels) {
         if (!channel.stream.empty()) {
             m_participant->SetTrack(channel.stream, channel.extra, channel.publishing);
         }
@@ -346,10 +346,10 @@ void CLiveRoomSdk::_UpdateVideoLocked() {
     if (!m_participant) {
         return;
     }
-    const SChannel& main = m_channels[0];
+    const Channel& main = m_channels[0];
     bool want = m_cameraEnabled && (main.preview || main.publishing);
     bool run = false;
-    KesRtcNet::SVideoSourceConfig config;
+    KesRtcNet::VideoSourceConfig config;
     if (want) {
         MachineFacts::Devices devices = MachineFacts::ReadDevices();
         const MachineFacts::Device* camera = FindDevice(devices.cameras, m_cameraId);
@@ -375,7 +375,7 @@ void CLiveRoomSdk::OnSourceFrame(const std::string& track, const std::string& fr
     KesRtcNet::CMediaParticipant* participant;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        SChannel& main = m_channels[0];
+        Channel& main = m_channels[0];
         if (!m_inRoom || track.empty() || !main.publishing || main.muted || track != main.stream) {
             return;
         }
@@ -387,7 +387,7 @@ void CLiveRoomSdk::OnSourceFrame(const std::string& track, const std::string& fr
     participant->SendTrackData(track, frame.data(), frame.size());
 }
 
-void CLiveRoomSdk::OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) {
+void CLiveRoomSdk::OnLocalFrame(const KesRtcNet::DecodedFrame& frame) {
     void* view = nullptr;
     bool first = false;
     {
@@ -445,7 +445,7 @@ bool CLiveRoomSdk::SetVideoFormat(int channel, int bitrate, int fps, int capture
         return false;
     }
     std::lock_guard<std::mutex> guard(m_lock);
-    SChannel& target = m_channels[channel];
+    Channel& target = m_channels[channel];
     if (bitrate > 0) {
         target.bitrate = bitrate;
     }
@@ -472,7 +472,7 @@ bool CLiveRoomSdk::StartPublishing(const char* streamId, int channel) {
         if (!m_initialized) {
             return false;
         }
-        SChannel& target = m_channels[channel];
+        Channel& target = m_channels[channel];
         if (target.publishing && target.stream != streamId && m_inRoom) {
             m_participant->SetTrack(target.stream, std::string(), false);
         }
@@ -496,7 +496,7 @@ bool CLiveRoomSdk::StopPublishing(int channel) {
     bool stopAux = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        SChannel& target = m_channels[channel];
+        Channel& target = m_channels[channel];
         if (!target.publishing) {
             return true;
         }
@@ -661,7 +661,7 @@ bool CLiveRoomSdk::StartPlaying(const char* streamId, void* view) {
     if (!m_initialized) {
         return false;
     }
-    SPlay& play = m_plays[streamId];
+    Play& play = m_plays[streamId];
     play.view = view;
     play.firstRendered = false;
     _UpdateSubscriptionsLocked();
@@ -701,7 +701,7 @@ bool CLiveRoomSdk::SetViewMode(int mode, const char* streamId) {
     return true;
 }
 
-void CLiveRoomSdk::OnAuxFrame(KesRtcNet::SPicture picture) {
+void CLiveRoomSdk::OnAuxFrame(KesRtcNet::Picture picture) {
     m_aux.OnFrame(std::move(picture));
 }
 
@@ -711,7 +711,7 @@ void CLiveRoomSdk::SetPreviewViewMode(int mode, int channel) {
         m_channels[channel].previewView, mode == 0 ? KesVideo::VIDEO_SCALE_FIT : KesVideo::VIDEO_SCALE_CROP);
 }
 
-void CLiveRoomSdk::OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame) {
+void CLiveRoomSdk::OnRemoteFrame(const std::string& stream, const KesRtcNet::DecodedFrame& frame) {
     void* view = nullptr;
     bool first = false;
     {

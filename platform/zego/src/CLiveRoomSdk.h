@@ -76,13 +76,13 @@ public:
     bool SetCaptureFactory(AVE::VideoCaptureFactory* factory, int channel);
 
     // From the auxiliary client, on the capture device's thread.
-    void OnAuxFrame(KesRtcNet::SPicture picture);
+    void OnAuxFrame(KesRtcNet::Picture picture);
 
 private:
     CLiveRoomSdk();
     ~CLiveRoomSdk();
 
-    struct SChannel {
+    struct Channel {
         std::string stream;
         std::string extra;
         bool publishing = false;
@@ -94,13 +94,13 @@ private:
         int encodeWidth = 640, encodeHeight = 360;
         uint64_t sentFrames = 0, sentBytes = 0;  // since the last quality report
     };
-    struct SPlay {
+    struct Play {
         void* view = nullptr;
         std::string publisher;  // user name whose track is received, empty: none yet
         bool firstRendered = false;
         uint64_t frames = 0;  // since the last quality report
     };
-    struct SStream {
+    struct Stream {
         std::string userId, userName, streamId, extra;
     };
 
@@ -109,9 +109,9 @@ private:
 
     // The video paths: remote frames on the media thread, the own frames on
     // the source thread.
-    void OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame);
+    void OnRemoteFrame(const std::string& stream, const KesRtcNet::DecodedFrame& frame);
     void OnSourceFrame(const std::string& track, const std::string& frame);
-    void OnLocalFrame(const KesRtcNet::SDecodedFrame& frame);
+    void OnLocalFrame(const KesRtcNet::DecodedFrame& frame);
 
     template <typename F>
     void _Emit(F call);
@@ -152,16 +152,16 @@ private:
     std::string m_roomId;
     bool m_roomUp = false;
     bool m_everUp = false;
-    std::map<std::string, KesRtcNet::SMember> m_members;  // by user name, online only
+    std::map<std::string, KesRtcNet::Member> m_members;  // by user name, online only
 
     // Media.
-    SChannel m_channels[2];
+    Channel m_channels[2];
     bool m_cameraEnabled = true;
     bool m_micEnabled = true;
     bool m_loopback = false;
     bool m_mixPlayout = false;
     bool m_firstLocalFrame = false;
-    std::map<std::string, SPlay> m_plays;  // by stream id
+    std::map<std::string, Play> m_plays;  // by stream id
     std::string m_cameraId, m_microphoneId, m_speakerId;
     bool m_micMuted = false, m_speakerMuted = false;
 

@@ -159,7 +159,7 @@ private:
         while (true) {
             RECT rect = _Target();
             int width = rect.right - rect.left, height = rect.bottom - rect.top;
-            KesRtcNet::SPicture picture =
+            KesRtcNet::Picture picture =
                 KesRtcNet::DrawScreenPicture(width, height, rect.left, rect.top, width, height, 0);
             ZegoScreenCaptureVideoCaptureFormat format;
             memset(&format, 0, sizeof(format));
@@ -192,7 +192,7 @@ private:
         }
     }
 
-    static void _Convert(const KesRtcNet::SPicture& picture, ZegoScreenCaptureVideoCaptureFormat& format,
+    static void _Convert(const KesRtcNet::Picture& picture, ZegoScreenCaptureVideoCaptureFormat& format,
                          std::vector<char>& buffer) {
         int width = picture.width, height = picture.height;
         if (format.video_pixel_format == 4) {

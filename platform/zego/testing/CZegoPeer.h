@@ -18,7 +18,7 @@ class CZegoPeer : public KesRtcNet::IRoomEvents {
 public:
     CZegoPeer(unsigned int appId, const std::string& userId, const std::string& password,
               const std::string& room)
-        : m_room(KesRtcNet::SAccount{KesRtcNet::kServiceZego, std::to_string(appId), userId}, password, room,
+        : m_room(KesRtcNet::Account{KesRtcNet::kServiceZego, std::to_string(appId), userId}, password, room,
                  this),
           m_sourceId(static_cast<uint32_t>(std::stoul(userId))) {}
     ~CZegoPeer() override {
@@ -32,7 +32,7 @@ public:
     KesRtcNet::CRoom& Room() { return m_room; }
     // One camera picture of the given size on a stream.
     bool SendCamera(const std::string& stream, int width, int height) {
-        KesRtcNet::SPicture picture = KesRtcNet::DrawCameraPicture(width, height, m_sourceId, ++m_sequence);
+        KesRtcNet::Picture picture = KesRtcNet::DrawCameraPicture(width, height, m_sourceId, ++m_sequence);
         std::string frame =
             KesRtcNet::EncodeFrame(picture, m_sourceId, KesRtcNet::VIDEO_KIND_CAMERA, m_sequence);
         return m_room.SendTrackData(stream, frame.data(), frame.size());
@@ -46,7 +46,7 @@ public:
             std::unique_lock<std::mutex> guard(m_lock);
             while (m_sending) {
                 guard.unlock();
-                KesRtcNet::SPicture picture =
+                KesRtcNet::Picture picture =
                     kind == KesRtcNet::VIDEO_KIND_SCREEN
                         ? KesRtcNet::DrawScreenPicture(width, height, 0, 0, width, height, m_sourceId)
                         : KesRtcNet::DrawCameraPicture(width, height, m_sourceId, m_sequence);
@@ -91,7 +91,7 @@ public:
         return Wait(
             [&] {
                 std::string now = "<none>";
-                for (const KesRtcNet::SMember& member : m_room.Members()) {
+                for (const KesRtcNet::Member& member : m_room.Members()) {
                     auto found = member.tracks.find(stream);
                     if (member.account.account == userId && found != member.tracks.end()) {
                         now = found->second;
@@ -103,9 +103,9 @@ public:
     }
 
 private:
-    void OnMemberJoined(const KesRtcNet::SMember&) override { _Changed(); }
-    void OnMemberUpdated(const KesRtcNet::SMember&, const KesRtcNet::SMember&) override { _Changed(); }
-    void OnMemberLeft(const KesRtcNet::SMember&, bool) override { _Changed(); }
+    void OnMemberJoined(const KesRtcNet::Member&) override { _Changed(); }
+    void OnMemberUpdated(const KesRtcNet::Member&, const KesRtcNet::Member&) override { _Changed(); }
+    void OnMemberLeft(const KesRtcNet::Member&, bool) override { _Changed(); }
     void _Changed() {
         std::lock_guard<std::mutex> guard(m_lock);
         m_changed.notify_all();
@@ -115,9 +115,9 @@ private:
         m_joined = true;
         m_changed.notify_all();
     }
-    void OnTrackData(const KesRtcNet::SAccount&, const std::string& track,
+    void OnTrackData(const KesRtcNet::Account&, const std::string& track,
                      const std::string& payload) override {
-        KesRtcNet::SDecodedFrame frame;
+        KesRtcNet::DecodedFrame frame;
         if (!KesRtcNet::DecodeFrame(payload, frame)) {
             return;
         }
@@ -139,5 +139,5 @@ private:
     bool m_joined = false;
     bool m_sending = false;
     std::thread m_sender;
-    std::map<std::string, KesRtcNet::SDecodedFrame> m_frames;
+    std::map<std::string, KesRtcNet::DecodedFrame> m_frames;
 };

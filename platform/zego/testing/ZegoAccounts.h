@@ -9,7 +9,7 @@
 #include "RtcNetNames.h"
 
 inline std::string ZegoUserName(unsigned int appId, const std::string& userId) {
-    return KesRtcNet::SAccount{KesRtcNet::kServiceZego, std::to_string(appId), userId}.UserName();
+    return KesRtcNet::Account{KesRtcNet::kServiceZego, std::to_string(appId), userId}.UserName();
 }
 
 // The password of a ZEGO account: the app sign's bytes as lower-case hex.

@@ -76,7 +76,7 @@ public:
 
         // The lesson service; a test may answer the speech configuration
         // itself for a while.
-        kestest::SLessonServiceOptions options;
+        kestest::LessonServiceOptions options;
         options.speechConfig = speechConfig;
         options.faceConfig = faceConfig;
         service.reset(
@@ -128,7 +128,7 @@ public:
         login->WaitClientFacts();
         configFile = root->Path().string() + "/config.dat";
         login->GetConfig()->LoadFile(KesWin32::Utf8ToWide(configFile));
-        for (const kestest::SLessonParticipant& who : service->Participants()) {
+        for (const kestest::LessonParticipant& who : service->Participants()) {
             if (who.role == "student1") {
                 student = who;
             }
@@ -163,7 +163,7 @@ public:
     std::unique_ptr<kestest::CLoopbackHttpServer> http;
     std::unique_ptr<KesRtcNet::CRtcNetBroker> broker;
     SOUI::SApplication* app = nullptr;
-    kestest::SLessonParticipant student;
+    kestest::LessonParticipant student;
     std::string configFile;
     std::string speechConfig, faceConfig;
 

@@ -15,7 +15,7 @@ bool Loop(const std::function<bool()>& done) {
     return KesCefTesting::RunLoopUntil(done, 30000);
 }
 
-void BrowserPageTest::Configure(kestest::SLessonServiceOptions& options) {
+void BrowserPageTest::Configure(kestest::LessonServiceOptions& options) {
     options.siteDir = KES_LESSON_SITE_DIR;
 }
 

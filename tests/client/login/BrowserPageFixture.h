@@ -29,7 +29,7 @@ bool Loop(const std::function<bool()>& done);
 class BrowserPageTest : public LoginTest {
 protected:
     // The service serves its site's pages.
-    void Configure(kestest::SLessonServiceOptions& options) override;
+    void Configure(kestest::LessonServiceOptions& options) override;
 
     // After LoginTest::SetUp (and what a test sets before the engine
     // starts): the UI classes, the real-window handler and the engine.

@@ -97,7 +97,7 @@ protected:
     CDataCenter* Data() { return SControlCenter::GetInstance()->GetDataCenter(); }
 
     // The session of a student as a login leaves it.
-    void LoggedIn(const kestest::SLessonParticipant& who) {
+    void LoggedIn(const kestest::LessonParticipant& who) {
         CLogUpLoadLauncher::GetInstance()->SetUserSecret(Utf8ToUnicode(who.appSecret));
         Data()->SetRefreshToken(Utf8ToUnicode(who.refreshToken));
         Data()->SetRefreshSecret(Utf8ToUnicode(who.refreshSecret));
@@ -111,7 +111,7 @@ protected:
 };
 
 TEST_F(LaunchTest, KestrinLiveStartsWithTheSessionLineAndRefreshesItsToken) {
-    const kestest::SLessonParticipant& student = Who("student1");
+    const kestest::LessonParticipant& student = Who("student1");
     LoggedIn(student);
     const std::wstring lessonName = L"Loops, x=1, 100% \u5faa\u73af";
     std::vector<DWORD> before = KesWin32::GetStartedProcessIds();

@@ -79,7 +79,7 @@ protected:
         Logic()->StartLogin(nullptr, false);
         ASSERT_TRUE(PumpUntil([&] { return Logic()->GetLoginState() == 4; }));
     }
-    CLoginRecord Saved(const kestest::SLessonParticipant& who, bool withPassword, int role = 0) {
+    CLoginRecord Saved(const kestest::LessonParticipant& who, bool withPassword, int role = 0) {
         CLoginRecord record;
         record.useraccount = W(who.phone);
         record.pwd = withPassword ? W(who.password) : L"";
@@ -91,7 +91,7 @@ protected:
 };
 
 TEST_F(LoginDlgTest, PasswordLoginByEnterThenASecondWindowOnlyFillsIn) {
-    const kestest::SLessonParticipant& student = Who("student1");
+    const kestest::LessonParticipant& student = Who("student1");
     {
         CWindow window;
         EXPECT_EQ(window.Text(L"editAccount"), L"");
@@ -135,7 +135,7 @@ TEST_F(LoginDlgTest, PasswordLoginByEnterThenASecondWindowOnlyFillsIn) {
 }
 
 TEST_F(LoginDlgTest, SavedPasswordLogsInAtOnceAndATeacherRecordIsNotFilledIn) {
-    const kestest::SLessonParticipant& student = Who("student1");
+    const kestest::LessonParticipant& student = Who("student1");
     CLoginRecord teacher = Saved(Who("teacher"), true, 1);
     Logic()->ReplaceSavedLogin(&teacher);
     {
@@ -154,7 +154,7 @@ TEST_F(LoginDlgTest, SavedPasswordLogsInAtOnceAndATeacherRecordIsNotFilledIn) {
 }
 
 TEST_F(LoginDlgTest, ErrorsShowBySignAndResetTheSavedLoginExcept101) {
-    const kestest::SLessonParticipant& student = Who("student1");
+    const kestest::LessonParticipant& student = Who("student1");
     struct Case {
         const char* name;
         intptr_t code;
@@ -203,7 +203,7 @@ TEST_F(LoginDlgTest, ErrorsShowBySignAndResetTheSavedLoginExcept101) {
 }
 
 TEST_F(LoginDlgTest, TypingDropsTheRememberedPasswordAndTheAccountChangeClearsTheForm) {
-    const kestest::SLessonParticipant& student = Who("student1");
+    const kestest::LessonParticipant& student = Who("student1");
     CLoginRecord record = Saved(student, true);
     Logic()->ReplaceSavedLogin(&record);
     SpendFirstAttempt();
@@ -225,7 +225,7 @@ TEST_F(LoginDlgTest, TypingDropsTheRememberedPasswordAndTheAccountChangeClearsTh
 }
 
 TEST_F(LoginDlgTest, QuitCodeAsksAndOkLogsIn) {
-    const kestest::SLessonParticipant& student = Who("student1");
+    const kestest::LessonParticipant& student = Who("student1");
     struct Case {
         int quitCode;
         int answer;
@@ -264,7 +264,7 @@ TEST_F(LoginDlgTest, QuitCodeAsksAndOkLogsIn) {
 }
 
 TEST_F(LoginDlgTest, LinkLoginStoresNoAccount) {
-    const kestest::SLessonParticipant& linked = Who("student2");
+    const kestest::LessonParticipant& linked = Who("student2");
     CLaunchParams::GetInstance()->ParseCommandLineText(
         L"Kestrin.exe kestrinstudent://open?token=" + W(linked.token) + L"&secret=" + W(linked.secret) +
         L"&refreshToken=" + W(linked.refreshToken) + L"&refreshSecret=" + W(linked.refreshSecret) +

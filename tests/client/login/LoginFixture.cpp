@@ -50,7 +50,7 @@ void LoginTest::SetUp() {
     std::remove(KesWin32::WideToUtf8(CAppPaths::GetInstance().GetLoginFile()).c_str());
     std::remove(KesWin32::WideToUtf8(CAppPaths::GetInstance().GetConfigFile()).c_str());
 
-    kestest::SLessonServiceOptions options;
+    kestest::LessonServiceOptions options;
     Configure(options);
     m_service.reset(new kestest::CLessonService(options, [this](const std::string& line) {
         std::lock_guard<std::mutex> guard(m_linesLock);
@@ -84,7 +84,7 @@ void LoginTest::TearDown() {
     // No credential or password of the run in any log line.
     if (m_log != nullptr && m_service != nullptr) {
         for (const std::string& line : m_log->Lines()) {
-            for (const kestest::SLessonParticipant& who : m_service->Participants()) {
+            for (const kestest::LessonParticipant& who : m_service->Participants()) {
                 EXPECT_EQ(line.find(who.password), std::string::npos) << line;
                 EXPECT_EQ(line.find(who.secret), std::string::npos) << line;
                 EXPECT_EQ(line.find(who.refreshSecret), std::string::npos) << line;
@@ -94,8 +94,8 @@ void LoginTest::TearDown() {
     m_log.reset();
 }
 
-const kestest::SLessonParticipant& LoginTest::Who(const std::string& role) const {
-    for (const kestest::SLessonParticipant& who : m_service->Participants()) {
+const kestest::LessonParticipant& LoginTest::Who(const std::string& role) const {
+    for (const kestest::LessonParticipant& who : m_service->Participants()) {
         if (who.role == role) {
             return who;
         }

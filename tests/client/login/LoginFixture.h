@@ -36,9 +36,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // Options of the service, before it is made.
-    virtual void Configure(kestest::SLessonServiceOptions& /*options*/) {}
+    virtual void Configure(kestest::LessonServiceOptions& /*options*/) {}
 
-    const kestest::SLessonParticipant& Who(const std::string& role) const;
+    const kestest::LessonParticipant& Who(const std::string& role) const;
     // Runs `action` and pumps until `message` arrived; its first record.
     SeenMessage Await(UINT message, const std::function<void()>& action);
     // The saved-login file as it is on disk now.

@@ -29,7 +29,7 @@ int Answered(const std::vector<std::string>& lines, const std::string& path) {
 
 class LoginLogicTest : public LoginTest {
 protected:
-    void Configure(kestest::SLessonServiceOptions& options) override {
+    void Configure(kestest::LessonServiceOptions& options) override {
         options.loginHold = [this](const std::string&) {
             if (m_holding.load()) {
                 m_held.Add();
@@ -67,7 +67,7 @@ protected:
 };
 
 TEST_F(LoginLogicTest, PasswordLoginKeepsTheAccountAsAsked) {
-    const kestest::SLessonParticipant& student = Who("student1");
+    const kestest::LessonParticipant& student = Who("student1");
     CLoginRecord other;
     other.useraccount = L"someone-else";
     Logic()->ReplaceSavedLogin(&other);
@@ -104,7 +104,7 @@ TEST_F(LoginLogicTest, PasswordLoginKeepsTheAccountAsAsked) {
 }
 
 TEST_F(LoginLogicTest, HeldAnswerTimesOutAndALaterAttemptSucceeds) {
-    const kestest::SLessonParticipant& student = Who("student1");
+    const kestest::LessonParticipant& student = Who("student1");
     PreparePasswordLogin(student.phone, student.password, 0);
     m_holding = true;
     KesClock::SetScaleForTesting(1000);
@@ -128,7 +128,7 @@ TEST_F(LoginLogicTest, HeldAnswerTimesOutAndALaterAttemptSucceeds) {
 }
 
 TEST_F(LoginLogicTest, SecondClickIsDroppedAndShutDownDoesNotWaitForTheAnswer) {
-    const kestest::SLessonParticipant& student = Who("student1");
+    const kestest::LessonParticipant& student = Who("student1");
     PreparePasswordLogin(student.phone, student.password, 0);
     m_holding = true;
     Logic()->StartLogin(nullptr, false);
@@ -149,7 +149,7 @@ TEST_F(LoginLogicTest, SecondClickIsDroppedAndShutDownDoesNotWaitForTheAnswer) {
 }
 
 TEST_F(LoginLogicTest, FailuresReportTheServersCodeAndForgetLoginKeepsOnlyTheAccount) {
-    const kestest::SLessonParticipant& student = Who("student1");
+    const kestest::LessonParticipant& student = Who("student1");
     struct Case {
         const char* name;
         std::string account;
@@ -216,7 +216,7 @@ TEST_F(LoginLogicTest, TeacherLoginsSendTheDigestOrTheToken) {
         EXPECT_EQ(CLoginLogic::TeacherPasswordDigest(d.password), expected);
     }
 
-    const kestest::SLessonParticipant& teacher = Who("teacher");
+    const kestest::LessonParticipant& teacher = Who("teacher");
     LoginRequest request;
     request.account = W(teacher.phone);
     request.password = W(teacher.password);
@@ -241,7 +241,7 @@ TEST_F(LoginLogicTest, TeacherLoginsSendTheDigestOrTheToken) {
 }
 
 TEST_F(LoginLogicTest, LinkLoginStoresNoAccountAndAFailedOneLeavesTheLinkBehind) {
-    const kestest::SLessonParticipant& linked = Who("student2");
+    const kestest::LessonParticipant& linked = Who("student2");
     auto linkLogin = [&](const std::string& token) {
         Data()->SetToken(W(token));
         Data()->SetSecret(W(linked.secret));
@@ -261,7 +261,7 @@ TEST_F(LoginLogicTest, LinkLoginStoresNoAccountAndAFailedOneLeavesTheLinkBehind)
     EXPECT_FALSE(Logic()->IsLinkLogin());
 
     // The next login is the user's own password login.
-    const kestest::SLessonParticipant& student = Who("student1");
+    const kestest::LessonParticipant& student = Who("student1");
     PreparePasswordLogin(student.phone, student.password, 0);
     Await(1028, [&] { Logic()->StartLogin(nullptr, false); });
     ASSERT_EQ(SavedLogins()->GetCount(), 1);

@@ -63,7 +63,7 @@ protected:
             m_boxes.push_back(text.c_str());
             return IDCANCEL;
         });
-        const kestest::SLessonParticipant& who = Who("student1");
+        const kestest::LessonParticipant& who = Who("student1");
         CLogUpLoadLauncher::GetInstance()->SetUserSecret(Utf8ToUnicode(who.appSecret));
         Data()->SetToken(Utf8ToUnicode(who.token));
         Data()->SetSecret(Utf8ToUnicode(who.secret));

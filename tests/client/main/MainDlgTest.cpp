@@ -124,7 +124,7 @@ protected:
             return m_answer;
         });
 
-        const kestest::SLessonParticipant& who = Who("student1");
+        const kestest::LessonParticipant& who = Who("student1");
         CLogUpLoadLauncher::GetInstance()->SetUserSecret(Utf8ToUnicode(who.appSecret));
         Data()->SetToken(Utf8ToUnicode(who.token));
         Data()->SetSecret(Utf8ToUnicode(who.secret));

@@ -45,14 +45,14 @@ std::string Md5Hex(const std::string& text) {
 class LessonServiceClientTest : public RestClientTest {
 protected:
     // The service's run options.
-    virtual void Configure(kestest::SLessonServiceOptions& options) {
+    virtual void Configure(kestest::LessonServiceOptions& options) {
         options.speechConfig = R"({"code":0,"data":{"CurrentConfing":"speech-1"}})";
         options.faceConfig = R"({"code":"0","data":{"AliConfigdata":"face-1"}})";
         options.clientVersionOffer = "2.2.0.0";
     }
 
     void RegisterRoutes(httplib::Server& server) override {
-        kestest::SLessonServiceOptions options;
+        kestest::LessonServiceOptions options;
         Configure(options);
         m_service.reset(new kestest::CLessonService(options, [this](const std::string& line) {
             std::lock_guard<std::mutex> guard(m_linesLock);
@@ -61,8 +61,8 @@ protected:
         m_service->Register(server);
     }
 
-    const kestest::SLessonParticipant& Who(const std::string& role) {
-        for (const kestest::SLessonParticipant& who : m_service->Participants()) {
+    const kestest::LessonParticipant& Who(const std::string& role) {
+        for (const kestest::LessonParticipant& who : m_service->Participants()) {
             if (who.role == role) {
                 return who;
             }
@@ -98,7 +98,7 @@ TEST_F(LessonServiceClientTest, StudentAndTeacherRoadsThroughTheService) {
     CWebRequest* web = center->GetWebRequest();
     CDataCenter* data = center->GetDataCenter();
     CLogUpLoadLauncher* launcher = CLogUpLoadLauncher::GetInstance();
-    const kestest::SLessonParticipant& student = Who("student1");
+    const kestest::LessonParticipant& student = Who("student1");
 
     // Password login: the secret, then the signed login.
     Await(1027, [&] { web->RequestUserSecret(); });
@@ -131,12 +131,12 @@ TEST_F(LessonServiceClientTest, StudentAndTeacherRoadsThroughTheService) {
     ASSERT_TRUE(m_window->PumpUntil([&] { return m_service->ClientReports().size() == 3; }));
 
     // A link's token login and the teacher's roads.
-    const kestest::SLessonParticipant& second = Who("student2");
+    const kestest::LessonParticipant& second = Who("student2");
     Await(1028, [&] {
         web->Request_TokenLogin(Utf8ToUnicode(second.token).c_str(), Utf8ToUnicode(second.secret).c_str());
     });
     EXPECT_EQ(UnicodeToUtf8(data->GetToken()), second.token);
-    const kestest::SLessonParticipant& teacher = Who("teacher");
+    const kestest::LessonParticipant& teacher = Who("teacher");
     Await(1028, [&] { web->Request_TeacherValidateLogin(teacher.token.c_str()); });
     EXPECT_EQ(center->GetLoginLogic()->GetRole(), 1);
     Await(1093, [&] { web->Request_TeacherCheckVersion("2.1.0.5", teacher.token.c_str()); });
@@ -178,7 +178,7 @@ TEST_F(LessonServiceClientTest, StudentAndTeacherRoadsThroughTheService) {
 // stores nothing.
 class LessonServiceConfigTest : public LessonServiceClientTest {
 protected:
-    void Configure(kestest::SLessonServiceOptions& options) override {
+    void Configure(kestest::LessonServiceOptions& options) override {
         options.speechConfig = R"({"code":7,"data":{"CurrentConfing":"speech-1"}})";
         options.faceConfig = "{ \"code\" : 0 ,\"data\":{\"AliConfigdata\":\"face \u4f60\u597d \\u0041\"}}\n";
     }
@@ -188,7 +188,7 @@ TEST_F(LessonServiceConfigTest, DocumentsStoredAsServedOrRefusedByTheirCode) {
     SControlCenter* center = SControlCenter::GetInstance();
     CWebRequest* web = center->GetWebRequest();
     CDataCenter* data = center->GetDataCenter();
-    const kestest::SLessonParticipant& student = Who("student1");
+    const kestest::LessonParticipant& student = Who("student1");
     data->SetToken(Utf8ToUnicode(student.token));
     data->SetSecret(Utf8ToUnicode(student.secret));
     std::wstring userKey = Utf8ToUnicode(student.userKey);
@@ -228,7 +228,7 @@ TEST_F(LessonServiceClientTest, LoginListsTheServedPackages) {
     SControlCenter* center = SControlCenter::GetInstance();
     CWebRequest* web = center->GetWebRequest();
     CLogUpLoadLauncher* launcher = CLogUpLoadLauncher::GetInstance();
-    const kestest::SLessonParticipant& student = Who("student1");
+    const kestest::LessonParticipant& student = Who("student1");
     Await(1027, [&] { web->RequestUserSecret(); });
     launcher->MakeLoginSignature(student.phone, student.password);
     Await(1028, [&] { web->Request_Login(Utf8ToUnicode(student.phone).c_str()); });
@@ -274,7 +274,7 @@ TEST_F(LessonServiceClientTest, LaunchLinksCarryWhatTheServiceAccepts) {
     CWebRequest* web = center->GetWebRequest();
     CDataCenter* data = center->GetDataCenter();
 
-    const kestest::SLessonParticipant& student = Who("student2");
+    const kestest::LessonParticipant& student = Who("student2");
     CLaunchParams studentLink;
     studentLink.ParseCommandLineText(L"Kestrin.exe " + Utf8ToUnicode(links["student2"]));
     EXPECT_EQ(studentLink.GetLinkKind(), 0);
@@ -308,7 +308,7 @@ TEST_F(LessonServiceClientTest, ExitAndDestroyWithAnAnswerInFlight) {
     SControlCenter* center = SControlCenter::GetInstance();
     CWebRequest* web = center->GetWebRequest();
     CDataCenter* data = center->GetDataCenter();
-    const kestest::SLessonParticipant& student = Who("student1");
+    const kestest::LessonParticipant& student = Who("student1");
     data->SetToken(Utf8ToUnicode(student.token));
     data->SetSecret(Utf8ToUnicode(student.secret));
     m_service->HoldClientAnswers("/api/c/device/getSpeechRecConfig");
@@ -344,8 +344,8 @@ namespace {
 
 TEST_F(LessonServiceClientTest, ServiceRefusesWhatTheClientWouldNotSend) {
     httplib::Client client("127.0.0.1", m_server.Port());
-    const kestest::SLessonParticipant& teacher = Who("teacher");
-    const kestest::SLessonParticipant& student = Who("student1");
+    const kestest::LessonParticipant& teacher = Who("teacher");
+    const kestest::LessonParticipant& student = Who("student1");
     httplib::Headers credentials = {
         {"token", student.token}, {"secret", student.secret}, {"os", "1"}, {"version", "2.1.0.5"}};
     const char form[] = "application/x-www-form-urlencoded;";

@@ -112,10 +112,9 @@ TEST_F(MediaHolderTest, TwoParticipantsSeeEachOtherAndTheCameraReachesTheOtherWi
     EXPECT_TRUE(b.log.WaitFor("userJoined 1"));
     ASSERT_TRUE(window.WaitFor("1553 2"));
     // B gets A's low stream by default (A sends both), then the big one.
-    EXPECT_TRUE(
-        KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, [](const KesRtcNet::SRenderRecord& record) {
-            return record.sourceId == 1 && record.kind == KesRtcNet::VIDEO_KIND_CAMERA && record.width == 424;
-        }));
+    EXPECT_TRUE(KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, [](const KesRtcNet::RenderRecord& record) {
+        return record.sourceId == 1 && record.kind == KesRtcNet::VIDEO_KIND_CAMERA && record.width == 424;
+    }));
 
     CDeviceLogic logic;
     logic.OpenCamera(false);
@@ -222,16 +221,14 @@ TEST_F(MediaHolderTest, TheShareReachesTheOtherAtItsTargetSizeAndTheCameraComesB
     CDeviceLogic logic;
     RECT full = {0, 0, 1920, 1080};
     logic.CaptureScreen(true, false, &full, nullptr);
-    EXPECT_TRUE(
-        KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, [](const KesRtcNet::SRenderRecord& record) {
-            return record.sourceId == 1 && record.kind == KesRtcNet::VIDEO_KIND_SCREEN &&
-                   record.width == 1280 && record.height == 720;
-        }));
+    EXPECT_TRUE(KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, [](const KesRtcNet::RenderRecord& record) {
+        return record.sourceId == 1 && record.kind == KesRtcNet::VIDEO_KIND_SCREEN && record.width == 1280 &&
+               record.height == 720;
+    }));
     logic.CaptureScreen(false, false, nullptr, nullptr);
-    EXPECT_TRUE(
-        KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, [](const KesRtcNet::SRenderRecord& record) {
-            return record.kind == KesRtcNet::VIDEO_KIND_CAMERA && record.width == 424 && record.height == 240;
-        }));
+    EXPECT_TRUE(KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, [](const KesRtcNet::RenderRecord& record) {
+        return record.kind == KesRtcNet::VIDEO_KIND_CAMERA && record.width == 424 && record.height == 240;
+    }));
 }
 
 TEST_F(MediaHolderTest, DevicesComeFromTheFactsFileAndTheConfigurationSelectsThem) {

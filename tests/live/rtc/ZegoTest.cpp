@@ -350,7 +350,7 @@ TEST_F(ZegoTest, TwoParticipantsMeetAndTheTileFollowsTheOthersStreams) {
     HWND tile = CreateTileWindow();
     holder->SetupRemoteVideo(8, tile);
     auto& sinks = KesRtcNet::CRenderSinks::Instance();
-    EXPECT_TRUE(sinks.WaitFor(tile, [](const KesRtcNet::SRenderRecord& record) {
+    EXPECT_TRUE(sinks.WaitFor(tile, [](const KesRtcNet::RenderRecord& record) {
         return record.sourceId == 8 && record.kind == KesRtcNet::VIDEO_KIND_CAMERA && record.width == 424 &&
                record.height == 240;
     }));
@@ -361,7 +361,7 @@ TEST_F(ZegoTest, TwoParticipantsMeetAndTheTileFollowsTheOthersStreams) {
     b.Room().SetTrack(small8, "shared", true);
     b.StartSending(large8, KesRtcNet::VIDEO_KIND_SCREEN, 1280, 720);
     EXPECT_TRUE(window.WaitFor("6 8 " + large8 + " " + small8 + " - -"));
-    EXPECT_TRUE(sinks.WaitFor(tile, [](const KesRtcNet::SRenderRecord& record) {
+    EXPECT_TRUE(sinks.WaitFor(tile, [](const KesRtcNet::RenderRecord& record) {
         return record.sourceId == 8 && record.kind == KesRtcNet::VIDEO_KIND_SCREEN && record.width == 1280;
     }));
     // B stops: back to the camera.
@@ -369,7 +369,7 @@ TEST_F(ZegoTest, TwoParticipantsMeetAndTheTileFollowsTheOthersStreams) {
     b.Room().SetTrack(small8, "camera", true);
     b.StartSending(small8, KesRtcNet::VIDEO_KIND_CAMERA, 424, 240);
     EXPECT_TRUE(window.WaitFor("6 8 " + small8 + " " + large8 + " " + small8 + " " + large8));
-    EXPECT_TRUE(sinks.WaitFor(tile, [](const KesRtcNet::SRenderRecord& record) {
+    EXPECT_TRUE(sinks.WaitFor(tile, [](const KesRtcNet::RenderRecord& record) {
         return record.kind == KesRtcNet::VIDEO_KIND_CAMERA && record.width == 424;
     }));
 

@@ -49,7 +49,7 @@ protected:
         uint64_t frames = 0;
         KesRtcNet::CRenderSinks::Instance().WaitFor(
             view,
-            [&](const KesRtcNet::SRenderRecord& r) {
+            [&](const KesRtcNet::RenderRecord& r) {
                 frames = r.frames;
                 return true;
             },
@@ -57,7 +57,7 @@ protected:
         return frames;
     }
     static bool MoreFrames(HWND view, uint64_t than, int width = 0) {
-        return KesRtcNet::CRenderSinks::Instance().WaitFor(view, [&](const KesRtcNet::SRenderRecord& r) {
+        return KesRtcNet::CRenderSinks::Instance().WaitFor(view, [&](const KesRtcNet::RenderRecord& r) {
             return r.frames > than + 2 && r.sourceId == 12 && (width == 0 || r.width == width);
         });
     }
@@ -109,7 +109,7 @@ TEST_F(VideoFramesTest, TheStudentsFramesFollowTheTileIntoThePopOutAndBack) {
     int smallWidth = 0;
     KesRtcNet::CRenderSinks::Instance().WaitFor(
         view,
-        [&](const KesRtcNet::SRenderRecord& r) {
+        [&](const KesRtcNet::RenderRecord& r) {
             smallWidth = r.width;
             return true;
         },
@@ -118,7 +118,7 @@ TEST_F(VideoFramesTest, TheStudentsFramesFollowTheTileIntoThePopOutAndBack) {
     // Enlarged alone: the big stream.
     tile->SetMode(2);
     ASSERT_TRUE(KesRtcNet::CRenderSinks::Instance().WaitFor(
-        view, [&](const KesRtcNet::SRenderRecord& r) { return r.width > smallWidth; }));
+        view, [&](const KesRtcNet::RenderRecord& r) { return r.width > smallWidth; }));
     tile->SetMode(0);
     ASSERT_TRUE(MoreFrames(view, Frames(view), smallWidth));
 

@@ -38,7 +38,7 @@ std::string AgoraTest::WriteFacts(const std::string& json) {
     return m_factsPath;
 }
 
-SPeer::SPeer() {
+Peer::Peer() {
     engine = createAgoraRtcEngine();
     agora::rtc::RtcEngineContext context;
     context.eventHandler = &log;
@@ -46,11 +46,11 @@ SPeer::SPeer() {
     engine->initialize(context);
 }
 
-SPeer::~SPeer() {
+Peer::~Peer() {
     engine->release();
 }
 
-bool SPeer::Join(unsigned int uid, const std::string& channel, const char* token) {
+bool Peer::Join(unsigned int uid, const std::string& channel, const char* token) {
     std::string own = "token-" + std::to_string(uid);
     if (engine->joinChannel(token != nullptr ? token : own.c_str(), channel.c_str(), nullptr, uid) != 0) {
         return false;

@@ -27,9 +27,9 @@ protected:
     std::string m_factsPath;
 };
 
-struct SPeer {
-    SPeer();
-    ~SPeer();
+struct Peer {
+    Peer();
+    ~Peer();
     // Joins with the uid's own token (or `token`) and waits for the join.
     bool Join(unsigned int uid, const std::string& channel, const char* token = nullptr);
 

@@ -8,7 +8,7 @@
 using namespace agora::rtc;
 
 TEST_F(AgoraTest, BothSeeEachOtherAfterTheirJoinAndALeaveIsAQuit) {
-    SPeer a, b;
+    Peer a, b;
     ASSERT_TRUE(a.Join(1, "lesson 7/room"));
     ASSERT_TRUE(b.Join(2, "lesson 7/room"));
     // B: its join first, then A who was already in.
@@ -25,7 +25,7 @@ TEST_F(AgoraTest, BothSeeEachOtherAfterTheirJoinAndALeaveIsAQuit) {
 }
 
 TEST_F(AgoraTest, JoinArgumentsAndRefusals) {
-    SPeer a;
+    Peer a;
     EXPECT_EQ(a.engine->joinChannel("token-1", "", nullptr, 1), -ERR_INVALID_ARGUMENT);
     EXPECT_EQ(a.engine->joinChannel("token-1", nullptr, nullptr, 1), -ERR_INVALID_ARGUMENT);
 
@@ -41,13 +41,13 @@ TEST_F(AgoraTest, JoinArgumentsAndRefusals) {
     a.engine->leaveChannel();
 
     // Long names and names with topic characters pass whole.
-    SPeer b, c;
+    Peer b, c;
     std::string longName(300, 'x');
     longName += "/+#.\xe4\xbd\xa0";
     ASSERT_TRUE(b.Join(2, longName));
     ASSERT_TRUE(c.Join(3, longName));
     EXPECT_TRUE(b.log.WaitFor("userJoined 3"));
-    SPeer d;
+    Peer d;
     ASSERT_TRUE(d.Join(1, longName.substr(0, 127)));
     EXPECT_EQ(d.log.Count("userJoined 2"), 0);
     EXPECT_EQ(b.log.Count("userJoined 1"), 0);
@@ -56,14 +56,14 @@ TEST_F(AgoraTest, JoinArgumentsAndRefusals) {
 TEST_F(AgoraTest, NoBrokerAddressIsNotReady) {
     std::string saved = getenv("KES_RTCNET_ADDRESS");
     unsetenv("KES_RTCNET_ADDRESS");
-    SPeer a;
+    Peer a;
     EXPECT_EQ(a.engine->joinChannel("token-1", "room", nullptr, 1), -ERR_NOT_READY);
     setenv("KES_RTCNET_ADDRESS", saved.c_str(), 1);
 }
 
 TEST_F(AgoraTest, ACutIsADropForTheOtherAndALossForTheCutOneUntilItIsBack) {
     KesClock::SetScaleForTesting(20);
-    SPeer a, b;
+    Peer a, b;
     ASSERT_TRUE(a.Join(1, "cut"));
     ASSERT_TRUE(b.Join(2, "cut"));
     ASSERT_TRUE(a.log.WaitFor("userJoined 2"));
@@ -85,7 +85,7 @@ TEST_F(AgoraTest, ACutIsADropForTheOtherAndALossForTheCutOneUntilItIsBack) {
 
 TEST_F(AgoraTest, ABrokerDyingMidLessonIsALossAndTheLessonGoesOnWhenItIsBack) {
     KesClock::SetScaleForTesting(20);
-    SPeer a, b;
+    Peer a, b;
     ASSERT_TRUE(a.Join(1, "restart"));
     ASSERT_TRUE(b.Join(2, "restart"));
     ASSERT_TRUE(a.log.WaitFor("userJoined 2"));

@@ -92,7 +92,7 @@ std::string Wave(int rate, const std::string& samples) {
 }  // namespace
 
 TEST_F(AgoraTest, TheFrameObserverSeesTheOwnCameraAsI420OnTheCaptureThread) {
-    SPeer a;
+    Peer a;
     CCountingObserver observer;
     void* inter = nullptr;
     ASSERT_EQ(a.engine->queryInterface(AGORA_IID_MEDIA_ENGINE, &inter), 0);
@@ -116,7 +116,7 @@ TEST_F(AgoraTest, TheFrameObserverSeesTheOwnCameraAsI420OnTheCaptureThread) {
     int seen = observer.Frames();
     uint64_t rendered = KesRtcNet::CRenderSinks::Instance().Get(&view).frames;
     EXPECT_TRUE(KesRtcNet::CRenderSinks::Instance().WaitFor(
-        &view, [&](const KesRtcNet::SRenderRecord& record) { return record.frames >= rendered + 3; }));
+        &view, [&](const KesRtcNet::RenderRecord& record) { return record.frames >= rendered + 3; }));
     EXPECT_EQ(observer.Frames(), seen);
     media->release();
     a.engine->stopPreview();
@@ -124,7 +124,7 @@ TEST_F(AgoraTest, TheFrameObserverSeesTheOwnCameraAsI420OnTheCaptureThread) {
 
 TEST_F(AgoraTest, AJoinWithoutUidOrTokenLogsInAsAccountZeroAndReportsAPickedUid) {
     ASSERT_TRUE(AddAgoraAccount(*s_broker, kAppId, 0, kAppId));
-    SPeer a;
+    Peer a;
     ASSERT_EQ(a.engine->joinChannel(nullptr, "ch_12345", nullptr, 0), 0);
     ASSERT_TRUE(a.log.WaitForPrefix("join "));
     EXPECT_FALSE(a.log.Has("join 0"));
@@ -132,7 +132,7 @@ TEST_F(AgoraTest, AJoinWithoutUidOrTokenLogsInAsAccountZeroAndReportsAPickedUid)
     a.engine->leaveChannel();
 
     // A token given with uid 0 is not what account 0 logs in with.
-    SPeer b;
+    Peer b;
     ASSERT_EQ(b.engine->joinChannel("token-9", "ch_12346", nullptr, 0), 0);
     EXPECT_TRUE(b.log.WaitForPrefix("join "));
 }
@@ -150,7 +150,7 @@ TEST_F(AgoraTest, TheRecordingHoldsTheMicrophonesSoundForAsLongAsItRuns) {
     KesClock::SetScaleForTesting(20);
     for (const char* microphone : {"mic-1", "mic-2"}) {
         SCOPED_TRACE(microphone);
-        SPeer a;
+        Peer a;
         AAudioDeviceManager audio(a.engine);
         ASSERT_EQ(audio->setRecordingDevice(microphone), 0);
         std::string target = s_broker->Folder() + "/a \"quoted\" \\ " + microphone + ".wav";

@@ -14,7 +14,7 @@ using namespace agora::rtc;
 TEST_F(AgoraTest, DevicesComeFromTheFactsFileAndOnlyKnownOnesCanBeChosen) {
     WriteFacts(R"({"cameras":[{"id":"cam-a","name":"Front"},{"id":"cam-b","name":"Back","default":true}],
                   "microphones":[{"id":"mic-1","name":"Mic"}],"speakers":[{"id":"spk-1"}, {"name":"no id"}]})");
-    SPeer a;
+    Peer a;
     AVideoDeviceManager video(a.engine);
     ASSERT_TRUE(video);
     IVideoDeviceCollection* cameras = video->enumerateVideoDevices();
@@ -47,7 +47,7 @@ TEST_F(AgoraTest, DevicesComeFromTheFactsFileAndOnlyKnownOnesCanBeChosen) {
 TEST_F(AgoraTest, ChangesOfTheFactsFileAreReportedOnTheSdkThread) {
     KesClock::SetScaleForTesting(10);
     std::string path = WriteFacts(R"({"cameras":[{"id":"cam-a"}],"speakers":[{"id":"spk-1"}]})");
-    SPeer a;
+    Peer a;
     std::ofstream(path, std::ios::trunc)
         << R"({"cameras":[{"id":"cam-a"},{"id":"cam-b"}],"microphones":[{"id":"mic-9"}]})";
     EXPECT_TRUE(a.log.WaitFor("videoDevice cam-b 3 1"));
@@ -57,7 +57,7 @@ TEST_F(AgoraTest, ChangesOfTheFactsFileAreReportedOnTheSdkThread) {
 }
 
 TEST_F(AgoraTest, WithoutAFactsFileThereIsOneDeviceOfEachKind) {
-    SPeer a;
+    Peer a;
     AAudioDeviceManager audio(a.engine);
     AVideoDeviceManager video(a.engine);
     for (IAudioDeviceCollection* list :
@@ -77,7 +77,7 @@ TEST_F(AgoraTest, ABusyCameraFailsWith1502AndAFileCameraSendsItsPicture) {
     std::ofstream(file, std::ios::binary) << jpeg;
     WriteFacts(R"({"cameras":[{"id":"busy","busy":true,"default":true},{"id":"file-cam","file":")" + file +
                R"("}]})");
-    SPeer a;
+    Peer a;
     int view = 0;
     a.engine->enableVideo();
     a.engine->setupLocalVideo(VideoCanvas(&view, RENDER_MODE_HIDDEN, 0));
@@ -85,16 +85,15 @@ TEST_F(AgoraTest, ABusyCameraFailsWith1502AndAFileCameraSendsItsPicture) {
     EXPECT_TRUE(a.log.WaitFor("error 1502"));
     AVideoDeviceManager video(a.engine);
     EXPECT_EQ(video->setDevice("file-cam"), 0);
-    EXPECT_TRUE(
-        KesRtcNet::CRenderSinks::Instance().WaitFor(&view, [](const KesRtcNet::SRenderRecord& record) {
-            return record.frames > 0 && record.kind == KesRtcNet::VIDEO_KIND_FILE && record.width == 160;
-        }));
+    EXPECT_TRUE(KesRtcNet::CRenderSinks::Instance().WaitFor(&view, [](const KesRtcNet::RenderRecord& record) {
+        return record.frames > 0 && record.kind == KesRtcNet::VIDEO_KIND_FILE && record.width == 160;
+    }));
 }
 
 TEST_F(AgoraTest, TheLogGoesToTheGivenFile) {
     std::string path = s_broker->Folder() + "/sdk.log";
     std::ofstream(path).close();
-    SPeer a;
+    Peer a;
     EXPECT_EQ(RtcEngineParameters(a.engine).setLogFile(path.c_str()), 0);
     ASSERT_TRUE(a.Join(1, "log"));
     std::ifstream in(path);
@@ -104,7 +103,7 @@ TEST_F(AgoraTest, TheLogGoesToTheGivenFile) {
 }
 
 TEST_F(AgoraTest, TheLastMileTestAndVolumeReportsComeAtTheirIntervals) {
-    SPeer a;
+    Peer a;
     EXPECT_EQ(a.engine->enableLastmileTest(), 0);
     EXPECT_TRUE(a.log.WaitFor("lastmile 1"));
     a.engine->disableLastmileTest();

@@ -8,12 +8,12 @@
 
 using namespace agora::rtc;
 using KesRtcNet::CRenderSinks;
-using KesRtcNet::SRenderRecord;
+using KesRtcNet::RenderRecord;
 
 namespace {
 
 bool WaitSize(const void* view, int width, int height, int kind, uint32_t sourceId) {
-    return CRenderSinks::Instance().WaitFor(view, [&](const SRenderRecord& record) {
+    return CRenderSinks::Instance().WaitFor(view, [&](const RenderRecord& record) {
         return record.width == width && record.height == height && record.kind == kind &&
                record.sourceId == sourceId && record.codeValid;
     });
@@ -22,10 +22,10 @@ bool WaitSize(const void* view, int width, int height, int kind, uint32_t source
 bool WaitMoreFrames(const void* view, uint64_t more) {
     uint64_t start = CRenderSinks::Instance().Get(view).frames;
     return CRenderSinks::Instance().WaitFor(
-        view, [&](const SRenderRecord& record) { return record.frames >= start + more; });
+        view, [&](const RenderRecord& record) { return record.frames >= start + more; });
 }
 
-void StartSender(SPeer& peer, bool dual) {
+void StartSender(Peer& peer, bool dual) {
     peer.engine->setChannelProfile(CHANNEL_PROFILE_LIVE_BROADCASTING);
     peer.engine->setVideoProfile(23, false);
     peer.engine->enableVideo();
@@ -43,7 +43,7 @@ class CRoomEventLogStub : public KesRtcNet::IRoomEvents {};
 }  // namespace
 
 TEST_F(AgoraTest, TheCameraReachesTheOthersViewWithItsUidAndStreamTypesSwitchSizes) {
-    SPeer a, b;
+    Peer a, b;
     int localView = 0, remoteView = 0;
     StartSender(a, true);
     a.engine->setupLocalVideo(VideoCanvas(&localView, RENDER_MODE_FIT, 1));
@@ -79,7 +79,7 @@ TEST_F(AgoraTest, TheCameraReachesTheOthersViewWithItsUidAndStreamTypesSwitchSiz
 }
 
 TEST_F(AgoraTest, TheScreenReplacesTheCameraUntilStopped) {
-    SPeer a, b;
+    Peer a, b;
     int remoteView = 0;
     StartSender(a, false);
     ASSERT_TRUE(a.Join(1, "screen"));
@@ -103,14 +103,14 @@ TEST_F(AgoraTest, TheScreenReplacesTheCameraUntilStopped) {
 }
 
 TEST_F(AgoraTest, BadFramesAreDroppedAndCountedAndGoodOnesStillRender) {
-    SPeer b;
+    Peer b;
     int remoteView = 0;
     b.engine->setupRemoteVideo(VideoCanvas(&remoteView, RENDER_MODE_FIT, 3));
     ASSERT_TRUE(b.Join(2, "frames"));
 
     // A participant that writes its own frames.
     CRoomEventLogStub events;
-    KesRtcNet::CRoom raw(KesRtcNet::SAccount{KesRtcNet::kServiceAgoraRtc, kAppId, "3"}, Token(3), "frames",
+    KesRtcNet::CRoom raw(KesRtcNet::Account{KesRtcNet::kServiceAgoraRtc, kAppId, "3"}, Token(3), "frames",
                          &events);
     raw.SetTrack("big", "camera", true);
     ASSERT_TRUE(raw.Join("raw"));
@@ -134,7 +134,7 @@ TEST_F(AgoraTest, BadFramesAreDroppedAndCountedAndGoodOnesStillRender) {
         ASSERT_TRUE(raw.Client().WaitConnected(5000));
         raw.SendTrackData("big", good.data(), good.size());
         subscribed = CRenderSinks::Instance().WaitFor(
-            &remoteView, [](const SRenderRecord& record) { return record.frames > 0; }, 5);
+            &remoteView, [](const RenderRecord& record) { return record.frames > 0; }, 5);
     }
     ASSERT_TRUE(subscribed);
     ASSERT_TRUE(WaitSize(&remoteView, 160, 120, KesRtcNet::VIDEO_KIND_CAMERA, 3));
@@ -155,7 +155,7 @@ TEST_F(AgoraTest, BadFramesAreDroppedAndCountedAndGoodOnesStillRender) {
         ASSERT_TRUE(raw.Client().WaitConnected(5000));
         raw.SendTrackData("big", good.data(), good.size());
         renderedAgain = CRenderSinks::Instance().WaitFor(
-            &remoteView, [&](const SRenderRecord& record) { return record.frames > rendered; }, 1);
+            &remoteView, [&](const RenderRecord& record) { return record.frames > rendered; }, 1);
     }
     EXPECT_TRUE(renderedAgain);
     raw.Leave();

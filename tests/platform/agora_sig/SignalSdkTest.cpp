@@ -57,9 +57,9 @@ class CQuietEvents : public IClientEvents {};
 class CRoomPeer : public IRoomEvents {
 public:
     CRoomPeer(const std::string& account, const std::string& token, const std::string& channel)
-        : room(SAccount{kServiceAgoraSignal, kApp, account}, token, channel, this) {}
+        : room(Account{kServiceAgoraSignal, kApp, account}, token, channel, this) {}
     void OnRoomJoined(bool) override { log.Add("peerJoined"); }
-    void OnRoomMessage(const SAccount& sender, const std::string& text) override {
+    void OnRoomMessage(const Account& sender, const std::string& text) override {
         log.Add("peerGot " + sender.account + " " + text);
     }
     CSigEventLog log;
@@ -124,7 +124,7 @@ TEST_F(AgoraSigTest, ChannelMessagesReachEveryMemberWithTheSenderTheBrokerVouche
 
     // A publish under another account's name is refused by the broker and
     // reaches nobody.
-    EXPECT_EQ(peer.room.Client().Publish(RoomTopic(SAccount{kServiceAgoraSignal, kApp, "1002"}, "lesson-1",
+    EXPECT_EQ(peer.room.Client().Publish(RoomTopic(Account{kServiceAgoraSignal, kApp, "1002"}, "lesson-1",
                                                    'm', AgoraSigUserName(kApp, "3000000000")),
                                          "forged", false),
               135);
@@ -138,10 +138,10 @@ TEST_F(AgoraSigTest, PeerMessagesGoToTheAccountAndSendsToNoChannelFail) {
     Login("1001", "t1001");
     ASSERT_TRUE(m_log.WaitFor("login 1001"));
     CQuietEvents quiet;
-    CClient peer(SClientConfig{AgoraSigUserName(kApp, "1002"), "t1002", "", "", true, "", false}, &quiet);
+    CClient peer(ClientConfig{AgoraSigUserName(kApp, "1002"), "t1002", "", "", true, "", false}, &quiet);
     ASSERT_TRUE(peer.Open());
     ASSERT_TRUE(peer.WaitConnected(10000));
-    EXPECT_LT(peer.Publish(PeerTopic(SAccount{kServiceAgoraSignal, kApp, "1002"}, "1001", 'm',
+    EXPECT_LT(peer.Publish(PeerTopic(Account{kServiceAgoraSignal, kApp, "1002"}, "1001", 'm',
                                      AgoraSigUserName(kApp, "1002")),
                            "psst", false),
               128);
@@ -197,10 +197,10 @@ TEST_F(AgoraSigTest, ACallbackAnsweringAMessageAtOnceGetsItsAnswerSent) {
     EXPECT_TRUE(peer.log.WaitFor("peerGot 3000000000 pong"));
 
     CQuietEvents quiet;
-    CClient client(SClientConfig{AgoraSigUserName(kApp, "1001"), "t1001", "", "", true, "", false}, &quiet);
+    CClient client(ClientConfig{AgoraSigUserName(kApp, "1001"), "t1001", "", "", true, "", false}, &quiet);
     ASSERT_TRUE(client.Open());
     ASSERT_TRUE(client.WaitConnected(10000));
-    EXPECT_LT(client.Publish(PeerTopic(SAccount{kServiceAgoraSignal, kApp, "1001"}, "3000000000", 'm',
+    EXPECT_LT(client.Publish(PeerTopic(Account{kServiceAgoraSignal, kApp, "1001"}, "3000000000", 'm',
                                        AgoraSigUserName(kApp, "1001")),
                              "ping", false),
               128);

@@ -60,9 +60,9 @@ class CQuietEvents : public IClientEvents {};
 class CRoomPeer : public IRoomEvents {
 public:
     CRoomPeer(const std::string& account, const std::string& token, const std::string& room)
-        : room(SAccount{kServiceNim, kApp, account}, token, room, this) {}
+        : room(Account{kServiceNim, kApp, account}, token, room, this) {}
     void OnRoomJoined(bool) override { log.Add("peerJoined"); }
-    void OnRoomMessage(const SAccount& sender, const std::string& text) override {
+    void OnRoomMessage(const Account& sender, const std::string& text) override {
         log.Add("peerGot " + sender.account + " " + text);
     }
     CLines log;
@@ -154,11 +154,11 @@ TEST_F(NimTest, TeamMessagesCarryTheSenderTheBrokerVouchesFor) {
     Login("1001", "t1001");
     ASSERT_TRUE(log.WaitFor("login 200 3"));
     CQuietEvents quiet;
-    CClient peer(SClientConfig{NimUserName(kApp, "1002"), "t1002", "", "", true, "", false}, &quiet);
+    CClient peer(ClientConfig{NimUserName(kApp, "1002"), "t1002", "", "", true, "", false}, &quiet);
     ASSERT_TRUE(peer.Open());
     ASSERT_TRUE(peer.WaitConnected(10000));
     std::string topic =
-        RoomTopic(SAccount{kServiceNim, kApp, "1002"}, "team-77", 'm', NimUserName(kApp, "1002"));
+        RoomTopic(Account{kServiceNim, kApp, "1002"}, "team-77", 'm', NimUserName(kApp, "1002"));
     ASSERT_LT(peer.Publish(topic, "{\"msg_body\":\"{\\\"fromID\\\":\\\"1001\\\"}\",\"feature\":0}", false),
               128);
     EXPECT_TRUE(log.WaitFor("team 77 1002 0 {\"fromID\":\"1001\"}"));

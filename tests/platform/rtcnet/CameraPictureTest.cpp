@@ -10,7 +10,7 @@ using namespace KesRtcNet;
 namespace {
 
 // Pixels that differ between two pictures of the same size, in a band of rows.
-int Differences(const SPicture& a, const SPicture& b, int top, int bottom) {
+int Differences(const Picture& a, const Picture& b, int top, int bottom) {
     int count = 0;
     for (int y = top; y < bottom; ++y) {
         for (int x = 0; x < a.width; ++x) {
@@ -22,9 +22,9 @@ int Differences(const SPicture& a, const SPicture& b, int top, int bottom) {
 }
 
 TEST(CameraPictureTest, ThePictureCarriesTheNameTheIdAndMotion) {
-    const SPicture wang = DrawCameraPicture(320, 240, 1001, 0, "Wang Fang");
-    const SPicture li = DrawCameraPicture(320, 240, 1001, 0, "Li Lei");
-    const SPicture nobody = DrawCameraPicture(320, 240, 1001, 0);
+    const Picture wang = DrawCameraPicture(320, 240, 1001, 0, "Wang Fang");
+    const Picture li = DrawCameraPicture(320, 240, 1001, 0, "Li Lei");
+    const Picture nobody = DrawCameraPicture(320, 240, 1001, 0);
     // The name is the first line, under the block code.
     EXPECT_GT(Differences(wang, li, 10, 45), 100);
     EXPECT_GT(Differences(wang, nobody, 10, 45), 100);
@@ -33,9 +33,8 @@ TEST(CameraPictureTest, ThePictureCarriesTheNameTheIdAndMotion) {
     // The bar moves.
     EXPECT_GT(Differences(wang, DrawCameraPicture(320, 240, 1001, 8, "Wang Fang"), 0, 240), 100);
 
-    for (const SPicture& picture :
-         {wang, DrawCameraPicture(64, 48, 7, 3, "A very long name that runs off")}) {
-        SDecodedFrame frame;
+    for (const Picture& picture : {wang, DrawCameraPicture(64, 48, 7, 3, "A very long name that runs off")}) {
+        DecodedFrame frame;
         ASSERT_TRUE(DecodeFrame(EncodeFrame(picture, 0, VIDEO_KIND_CAMERA, 1), frame));
         EXPECT_TRUE(frame.codeValid);
         EXPECT_EQ(frame.sourceId, picture.width == 320 ? 1001u : 7u);

@@ -32,7 +32,7 @@ class CSide : public IRoomEvents, public IClientEvents {
 public:
     void OnRoomJoined(bool again) override { _Connected(again); }
     void OnConnected(bool again) override { _Connected(again); }
-    void OnRoomMessage(const SAccount&, const std::string& text) override { _Text(text); }
+    void OnRoomMessage(const Account&, const std::string& text) override { _Text(text); }
     void OnMessage(const std::string&, const std::string& payload, bool retained) override {
         if (!retained) {
             _Text(payload);
@@ -85,15 +85,15 @@ public:
     CSide sender, receiver;
 };
 
-SAccount Account(char service, const std::string& uid) {
-    return SAccount{service, "delivery", uid};
+Account AccountOf(char service, const std::string& uid) {
+    return Account{service, "delivery", uid};
 }
 
 class CRoomChannel : public IChannel {
 public:
     CRoomChannel(char service, const std::string& room)
-        : m_from(Account(service, "1"), "token-1", room, &sender),
-          m_to(Account(service, "2"), "token-2", room, &receiver) {}
+        : m_from(AccountOf(service, "1"), "token-1", room, &sender),
+          m_to(AccountOf(service, "2"), "token-2", room, &receiver) {}
     bool Open() override { return m_from.Join("from") && m_to.Join("to"); }
     int Send(const std::string& text) override { return m_from.SendMessage(text); }
 
@@ -106,7 +106,7 @@ private:
 class CTeamChannel : public IChannel {
 public:
     CTeamChannel() : m_from(Config("1"), &sender), m_to(Config("2"), &receiver) {
-        m_to.Subscribe("kes/" + Account(kServiceNim, "2").ServiceLevel() + "/+/m/+");
+        m_to.Subscribe("kes/" + AccountOf(kServiceNim, "2").ServiceLevel() + "/+/m/+");
     }
     ~CTeamChannel() override {
         m_from.Close();
@@ -114,14 +114,14 @@ public:
     }
     bool Open() override { return m_from.Open() && m_to.Open(); }
     int Send(const std::string& text) override {
-        SAccount self = Account(kServiceNim, "1");
+        Account self = AccountOf(kServiceNim, "1");
         return m_from.Publish(RoomTopic(self, "team-99", 'm', self.UserName()), text, false);
     }
 
 private:
-    static SClientConfig Config(const std::string& uid) {
-        SClientConfig config;
-        config.userName = Account(kServiceNim, uid).UserName();
+    static ClientConfig Config(const std::string& uid) {
+        ClientConfig config;
+        config.userName = AccountOf(kServiceNim, uid).UserName();
         config.password = "token-" + uid;
         config.loginMarker = true;
         return config;
@@ -135,7 +135,7 @@ protected:
         s_broker = new CRtcNetBroker();
         for (char service : {kServiceAgoraSignal, kServiceNim}) {
             for (const char* uid : {"1", "2"}) {
-                s_broker->AddAccount(Account(service, uid).UserName(), std::string("token-") + uid);
+                s_broker->AddAccount(AccountOf(service, uid).UserName(), std::string("token-") + uid);
             }
         }
         ASSERT_TRUE(s_broker->Start());

@@ -42,9 +42,9 @@ class CQuietEvents : public IClientEvents {};
 
 class CPeerRoom : public IRoomEvents, public kestest::CEventLines {
 public:
-    CPeerRoom(const SAccount& account, const std::string& token, const std::string& room)
+    CPeerRoom(const Account& account, const std::string& token, const std::string& room)
         : room(account, token, room, this) {}
-    void OnMemberJoined(const SMember& member) override { Add("member " + member.account.account); }
+    void OnMemberJoined(const Member& member) override { Add("member " + member.account.account); }
     CRoom room;
 };
 
@@ -136,7 +136,7 @@ public:
     std::string PeerSays(const std::string& text) override {
         // The channel's own connection comes back on its own: its member is
         // online again once a new member sees it.
-        CPeerRoom peer(SAccount{kServiceAgoraSignal, kApp, kPeer}, std::string("t") + kPeer, kChannel);
+        CPeerRoom peer(Account{kServiceAgoraSignal, kApp, kPeer}, std::string("t") + kPeer, kChannel);
         EXPECT_TRUE(peer.room.Join(kPeer));
         EXPECT_TRUE(peer.WaitFor("member 33"));
         EXPECT_LT(peer.room.SendMessage(text), 128);
@@ -184,9 +184,9 @@ public:
     }
     kestest::CEventLines& Lines() override { return m_log; }
     std::string PeerSays(const std::string& text) override {
-        SAccount peer{kServiceNim, kApp, kPeer};
+        Account peer{kServiceNim, kApp, kPeer};
         CQuietEvents quiet;
-        CClient client(SClientConfig{peer.UserName(), std::string("t") + kPeer, "", "", true, "", false},
+        CClient client(ClientConfig{peer.UserName(), std::string("t") + kPeer, "", "", true, "", false},
                        &quiet);
         EXPECT_TRUE(client.Open());
         // Clock time: the reconnection table runs the clock ten times fast.
@@ -270,7 +270,7 @@ TEST_F(FacadeLifeCycleTest, AWrongTokenIsRefusedAndALoginElsewhereEndsThisOneInE
         facade->Login(row.token);
         ASSERT_TRUE(facade->Lines().WaitFor(row.loggedIn)) << facade->Lines().AllText();
         CQuietEvents quiet;
-        CClient other(SClientConfig{row.userName, row.token, "", "", true, "", true}, &quiet);
+        CClient other(ClientConfig{row.userName, row.token, "", "", true, "", true}, &quiet);
         ASSERT_TRUE(other.Open());
         ASSERT_TRUE(other.WaitConnected(10000));
         EXPECT_TRUE(facade->Lines().WaitFor(row.loggedInElsewhere)) << facade->Lines().AllText();

@@ -64,10 +64,10 @@ private:
     std::vector<std::string> m_lines;
 };
 
-const SAccount kAccount{kServiceAgoraSignal, "app/1", "teacher.1"};
+const Account kAccount{kServiceAgoraSignal, "app/1", "teacher.1"};
 
-struct SLogin {
-    SLogin() : client(SClientConfig{kAccount.UserName(), "token", "", "", true, "", true}, &log) {}
+struct Login {
+    Login() : client(ClientConfig{kAccount.UserName(), "token", "", "", true, "", true}, &log) {}
     CClientEventLog log;
     CClient client;
 };
@@ -98,11 +98,11 @@ constexpr uint64_t kStaysAwayMs = 8000;
 
 TEST_F(LoginMarkerTest, TheNewerLoginStaysAndTheOlderIsKickedOnceAndStaysAway) {
     KesClock::SetScaleForTesting(20);
-    SLogin older;
+    Login older;
     ASSERT_TRUE(older.client.Open());
     ASSERT_TRUE(older.client.WaitConnected(200000));
 
-    SLogin newer;
+    Login newer;
     ASSERT_TRUE(newer.client.Open());
     ASSERT_TRUE(newer.client.WaitConnected(200000));
     ASSERT_TRUE(older.log.WaitFor("kicked"));
@@ -127,18 +127,18 @@ TEST_F(LoginMarkerTest, AnOlderLoginComingBackAfterANetworkFailureIsKickedNotThe
     KesClock::SetScaleForTesting(20);
     // A connection without markers is never kicked and kicks nobody.
     CClientEventLog plainLog;
-    CClient plain(SClientConfig{kAccount.UserName(), "token", "", "", true, "", false}, &plainLog);
+    CClient plain(ClientConfig{kAccount.UserName(), "token", "", "", true, "", false}, &plainLog);
     ASSERT_TRUE(plain.Open());
     ASSERT_TRUE(plain.WaitConnected(200000));
 
-    SLogin older;
+    Login older;
     ASSERT_TRUE(older.client.Open());
     ASSERT_TRUE(older.client.WaitConnected(200000));
     // The older one loses its network (2 s at this scale); the newer logs in meanwhile (the
     // takeover it cannot see), and the older comes back into its marker.
     older.client.Drop(40000);
     ASSERT_TRUE(older.log.WaitFor("interrupted"));
-    SLogin newer;
+    Login newer;
     ASSERT_TRUE(newer.client.Open());
     ASSERT_TRUE(newer.client.WaitConnected(200000));
     ASSERT_TRUE(older.log.WaitFor("kicked"));

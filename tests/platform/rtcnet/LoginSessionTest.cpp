@@ -17,8 +17,8 @@ using namespace KesRtcNet;
 
 namespace {
 
-SAccount Account(const std::string& uid) {
-    return SAccount{kServiceAgoraSignal, "session", uid};
+Account AccountOf(const std::string& uid) {
+    return Account{kServiceAgoraSignal, "session", uid};
 }
 
 class CSessionLines : public ILoginSessionEvents, public kestest::CEventLines {
@@ -44,11 +44,11 @@ public:
     void Start(const std::string& uid, const std::string& token, uint64_t attemptMs = 30000, int attempts = 1,
                uint64_t giveUpMs = 60000, const std::string& address = std::string()) {
         LoginSessionConfig config;
-        config.client.userName = Account(uid).UserName();
+        config.client.userName = AccountOf(uid).UserName();
         config.client.password = token;
         config.client.loginMarker = true;
         config.client.address = address;
-        config.filters.push_back(PeerTopic(Account(uid), uid, 'm', "+"));
+        config.filters.push_back(PeerTopic(AccountOf(uid), uid, 'm', "+"));
         config.attemptMs = attemptMs;
         config.attempts = attempts;
         config.giveUpMs = giveUpMs;
@@ -77,7 +77,7 @@ protected:
     static void SetUpTestSuite() {
         s_broker = new CRtcNetBroker();
         for (const char* uid : {"1", "2"}) {
-            s_broker->AddAccount(Account(uid).UserName(), std::string("token-") + uid);
+            s_broker->AddAccount(AccountOf(uid).UserName(), std::string("token-") + uid);
         }
         ASSERT_TRUE(s_broker->Start());
     }
@@ -97,7 +97,7 @@ TEST_F(LoginSessionTest, ALoginReceivesAndAWrongTokenOrNoBrokerFails) {
     good.Start("1", "token-1");
     ASSERT_TRUE(good.lines.WaitFor("logged in 1"));
     EXPECT_TRUE(good.Session().IsLoggedIn());
-    SAccount from = Account("2");
+    Account from = AccountOf("2");
     CSessionUnderTest sender;
     sender.Start("2", "token-2");
     ASSERT_TRUE(sender.lines.WaitFor("logged in 1"));
@@ -120,7 +120,7 @@ TEST_F(LoginSessionTest, ACutConnectionComesBackOrGivesUp) {
     CSessionUnderTest back;
     back.Start("1", "token-1");
     ASSERT_TRUE(back.lines.WaitFor("logged in 1"));
-    ASSERT_TRUE(s_broker->Cut(Account("1").UserName(), 300));
+    ASSERT_TRUE(s_broker->Cut(AccountOf("1").UserName(), 300));
     EXPECT_TRUE(back.lines.WaitFor("interrupted"));
     EXPECT_TRUE(back.lines.WaitFor("reconnected"));
     back.Run([] {});
@@ -129,7 +129,7 @@ TEST_F(LoginSessionTest, ACutConnectionComesBackOrGivesUp) {
     CSessionUnderTest away;
     away.Start("2", "token-2", 30000, 1, 200);
     ASSERT_TRUE(away.lines.WaitFor("logged in 1"));
-    ASSERT_TRUE(s_broker->Cut(Account("2").UserName(), 60000));
+    ASSERT_TRUE(s_broker->Cut(AccountOf("2").UserName(), 60000));
     EXPECT_TRUE(away.lines.WaitFor("out gave up"));
     EXPECT_FALSE(away.Session().IsLoggedIn());
     EXPECT_FALSE(away.Session().IsOpen());

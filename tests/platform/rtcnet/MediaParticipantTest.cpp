@@ -21,8 +21,8 @@ using namespace KesRtcNet;
 
 namespace {
 
-SAccount Account(const std::string& uid) {
-    return SAccount{kServiceZego, "media", uid};
+Account AccountOf(const std::string& uid) {
+    return Account{kServiceZego, "media", uid};
 }
 
 class CParticipantLines : public IMediaParticipantEvents, public kestest::CEventLines {
@@ -30,8 +30,8 @@ public:
     void OnJoined(bool again) override { Add(again ? "joined again" : "joined"); }
     void OnRefused(int reasonCode) override { Add("refused " + std::to_string(reasonCode)); }
     void OnInterrupted() override { Add("interrupted"); }
-    void OnMemberJoined(const SMember& member) override { Add("member joined " + member.account.account); }
-    void OnMemberUpdated(const SMember&, const SMember& now) override {
+    void OnMemberJoined(const Member& member) override { Add("member joined " + member.account.account); }
+    void OnMemberUpdated(const Member&, const Member& now) override {
         std::string line = "member updated " + now.account.account;
         for (const auto& [key, value] : now.attributes) {
             line += " " + key + "=" + value;
@@ -41,10 +41,10 @@ public:
         }
         Add(line);
     }
-    void OnMemberLeft(const SMember& member, bool dropped) override {
+    void OnMemberLeft(const Member& member, bool dropped) override {
         Add("member left " + member.account.account + (dropped ? " dropped" : " quit"));
     }
-    void OnRemoteFrame(const std::string& stream, const SDecodedFrame& frame) override {
+    void OnRemoteFrame(const std::string& stream, const DecodedFrame& frame) override {
         Add("frame " + stream + " " + std::to_string(frame.sourceId));
     }
     void OnSourceFrame(const std::string& track, const std::string& frame) override {
@@ -75,18 +75,18 @@ public:
 };
 
 // A participant on a loop of its own.
-struct SPeer {
-    explicit SPeer(ParticipantConfig config = ParticipantConfig())
+struct Peer {
+    explicit Peer(ParticipantConfig config = ParticipantConfig())
         : participant(std::make_unique<CMediaParticipant>(loop, &lines, std::move(config))) {
         lines.participant = participant.get();
     }
-    ~SPeer() {
+    ~Peer() {
         participant->Stop();
         loop.Stop();
         lines.participant = nullptr;
     }
     bool Join(const std::string& uid, const std::string& room) {
-        return participant->Open(Account(uid), "sign-" + uid, room) && participant->Enter("user " + uid);
+        return participant->Open(AccountOf(uid), "sign-" + uid, room) && participant->Enter("user " + uid);
     }
 
     CParticipantLines lines;
@@ -99,7 +99,7 @@ protected:
     static void SetUpTestSuite() {
         s_broker = new CRtcNetBroker();
         for (const char* uid : {"1", "2", "3"}) {
-            s_broker->AddAccount(Account(uid).UserName(), std::string("sign-") + uid);
+            s_broker->AddAccount(AccountOf(uid).UserName(), std::string("sign-") + uid);
         }
         ASSERT_TRUE(s_broker->Start());
     }
@@ -153,7 +153,7 @@ TEST(QualityGradeTest, TheFirstBoundAboveTheRoundTripGivesTheGrade) {
 TEST_F(MediaParticipantTest, TheRoundTripIsMeasuredToTheBrokerAndIsDownWithoutOne) {
     ParticipantConfig config;
     config.grades = QualityGrades{{{50, 0}}, 2, 3};
-    SPeer peer(config);
+    Peer peer(config);
     EXPECT_GE(BrokerRoundTripMs(), 0);
     EXPECT_EQ(peer.participant->Quality(), 0);  // loopback
     // A port where nobody listens: the handshake is refused.
@@ -174,7 +174,7 @@ TEST_F(MediaParticipantTest, TheDeviceTickReportsWhatChangedInTheFactsFile) {
     write(R"({"cameras": [{"id": "cam-1"}], "microphones": [{"id": "mic-1"}], "speakers": []})");
     setenv("KES_MACHINE_FACTS", path.c_str(), 1);
     KesClock::SetScaleForTesting(50);
-    SPeer peer;
+    Peer peer;
     peer.participant->Start();
     write(
         R"({"cameras": [{"id": "cam-1"}, {"id": "cam-2"}], "microphones": [], "speakers": [{"id": "spk-1"}]})");
@@ -189,7 +189,7 @@ TEST_F(MediaParticipantTest, TheDeviceTickReportsWhatChangedInTheFactsFile) {
 }
 
 TEST_F(MediaParticipantTest, PresenceBecomesJoinedUpdatedAndLeftAndAnUnchangedRecordIsNotSentAgain) {
-    SPeer one, two;
+    Peer one, two;
     ASSERT_TRUE(one.Join("1", "presence"));
     ASSERT_TRUE(one.lines.WaitFor("joined"));
     ASSERT_TRUE(two.Join("2", "presence"));
@@ -197,7 +197,7 @@ TEST_F(MediaParticipantTest, PresenceBecomesJoinedUpdatedAndLeftAndAnUnchangedRe
     // One was in before two's snapshot completed.
     EXPECT_LT(two.lines.IndexOf("member joined 1"), two.lines.IndexOf("joined"));
     ASSERT_TRUE(one.lines.WaitFor("member joined 2"));
-    EXPECT_EQ(one.participant->Members().count(Account("2").UserName()), 1u);
+    EXPECT_EQ(one.participant->Members().count(AccountOf("2").UserName()), 1u);
 
     two.participant->SetAttribute("video", "muted");
     two.participant->SetAttribute("video", "muted");
@@ -215,11 +215,11 @@ TEST_F(MediaParticipantTest, PresenceBecomesJoinedUpdatedAndLeftAndAnUnchangedRe
 }
 
 TEST_F(MediaParticipantTest, LeavingByGenerationLeavesOnlyThatRoom) {
-    SPeer peer;
+    Peer peer;
     ASSERT_TRUE(peer.Join("1", "first"));
     ASSERT_TRUE(peer.lines.WaitFor("joined"));
     uint64_t first = peer.participant->RoomGeneration();
-    EXPECT_FALSE(peer.participant->Open(Account("1"), "sign-1", "second"));  // one room at a time
+    EXPECT_FALSE(peer.participant->Open(AccountOf("1"), "sign-1", "second"));  // one room at a time
     peer.participant->Leave();
     ASSERT_TRUE(peer.Join("1", "second"));
     ASSERT_TRUE(peer.lines.WaitFor("joined", 2));
@@ -232,7 +232,7 @@ TEST_F(MediaParticipantTest, TheLevelTickIsHeardByTheOthersAndClippedToTheirScal
     KesClock::SetScaleForTesting(5);
     ParticipantConfig scale100;
     scale100.maxLevel = 100;
-    SPeer one, two(scale100);
+    Peer one, two(scale100);
     one.participant->Start();
     two.participant->Start();
     one.lines.ownLevel = 180;
@@ -240,7 +240,7 @@ TEST_F(MediaParticipantTest, TheLevelTickIsHeardByTheOthersAndClippedToTheirScal
     ASSERT_TRUE(two.lines.WaitFor("joined"));
     ASSERT_TRUE(one.Join("1", "levels"));
     ASSERT_TRUE(two.lines.WaitFor("member joined 1"));
-    std::string who = Account("1").UserName();
+    std::string who = AccountOf("1").UserName();
     ASSERT_TRUE(two.lines.WaitFor("heard " + who + " 100")) << two.lines.AllText();
     EXPECT_EQ(two.lines.CountPrefix("heard " + who + " 180"), 0);
     // One does not hear itself, and two sends nothing (its level is -1).
@@ -248,12 +248,12 @@ TEST_F(MediaParticipantTest, TheLevelTickIsHeardByTheOthersAndClippedToTheirScal
 }
 
 TEST_F(MediaParticipantTest, AWantedTrackIsDecodedUnderItsStreamKeyAndStopsWhenNoLongerWanted) {
-    SPeer sender, receiver;
+    Peer sender, receiver;
     ASSERT_TRUE(receiver.Join("2", "video"));
     ASSERT_TRUE(receiver.lines.WaitFor("joined"));
     ASSERT_TRUE(sender.Join("1", "video"));
     ASSERT_TRUE(sender.lines.WaitFor("joined"));
-    SVideoSourceConfig config;
+    VideoSourceConfig config;
     config.sourceId = 4242;
     config.fps = 30;
     config.tracks.push_back({"big", 160, 120});
@@ -261,7 +261,7 @@ TEST_F(MediaParticipantTest, AWantedTrackIsDecodedUnderItsStreamKeyAndStopsWhenN
     EXPECT_EQ(sender.participant->UpdateSource(&config), CMediaParticipant::ESourceChange::kNone);
     sender.participant->SetTrack("big", "camera", true);
 
-    receiver.participant->Want({{"one-big", {Account("1").UserName(), "big"}}});
+    receiver.participant->Want({{"one-big", {AccountOf("1").UserName(), "big"}}});
     ASSERT_TRUE(receiver.lines.WaitFor("frame one-big 4242", 3)) << receiver.lines.AllText();
     EXPECT_GT(receiver.participant->TakeReceivedBytes()["one-big"], 0u);
 
@@ -269,7 +269,7 @@ TEST_F(MediaParticipantTest, AWantedTrackIsDecodedUnderItsStreamKeyAndStopsWhenN
     // A decoded frame is reported only while wanted: after the switch, and
     // a round trip of the loop, none comes under the old key.
     int seen = receiver.lines.Count("frame one-big 4242");
-    receiver.participant->Want({{"again", {Account("1").UserName(), "big"}}});
+    receiver.participant->Want({{"again", {AccountOf("1").UserName(), "big"}}});
     ASSERT_TRUE(receiver.lines.WaitFor("frame again 4242")) << receiver.lines.AllText();
     EXPECT_LE(receiver.lines.Count("frame one-big 4242"), seen + 1);
 

@@ -20,16 +20,16 @@ namespace {
 
 constexpr int kRounds = 50;
 
-SAccount Account(const std::string& uid) {
-    return SAccount{kServiceAgoraSignal, "app", uid};
+Account AccountOf(const std::string& uid) {
+    return Account{kServiceAgoraSignal, "app", uid};
 }
 
 std::string Filter() {
-    return "kes/" + Account("1").ServiceLevel() + "/+/m/+";
+    return "kes/" + AccountOf("1").ServiceLevel() + "/+/m/+";
 }
 
 std::string PeerMessageTopic(const std::string& from, const std::string& to) {
-    return PeerTopic(Account(to), to, 'm', Account(from).UserName());
+    return PeerTopic(AccountOf(to), to, 'm', AccountOf(from).UserName());
 }
 
 class ReadyTest : public testing::Test {
@@ -37,7 +37,7 @@ protected:
     static void SetUpTestSuite() {
         s_broker = new CRtcNetBroker();
         for (const char* uid : {"1", "2"}) {
-            s_broker->AddAccount(Account(uid).UserName(), std::string("token-") + uid);
+            s_broker->AddAccount(AccountOf(uid).UserName(), std::string("token-") + uid);
         }
         ASSERT_TRUE(s_broker->Start());
     }
@@ -73,9 +73,9 @@ private:
     CClient* m_sender;
 };
 
-SClientConfig Config(const std::string& uid, bool loginMarker) {
-    SClientConfig config;
-    config.userName = Account(uid).UserName();
+ClientConfig Config(const std::string& uid, bool loginMarker) {
+    ClientConfig config;
+    config.userName = AccountOf(uid).UserName();
     config.password = "token-" + uid;
     config.loginMarker = loginMarker;
     return config;
@@ -129,8 +129,8 @@ TEST_F(ReadyTest, TwoMembersJoiningARoomAndSendingAtOnceExchangeEveryText) {
         std::string name = "room-" + std::to_string(round);
         CRoomEventLog oneLog;
         CRoomEventLog twoLog;
-        CRoom one(Account("1"), "token-1", name, &oneLog);
-        CRoom two(Account("2"), "token-2", name, &twoLog);
+        CRoom one(AccountOf("1"), "token-1", name, &oneLog);
+        CRoom two(AccountOf("2"), "token-2", name, &twoLog);
         ASSERT_TRUE(one.Join("one"));
         ASSERT_TRUE(two.Join("two"));
         ASSERT_TRUE(oneLog.WaitFor("room joined", 1, 10));
@@ -152,7 +152,7 @@ TEST_F(ReadyTest, AfterAFullRoundOfFrameIdsATextStillGetsItsOwnAnswer) {
     CClient client(Config("1", false), &lines);
     ASSERT_TRUE(client.Open());
     ASSERT_TRUE(client.WaitConnected(10000));
-    const std::string frameTopic = RoomTopic(Account("1"), "frames", 'v', Account("1").UserName(), "cam");
+    const std::string frameTopic = RoomTopic(AccountOf("1"), "frames", 'v', AccountOf("1").UserName(), "cam");
     const char frame[16] = {};
     for (int i = 0; i < 65536; ++i) {
         ASSERT_TRUE(client.PublishFrame(frameTopic, frame, sizeof(frame))) << "frame " << i;

@@ -13,20 +13,18 @@ public:
     void OnRoomJoined(bool again) override { Add(again ? "room again" : "room joined"); }
     void OnRoomRefused(int reason) override { Add("refused " + std::to_string(reason)); }
     void OnRoomInterrupted() override { Add("interrupted"); }
-    void OnMemberJoined(const KesRtcNet::SMember& member) override {
-        Add("joined " + member.account.account);
-    }
-    void OnMemberUpdated(const KesRtcNet::SMember&, const KesRtcNet::SMember& now) override {
+    void OnMemberJoined(const KesRtcNet::Member& member) override { Add("joined " + member.account.account); }
+    void OnMemberUpdated(const KesRtcNet::Member&, const KesRtcNet::Member& now) override {
         std::string line = "updated " + now.account.account;
         for (const auto& [key, value] : now.attributes) {
             line += " " + key + "=" + value;
         }
         Add(line);
     }
-    void OnMemberLeft(const KesRtcNet::SMember& member, bool dropped) override {
+    void OnMemberLeft(const KesRtcNet::Member& member, bool dropped) override {
         Add("left " + member.account.account + (dropped ? " dropped" : " quit"));
     }
-    void OnRoomMessage(const KesRtcNet::SAccount& sender, const std::string& text) override {
+    void OnRoomMessage(const KesRtcNet::Account& sender, const std::string& text) override {
         Add("message " + sender.account + " " + text);
     }
 };

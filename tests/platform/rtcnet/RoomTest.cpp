@@ -20,7 +20,7 @@ protected:
     static void SetUpTestSuite() {
         s_broker = new CRtcNetBroker();
         for (const char* uid : {"1", "2", "3"}) {
-            s_broker->AddAccount(Account(uid).UserName(), std::string("token-") + uid);
+            s_broker->AddAccount(AccountOf(uid).UserName(), std::string("token-") + uid);
         }
         ASSERT_TRUE(s_broker->Start());
     }
@@ -30,17 +30,16 @@ protected:
     }
     void TearDown() override { KesClock::SetScaleForTesting(1); }
 
-    static SAccount Account(const std::string& uid) { return SAccount{kServiceAgoraRtc, "app/1", uid}; }
+    static Account AccountOf(const std::string& uid) { return Account{kServiceAgoraRtc, "app/1", uid}; }
 
     static CRtcNetBroker* s_broker;
 };
 
 CRtcNetBroker* RoomTest::s_broker = nullptr;
 
-struct SParticipant {
-    SParticipant(const std::string& uid, const std::string& room, const std::string& token = std::string())
-        : room(SAccount{kServiceAgoraRtc, "app/1", uid}, token.empty() ? "token-" + uid : token, room, &log) {
-    }
+struct Participant {
+    Participant(const std::string& uid, const std::string& room, const std::string& token = std::string())
+        : room(Account{kServiceAgoraRtc, "app/1", uid}, token.empty() ? "token-" + uid : token, room, &log) {}
     CRoomEventLog log;
     CRoom room;
 };
@@ -49,7 +48,7 @@ struct SParticipant {
 
 TEST_F(RoomTest, AWrongTokenOrUnknownAccountIsRefused) {
     for (auto [uid, token] : {std::pair<const char*, const char*>{"1", "wrong"}, {"9", "token-9"}}) {
-        SParticipant one(uid, "refused", token);
+        Participant one(uid, "refused", token);
         ASSERT_TRUE(one.room.Join("x"));
         EXPECT_TRUE(one.log.WaitFor("refused 135") || one.log.WaitFor("refused 134")) << uid;
         EXPECT_FALSE(one.log.Has("room joined"));
@@ -57,11 +56,11 @@ TEST_F(RoomTest, AWrongTokenOrUnknownAccountIsRefused) {
 }
 
 TEST_F(RoomTest, PresenceShowsMembersAlreadyInAndArrivingAttributesAndQuit) {
-    auto a = std::make_unique<SParticipant>("1", "lesson/one");
+    auto a = std::make_unique<Participant>("1", "lesson/one");
     ASSERT_TRUE(a->room.Join("alice"));
     ASSERT_TRUE(a->log.WaitFor("room joined"));
 
-    auto b = std::make_unique<SParticipant>("2", "lesson/one");
+    auto b = std::make_unique<Participant>("2", "lesson/one");
     ASSERT_TRUE(b->room.Join("bob"));
     ASSERT_TRUE(b->log.WaitFor("room joined"));
     // A was in before B's snapshot completed.
@@ -81,14 +80,14 @@ TEST_F(RoomTest, PresenceShowsMembersAlreadyInAndArrivingAttributesAndQuit) {
     EXPECT_TRUE(a->room.Members().empty());
 
     // A member arriving later is seen by those already in.
-    SParticipant other("3", "lesson/one");
+    Participant other("3", "lesson/one");
     ASSERT_TRUE(other.room.Join("carol"));
     ASSERT_TRUE(other.log.WaitFor("room joined"));
     EXPECT_TRUE(a->log.WaitFor("joined 3"));
 }
 
 TEST_F(RoomTest, MessagesCarryTheSenderOwnEchoIncluded) {
-    SParticipant a("1", "chat"), b("2", "chat");
+    Participant a("1", "chat"), b("2", "chat");
     ASSERT_TRUE(a.room.Join("a"));
     ASSERT_TRUE(b.room.Join("b"));
     ASSERT_TRUE(a.log.WaitFor("room joined"));
@@ -99,7 +98,7 @@ TEST_F(RoomTest, MessagesCarryTheSenderOwnEchoIncluded) {
 }
 
 TEST_F(RoomTest, APublishUnderAnotherAccountIsRefusedAndNeverReachesTheRoom) {
-    SParticipant a("1", "forgery"), b("2", "forgery");
+    Participant a("1", "forgery"), b("2", "forgery");
     ASSERT_TRUE(a.room.Join("a"));
     ASSERT_TRUE(b.room.Join("b"));
     ASSERT_TRUE(b.log.WaitFor("room joined"));
@@ -107,12 +106,12 @@ TEST_F(RoomTest, APublishUnderAnotherAccountIsRefusedAndNeverReachesTheRoom) {
 
     CClient& forger = a.room.Client();
     EXPECT_EQ(
-        forger.Publish(RoomTopic(a.room.Self(), "forgery", 'm', Account("2").UserName()), "forged", false),
+        forger.Publish(RoomTopic(a.room.Self(), "forgery", 'm', AccountOf("2").UserName()), "forged", false),
         135);
-    EXPECT_EQ(forger.Publish(RoomTopic(a.room.Self(), "forgery", 'p', Account("2").UserName()),
+    EXPECT_EQ(forger.Publish(RoomTopic(a.room.Self(), "forgery", 'p', AccountOf("2").UserName()),
                              "{\"state\":\"offline\",\"reason\":\"quit\"}", true),
               135);
-    EXPECT_EQ(forger.Publish(ControlTopic(Account("2").UserName()), "cut 1000", false), 135);
+    EXPECT_EQ(forger.Publish(ControlTopic(AccountOf("2").UserName()), "cut 1000", false), 135);
     // A message of A's own goes through, and after it nothing forged came.
     EXPECT_EQ(a.room.SendMessage("real"), 0);
     ASSERT_TRUE(b.log.WaitFor("message 1 real"));
@@ -123,10 +122,10 @@ TEST_F(RoomTest, APublishUnderAnotherAccountIsRefusedAndNeverReachesTheRoom) {
     EXPECT_EQ(a.room.Members().size(), 1u);
 
     // Records that are not presence records are ignored.
-    EXPECT_EQ(
-        forger.Publish(RoomTopic(a.room.Self(), "forgery", 'p', Account("1").UserName()), "not json", false),
-        0);
-    EXPECT_EQ(forger.Publish(RoomTopic(a.room.Self(), "forgery", 'p', Account("1").UserName()),
+    EXPECT_EQ(forger.Publish(RoomTopic(a.room.Self(), "forgery", 'p', AccountOf("1").UserName()), "not json",
+                             false),
+              0);
+    EXPECT_EQ(forger.Publish(RoomTopic(a.room.Self(), "forgery", 'p', AccountOf("1").UserName()),
                              "{\"state\":7}", false),
               0);
     EXPECT_EQ(a.room.SendMessage("after"), 0);
@@ -137,14 +136,14 @@ TEST_F(RoomTest, APublishUnderAnotherAccountIsRefusedAndNeverReachesTheRoom) {
 
 TEST_F(RoomTest, ACutDropsTheMemberForEveryoneAndItComesBackAfterTheHold) {
     KesClock::SetScaleForTesting(10);
-    SParticipant a("1", "cut"), b("2", "cut");
+    Participant a("1", "cut"), b("2", "cut");
     ASSERT_TRUE(a.room.Join("a"));
     ASSERT_TRUE(b.room.Join("b"));
     ASSERT_TRUE(a.log.WaitFor("joined 2"));
     ASSERT_TRUE(b.log.WaitFor("room joined"));
 
     uint64_t cutAt = KesClock::NowMs();
-    ASSERT_TRUE(s_broker->Cut(Account("2").UserName(), 3000));
+    ASSERT_TRUE(s_broker->Cut(AccountOf("2").UserName(), 3000));
     EXPECT_TRUE(a.log.WaitFor("left 2 dropped"));
     EXPECT_TRUE(b.log.WaitFor("interrupted"));
     ASSERT_TRUE(b.log.WaitFor("room again"));
@@ -154,7 +153,7 @@ TEST_F(RoomTest, ACutDropsTheMemberForEveryoneAndItComesBackAfterTheHold) {
 }
 
 TEST_F(RoomTest, ABrokerRestartDropsEveryoneAndTheyComeBack) {
-    SParticipant a("1", "restart"), b("2", "restart");
+    Participant a("1", "restart"), b("2", "restart");
     ASSERT_TRUE(a.room.Join("a"));
     ASSERT_TRUE(b.room.Join("b"));
     ASSERT_TRUE(a.log.WaitFor("joined 2"));
@@ -171,14 +170,14 @@ TEST_F(RoomTest, ABrokerRestartDropsEveryoneAndTheyComeBack) {
 // presence records are meant to be kept, so nothing else reaches a member
 // who joins afterwards.
 TEST_F(RoomTest, ARetainedMessageIsNotHandledByALateJoiner) {
-    SParticipant a("1", "retained");
+    Participant a("1", "retained");
     ASSERT_TRUE(a.room.Join("a"));
     ASSERT_TRUE(a.log.WaitFor("room joined"));
-    const std::string sender = Account("1").UserName();
+    const std::string sender = AccountOf("1").UserName();
     CClient& client = a.room.Client();
     ASSERT_EQ(client.Publish(RoomTopic(a.room.Self(), "retained", 'm', sender), "ppt goPage 77", true), 0);
 
-    SParticipant b("2", "retained");
+    Participant b("2", "retained");
     ASSERT_TRUE(b.room.Join("b"));
     ASSERT_TRUE(b.log.WaitFor("room joined"));
     EXPECT_EQ(a.room.SendMessage("live"), 0);
@@ -195,7 +194,7 @@ TEST_F(RoomTest, ARetainedMessageIsNotHandledByALateJoiner) {
 // log line (or by the broker, above a frame); a normal text right after it
 // arrives.
 TEST_F(RoomTest, OversizedTextsAreRefusedWithOneShortLineAndTheNextArrives) {
-    SParticipant a("1", "sizes"), b("2", "sizes");
+    Participant a("1", "sizes"), b("2", "sizes");
     ASSERT_TRUE(a.room.Join("a"));
     ASSERT_TRUE(b.room.Join("b"));
     ASSERT_TRUE(b.log.WaitFor("room joined"));
@@ -206,7 +205,7 @@ TEST_F(RoomTest, OversizedTextsAreRefusedWithOneShortLineAndTheNextArrives) {
     EXPECT_EQ(a.room.SendMessage(std::string(kMaxTextBytes, 'k')), 0);
     ASSERT_TRUE(b.log.WaitFor("message 1 " + std::string(kMaxTextBytes, 'k')));
 
-    const std::string topic = RoomTopic(a.room.Self(), "sizes", 'm', Account("1").UserName());
+    const std::string topic = RoomTopic(a.room.Self(), "sizes", 'm', AccountOf("1").UserName());
     EXPECT_EQ(a.room.Client().Publish(topic, std::string(1024 * 1024, 'm'), false), 0);
     EXPECT_EQ(a.room.Client().Publish(topic, std::string(kMaxFrameBytes + 1, 'f'), false), kReasonTooLarge);
     EXPECT_EQ(a.room.SendMessage("after"), 0);

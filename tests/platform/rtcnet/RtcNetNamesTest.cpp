@@ -23,16 +23,16 @@ TEST(RtcNetNamesTest, IdsRoundTripAndNeverAddALevelOrWildcard) {
 }
 
 TEST(RtcNetNamesTest, UserNameParsesBackOnlyInItsOwnForm) {
-    SAccount account{kServiceAgoraRtc, "app.1/+", "42#"};
+    Account account{kServiceAgoraRtc, "app.1/+", "42#"};
     std::string user = account.UserName();
     EXPECT_EQ(user, "a.app%2E1%2F%2B.42%23");
-    SAccount back;
-    ASSERT_TRUE(SAccount::FromUserName(user, back));
+    Account back;
+    ASSERT_TRUE(Account::FromUserName(user, back));
     EXPECT_EQ(back.service, 'a');
     EXPECT_EQ(back.app, "app.1/+");
     EXPECT_EQ(back.account, "42#");
     for (const char* bad : {"kes-admin", "a.b", "ab.c.d", "a.b.c.d", "a.b.%G0"}) {
-        EXPECT_FALSE(SAccount::FromUserName(bad, back)) << bad;
+        EXPECT_FALSE(Account::FromUserName(bad, back)) << bad;
     }
     EXPECT_EQ(RoomTopic(account, "r/1", 'p', user), "kes/a.app%2E1%2F%2B/r.r%2F1/p/" + user);
 }

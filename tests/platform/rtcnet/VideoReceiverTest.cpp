@@ -25,7 +25,7 @@ TEST(VideoReceiverTest, AStreamKeepsItsNewestFramesWhileTheDecoderIsBusyAndADrop
     kestest::CEventLines lines;
     std::promise<void> gate;
     std::shared_future<void> open = gate.get_future().share();
-    CVideoReceiver receiver([&](const std::string& stream, const SDecodedFrame& frame) {
+    CVideoReceiver receiver([&](const std::string& stream, const DecodedFrame& frame) {
         lines.Add(stream + " " + std::to_string(frame.sequence));
         if (frame.sequence == 1) {
             open.wait();  // the decoder is busy with the first frame

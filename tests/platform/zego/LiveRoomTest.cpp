@@ -91,7 +91,7 @@ TEST_F(LiveRoomTest, StreamsAreTracksOfPresenceAndUpdatesComeFromTheirDifference
     EXPECT_TRUE(log.WaitFor("stream 2002 8 s8-large "));
 
     // A record whose stream list has the wrong types changes nothing.
-    KesRtcNet::SAccount account{KesRtcNet::kServiceZego, std::to_string(kApp), "8"};
+    KesRtcNet::Account account{KesRtcNet::kServiceZego, std::to_string(kApp), "8"};
     std::string topic = KesRtcNet::RoomTopic(account, "r1", 'p', account.UserName());
     EXPECT_LT(peer.Room().Client().Publish(topic, R"({"state":"online","tracks":{"s8-small":5}})", true),
               128);
@@ -112,7 +112,7 @@ TEST_F(LiveRoomTest, CameraIsPublishedAtItsEncodeSizeAndPlayedStreamsRenderWithT
     EXPECT_TRUE(log.WaitFor("firstLocal"));
     EXPECT_TRUE(KesRtcNet::CRenderSinks::Instance().WaitFor(
         &preview,
-        [](const KesRtcNet::SRenderRecord& record) { return record.sourceId == 7 && record.frames > 0; }));
+        [](const KesRtcNet::RenderRecord& record) { return record.sourceId == 7 && record.frames > 0; }));
 
     ASSERT_TRUE(LIVEROOM::LoginRoom("r2", 1, "room"));
     ASSERT_TRUE(log.WaitFor("login 0 0"));
@@ -131,10 +131,9 @@ TEST_F(LiveRoomTest, CameraIsPublishedAtItsEncodeSizeAndPlayedStreamsRenderWithT
     ASSERT_TRUE(log.WaitFor("stream 2001 8 s8-small camera"));
     peer.StartSending("s8-small", KesRtcNet::VIDEO_KIND_CAMERA, 320, 180);
     EXPECT_TRUE(log.WaitFor("first s8-small"));
-    EXPECT_TRUE(
-        KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, [](const KesRtcNet::SRenderRecord& record) {
-            return record.sourceId == 8 && record.kind == KesRtcNet::VIDEO_KIND_CAMERA && record.width == 320;
-        }));
+    EXPECT_TRUE(KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, [](const KesRtcNet::RenderRecord& record) {
+        return record.sourceId == 8 && record.kind == KesRtcNet::VIDEO_KIND_CAMERA && record.width == 320;
+    }));
 
     // Remote camera and microphone from the publisher's attributes.
     peer.Room().SetAttribute("audio", "muted");
@@ -204,7 +203,7 @@ TEST_F(LiveRoomTest, ASecondMemberAdvertisingATakenStreamIdChangesNothing) {
     teacher.StartSending("s8-large", KesRtcNet::VIDEO_KIND_CAMERA, 320, 180);
     int tile = 0;
     ASSERT_TRUE(LIVEROOM::StartPlayingStream("s8-large", &tile));
-    auto teachers = [](const KesRtcNet::SRenderRecord& record) {
+    auto teachers = [](const KesRtcNet::RenderRecord& record) {
         return record.frames >= 8 && record.sourceId == 8 && record.width == 320;
     };
     ASSERT_TRUE(KesRtcNet::CRenderSinks::Instance().WaitFor(&tile, teachers));

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct SFrames {
+struct Frames {
     std::mutex lock;
     std::condition_variable changed;
     std::vector<ZegoScreenCaptureVideoCaptureFormat> formats;
@@ -19,7 +19,7 @@ struct SFrames {
 
     static void Notify(const char* data, uint32_t length, const ZegoScreenCaptureVideoCaptureFormat* format,
                        uint64_t, uint32_t scale, void* user) {
-        auto* self = static_cast<SFrames*>(user);
+        auto* self = static_cast<Frames*>(user);
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(scale, 1000u);
         std::lock_guard<std::mutex> guard(self->lock);
@@ -38,8 +38,8 @@ struct SFrames {
 };
 
 TEST(ScreenCaptureModule, DeliversTheTargetInEitherPixelFormatUntilStopped) {
-    SFrames frames;
-    zego_screencapture_reg_captured_frame_available_notify(&SFrames::Notify, &frames);
+    Frames frames;
+    zego_screencapture_reg_captured_frame_available_notify(&Frames::Notify, &frames);
     EXPECT_EQ(zego_screencapture_start_capture(), 0);  // before init
     ASSERT_EQ(zego_screencapture_init(), 1);
     EXPECT_EQ(zego_screencapture_set_fps(0), 0);

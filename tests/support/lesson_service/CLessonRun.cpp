@@ -17,7 +17,7 @@ const char kServicePrefix[] = "kes_lesson_service: ";
 
 }  // namespace
 
-CLessonRun::CLessonRun(SLessonRunOptions options) : m_options(std::move(options)) {}
+CLessonRun::CLessonRun(LessonRunOptions options) : m_options(std::move(options)) {}
 
 CLessonRun::~CLessonRun() {
     StopAll();

@@ -20,7 +20,7 @@
 
 namespace kestest {
 
-struct SLessonRunOptions {
+struct LessonRunOptions {
     // Added to the query of every page address (the courseware's pace).
     std::string pageQuery;
     // KesClock's speed in the clients (KES_CLOCK_SCALE); 1: real time.
@@ -34,7 +34,7 @@ struct SLessonRunOptions {
 
 class CLessonRun {
 public:
-    explicit CLessonRun(SLessonRunOptions options = SLessonRunOptions());
+    explicit CLessonRun(LessonRunOptions options = LessonRunOptions());
     ~CLessonRun();
     CLessonRun(const CLessonRun&) = delete;
     CLessonRun& operator=(const CLessonRun&) = delete;
@@ -64,7 +64,7 @@ public:
     void StopAll();
 
 private:
-    SLessonRunOptions m_options;
+    LessonRunOptions m_options;
     CTempFolder m_folder{"kes-lesson-run"};
     std::string m_error;
     CProgramRun m_service{"kes_lesson_service"};

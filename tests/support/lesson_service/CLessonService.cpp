@@ -141,7 +141,7 @@ cJSON* CodeAnswer(int code, const char* message) {
     return root;
 }
 
-struct SItem {
+struct Item {
     int id;
     const char* name;
     double price;
@@ -149,16 +149,16 @@ struct SItem {
     const char* animation;  // file under the reward pictures
 };
 
-const SItem kGifts[] = {{1, "Star", 1, "x10_00000_iSpt.png", "get_blocks_animation.png"},
-                        {2, "Rocket", 5, "x50_00000_iSpt.png", "get_blocks_animation.png"}};
-const SItem kSkins[] = {{11, "Blue frame", 10, "x20_00000_iSpt.png", "get_blocks_animation.png"},
-                        {12, "Gold frame", 30, "x80_00000_iSpt.png", "get_blocks_animation.png"}};
-const SItem kMedals[] = {{21, "First lesson", 0, "x10_00000_iSpt.png", "get_blocks_animation.png"}};
+const Item kGifts[] = {{1, "Star", 1, "x10_00000_iSpt.png", "get_blocks_animation.png"},
+                       {2, "Rocket", 5, "x50_00000_iSpt.png", "get_blocks_animation.png"}};
+const Item kSkins[] = {{11, "Blue frame", 10, "x20_00000_iSpt.png", "get_blocks_animation.png"},
+                       {12, "Gold frame", 30, "x80_00000_iSpt.png", "get_blocks_animation.png"}};
+const Item kMedals[] = {{21, "First lesson", 0, "x10_00000_iSpt.png", "get_blocks_animation.png"}};
 const int kGiftsPerLesson = 3;
 
 template <size_t N>
-const SItem* FindItem(const SItem (&items)[N], int id) {
-    for (const SItem& item : items) {
+const Item* FindItem(const Item (&items)[N], int id) {
+    for (const Item& item : items) {
         if (item.id == id) {
             return &item;
         }
@@ -168,17 +168,17 @@ const SItem* FindItem(const SItem (&items)[N], int id) {
 
 }  // namespace
 
-CLessonService::CLessonService(SLessonServiceOptions options, LogSink log)
+CLessonService::CLessonService(LessonServiceOptions options, LogSink log)
     : m_options(std::move(options)), m_log(std::move(log)) {
     if (m_options.startMs == 0) {
         m_options.startMs = NowMs();
     }
     // The first two students keep the names every earlier run had.
-    static const char* const kStudentNames[SLessonServiceOptions::kMaxStudents] = {
+    static const char* const kStudentNames[LessonServiceOptions::kMaxStudents] = {
         "Ada",     "Linus",  "Grace",  "Alan",  "Barbara", "Dennis", "Margaret", "Ken",
         "Frances", "Donald", "Edsger", "Radia", "Bjarne",  "Guido",  "Hedy",     "John"};
-    m_options.students = std::max(SLessonServiceOptions::kMinStudents,
-                                  std::min(m_options.students, SLessonServiceOptions::kMaxStudents));
+    m_options.students = std::max(LessonServiceOptions::kMinStudents,
+                                  std::min(m_options.students, LessonServiceOptions::kMaxStudents));
     struct Seed {
         std::string role;
         int identity;
@@ -192,7 +192,7 @@ CLessonService::CLessonService(SLessonServiceOptions options, LogSink log)
                          "kes-student-" + std::to_string(i), kStudentNames[i - 1]});
     }
     for (const Seed& seed : seeds) {
-        SLessonParticipant who;
+        LessonParticipant who;
         who.role = seed.role;
         who.identity = seed.identity;
         who.uid = seed.uid;
@@ -216,7 +216,7 @@ CLessonService::CLessonService(SLessonServiceOptions options, LogSink log)
     m_clientAppSecret = RandomHex();
 }
 
-bool SLessonServiceOptions::SetRtc(const std::string& name) {
+bool LessonServiceOptions::SetRtc(const std::string& name) {
     if (name == "agora" || name == "zego") {
         rtcType = name == "zego" ? 1 : 0;
         return true;
@@ -224,7 +224,7 @@ bool SLessonServiceOptions::SetRtc(const std::string& name) {
     return false;
 }
 
-bool SLessonServiceOptions::SetSignals(const std::string& names) {
+bool LessonServiceOptions::SetSignals(const std::string& names) {
     std::vector<int> types;
     size_t start = 0;
     while (start <= names.size()) {
@@ -264,8 +264,8 @@ void CLessonService::_Log(const std::string& line) {
     }
 }
 
-const SLessonParticipant* CLessonService::_ByUid(uint32_t uid) const {
-    for (const SLessonParticipant& who : m_people) {
+const LessonParticipant* CLessonService::_ByUid(uint32_t uid) const {
+    for (const LessonParticipant& who : m_people) {
         if (who.uid == uid) {
             return &who;
         }
@@ -276,10 +276,10 @@ const SLessonParticipant* CLessonService::_ByUid(uint32_t uid) const {
 // The caller is the holder of the session token in the "token" header; a
 // request without one (the token refresh, or a client before its refresh)
 // names itself by its user key.
-const SLessonParticipant* CLessonService::_Caller(const httplib::Request& request, const Form& form) const {
+const LessonParticipant* CLessonService::_Caller(const httplib::Request& request, const Form& form) const {
     std::string token = request.get_header_value("token");
     if (!token.empty()) {
-        for (const SLessonParticipant& who : m_people) {
+        for (const LessonParticipant& who : m_people) {
             if (who.token == token) {
                 return &who;
             }
@@ -288,7 +288,7 @@ const SLessonParticipant* CLessonService::_Caller(const httplib::Request& reques
     }
     for (const char* key : {"uid", "userId", "pkUser"}) {
         std::string value = FormValue(form, key);
-        for (const SLessonParticipant& who : m_people) {
+        for (const LessonParticipant& who : m_people) {
             if (!value.empty() && who.userKey == value) {
                 return &who;
             }
@@ -297,7 +297,7 @@ const SLessonParticipant* CLessonService::_Caller(const httplib::Request& reques
     return nullptr;
 }
 
-std::string CLessonService::_PageUrl(const SLessonParticipant& who, const char* page) {
+std::string CLessonService::_PageUrl(const LessonParticipant& who, const char* page) {
     std::string url = _BaseUrl() + "/pages/" + page + "?who=" + who.role;
     if (!m_options.pageQuery.empty()) {
         url += "&" + m_options.pageQuery;
@@ -313,8 +313,8 @@ void CLessonService::_Route(httplib::Server& server, const char* path, bool post
     std::string routePath = path;
     auto serve = [this, handler, routePath](const httplib::Request& request, httplib::Response& response) {
         Form form(request.params.begin(), request.params.end());
-        const SLessonParticipant* who = _Caller(request, form);
-        SReply reply;
+        const LessonParticipant* who = _Caller(request, form);
+        Reply reply;
         if (who != nullptr) {
             _NoteEntered(routePath, *who);
         }
@@ -348,7 +348,7 @@ std::string CLessonService::_BaseUrl() {
 
 void CLessonService::Register(httplib::Server& server) {
     server.Post("/api/user/encry", [this](const httplib::Request& request, httplib::Response& response) {
-        SReply reply = _UserEncry(request.body);
+        Reply reply = _UserEncry(request.body);
         response.status = reply.httpStatus;
         response.set_content(reply.body, "application/json; charset=utf-8");
     });
@@ -405,7 +405,7 @@ void CLessonService::Register(httplib::Server& server) {
             return;
         }
         Form form(request.params.begin(), request.params.end());
-        const SLessonParticipant* who = _Caller(request, form);
+        const LessonParticipant* who = _Caller(request, form);
         _Log(request.method + " " + Printable(request.path, 200) + " " + std::to_string(response.status) +
              (who != nullptr ? " " + who->role : std::string()));
     });
@@ -415,14 +415,14 @@ void CLessonService::Register(httplib::Server& server) {
 
 // The token refresh names its user by the refresh token and proves it with
 // the signature: the lower-case MD5 of "<app secret>&<refresh secret>".
-const SLessonParticipant* CLessonService::_ByRefresh(const std::string& body) const {
+const LessonParticipant* CLessonService::_ByRefresh(const std::string& body) const {
     JsonPtr json(cJSON_Parse(body.c_str()), &cJSON_Delete);
     const cJSON* token = cJSON_GetObjectItemCaseSensitive(json.get(), "refreshToken");
     const cJSON* signature = cJSON_GetObjectItemCaseSensitive(json.get(), "refreshSignature");
     if (!cJSON_IsString(token) || !cJSON_IsString(signature)) {
         return nullptr;
     }
-    for (const SLessonParticipant& who : m_people) {
+    for (const LessonParticipant& who : m_people) {
         // Signed with the participant's own app secret (its session line
         // from this service), or with the one the main client was handed by
         // "/api/user/secret" (the session line Kestrin writes).
@@ -435,21 +435,21 @@ const SLessonParticipant* CLessonService::_ByRefresh(const std::string& body) co
     return nullptr;
 }
 
-CLessonService::SReply CLessonService::_UserEncry(const std::string& body) {
-    const SLessonParticipant* who = _ByRefresh(body);
+CLessonService::Reply CLessonService::_UserEncry(const std::string& body) {
+    const LessonParticipant* who = _ByRefresh(body);
     if (who == nullptr) {
-        return SReply{200, Print(CodeAnswer(401, "refresh token not accepted"))};
+        return Reply{200, Print(CodeAnswer(401, "refresh token not accepted"))};
     }
     cJSON* root = CodeAnswer(0, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
     cJSON_AddStringToObject(data, "token", who->token.c_str());
     cJSON_AddStringToObject(data, "secret", who->secret.c_str());
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_LiveToken(const SLessonParticipant* who, const Form& form) {
+CLessonService::Reply CLessonService::_LiveToken(const LessonParticipant* who, const Form& form) {
     if (FormValue(form, "lessonId") != m_lessonId) {
-        return SReply{200, Print(StateAnswer(2, "no such lesson"))};
+        return Reply{200, Print(StateAnswer(2, "no such lesson"))};
     }
     cJSON* root = StateAnswer(1, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
@@ -514,7 +514,7 @@ CLessonService::SReply CLessonService::_LiveToken(const SLessonParticipant* who,
     cJSON_AddStringToObject(data, "lessonHourType", "1");
     cJSON_AddStringToObject(data, "pkClass", "kes-class-1");
     std::string students;
-    for (const SLessonParticipant& p : m_people) {
+    for (const LessonParticipant& p : m_people) {
         if (p.identity == 0) {
             students += (students.empty() ? "" : ",") + p.userKey;
         }
@@ -535,14 +535,14 @@ CLessonService::SReply CLessonService::_LiveToken(const SLessonParticipant* who,
     cJSON_AddStringToObject(cookie, "cookieDomain", "127.0.0.1");
     cJSON_AddItemToArray(cookies, cookie);
     cJSON_AddStringToObject(data, "pkLessonHour", ("kes-hour-" + m_lessonId).c_str());
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_ClassMembers(const SLessonParticipant*, const Form&) {
+CLessonService::Reply CLessonService::_ClassMembers(const LessonParticipant*, const Form&) {
     cJSON* root = StateAnswer(1, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
     cJSON* students = cJSON_AddArrayToObject(data, "students");
-    for (const SLessonParticipant& p : m_people) {
+    for (const LessonParticipant& p : m_people) {
         cJSON* entry = cJSON_CreateObject();
         cJSON_AddNumberToObject(entry, "uid", p.uid);
         cJSON_AddStringToObject(entry, "name", p.name.c_str());
@@ -552,31 +552,31 @@ CLessonService::SReply CLessonService::_ClassMembers(const SLessonParticipant*, 
             cJSON_AddItemToArray(students, entry);
         }
     }
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_StateOk(const SLessonParticipant*, const Form&) {
+CLessonService::Reply CLessonService::_StateOk(const LessonParticipant*, const Form&) {
     cJSON* root = StateAnswer(1, "ok");
     cJSON_AddObjectToObject(root, "data");
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_CodeOk(const SLessonParticipant*, const Form&) {
+CLessonService::Reply CLessonService::_CodeOk(const LessonParticipant*, const Form&) {
     cJSON* root = CodeAnswer(0, "ok");
     cJSON_AddObjectToObject(root, "data");
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_TeacherClassConf(const SLessonParticipant*, const Form&) {
+CLessonService::Reply CLessonService::_TeacherClassConf(const LessonParticipant*, const Form&) {
     cJSON* root = CodeAnswer(0, "ok");
     cJSON_AddNumberToObject(root, "timestamp", static_cast<double>(NowMs()));
     cJSON* data = cJSON_AddObjectToObject(root, "data");
     cJSON_AddNumberToObject(data, "lessonStartTime", static_cast<double>(m_options.startMs));
     cJSON_AddNumberToObject(data, "bell", 45);
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_StudentClassConf(const SLessonParticipant*, const Form&) {
+CLessonService::Reply CLessonService::_StudentClassConf(const LessonParticipant*, const Form&) {
     cJSON* root = CodeAnswer(0, "ok");
     cJSON_AddNumberToObject(root, "timestamp", static_cast<double>(NowMs()));
     cJSON* data = cJSON_AddObjectToObject(root, "data");
@@ -584,27 +584,27 @@ CLessonService::SReply CLessonService::_StudentClassConf(const SLessonParticipan
     cJSON_AddNumberToObject(data, "encourageTime", 10);
     cJSON_AddNumberToObject(data, "maxScreenShareEncodingWidth", 1280);
     cJSON_AddNumberToObject(data, "maxScreenShareEncodingHeight", 720);
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_StudentConf(const SLessonParticipant*, const Form&) {
+CLessonService::Reply CLessonService::_StudentConf(const LessonParticipant*, const Form&) {
     cJSON* root = CodeAnswer(0, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
     cJSON_AddNumberToObject(data, "isOpenExcited", 1);
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_OssConfig(const SLessonParticipant*, const Form&) {
+CLessonService::Reply CLessonService::_OssConfig(const LessonParticipant*, const Form&) {
     cJSON* root = StateAnswer(1, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
     cJSON* oss = cJSON_CreateObject();
     cJSON_AddStringToObject(oss, "bucket", "kes-sample-logs");
     cJSON_AddStringToObject(oss, "endpoint", (_BaseUrl() + "/oss").c_str());
     cJSON_AddStringToObject(data, "ossConfig", Print(oss).c_str());
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_IncentiveItems(const SLessonParticipant*, const Form&) {
+CLessonService::Reply CLessonService::_IncentiveItems(const LessonParticipant*, const Form&) {
     cJSON* root = StateAnswer(1, "ok");
     cJSON* animations = cJSON_AddArrayToObject(cJSON_AddObjectToObject(root, "data"), "animations");
     struct Reward {
@@ -630,14 +630,14 @@ CLessonService::SReply CLessonService::_IncentiveItems(const SLessonParticipant*
         cJSON_AddItemToArray(cJSON_AddArrayToObject(item, "animation"), animation);
         cJSON_AddItemToArray(animations, item);
     }
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
 // ---- rewards ------------------------------------------------------------------
 
 namespace {
 
-cJSON* ItemJson(const SItem& item, const std::string& picture, const std::string& animation) {
+cJSON* ItemJson(const Item& item, const std::string& picture, const std::string& animation) {
     cJSON* json = cJSON_CreateObject();
     cJSON_AddNumberToObject(json, "id", item.id);
     cJSON_AddStringToObject(json, "name", item.name);
@@ -650,7 +650,7 @@ cJSON* ItemJson(const SItem& item, const std::string& picture, const std::string
 
 }  // namespace
 
-CLessonService::SReply CLessonService::_GiftList(const SLessonParticipant* who, const Form&) {
+CLessonService::Reply CLessonService::_GiftList(const LessonParticipant* who, const Form&) {
     cJSON* root = CodeAnswer(0, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
     {
@@ -659,33 +659,33 @@ CLessonService::SReply CLessonService::_GiftList(const SLessonParticipant* who, 
     }
     cJSON_AddNumberToObject(data, "maxNum", kGiftsPerLesson);
     cJSON* list = cJSON_AddArrayToObject(data, "giftList");
-    for (const SItem& gift : kGifts) {
+    for (const Item& gift : kGifts) {
         cJSON_AddItemToArray(list, ItemJson(gift, _ImageUrl(gift.picture), _ImageUrl(gift.animation)));
     }
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_SkinList(const SLessonParticipant*, const Form&) {
+CLessonService::Reply CLessonService::_SkinList(const LessonParticipant*, const Form&) {
     cJSON* root = CodeAnswer(0, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
     cJSON* all = cJSON_AddArrayToObject(data, "allSkin");
-    for (const SItem& skin : kSkins) {
+    for (const Item& skin : kSkins) {
         cJSON_AddItemToArray(all, ItemJson(skin, _ImageUrl(skin.picture), _ImageUrl(skin.animation)));
     }
     cJSON* owned = cJSON_CreateObject();
     cJSON_AddNumberToObject(owned, "id", kSkins[0].id);
     cJSON_AddNumberToObject(owned, "skinUseStatus", 2);
     cJSON_AddItemToArray(cJSON_AddArrayToObject(data, "userSkin"), owned);
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_MyScore(const SLessonParticipant*, const Form&) {
+CLessonService::Reply CLessonService::_MyScore(const LessonParticipant*, const Form&) {
     cJSON* root = CodeAnswer(0, "ok");
     cJSON_AddNumberToObject(cJSON_AddObjectToObject(root, "data"), "remainCount", 120);
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_SkinInit(const SLessonParticipant*, const Form&) {
+CLessonService::Reply CLessonService::_SkinInit(const LessonParticipant*, const Form&) {
     cJSON* root = CodeAnswer(0, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
     cJSON* skin = cJSON_AddObjectToObject(data, "usingSkin");
@@ -696,35 +696,35 @@ CLessonService::SReply CLessonService::_SkinInit(const SLessonParticipant*, cons
     cJSON_AddStringToObject(medal, "medalName", kMedals[0].name);
     cJSON_AddNumberToObject(medal, "medalId", kMedals[0].id);
     cJSON_AddStringToObject(medal, "littlePic", _ImageUrl(kMedals[0].picture).c_str());
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_GiftById(const SLessonParticipant*, const Form& form) {
-    const SItem* gift = FindItem(kGifts, FormInt(form, "giftId"));
+CLessonService::Reply CLessonService::_GiftById(const LessonParticipant*, const Form& form) {
+    const Item* gift = FindItem(kGifts, FormInt(form, "giftId"));
     if (gift == nullptr) {
-        return SReply{200, Print(CodeAnswer(1, "no such gift"))};
+        return Reply{200, Print(CodeAnswer(1, "no such gift"))};
     }
     cJSON* root = CodeAnswer(0, "ok");
     cJSON_AddItemToObject(root, "data",
                           ItemJson(*gift, _ImageUrl(gift->picture), _ImageUrl(gift->animation)));
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_SkinById(const SLessonParticipant*, const Form& form) {
-    const SItem* skin = FindItem(kSkins, FormInt(form, "skinId"));
+CLessonService::Reply CLessonService::_SkinById(const LessonParticipant*, const Form& form) {
+    const Item* skin = FindItem(kSkins, FormInt(form, "skinId"));
     if (skin == nullptr) {
-        return SReply{200, Print(CodeAnswer(1, "no such ornament"))};
+        return Reply{200, Print(CodeAnswer(1, "no such ornament"))};
     }
     cJSON* root = CodeAnswer(0, "ok");
     cJSON_AddItemToObject(root, "data",
                           ItemJson(*skin, _ImageUrl(skin->picture), _ImageUrl(skin->animation)));
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_MedalById(const SLessonParticipant*, const Form& form) {
-    const SItem* medal = FindItem(kMedals, FormInt(form, "medalId"));
+CLessonService::Reply CLessonService::_MedalById(const LessonParticipant*, const Form& form) {
+    const Item* medal = FindItem(kMedals, FormInt(form, "medalId"));
     if (medal == nullptr) {
-        return SReply{200, Print(CodeAnswer(1, "no such medal"))};
+        return Reply{200, Print(CodeAnswer(1, "no such medal"))};
     }
     cJSON* root = CodeAnswer(0, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
@@ -732,18 +732,18 @@ CLessonService::SReply CLessonService::_MedalById(const SLessonParticipant*, con
     cJSON_AddStringToObject(data, "name", medal->name);
     cJSON_AddStringToObject(data, "littlePic", _ImageUrl(medal->picture).c_str());
     cJSON_AddStringToObject(data, "gifUrl", _ImageUrl(medal->animation).c_str());
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_AccountMedalInfo(const SLessonParticipant*, const Form& form) {
+CLessonService::Reply CLessonService::_AccountMedalInfo(const LessonParticipant*, const Form& form) {
     int accountMedal = FormInt(form, "accountMedalId");
     {
         std::lock_guard<std::mutex> guard(m_stateLock);
         if (accountMedal < 501 || accountMedal >= m_nextAccountMedal) {
-            return SReply{200, Print(CodeAnswer(1, "no such award"))};
+            return Reply{200, Print(CodeAnswer(1, "no such award"))};
         }
     }
-    const SItem& medal = kMedals[0];
+    const Item& medal = kMedals[0];
     cJSON* root = CodeAnswer(0, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
     cJSON_AddNumberToObject(data, "medalId", medal.id);
@@ -751,19 +751,19 @@ CLessonService::SReply CLessonService::_AccountMedalInfo(const SLessonParticipan
     cJSON_AddStringToObject(data, "littlePic", _ImageUrl(medal.picture).c_str());
     cJSON_AddStringToObject(data, "gifUrl", _ImageUrl(medal.animation).c_str());
     cJSON_AddNumberToObject(data, "useStatus", 1);
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_GiftBuyAndGive(const SLessonParticipant* who, const Form& form) {
-    const SItem* gift = FindItem(kGifts, FormInt(form, "giftId"));
+CLessonService::Reply CLessonService::_GiftBuyAndGive(const LessonParticipant* who, const Form& form) {
+    const Item* gift = FindItem(kGifts, FormInt(form, "giftId"));
     if (gift == nullptr) {
-        return SReply{200, Print(CodeAnswer(1, "no such gift"))};
+        return Reply{200, Print(CodeAnswer(1, "no such gift"))};
     }
     int given = 0;
     {
         std::lock_guard<std::mutex> guard(m_stateLock);
         if (m_giftsGiven[who->uid] >= kGiftsPerLesson) {
-            return SReply{200, Print(CodeAnswer(3, "no gifts left in this lesson"))};
+            return Reply{200, Print(CodeAnswer(3, "no gifts left in this lesson"))};
         }
         given = ++m_giftsGiven[who->uid];
     }
@@ -773,43 +773,43 @@ CLessonService::SReply CLessonService::_GiftBuyAndGive(const SLessonParticipant*
                           ItemJson(*gift, _ImageUrl(gift->picture), _ImageUrl(gift->animation)));
     cJSON_AddNumberToObject(data, "useNum", given);
     cJSON_AddNumberToObject(data, "maxNum", kGiftsPerLesson);
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_SkinBuyAndUse(const SLessonParticipant*, const Form& form) {
-    const SItem* skin = FindItem(kSkins, FormInt(form, "skinId"));
+CLessonService::Reply CLessonService::_SkinBuyAndUse(const LessonParticipant*, const Form& form) {
+    const Item* skin = FindItem(kSkins, FormInt(form, "skinId"));
     if (skin == nullptr) {
-        return SReply{200, Print(CodeAnswer(1, "no such ornament"))};
+        return Reply{200, Print(CodeAnswer(1, "no such ornament"))};
     }
     cJSON* root = CodeAnswer(0, "ok");
     cJSON_AddItemToObject(root, "data",
                           ItemJson(*skin, _ImageUrl(skin->picture), _ImageUrl(skin->animation)));
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_SkinUse(const SLessonParticipant*, const Form& form) {
-    const SItem* skin = FindItem(kSkins, FormInt(form, "skinId"));
+CLessonService::Reply CLessonService::_SkinUse(const LessonParticipant*, const Form& form) {
+    const Item* skin = FindItem(kSkins, FormInt(form, "skinId"));
     if (skin == nullptr) {
-        return SReply{200, Print(CodeAnswer(1, "no such ornament"))};
+        return Reply{200, Print(CodeAnswer(1, "no such ornament"))};
     }
     cJSON* root = CodeAnswer(0, "ok");
     cJSON_AddNumberToObject(root, "data", skin->id);
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_ScoreReport(const SLessonParticipant*, const Form&) {
+CLessonService::Reply CLessonService::_ScoreReport(const LessonParticipant*, const Form&) {
     cJSON* root = CodeAnswer(0, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
     cJSON_AddNumberToObject(data, "addScore", 5);
     cJSON_AddStringToObject(data, "addScoreDesc", "Well done in class");
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_MedalSend(const SLessonParticipant*, const Form&) {
+CLessonService::Reply CLessonService::_MedalSend(const LessonParticipant*, const Form&) {
     cJSON* root = CodeAnswer(0, "ok");
     std::lock_guard<std::mutex> guard(m_stateLock);
     cJSON_AddNumberToObject(cJSON_AddObjectToObject(root, "data"), "accountMedalId", m_nextAccountMedal++);
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
 // ---- files of a run -------------------------------------------------------------
@@ -828,7 +828,7 @@ bool CLessonService::WriteBrokerAccounts(const std::string& path) const {
         snprintf(digits, sizeof(digits), "%02x", byte);
         signHex += digits;
     }
-    for (const SLessonParticipant& who : m_people) {
+    for (const LessonParticipant& who : m_people) {
         if (m_options.rtcType == 1) {
             out << BrokerUser('z', std::to_string(m_zegoAppId), who.uid) << ":" << signHex << "\n";
         } else {
@@ -848,7 +848,7 @@ bool CLessonService::WriteBrokerAccounts(const std::string& path) const {
     return static_cast<bool>(out.flush());
 }
 
-std::string CLessonService::SessionLine(const SLessonParticipant& who) const {
+std::string CLessonService::SessionLine(const LessonParticipant& who) const {
     // In key order, as the main client writes it.
     std::map<std::string, std::string> values = {
         {"appSecret", who.appSecret},
@@ -876,7 +876,7 @@ std::string CLessonService::SessionLine(const SLessonParticipant& who) const {
 
 bool CLessonService::WriteSessionLines(const std::string& path) const {
     std::ofstream out(path, std::ios::trunc);
-    for (const SLessonParticipant& who : m_people) {
+    for (const LessonParticipant& who : m_people) {
         out << who.role << " " << SessionLine(who) << "\n";
     }
     return static_cast<bool>(out.flush());

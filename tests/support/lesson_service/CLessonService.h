@@ -25,7 +25,7 @@
 
 namespace kestest {
 
-struct SLessonParticipant {
+struct LessonParticipant {
     std::string role;  // "teacher", "student1" ... "student16": the run's name
     int identity = 0;  // 1 teacher, 0 student (the session line's "identity")
     uint32_t uid = 0;
@@ -43,7 +43,7 @@ struct SLessonParticipant {
     std::string password;
 };
 
-struct SLessonServiceOptions {
+struct LessonServiceOptions {
     std::string siteDir;    // the lesson's pages, served under /pages/
     std::string imagesDir;  // reward pictures, served under /res/rewards/
     std::string rtcAppId;   // the media application id the clients use
@@ -95,7 +95,7 @@ public:
     // One line of the request log; the program prints it, a test may keep it.
     using LogSink = std::function<void(const std::string&)>;
 
-    CLessonService(SLessonServiceOptions options, LogSink log);
+    CLessonService(LessonServiceOptions options, LogSink log);
 
     // Registers the REST paths, the static folders and the request log on
     // `server` (before it listens).
@@ -104,7 +104,7 @@ public:
     // page and picture addresses in the answers. Set once it is bound.
     void SetBaseUrl(const std::string& baseUrl);
 
-    const std::vector<SLessonParticipant>& Participants() const { return m_people; }
+    const std::vector<LessonParticipant>& Participants() const { return m_people; }
     const std::string& LessonId() const { return m_lessonId; }
     const std::string& SignalAppId() const { return m_signalAppId; }
     const std::string& RoomId() const { return m_roomId; }
@@ -115,7 +115,7 @@ public:
     // "<role> <session line>" lines: the command line the main client would
     // hand to the live client for each participant.
     bool WriteSessionLines(const std::string& path) const;
-    std::string SessionLine(const SLessonParticipant& who) const;
+    std::string SessionLine(const LessonParticipant& who) const;
 
     // The main client's side (CLessonServiceClient.cpp): its login, version,
     // device-check and log-out paths. The app secret of "/api/user/secret"
@@ -131,7 +131,7 @@ public:
     // would hand to the main client ("kestrinteacher://" for the teacher,
     // "kestrinstudent://" for the students), its values percent-encoded.
     bool WriteLaunchLinks(const std::string& path) const;
-    std::string LaunchLink(const SLessonParticipant& who) const;
+    std::string LaunchLink(const LessonParticipant& who) const;
     // "<role> <phone> <password>" lines of the students: what a student
     // types into Kestrin's login window (a scripted user of a test run).
     bool WriteLogins(const std::string& path) const;
@@ -145,52 +145,52 @@ public:
 
 private:
     using Form = std::multimap<std::string, std::string>;
-    struct SReply {
+    struct Reply {
         int httpStatus = 200;
         std::string body;
     };
-    using Handler = SReply (CLessonService::*)(const SLessonParticipant* who, const Form& form);
+    using Handler = Reply (CLessonService::*)(const LessonParticipant* who, const Form& form);
 
     void _Route(httplib::Server& server, const char* path, bool post, Handler handler);
-    const SLessonParticipant* _Caller(const httplib::Request& request, const Form& form) const;
-    const SLessonParticipant* _ByUid(uint32_t uid) const;
+    const LessonParticipant* _Caller(const httplib::Request& request, const Form& form) const;
+    const LessonParticipant* _ByUid(uint32_t uid) const;
     void _Log(const std::string& line);
     std::string _BaseUrl();
-    std::string _PageUrl(const SLessonParticipant& who, const char* page);
+    std::string _PageUrl(const LessonParticipant& who, const char* page);
     std::string _ImageUrl(const char* file);
 
-    const SLessonParticipant* _ByRefresh(const std::string& body) const;
-    SReply _UserEncry(const std::string& body);
-    SReply _LiveToken(const SLessonParticipant* who, const Form& form);
-    SReply _ClassMembers(const SLessonParticipant* who, const Form& form);
-    SReply _StateOk(const SLessonParticipant* who, const Form& form);
-    SReply _CodeOk(const SLessonParticipant* who, const Form& form);
-    SReply _TeacherClassConf(const SLessonParticipant* who, const Form& form);
-    SReply _StudentClassConf(const SLessonParticipant* who, const Form& form);
-    SReply _StudentConf(const SLessonParticipant* who, const Form& form);
-    SReply _OssConfig(const SLessonParticipant* who, const Form& form);
-    SReply _IncentiveItems(const SLessonParticipant* who, const Form& form);
-    SReply _GiftList(const SLessonParticipant* who, const Form& form);
-    SReply _SkinList(const SLessonParticipant* who, const Form& form);
-    SReply _MyScore(const SLessonParticipant* who, const Form& form);
-    SReply _SkinInit(const SLessonParticipant* who, const Form& form);
-    SReply _GiftById(const SLessonParticipant* who, const Form& form);
-    SReply _SkinById(const SLessonParticipant* who, const Form& form);
-    SReply _MedalById(const SLessonParticipant* who, const Form& form);
-    SReply _AccountMedalInfo(const SLessonParticipant* who, const Form& form);
-    SReply _GiftBuyAndGive(const SLessonParticipant* who, const Form& form);
-    SReply _SkinBuyAndUse(const SLessonParticipant* who, const Form& form);
-    SReply _SkinUse(const SLessonParticipant* who, const Form& form);
-    SReply _ScoreReport(const SLessonParticipant* who, const Form& form);
-    SReply _MedalSend(const SLessonParticipant* who, const Form& form);
+    const LessonParticipant* _ByRefresh(const std::string& body) const;
+    Reply _UserEncry(const std::string& body);
+    Reply _LiveToken(const LessonParticipant* who, const Form& form);
+    Reply _ClassMembers(const LessonParticipant* who, const Form& form);
+    Reply _StateOk(const LessonParticipant* who, const Form& form);
+    Reply _CodeOk(const LessonParticipant* who, const Form& form);
+    Reply _TeacherClassConf(const LessonParticipant* who, const Form& form);
+    Reply _StudentClassConf(const LessonParticipant* who, const Form& form);
+    Reply _StudentConf(const LessonParticipant* who, const Form& form);
+    Reply _OssConfig(const LessonParticipant* who, const Form& form);
+    Reply _IncentiveItems(const LessonParticipant* who, const Form& form);
+    Reply _GiftList(const LessonParticipant* who, const Form& form);
+    Reply _SkinList(const LessonParticipant* who, const Form& form);
+    Reply _MyScore(const LessonParticipant* who, const Form& form);
+    Reply _SkinInit(const LessonParticipant* who, const Form& form);
+    Reply _GiftById(const LessonParticipant* who, const Form& form);
+    Reply _SkinById(const LessonParticipant* who, const Form& form);
+    Reply _MedalById(const LessonParticipant* who, const Form& form);
+    Reply _AccountMedalInfo(const LessonParticipant* who, const Form& form);
+    Reply _GiftBuyAndGive(const LessonParticipant* who, const Form& form);
+    Reply _SkinBuyAndUse(const LessonParticipant* who, const Form& form);
+    Reply _SkinUse(const LessonParticipant* who, const Form& form);
+    Reply _ScoreReport(const LessonParticipant* who, const Form& form);
+    Reply _MedalSend(const LessonParticipant* who, const Form& form);
 
     // The main client's side.
     void _RegisterClient(httplib::Server& server);
-    SReply _ClientRoute(const std::string& path, const httplib::Request& request);
-    SReply _ClientLoginAnswer(const SLessonParticipant& who);
-    SReply _ClientTeacherAnswer(const SLessonParticipant& who, int type);
-    const SLessonParticipant* _ByCredentials(const httplib::Request& request) const;
-    void _KeepReport(const std::string& path, const SLessonParticipant& who, const std::string& body);
+    Reply _ClientRoute(const std::string& path, const httplib::Request& request);
+    Reply _ClientLoginAnswer(const LessonParticipant& who);
+    Reply _ClientTeacherAnswer(const LessonParticipant& who, int type);
+    const LessonParticipant* _ByCredentials(const httplib::Request& request) const;
+    void _KeepReport(const std::string& path, const LessonParticipant& who, const std::string& body);
     void _HoldLogin(const std::string& path);
 
     // The student's day (CLessonServiceDay.cpp): the recognition stand-ins,
@@ -200,7 +200,7 @@ private:
     std::string _DayFaceConfig();
     void _LogDeviceReport(const std::string& role, const std::string& body);
 
-    SLessonServiceOptions m_options;
+    LessonServiceOptions m_options;
     LogSink m_log;
     std::mutex m_logLock;
     std::string m_lessonId = "10001";
@@ -212,7 +212,7 @@ private:
     std::string m_nimTeamId = "7701";
     unsigned int m_zegoAppId = 1001;
     std::vector<unsigned char> m_zegoSign;  // drawn when the service is made
-    std::vector<SLessonParticipant> m_people;
+    std::vector<LessonParticipant> m_people;
 
     std::mutex m_stateLock;
     std::string m_baseUrl;
@@ -235,7 +235,7 @@ private:
 
     // The schedule page's side: whose live client has entered.
     void _RegisterSchedule(httplib::Server& server);
-    void _NoteEntered(const std::string& path, const SLessonParticipant& who);
+    void _NoteEntered(const std::string& path, const LessonParticipant& who);
     mutable std::mutex m_enteredLock;
     std::set<std::string> m_entered;
 };

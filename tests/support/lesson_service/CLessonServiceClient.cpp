@@ -240,7 +240,7 @@ std::vector<ClientReport> CLessonService::ClientReports() const {
     return m_clientReports;
 }
 
-void CLessonService::_KeepReport(const std::string& path, const SLessonParticipant& who,
+void CLessonService::_KeepReport(const std::string& path, const LessonParticipant& who,
                                  const std::string& body) {
     std::lock_guard<std::mutex> guard(m_reportLock);
     m_clientReports.push_back(ClientReport{path, who.role, body});
@@ -248,7 +248,7 @@ void CLessonService::_KeepReport(const std::string& path, const SLessonParticipa
 
 // The credential lines: the participant's session token and secret, "os"
 // 1 and a version.
-const SLessonParticipant* CLessonService::_ByCredentials(const httplib::Request& request) const {
+const LessonParticipant* CLessonService::_ByCredentials(const httplib::Request& request) const {
     std::vector<std::string> token = HeaderValues(request, "token");
     std::vector<std::string> secret = HeaderValues(request, "secret");
     std::vector<std::string> version = HeaderValues(request, "version");
@@ -256,7 +256,7 @@ const SLessonParticipant* CLessonService::_ByCredentials(const httplib::Request&
         !OneHeader(request, "os", "1")) {
         return nullptr;
     }
-    for (const SLessonParticipant& who : m_people) {
+    for (const LessonParticipant& who : m_people) {
         if (who.token == token[0] && who.secret == secret[0]) {
             return &who;
         }
@@ -273,7 +273,7 @@ void CLessonService::_RegisterClient(httplib::Server& server) {
         std::string route = path;
         auto serve = [this, route](const httplib::Request& request, httplib::Response& response) {
             _HoldLogin(route);
-            SReply reply = _ClientRoute(route, request);
+            Reply reply = _ClientRoute(route, request);
             _WaitIfHeld(route);
             _Log("client " + route + " " + std::to_string(reply.httpStatus));
             response.status = reply.httpStatus;
@@ -298,10 +298,9 @@ void CLessonService::_RegisterClient(httplib::Server& server) {
     });
 }
 
-CLessonService::SReply CLessonService::_ClientRoute(const std::string& path,
-                                                    const httplib::Request& request) {
-    const SReply bad{400, Print(CodeAnswer(400, "bad request"))};
-    const SReply unknown{200, Print(CodeAnswer(401, "unknown user"))};
+CLessonService::Reply CLessonService::_ClientRoute(const std::string& path, const httplib::Request& request) {
+    const Reply bad{400, Print(CodeAnswer(400, "bad request"))};
+    const Reply unknown{200, Print(CodeAnswer(401, "unknown user"))};
     const std::string& body = request.body;
     std::string query = request.target.find('?') == std::string::npos
                             ? std::string()
@@ -314,7 +313,7 @@ CLessonService::SReply CLessonService::_ClientRoute(const std::string& path,
         }
         cJSON* root = CodeAnswer(0, "ok");
         cJSON_AddStringToObject(root, "data", m_clientAppSecret.c_str());
-        return SReply{200, Print(root)};
+        return Reply{200, Print(root)};
     }
     if (path == "/api/user/login") {
         JsonPtr json =
@@ -324,14 +323,14 @@ CLessonService::SReply CLessonService::_ClientRoute(const std::string& path,
             return bad;
         }
         if (Text(json.get(), "appKey") != m_clientAppSecret) {
-            return SReply{200, Print(CodeAnswer(1003, "unknown app key"))};
+            return Reply{200, Print(CodeAnswer(1003, "unknown app key"))};
         }
-        for (const SLessonParticipant& who : m_people) {
+        for (const LessonParticipant& who : m_people) {
             if (who.identity == 0 && who.phone == Text(json.get(), "phoneNum")) {
                 std::string expected =
                     Md5Hex(m_clientAppSecret + Md5Hex(who.phone + Md5Hex(Md5Hex(who.password))));
                 if (Text(json.get(), "signature") != expected) {
-                    return SReply{200, Print(CodeAnswer(1001, "wrong password"))};
+                    return Reply{200, Print(CodeAnswer(1001, "wrong password"))};
                 }
                 return _ClientLoginAnswer(who);
             }
@@ -344,7 +343,7 @@ CLessonService::SReply CLessonService::_ClientRoute(const std::string& path,
             Text(json.get(), "os") != "1") {
             return bad;
         }
-        for (const SLessonParticipant& who : m_people) {
+        for (const LessonParticipant& who : m_people) {
             if (who.identity == 0 && who.token == Text(json.get(), "accessToken") &&
                 who.secret == Text(json.get(), "secret")) {
                 return _ClientLoginAnswer(who);
@@ -359,7 +358,7 @@ CLessonService::SReply CLessonService::_ClientRoute(const std::string& path,
         }
         // The automatic login names nobody: the client has no saved session
         // here, and logs in again.
-        return SReply{200, Print(CodeAnswer(1002, "no saved session"))};
+        return Reply{200, Print(CodeAnswer(1002, "no saved session"))};
     }
     if (path == "/api/teacher/t/v1.0/login") {
         JsonPtr json = CheckedJson(body, {{"phone", 's'}, {"pass", 's'}});
@@ -367,10 +366,10 @@ CLessonService::SReply CLessonService::_ClientRoute(const std::string& path,
             json == nullptr) {
             return bad;
         }
-        for (const SLessonParticipant& who : m_people) {
+        for (const LessonParticipant& who : m_people) {
             if (who.identity == 1 && who.phone == Text(json.get(), "phone")) {
                 if (Text(json.get(), "pass") != Md5Hex(who.password)) {
-                    return SReply{200, Print(CodeAnswer(1001, "wrong password"))};
+                    return Reply{200, Print(CodeAnswer(1001, "wrong password"))};
                 }
                 return _ClientTeacherAnswer(who, 1);
             }
@@ -386,7 +385,7 @@ CLessonService::SReply CLessonService::_ClientRoute(const std::string& path,
             (validate && cJSON_GetObjectItemCaseSensitive(json.get(), "extra_data")->valuedouble != 1)) {
             return bad;
         }
-        for (const SLessonParticipant& who : m_people) {
+        for (const LessonParticipant& who : m_people) {
             if (who.identity == 1 && who.token == token[0]) {
                 if (validate) {
                     return _ClientTeacherAnswer(who, 1);
@@ -399,7 +398,7 @@ CLessonService::SReply CLessonService::_ClientRoute(const std::string& path,
                 cJSON_AddStringToObject(data, "currentVersion", offer.c_str());
                 cJSON_AddStringToObject(data, "winDownloadUrl",
                                         (_BaseUrl() + "/client/Kestrin-setup.exe").c_str());
-                return SReply{200, Print(root)};
+                return Reply{200, Print(root)};
             }
         }
         return unknown;
@@ -410,7 +409,7 @@ CLessonService::SReply CLessonService::_ClientRoute(const std::string& path,
     if (!OneHeader(request, "Content-Type", json ? kJsonType : kFormType)) {
         return bad;
     }
-    const SLessonParticipant* who = _ByCredentials(request);
+    const LessonParticipant* who = _ByCredentials(request);
     if (who == nullptr) {
         return unknown;
     }
@@ -432,7 +431,7 @@ CLessonService::SReply CLessonService::_ClientRoute(const std::string& path,
             cJSON_AddStringToObject(data, "createDate", "2026-12-01");
             cJSON_AddStringToObject(data, "MD5", "");
         }
-        return SReply{200, Print(root)};
+        return Reply{200, Print(root)};
     }
     if (path == "/api/c/device/getSpeechRecConfig" || path == "/api/c/device/getFaceRecConfig") {
         if (!HasFields(fields, {"uid"}, {}) || Field(fields, "uid") != who->userKey) {
@@ -441,9 +440,9 @@ CLessonService::SReply CLessonService::_ClientRoute(const std::string& path,
         const bool speech = path == "/api/c/device/getSpeechRecConfig";
         const std::string& text = speech ? m_options.speechConfig : m_options.faceConfig;
         if (text.empty()) {
-            return SReply{200, speech ? _DaySpeechConfig() : _DayFaceConfig()};
+            return Reply{200, speech ? _DaySpeechConfig() : _DayFaceConfig()};
         }
-        return SReply{200, text};
+        return Reply{200, text};
     }
     if (path == "/api/c/device/deviceCheckReport") {
         JsonPtr report(cJSON_ParseWithLength(body.data(), body.size()), &cJSON_Delete);
@@ -453,21 +452,21 @@ CLessonService::SReply CLessonService::_ClientRoute(const std::string& path,
         }
         _KeepReport(path, *who, body);
         _LogDeviceReport(who->role, body);
-        return SReply{200, Print(CodeAnswer(0, "ok"))};
+        return Reply{200, Print(CodeAnswer(0, "ok"))};
     }
     if (path == "/student/completeDeviceTest") {
         if (!HasFields(fields, {}, {"uid"}) || Field(fields, "uid") != who->userKey) {
             return bad;
         }
         _KeepReport(path, *who, body);
-        return SReply{200, Print(CodeAnswer(0, "ok"))};
+        return Reply{200, Print(CodeAnswer(0, "ok"))};
     }
     if (path == "/logout") {
         if (!HasFields(fields, {"quitType"}, {})) {
             return bad;
         }
         _KeepReport(path, *who, body);
-        return SReply{200, Print(CodeAnswer(0, "ok"))};
+        return Reply{200, Print(CodeAnswer(0, "ok"))};
     }
     return bad;
 }
@@ -493,7 +492,7 @@ std::string LinkValue(const std::string& text) {
 
 }  // namespace
 
-std::string CLessonService::LaunchLink(const SLessonParticipant& who) const {
+std::string CLessonService::LaunchLink(const LessonParticipant& who) const {
     Pairs values = {{"lessionId", m_lessonId}, {"lessionName", m_lessonName}, {"token", who.token}};
     if (who.identity == 0) {
         values.emplace_back("secret", who.secret);
@@ -511,7 +510,7 @@ std::string CLessonService::LaunchLink(const SLessonParticipant& who) const {
 
 bool CLessonService::WriteLaunchLinks(const std::string& path) const {
     std::ofstream out(path, std::ios::trunc);
-    for (const SLessonParticipant& who : m_people) {
+    for (const LessonParticipant& who : m_people) {
         out << who.role << " " << LaunchLink(who) << "\n";
     }
     return static_cast<bool>(out.flush());
@@ -546,7 +545,7 @@ void CLessonService::_WaitIfHeld(const std::string& path) {
     m_holdChanged.wait_for(lock, std::chrono::minutes(1), [&] { return m_heldPaths.count(path) == 0; });
 }
 
-CLessonService::SReply CLessonService::_ClientLoginAnswer(const SLessonParticipant& who) {
+CLessonService::Reply CLessonService::_ClientLoginAnswer(const LessonParticipant& who) {
     cJSON* root = CodeAnswer(0, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
     cJSON_AddStringToObject(data, "token", who.token.c_str());
@@ -589,17 +588,17 @@ CLessonService::SReply CLessonService::_ClientLoginAnswer(const SLessonParticipa
     cJSON* next = cJSON_AddArrayToObject(map, "nextNDaysIdeModes");
     cJSON_AddItemToArray(next, cJSON_CreateString("cpp"));
     cJSON_AddStringToObject(map, "logFilePrefix", ("kes_" + who.role + "_").c_str());
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
-CLessonService::SReply CLessonService::_ClientTeacherAnswer(const SLessonParticipant& who, int type) {
+CLessonService::Reply CLessonService::_ClientTeacherAnswer(const LessonParticipant& who, int type) {
     cJSON* root = CodeAnswer(0, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
     cJSON_AddStringToObject(data, "token", who.token.c_str());
     cJSON_AddStringToObject(data, "nickName", who.name.c_str());
     cJSON_AddStringToObject(data, "headImg", _ImageUrl("x10_00000_iSpt.png").c_str());
     cJSON_AddNumberToObject(data, "type", type);
-    return SReply{200, Print(root)};
+    return Reply{200, Print(root)};
 }
 
 }  // namespace kestest

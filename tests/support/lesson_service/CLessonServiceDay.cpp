@@ -69,7 +69,7 @@ std::string CLessonService::_DayFaceConfig() {
 
 bool CLessonService::WriteLogins(const std::string& path) const {
     std::ofstream out(path, std::ios::trunc);
-    for (const SLessonParticipant& who : m_people) {
+    for (const LessonParticipant& who : m_people) {
         if (who.identity == 0) {
             out << who.role << " " << who.phone << " " << who.password << "\n";
         }

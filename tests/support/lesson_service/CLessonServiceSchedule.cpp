@@ -27,7 +27,7 @@ bool CLessonService::HasEntered(const std::string& role) const {
     return m_entered.count(role) != 0;
 }
 
-void CLessonService::_NoteEntered(const std::string& path, const SLessonParticipant& who) {
+void CLessonService::_NoteEntered(const std::string& path, const LessonParticipant& who) {
     // The live client asks for its class configuration as it enters, and
     // says it quit the class room as it leaves: then the schedule page asks
     // for the lesson again, as a student does who comes back to it.
@@ -43,7 +43,7 @@ void CLessonService::_RegisterSchedule(httplib::Server& server) {
     server.Get("/schedule/lesson", [this](const httplib::Request& request, httplib::Response& response) {
         std::string role = request.get_param_value("who");
         bool known = false;
-        for (const SLessonParticipant& who : m_people) {
+        for (const LessonParticipant& who : m_people) {
             known = known || who.role == role;
         }
         cJSON* root = cJSON_CreateObject();

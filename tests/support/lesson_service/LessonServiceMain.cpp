@@ -64,7 +64,7 @@ bool ParseCount(const std::string& text, int low, int high, int& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kestest::SLessonServiceOptions options;
+    kestest::LessonServiceOptions options;
     options.siteDir = KES_LESSON_SITE_DIR;
     options.imagesDir = KES_LESSON_IMAGES_DIR;
     // The media application id is the one the clients of the test
@@ -114,11 +114,11 @@ int main(int argc, char** argv) {
         } else if (arg == "--page-query") {
             options.pageQuery = value;
         } else if (arg == "--students") {
-            if (!ParseCount(value, kestest::SLessonServiceOptions::kMinStudents,
-                            kestest::SLessonServiceOptions::kMaxStudents, options.students)) {
+            if (!ParseCount(value, kestest::LessonServiceOptions::kMinStudents,
+                            kestest::LessonServiceOptions::kMaxStudents, options.students)) {
                 std::cerr << "kes_lesson_service: --students takes a number from "
-                          << kestest::SLessonServiceOptions::kMinStudents << " to "
-                          << kestest::SLessonServiceOptions::kMaxStudents << "\n";
+                          << kestest::LessonServiceOptions::kMinStudents << " to "
+                          << kestest::LessonServiceOptions::kMaxStudents << "\n";
                 return Usage();
             }
         } else {

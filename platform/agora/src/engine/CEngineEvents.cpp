@@ -8,7 +8,7 @@
 
 namespace KesAgora {
 
-using KesRtcNet::SMember;
+using KesRtcNet::Member;
 
 namespace {
 
@@ -105,7 +105,7 @@ void CEngineEvents::OnInterrupted() {
     m_engine._Emit([](IRtcEngineEventHandler* handler) { handler->onConnectionInterrupted(); });
 }
 
-void CEngineEvents::OnMemberJoined(const SMember& member) {
+void CEngineEvents::OnMemberJoined(const Member& member) {
     uid_t uid = 0;
     if (!ParseUid(member.account.account, uid)) {
         return;
@@ -125,7 +125,7 @@ void CEngineEvents::OnMemberJoined(const SMember& member) {
     }
 }
 
-void CEngineEvents::OnMemberUpdated(const SMember& before, const SMember& now) {
+void CEngineEvents::OnMemberUpdated(const Member& before, const Member& now) {
     uid_t uid = 0;
     if (!ParseUid(now.account.account, uid)) {
         return;
@@ -138,7 +138,7 @@ void CEngineEvents::OnMemberUpdated(const SMember& before, const SMember& now) {
         m_engine.m_members[uid] = now;
         m_engine._UpdateSubscriptionsLocked();
     }
-    auto attribute = [](const SMember& member, const char* key) {
+    auto attribute = [](const Member& member, const char* key) {
         auto found = member.attributes.find(key);
         return found != member.attributes.end() && found->second == "muted";
     };
@@ -158,7 +158,7 @@ void CEngineEvents::OnMemberUpdated(const SMember& before, const SMember& now) {
     }
 }
 
-void CEngineEvents::OnMemberLeft(const SMember& member, bool dropped) {
+void CEngineEvents::OnMemberLeft(const Member& member, bool dropped) {
     uid_t uid = 0;
     if (!ParseUid(member.account.account, uid)) {
         return;
@@ -275,7 +275,7 @@ void CEngineEvents::OnQualityTick() {
     }
 }
 
-void CEngineEvents::OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame) {
+void CEngineEvents::OnRemoteFrame(const std::string& stream, const KesRtcNet::DecodedFrame& frame) {
     m_engine.OnRemoteFrame(stream, frame);
 }
 
@@ -283,7 +283,7 @@ void CEngineEvents::OnSourceFrame(const std::string& track, const std::string& f
     m_engine.OnSourceFrame(track, frame);
 }
 
-void CEngineEvents::OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) {
+void CEngineEvents::OnLocalFrame(const KesRtcNet::DecodedFrame& frame) {
     m_engine.OnLocalFrame(frame);
 }
 

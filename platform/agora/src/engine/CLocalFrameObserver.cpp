@@ -9,7 +9,7 @@ void CLocalFrameObserver::Register(agora::media::IVideoFrameObserver* observer) 
     m_frameObserver = observer;
 }
 
-void CLocalFrameObserver::Observe(const KesRtcNet::SPicture& picture) {
+void CLocalFrameObserver::Observe(const KesRtcNet::Picture& picture) {
     std::lock_guard<std::mutex> guard(m_observerLock);
     if (m_frameObserver == nullptr || picture.width < 2 || picture.height < 2 ||
         picture.rgb.size() < static_cast<size_t>(picture.width) * picture.height * 3) {

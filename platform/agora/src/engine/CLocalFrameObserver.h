@@ -15,7 +15,7 @@ class CLocalFrameObserver {
 public:
     void Register(agora::media::IVideoFrameObserver* observer);
     // Converts and hands over `picture` when an observer is registered.
-    void Observe(const KesRtcNet::SPicture& picture);
+    void Observe(const KesRtcNet::Picture& picture);
 
 private:
     // Held while a picture is handed over: an observer taken away is never

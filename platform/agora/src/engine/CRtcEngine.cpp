@@ -27,7 +27,7 @@
 
 namespace KesAgora {
 
-using KesRtcNet::SMember;
+using KesRtcNet::Member;
 
 namespace {
 
@@ -219,7 +219,7 @@ int CRtcEngine::joinChannel(const char* token, const char* channelId, const char
         m_firstRendered.clear();
         m_renderedFrames.clear();
         std::string password = token != nullptr && token[0] != '\0' ? token : m_appId;
-        if (!m_participant->Open(KesRtcNet::SAccount{KesRtcNet::kServiceAgoraRtc, m_appId, account}, password,
+        if (!m_participant->Open(KesRtcNet::Account{KesRtcNet::kServiceAgoraRtc, m_appId, account}, password,
                                  m_channel)) {
             return -ERR_JOIN_CHANNEL_REJECTED;  // the last channel is still being left
         }
@@ -397,7 +397,7 @@ int CRtcEngine::_StartScreen(int left, int top, int width, int height,
         return -ERR_INVALID_ARGUMENT;
     }
     std::lock_guard<std::mutex> guard(m_lock);
-    KesRtcNet::SVideoSourceConfig config;
+    KesRtcNet::VideoSourceConfig config;
     config.kind = KesRtcNet::VIDEO_KIND_SCREEN;
     config.sourceId = m_uid;
     config.fps = params.frameRate > 0 ? params.frameRate : 5;
@@ -587,7 +587,7 @@ void CRtcEngine::_UpdateVideoLocked() {
         m_videoEnabled && m_localVideoEnabled &&
         (m_preview || m_cameraTestView != nullptr || (inChannel && m_role == CLIENT_ROLE_BROADCASTER));
     bool sending = inChannel && m_role == CLIENT_ROLE_BROADCASTER && !m_localVideoMuted;
-    KesRtcNet::SVideoSourceConfig config;
+    KesRtcNet::VideoSourceConfig config;
     bool run = false;
     if (m_screen && m_videoEnabled) {
         config = m_screenConfig;
@@ -662,7 +662,7 @@ void CRtcEngine::OnSourceFrame(const std::string& track, const std::string& fram
     m_participant->SendTrackData(track, frame.data(), frame.size());
 }
 
-void CRtcEngine::OnLocalFrame(const KesRtcNet::SDecodedFrame& frame) {
+void CRtcEngine::OnLocalFrame(const KesRtcNet::DecodedFrame& frame) {
     view_t view;
     bool first = false;
     {
@@ -709,7 +709,7 @@ void CRtcEngine::_UpdateSubscriptionsLocked() {
     m_participant->Want(std::move(wanted));
 }
 
-void CRtcEngine::OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame) {
+void CRtcEngine::OnRemoteFrame(const std::string& stream, const KesRtcNet::DecodedFrame& frame) {
     // The stream key is "uid/track"; the participant reports wanted ones only.
     uid_t uid = static_cast<uid_t>(std::stoul(stream.substr(0, stream.find('/'))));
     view_t view = nullptr;

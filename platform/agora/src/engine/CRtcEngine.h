@@ -92,9 +92,9 @@ private:
 
     // The video paths: remote frames on the media thread, the own frames on
     // the source thread.
-    void OnRemoteFrame(const std::string& stream, const KesRtcNet::SDecodedFrame& frame);
+    void OnRemoteFrame(const std::string& stream, const KesRtcNet::DecodedFrame& frame);
     void OnSourceFrame(const std::string& track, const std::string& frame);
-    void OnLocalFrame(const KesRtcNet::SDecodedFrame& frame);
+    void OnLocalFrame(const KesRtcNet::DecodedFrame& frame);
 
     template <typename F>
     void _Emit(F call);
@@ -125,7 +125,7 @@ private:
     bool m_everUp = false;
     uint64_t m_lostTimer = 0;
     std::set<uid_t> m_reported;                            // users reported joined
-    std::map<uid_t, KesRtcNet::SMember> m_members;         // online remote members
+    std::map<uid_t, KesRtcNet::Member> m_members;          // online remote members
     std::set<uid_t> m_firstDecoded, m_firstRendered;       // per join
     std::map<uid_t, unsigned long long> m_renderedFrames;  // per join
 
@@ -153,7 +153,7 @@ private:
     view_t m_cameraTestView = nullptr;
     // Screen capture: replaces the camera while on.
     bool m_screen = false;
-    KesRtcNet::SVideoSourceConfig m_screenConfig;
+    KesRtcNet::VideoSourceConfig m_screenConfig;
 
     // Reports.
     int m_volumeInterval = 0;

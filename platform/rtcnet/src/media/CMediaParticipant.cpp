@@ -88,7 +88,7 @@ int BrokerRoundTripMs() {
 // room that is no longer current are dropped by the participant.
 class CMediaParticipant::CRoomRelay : public IRoomEvents {
 public:
-    CRoomRelay(CMediaParticipant* owner, uint64_t generation, const SAccount& self,
+    CRoomRelay(CMediaParticipant* owner, uint64_t generation, const Account& self,
                const std::string& password, const std::string& room)
         : m_owner(owner), m_generation(generation), m_room(self, password, room, this) {}
 
@@ -99,17 +99,17 @@ private:
     void OnRoomJoined(bool again) override { m_owner->_OnJoined(m_generation, again); }
     void OnRoomRefused(int reasonCode) override { m_owner->_OnRefused(m_generation, reasonCode); }
     void OnRoomInterrupted() override { m_owner->_OnInterrupted(m_generation); }
-    void OnMemberJoined(const SMember& member) override { m_owner->_OnMemberJoined(m_generation, member); }
-    void OnMemberUpdated(const SMember& before, const SMember& now) override {
+    void OnMemberJoined(const Member& member) override { m_owner->_OnMemberJoined(m_generation, member); }
+    void OnMemberUpdated(const Member& before, const Member& now) override {
         m_owner->_OnMemberUpdated(m_generation, before, now);
     }
-    void OnMemberLeft(const SMember& member, bool dropped) override {
+    void OnMemberLeft(const Member& member, bool dropped) override {
         m_owner->_OnMemberLeft(m_generation, member, dropped);
     }
-    void OnTrackData(const SAccount& sender, const std::string& track, const std::string& payload) override {
+    void OnTrackData(const Account& sender, const std::string& track, const std::string& payload) override {
         m_owner->_OnTrackData(m_generation, sender, track, payload);
     }
-    void OnAudioLevel(const SAccount& sender, const std::string& payload) override {
+    void OnAudioLevel(const Account& sender, const std::string& payload) override {
         m_owner->_OnAudioLevel(m_generation, sender, payload);
     }
 
@@ -123,10 +123,10 @@ CMediaParticipant::CMediaParticipant(CTaskLoop& loop, IMediaParticipantEvents* e
                                      ParticipantConfig config)
     : m_loop(loop), m_events(events), m_config(std::move(config)) {
     m_receiver = std::make_unique<CVideoReceiver>(
-        [this](const std::string& stream, const SDecodedFrame& frame) { _OnDecoded(stream, frame); });
+        [this](const std::string& stream, const DecodedFrame& frame) { _OnDecoded(stream, frame); });
     m_source = std::make_unique<CVideoSender>(
         [this](const std::string& track, const std::string& frame) { m_events->OnSourceFrame(track, frame); },
-        [this](const SDecodedFrame& frame) { m_events->OnLocalFrame(frame); });
+        [this](const DecodedFrame& frame) { m_events->OnLocalFrame(frame); });
 }
 
 CMediaParticipant::~CMediaParticipant() {
@@ -239,7 +239,7 @@ int CMediaParticipant::Quality() const {
 
 // ---- room ----------------------------------------------------------------------
 
-bool CMediaParticipant::Open(const SAccount& self, const std::string& password, const std::string& room) {
+bool CMediaParticipant::Open(const Account& self, const std::string& password, const std::string& room) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_relay) {
         return false;
@@ -302,7 +302,7 @@ uint64_t CMediaParticipant::RoomGeneration() const {
     return m_relay ? m_relay->Generation() : 0;
 }
 
-std::map<std::string, SMember> CMediaParticipant::Members() const {
+std::map<std::string, Member> CMediaParticipant::Members() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_members;
 }
@@ -383,7 +383,7 @@ void CMediaParticipant::_OnInterrupted(uint64_t generation) {
     m_events->OnInterrupted();
 }
 
-void CMediaParticipant::_OnMemberJoined(uint64_t generation, const SMember& member) {
+void CMediaParticipant::_OnMemberJoined(uint64_t generation, const Member& member) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_relay || m_relay->Generation() != generation) {
@@ -394,7 +394,7 @@ void CMediaParticipant::_OnMemberJoined(uint64_t generation, const SMember& memb
     m_events->OnMemberJoined(member);
 }
 
-void CMediaParticipant::_OnMemberUpdated(uint64_t generation, const SMember& before, const SMember& now) {
+void CMediaParticipant::_OnMemberUpdated(uint64_t generation, const Member& before, const Member& now) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_relay || m_relay->Generation() != generation) {
@@ -405,7 +405,7 @@ void CMediaParticipant::_OnMemberUpdated(uint64_t generation, const SMember& bef
     m_events->OnMemberUpdated(before, now);
 }
 
-void CMediaParticipant::_OnMemberLeft(uint64_t generation, const SMember& member, bool dropped) {
+void CMediaParticipant::_OnMemberLeft(uint64_t generation, const Member& member, bool dropped) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_relay || m_relay->Generation() != generation) {
@@ -417,7 +417,7 @@ void CMediaParticipant::_OnMemberLeft(uint64_t generation, const SMember& member
     m_events->OnMemberLeft(member, dropped);
 }
 
-void CMediaParticipant::_OnAudioLevel(uint64_t generation, const SAccount& sender,
+void CMediaParticipant::_OnAudioLevel(uint64_t generation, const Account& sender,
                                       const std::string& payload) {
     if (payload.empty() || payload.size() > 3 ||
         payload.find_first_not_of("0123456789") != std::string::npos) {
@@ -479,7 +479,7 @@ std::map<std::string, uint64_t> CMediaParticipant::TakeReceivedBytes() {
     return bytes;
 }
 
-void CMediaParticipant::_OnTrackData(uint64_t generation, const SAccount& sender, const std::string& track,
+void CMediaParticipant::_OnTrackData(uint64_t generation, const Account& sender, const std::string& track,
                                      const std::string& payload) {
     std::string stream;
     CVideoReceiver* receiver;
@@ -502,7 +502,7 @@ void CMediaParticipant::_OnTrackData(uint64_t generation, const SAccount& sender
     receiver->Push(stream, payload);
 }
 
-void CMediaParticipant::_OnDecoded(const std::string& stream, const SDecodedFrame& frame) {
+void CMediaParticipant::_OnDecoded(const std::string& stream, const DecodedFrame& frame) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_wanted.count(stream) == 0) {
@@ -514,7 +514,7 @@ void CMediaParticipant::_OnDecoded(const std::string& stream, const SDecodedFram
 
 // ---- own video ------------------------------------------------------------------
 
-CMediaParticipant::ESourceChange CMediaParticipant::UpdateSource(const SVideoSourceConfig* config) {
+CMediaParticipant::ESourceChange CMediaParticipant::UpdateSource(const VideoSourceConfig* config) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_source) {
         return ESourceChange::kNone;
@@ -528,7 +528,7 @@ CMediaParticipant::ESourceChange CMediaParticipant::UpdateSource(const SVideoSou
         return ESourceChange::kStopped;
     }
     if (running) {
-        SVideoSourceConfig current = m_source->Config();
+        VideoSourceConfig current = m_source->Config();
         bool same = current.kind == config->kind && current.sourceId == config->sourceId &&
                     current.fps == config->fps && current.left == config->left &&
                     current.top == config->top && current.width == config->width &&

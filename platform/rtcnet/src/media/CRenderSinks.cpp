@@ -9,13 +9,13 @@ CRenderSinks& CRenderSinks::Instance() {
     return *sinks;
 }
 
-void CRenderSinks::Render(const void* view, const SDecodedFrame& frame) {
+void CRenderSinks::Render(const void* view, const DecodedFrame& frame) {
     if (view == nullptr) {
         return;
     }
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        SRenderRecord& record = m_records[view];
+        RenderRecord& record = m_records[view];
         ++record.frames;
         record.width = frame.picture.width;
         record.height = frame.picture.height;
@@ -26,10 +26,10 @@ void CRenderSinks::Render(const void* view, const SDecodedFrame& frame) {
     m_changed.notify_all();
 }
 
-SRenderRecord CRenderSinks::Get(const void* view) const {
+RenderRecord CRenderSinks::Get(const void* view) const {
     std::lock_guard<std::mutex> guard(m_lock);
     auto found = m_records.find(view);
-    return found != m_records.end() ? found->second : SRenderRecord();
+    return found != m_records.end() ? found->second : RenderRecord();
 }
 
 void CRenderSinks::Clear(const void* view) {
@@ -37,12 +37,12 @@ void CRenderSinks::Clear(const void* view) {
     m_records.erase(view);
 }
 
-bool CRenderSinks::WaitFor(const void* view, const std::function<bool(const SRenderRecord&)>& done,
+bool CRenderSinks::WaitFor(const void* view, const std::function<bool(const RenderRecord&)>& done,
                            int seconds) const {
     std::unique_lock<std::mutex> guard(m_lock);
     return m_changed.wait_for(guard, std::chrono::seconds(seconds), [&] {
         auto found = m_records.find(view);
-        return done(found != m_records.end() ? found->second : SRenderRecord());
+        return done(found != m_records.end() ? found->second : RenderRecord());
     });
 }
 

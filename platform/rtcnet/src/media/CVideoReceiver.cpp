@@ -15,7 +15,7 @@ CVideoReceiver::~CVideoReceiver() {
 }
 
 void CVideoReceiver::Push(const std::string& stream, const std::string& payload) {
-    SDecodedFrame frame;
+    DecodedFrame frame;
     if (!DecodeFrame(payload, frame)) {
         CRenderSinks::Instance().CountBadFrame();
         Loglane::ErrorLog("rtcnet: a bad frame of %s was dropped (%zu bytes)", stream.c_str(),
@@ -69,7 +69,7 @@ void CVideoReceiver::_Run() {
             return;
         }
         std::string stream = std::move(m_pending.front().first);
-        SDecodedFrame frame = std::move(m_pending.front().second);
+        DecodedFrame frame = std::move(m_pending.front().second);
         m_pending.pop_front();
         auto queued = m_queued.find(stream);
         if (queued != m_queued.end() && --queued->second <= 0) {

@@ -16,7 +16,7 @@ CVideoSender::~CVideoSender() {
     m_thread.join();
 }
 
-void CVideoSender::Start(const SVideoSourceConfig& config) {
+void CVideoSender::Start(const VideoSourceConfig& config) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_config = config;
@@ -40,7 +40,7 @@ bool CVideoSender::IsRunning() const {
     return m_running;
 }
 
-SVideoSourceConfig CVideoSender::Config() const {
+VideoSourceConfig CVideoSender::Config() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_config;
 }
@@ -65,23 +65,23 @@ void CVideoSender::_Run() {
             m_changed.wait_for(guard, KesClock::ToReal(due - now));
             continue;
         }
-        SVideoSourceConfig config = m_config;
+        VideoSourceConfig config = m_config;
         guard.unlock();
         bool first = true;
-        for (const STrackSize& track : config.tracks) {
+        for (const TrackSize& track : config.tracks) {
             std::string frame;
-            SDecodedFrame local;
+            DecodedFrame local;
             if (config.kind == VIDEO_KIND_FILE) {
                 frame = WrapJpeg(config.jpeg, config.sourceId, VIDEO_KIND_FILE, frameIndex);
                 if (first && m_local) {
                     DecodeFrame(frame, local);
                 }
             } else {
-                SPicture picture = config.kind == VIDEO_KIND_SCREEN
-                                       ? DrawScreenPicture(track.width, track.height, config.left, config.top,
-                                                           config.width, config.height, config.sourceId)
-                                       : DrawCameraPicture(track.width, track.height, config.sourceId,
-                                                           frameIndex, config.person);
+                Picture picture = config.kind == VIDEO_KIND_SCREEN
+                                      ? DrawScreenPicture(track.width, track.height, config.left, config.top,
+                                                          config.width, config.height, config.sourceId)
+                                      : DrawCameraPicture(track.width, track.height, config.sourceId,
+                                                          frameIndex, config.person);
                 frame = EncodeFrame(picture, config.sourceId, config.kind, frameIndex);
                 if (first && m_local) {
                     local.picture = std::move(picture);

@@ -50,7 +50,7 @@ std::string Header(uint32_t sourceId, uint8_t kind, int width, int height, uint3
     return out;
 }
 
-void Fill(SPicture& picture, int x0, int y0, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+void Fill(Picture& picture, int x0, int y0, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
     for (int y = std::max(0, y0); y < std::min(picture.height, y0 + h); ++y) {
         for (int x = std::max(0, x0); x < std::min(picture.width, x0 + w); ++x) {
             uint8_t* pixel = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
@@ -63,7 +63,7 @@ void Fill(SPicture& picture, int x0, int y0, int w, int h, uint8_t r, uint8_t g,
 
 // Writes lines of text (white on a dark band, so they read on any
 // background) at the left of the picture, from `top` down.
-void DrawLabel(SPicture& picture, const std::vector<std::string>& lines, int top) {
+void DrawLabel(Picture& picture, const std::vector<std::string>& lines, int top) {
     const int width = picture.width, height = picture.height;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -133,7 +133,7 @@ int BlockHeight(int width, int height) {
 
 }  // namespace
 
-void DrawScreenCode(SPicture& picture, uint32_t sourceId, uint8_t kind) {
+void DrawScreenCode(Picture& picture, uint32_t sourceId, uint8_t kind) {
     const uint64_t bits = (static_cast<uint64_t>(sourceId) << 8) | kind;
     const int top = picture.height * kScreenCodeTopPercent / 100;
     const int rowHeight = std::max(2, picture.height / 24);
@@ -164,7 +164,7 @@ const char* VideoKindName(int kind) {
     }
 }
 
-void DrawBlockCode(SPicture& picture, uint32_t sourceId, uint8_t kind) {
+void DrawBlockCode(Picture& picture, uint32_t sourceId, uint8_t kind) {
     uint64_t bits = (static_cast<uint64_t>(sourceId) << 8) | kind;
     int bw = BlockWidth(picture.width);
     int bh = BlockHeight(picture.width, picture.height);
@@ -175,7 +175,7 @@ void DrawBlockCode(SPicture& picture, uint32_t sourceId, uint8_t kind) {
     }
 }
 
-bool ReadBlockCode(const SPicture& picture, uint32_t& sourceId, uint8_t& kind) {
+bool ReadBlockCode(const Picture& picture, uint32_t& sourceId, uint8_t& kind) {
     if (picture.width < kCodeBits || picture.height < 4 ||
         picture.rgb.size() != static_cast<size_t>(picture.width) * picture.height * 3) {
         return false;
@@ -198,9 +198,9 @@ bool ReadBlockCode(const SPicture& picture, uint32_t& sourceId, uint8_t& kind) {
     return kind <= VIDEO_KIND_FILE;
 }
 
-SPicture DrawCameraPicture(int width, int height, uint32_t sourceId, uint32_t frameIndex,
-                           const std::string& person) {
-    SPicture picture;
+Picture DrawCameraPicture(int width, int height, uint32_t sourceId, uint32_t frameIndex,
+                          const std::string& person) {
+    Picture picture;
     picture.width = width;
     picture.height = height;
     picture.rgb.assign(static_cast<size_t>(width) * height * 3, 0);
@@ -227,9 +227,9 @@ SPicture DrawCameraPicture(int width, int height, uint32_t sourceId, uint32_t fr
     return picture;
 }
 
-SPicture DrawScreenPicture(int targetWidth, int targetHeight, int left, int top, int width, int height,
-                           uint32_t sourceId) {
-    SPicture picture;
+Picture DrawScreenPicture(int targetWidth, int targetHeight, int left, int top, int width, int height,
+                          uint32_t sourceId) {
+    Picture picture;
     picture.width = targetWidth;
     picture.height = targetHeight;
     picture.rgb.assign(static_cast<size_t>(targetWidth) * targetHeight * 3, 0);
@@ -278,7 +278,7 @@ private:
 
 }  // namespace
 
-std::string EncodeFrame(const SPicture& picture, uint32_t sourceId, uint8_t kind, uint32_t sequence) {
+std::string EncodeFrame(const Picture& picture, uint32_t sourceId, uint8_t kind, uint32_t sequence) {
     if (picture.width <= 0 || picture.height <= 0 || picture.width > kMaxSide || picture.height > kMaxSide) {
         return std::string();
     }
@@ -316,7 +316,7 @@ std::string WrapJpeg(const std::string& jpeg, uint32_t sourceId, uint8_t kind, u
     return Header(sourceId, kind, width, height, sequence, jpeg.size()) + jpeg;
 }
 
-bool DecodeFrame(const std::string& payload, SDecodedFrame& frame) {
+bool DecodeFrame(const std::string& payload, DecodedFrame& frame) {
     if (payload.size() < kHeaderSize || memcmp(payload.data(), kMagic, 4) != 0) {
         return false;
     }
@@ -340,7 +340,7 @@ bool DecodeFrame(const std::string& payload, SDecodedFrame& frame) {
         jpegWidth != width || jpegHeight != height) {
         return false;
     }
-    SPicture picture;
+    Picture picture;
     picture.width = width;
     picture.height = height;
     picture.rgb.resize(static_cast<size_t>(width) * height * 3);

@@ -58,13 +58,12 @@ uint64_t WallMicroseconds() {
 
 }  // namespace
 
-CClient::CClient(SClientConfig config, IClientEvents* events)
-    : m_config(std::move(config)), m_events(events) {
+CClient::CClient(ClientConfig config, IClientEvents* events) : m_config(std::move(config)), m_events(events) {
     InitLibrary();
     m_controlTopic = ControlTopic(m_config.userName);
-    SAccount account;
+    Account account;
     if (m_config.loginMarker) {
-        if (SAccount::FromUserName(m_config.userName, account)) {
+        if (Account::FromUserName(m_config.userName, account)) {
             m_markerTopic = PeerTopic(account, account.account, 'p', m_config.userName);
         } else {
             Loglane::ErrorLog("rtcnet: %s is no account name; no login marker", m_config.userName.c_str());

@@ -65,15 +65,15 @@ bool Decode(const std::string& level, std::string& id) {
     return true;
 }
 
-std::string SAccount::UserName() const {
+std::string Account::UserName() const {
     return std::string(1, service) + "." + Encode(app) + "." + Encode(account);
 }
 
-std::string SAccount::ServiceLevel() const {
+std::string Account::ServiceLevel() const {
     return std::string(1, service) + "." + Encode(app);
 }
 
-bool SAccount::FromUserName(const std::string& userName, SAccount& account) {
+bool Account::FromUserName(const std::string& userName, Account& account) {
     size_t first = userName.find('.');
     if (first != 1) {
         return false;
@@ -82,7 +82,7 @@ bool SAccount::FromUserName(const std::string& userName, SAccount& account) {
     if (second == std::string::npos || userName.find('.', second + 1) != std::string::npos) {
         return false;
     }
-    SAccount parsed;
+    Account parsed;
     parsed.service = userName[0];
     if (!Decode(userName.substr(first + 1, second - first - 1), parsed.app) ||
         !Decode(userName.substr(second + 1), parsed.account)) {
@@ -92,7 +92,7 @@ bool SAccount::FromUserName(const std::string& userName, SAccount& account) {
     return true;
 }
 
-std::string RoomTopic(const SAccount& self, const std::string& room, char kind, const std::string& sender,
+std::string RoomTopic(const Account& self, const std::string& room, char kind, const std::string& sender,
                       const std::string& track) {
     std::string topic =
         "kes/" + self.ServiceLevel() + "/r." + Encode(room) + "/" + std::string(1, kind) + "/" + sender;
@@ -102,12 +102,12 @@ std::string RoomTopic(const SAccount& self, const std::string& room, char kind, 
     return topic;
 }
 
-std::string RoomFilter(const SAccount& self, const std::string& room, char kind, bool withTrack) {
+std::string RoomFilter(const Account& self, const std::string& room, char kind, bool withTrack) {
     return "kes/" + self.ServiceLevel() + "/r." + Encode(room) + "/" + std::string(1, kind) +
            (withTrack ? "/+/+" : "/+");
 }
 
-std::string PeerTopic(const SAccount& self, const std::string& peer, char kind, const std::string& sender) {
+std::string PeerTopic(const Account& self, const std::string& peer, char kind, const std::string& sender) {
     return "kes/" + self.ServiceLevel() + "/u." + Encode(peer) + "/" + std::string(1, kind) + "/" + sender;
 }
 

@@ -19,15 +19,15 @@ std::string NewMarker() {
 
 }  // namespace
 
-CRoom::CRoom(SAccount self, std::string password, std::string room, IRoomEvents* events)
+CRoom::CRoom(Account self, std::string password, std::string room, IRoomEvents* events)
     : m_self(std::move(self)), m_room(std::move(room)), m_events(events) {
     m_userName = m_self.UserName();
     m_record.account = m_self;
     m_record.userName = m_userName;
-    SMember will = m_record;
+    Member will = m_record;
     will.online = false;
     will.dropped = true;
-    SClientConfig config;
+    ClientConfig config;
     config.userName = m_userName;
     config.password = std::move(password);
     config.willTopic = RoomTopic(m_self, m_room, 'p', m_userName);
@@ -52,7 +52,7 @@ bool CRoom::Join(const std::string& name) {
 }
 
 void CRoom::Leave() {
-    SMember record;
+    Member record;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_record.online = false;
@@ -135,9 +135,9 @@ void CRoom::WantTrack(const std::string& userName, const std::string& track, boo
     }
 }
 
-std::vector<SMember> CRoom::Members() const {
+std::vector<Member> CRoom::Members() const {
     std::lock_guard<std::mutex> guard(m_lock);
-    std::vector<SMember> members;
+    std::vector<Member> members;
     for (const auto& [user, member] : m_members) {
         if (member.online) {
             members.push_back(member);
@@ -198,8 +198,8 @@ void CRoom::OnMessage(const std::string& topic, const std::string& payload, bool
         return;
     }
     const std::string& sender = levels[4];
-    SAccount account;
-    if (!SAccount::FromUserName(sender, account) || account.service != m_self.service ||
+    Account account;
+    if (!Account::FromUserName(sender, account) || account.service != m_self.service ||
         account.app != m_self.app) {
         Loglane::ErrorLog("rtcnet: room %s: a sender level that is no account was ignored", m_room.c_str());
         return;
@@ -234,12 +234,12 @@ void CRoom::OnMessage(const std::string& topic, const std::string& payload, bool
 
 void CRoom::_OnPresence(const std::string& sender, const std::string& payload) {
     enum class Change { None, Joined, Updated, Left, Complete };
-    std::vector<std::pair<Change, std::pair<SMember, SMember>>> changes;
+    std::vector<std::pair<Change, std::pair<Member, Member>>> changes;
     bool again = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (sender == m_userName) {
-            SMember own;
+            Member own;
             std::string marker;
             if (payload.empty() || !ReadPresence(payload, own, marker) || marker != m_marker ||
                 !m_record.online) {
@@ -252,7 +252,7 @@ void CRoom::_OnPresence(const std::string& sender, const std::string& payload) {
             // now has dropped (the broker lost its record).
             for (auto& [user, member] : m_members) {
                 if (member.online && m_seen.count(user) == 0) {
-                    SMember before = member;
+                    Member before = member;
                     member.online = false;
                     member.dropped = true;
                     changes.push_back({Change::Left, {before, member}});
@@ -265,14 +265,14 @@ void CRoom::_OnPresence(const std::string& sender, const std::string& payload) {
         } else {
             m_seen.insert(sender);
             auto found = m_members.find(sender);
-            SMember member;
+            Member member;
             if (found != m_members.end()) {
                 member = found->second;
             } else {
-                SAccount::FromUserName(sender, member.account);
+                Account::FromUserName(sender, member.account);
                 member.userName = sender;
             }
-            SMember before = member;
+            Member before = member;
             std::string marker;
             if (payload.empty()) {
                 member.online = false;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "SMember.h"
+#include "Member.h"
 
 namespace KesRtcNet {
 
@@ -36,7 +36,7 @@ bool ReadTextMap(const cJSON* object, std::map<std::string, std::string>& values
 
 }  // namespace
 
-std::string WritePresence(const SMember& member, const std::string& marker) {
+std::string WritePresence(const Member& member, const std::string& marker) {
     JsonPtr root(cJSON_CreateObject(), &cJSON_Delete);
     cJSON_AddStringToObject(root.get(), "state", member.online ? "online" : "offline");
     if (!member.online) {
@@ -52,7 +52,7 @@ std::string WritePresence(const SMember& member, const std::string& marker) {
     return result;
 }
 
-bool ReadPresence(const std::string& text, SMember& member, std::string& marker) {
+bool ReadPresence(const std::string& text, Member& member, std::string& marker) {
     JsonPtr root(cJSON_ParseWithLength(text.data(), text.size()), &cJSON_Delete);
     if (!root || !cJSON_IsObject(root.get())) {
         return false;
@@ -65,7 +65,7 @@ bool ReadPresence(const std::string& text, SMember& member, std::string& marker)
         (name != nullptr && !cJSON_IsString(name)) || (mark != nullptr && !cJSON_IsString(mark))) {
         return false;
     }
-    SMember parsed = member;
+    Member parsed = member;
     parsed.attributes.clear();
     parsed.tracks.clear();
     std::string stateText = state->valuestring;

@@ -154,11 +154,10 @@ TEST_F(SignalFacadeTest, TwoManagersExchangeOnEveryChannelAndDropTheirOwnEcho) {
     EXPECT_TRUE(m_handler->lines.WaitFor("msg 1002 {\"fromID\":\"3000000000\"}", 3));
     // A student connection publishing under the teacher's name is refused.
     CQuietEvents quiet;
-    CClient forger(SClientConfig{AgoraSigUserName(kSigApp, "1002"), "s1002", "", "", true, "", false},
-                   &quiet);
+    CClient forger(ClientConfig{AgoraSigUserName(kSigApp, "1002"), "s1002", "", "", true, "", false}, &quiet);
     ASSERT_TRUE(forger.Open());
     ASSERT_TRUE(forger.WaitConnected(10000));
-    EXPECT_EQ(forger.Publish(RoomTopic(SAccount{kServiceAgoraSignal, kSigApp, "1002"}, "lesson-9", 'm',
+    EXPECT_EQ(forger.Publish(RoomTopic(Account{kServiceAgoraSignal, kSigApp, "1002"}, "lesson-9", 'm',
                                        AgoraSigUserName(kSigApp, std::to_string(kTeacher))),
                              "forged", false),
               135);
@@ -184,7 +183,7 @@ TEST_F(SignalFacadeTest, ALoginElsewhereFailsWithKind6AndStaysKicked) {
     Start(1001, Entries(1001, {SIGNAL_TYPE_AGORA}));
     ASSERT_TRUE(m_handler->lines.WaitFor("ready"));
     CQuietEvents quiet;
-    CClient other(SClientConfig{AgoraSigUserName(kSigApp, "1001"), "s1001", "", "", true, "", true}, &quiet);
+    CClient other(ClientConfig{AgoraSigUserName(kSigApp, "1001"), "s1001", "", "", true, "", true}, &quiet);
     ASSERT_TRUE(other.Open());
     EXPECT_TRUE(m_handler->lines.WaitFor("failed 6 0:6:103"));
     EXPECT_EQ(m_manager->GetSignalState(SIGNAL_TYPE_AGORA), SIGNAL_STATE_KICKED);
@@ -245,7 +244,7 @@ TEST_F(SignalFacadeTest, ImChannelsReportAKickOutOnBothChannels) {
     ASSERT_TRUE(roomJoined.Wait(1, 30000));
     ASSERT_TRUE(teamJoined.Wait(1, 30000));
     CQuietEvents quiet;
-    CClient other(SClientConfig{NimUserName(kNimApp, "1001"), "n1001", "", "", true, "", true}, &quiet);
+    CClient other(ClientConfig{NimUserName(kNimApp, "1001"), "n1001", "", "", true, "", true}, &quiet);
     ASSERT_TRUE(other.Open());
     EXPECT_TRUE(roomKicked.Wait(1, 30000));
     EXPECT_TRUE(roomOut.Wait(1, 30000));

@@ -8,8 +8,8 @@
 
 namespace KesRtcNet {
 
-struct SMember {
-    SAccount account;
+struct Member {
+    Account account;
     std::string userName;
     bool online = false;
     bool dropped = false;  // offline: dropped (true) or quit
@@ -21,9 +21,9 @@ struct SMember {
 };
 
 // The JSON record; `marker` is the writer's newest marker.
-std::string WritePresence(const SMember& member, const std::string& marker);
+std::string WritePresence(const Member& member, const std::string& marker);
 // False (and nothing changed) when the text is not JSON or a member has the
 // wrong type.
-bool ReadPresence(const std::string& text, SMember& member, std::string& marker);
+bool ReadPresence(const std::string& text, Member& member, std::string& marker);
 
 }  // namespace KesRtcNet
