@@ -38,6 +38,7 @@
 #include "CLessonRun.h"
 #include "CStudentMachine.h"
 #include "CTempFolder.h"
+#include "TestFiles.h"
 #include "LessonLog.h"
 
 using lessonbench::LogStampMs;
@@ -51,33 +52,8 @@ const char kDeviceCheckApp[] = "kes-day-device-check";
 const char kFirstFrame[] = "CLiveDlg::OnFirstRemoteVideoFrame(20003)";
 const char kQuit[] = "POST /AG/quitClassRoom 200 student1";
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
-// The media application of the service's accounts ("a.<app>.<uid>").
-std::string RtcAppOf(const std::vector<std::pair<std::string, std::string>>& accounts) {
-    for (const auto& account : accounts) {
-        if (account.first.rfind("a.", 0) == 0) {
-            size_t end = account.first.find('.', 2);
-            return account.first.substr(2, end - 2);
-        }
-    }
-    return std::string();
-}
-
 std::vector<std::string> ArgumentsOf(pid_t pid) {
-    std::string line = ReadText("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string line = kestest::ReadAll("/proc/" + std::to_string(pid) + "/cmdline");
     std::vector<std::string> args;
     std::string item;
     std::istringstream in(line);
@@ -93,7 +69,7 @@ std::vector<std::string> ArgumentsOf(pid_t pid) {
 // The process's creation on the wall clock, from its start time since boot
 // (clock ticks) read against the boot clock now; -1 when it is gone.
 int64_t CreatedWallMs(pid_t pid) {
-    std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat = kestest::ReadAll("/proc/" + std::to_string(pid) + "/stat");
     size_t close = stat.rfind(')');
     if (close == std::string::npos) {
         return -1;
@@ -112,18 +88,6 @@ int64_t CreatedWallMs(pid_t pid) {
     const int64_t bootNowMs = static_cast<int64_t>(boot.tv_sec) * 1000 + boot.tv_nsec / 1000000;
     const int64_t startedMs = ticks * 1000 / sysconf(_SC_CLK_TCK);
     return WallNowMs() - (bootNowMs - startedMs);
-}
-
-// The live clients of the machine: KestrinLive processes that are not a
-// browser sub-process (those run the same program with "--type=").
-std::vector<pid_t> LiveClients(const kestest::CStudentMachine& machine) {
-    std::vector<pid_t> clients;
-    for (pid_t pid : machine.Processes("KestrinLive")) {
-        if (ReadText("/proc/" + std::to_string(pid) + "/cmdline").find("--type=") == std::string::npos) {
-            clients.push_back(pid);
-        }
-    }
-    return clients;
 }
 
 // The stamp of the first line that holds `text`; -1 when none does.
@@ -194,26 +158,15 @@ bool CDayBench::Start() {
         return _Fail("the teacher and student 2 did not join");
     }
     std::string phone;
-    std::ifstream logins(m_folder.File("logins.txt"));
-    for (std::string role, p, w; logins >> role >> p >> w;) {
-        if (role == "student1") {
-            phone = p;
-            m_password = w;
-        }
-    }
-    if (phone.empty()) {
+    if (!kestest::CStudentMachine::ReadLogin(m_folder.File("logins.txt"), "student1", &phone, &m_password)) {
         return _Fail("the service wrote no login for student 1");
     }
-    m_script = m_folder.Write(
-        "student_day.json",
-        Replace(
-            Replace(ReadText(std::string(KES_SOURCE_DIR) + "/scripts/student_day.json"), "@PHONE@", phone),
-            "@PASSWORD@", m_password));
+    m_script = m_folder.Write("student_day.json", kestest::CStudentMachine::DayScript(phone, m_password));
     kestest::StudentMachineSetup setup;
     setup.folder = m_folder.File("student1");
     setup.serviceAddress = m_run->ServiceAddress();
     setup.brokerAddress = m_run->Broker().Address();
-    setup.rtcAppId = RtcAppOf(m_run->Accounts());
+    setup.rtcAppId = kestest::CStudentMachine::RtcAppOf(m_run->Accounts());
     setup.secondAppId = kDeviceCheckApp;
     setup.uiScript = m_script;
     m_machine.reset(new kestest::CStudentMachine(setup));
@@ -238,7 +191,7 @@ bool CDayBench::FirstDay() {
     if (!kestrin->WaitFor(kFirstFrame, 1, std::chrono::seconds(120))) {
         return _Fail("student 1 did not see student 2 through Kestrin");
     }
-    std::vector<pid_t> live = LiveClients(*m_machine);
+    std::vector<pid_t> live = m_machine->LiveClients();
     if (live.empty()) {
         return _Fail("no live client on student 1's machine");
     }
@@ -272,7 +225,7 @@ RoundTiming CDayBench::ThroughKestrin() {
         m_machine->KillAll();
         return round;
     }
-    std::vector<pid_t> live = LiveClients(*m_machine);
+    std::vector<pid_t> live = m_machine->LiveClients();
     int64_t createdMs = -1;
     for (pid_t pid : live) {
         int64_t created = CreatedWallMs(pid);
@@ -314,7 +267,7 @@ RoundTiming CDayBench::Directly() {
     } else {
         round.problem = "the first frame's stamp was not read";
     }
-    if (!_EndRound(LiveClients(*m_machine))) {
+    if (!_EndRound(m_machine->LiveClients())) {
         round.ok = false;
         round.problem = m_error;
     }

@@ -24,6 +24,7 @@
 #include "CLessonRun.h"
 #include "CStudentMachine.h"
 #include "CTempFolder.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -35,33 +36,8 @@ using kestest::CStudentMachine;
 // is among the service's broker accounts.
 const char kDeviceCheckApp[] = "kes-day-device-check";
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
-// The media application of the service's accounts ("a.<app>.<uid>").
-std::string RtcAppOf(const std::vector<std::pair<std::string, std::string>>& accounts) {
-    for (const auto& account : accounts) {
-        if (account.first.rfind("a.", 0) == 0) {
-            size_t end = account.first.find('.', 2);
-            return account.first.substr(2, end - 2);
-        }
-    }
-    return std::string();
-}
-
 pid_t ParentOf(pid_t pid) {
-    std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat = kestest::ReadAll("/proc/" + std::to_string(pid) + "/stat");
     size_t close = stat.rfind(')');
     char state = 0;
     int parent = 0;
@@ -69,18 +45,6 @@ pid_t ParentOf(pid_t pid) {
         return 0;
     }
     return static_cast<pid_t>(parent);
-}
-
-// The live clients of the machine: KestrinLive processes that are not a
-// browser sub-process (those run the same program with "--type=").
-std::vector<pid_t> LiveClients(const CStudentMachine& machine) {
-    std::vector<pid_t> clients;
-    for (pid_t pid : machine.Processes("KestrinLive")) {
-        if (ReadText("/proc/" + std::to_string(pid) + "/cmdline").find("--type=") == std::string::npos) {
-            clients.push_back(pid);
-        }
-    }
-    return clients;
 }
 
 class StudentDayTest : public ::testing::Test {
@@ -117,26 +81,14 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
 
     // Student 1's machine, and the scripted user with his login.
     std::string phone, password;
-    {
-        std::ifstream logins(m_folder.File("logins.txt"));
-        for (std::string role, p, w; logins >> role >> p >> w;) {
-            if (role == "student1") {
-                phone = p;
-                password = w;
-            }
-        }
-    }
-    ASSERT_FALSE(phone.empty());
-    const std::string script = m_folder.Write(
-        "student_day.json",
-        Replace(
-            Replace(ReadText(std::string(KES_SOURCE_DIR) + "/scripts/student_day.json"), "@PHONE@", phone),
-            "@PASSWORD@", password));
+    ASSERT_TRUE(CStudentMachine::ReadLogin(m_folder.File("logins.txt"), "student1", &phone, &password));
+    const std::string script =
+        m_folder.Write("student_day.json", CStudentMachine::DayScript(phone, password));
     kestest::StudentMachineSetup setup;
     setup.folder = m_folder.File("student1");
     setup.serviceAddress = run.ServiceAddress();
     setup.brokerAddress = run.Broker().Address();
-    setup.rtcAppId = RtcAppOf(run.Accounts());
+    setup.rtcAppId = CStudentMachine::RtcAppOf(run.Accounts());
     setup.secondAppId = kDeviceCheckApp;
     setup.uiScript = script;
     CStudentMachine machine(setup);
@@ -190,7 +142,7 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     // standard error: its lines come with Kestrin's.)
     ASSERT_TRUE(kestrin->WaitFor("CLiveDlg::OnEIDJoinChannelSuccess(20002)", 1, std::chrono::seconds(120)))
         << kestrin->Lines().AllText();
-    std::vector<pid_t> live = LiveClients(machine);
+    std::vector<pid_t> live = machine.LiveClients();
     ASSERT_EQ(1u, live.size());
     EXPECT_EQ(kestrin->Pid(), ParentOf(live[0]));
     EXPECT_TRUE(teacher->WaitFor("CLiveDlg::OnEIDUserJoined(20002)"));
@@ -224,19 +176,21 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     ASSERT_TRUE(run.WaitService("client /api/user/tokenLogin 200", 1, 120)) << linked->Lines().AllText();
     ASSERT_TRUE(linked->WaitFor("CLiveDlg::OnEIDJoinChannelSuccess(20002)", 1, std::chrono::seconds(120)))
         << linked->Lines().AllText();
-    EXPECT_EQ(1u, LiveClients(machine).size());
+    EXPECT_EQ(1u, machine.LiveClients().size());
     EXPECT_TRUE(teacher->WaitFor("CLiveDlg::OnEIDUserJoined(20002)", 2));
     Step("the lesson link entered the lesson once");
 
     // A link whose token the service does not know ends the running Kestrin
     // as any link does, and enters nothing.
-    const std::string unknown = Replace(link, "token=", "token=unknown");
+    std::string unknown = link;
+    ASSERT_NE(std::string::npos, unknown.find("token=")) << link;
+    unknown.replace(unknown.find("token="), 6, "token=unknown");
     CProgramRun* refused = machine.StartKestrin({unknown}, false);
     ASSERT_NE(nullptr, refused);
     EXPECT_NE(CProgramRun::kStillRunning, linked->WaitExit(std::chrono::seconds(120)));
     ASSERT_TRUE(run.WaitService("client /api/user/tokenLogin 200", 2, 120)) << refused->Lines().AllText();
     EXPECT_TRUE(refused->WaitFor("CLoginDlg::ShowError(401)")) << refused->Lines().AllText();
-    EXPECT_TRUE(LiveClients(machine).empty());
+    EXPECT_TRUE(machine.LiveClients().empty());
     Step("an unknown token entered nothing");
 
     // Ending: the refused Kestrin as its user would, then the teacher and

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "CChildProcess.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -208,6 +209,50 @@ void CStudentMachine::KillAll() {
         kill(pid, SIGKILL);
     }
     m_programs.clear();
+}
+
+std::vector<pid_t> CStudentMachine::LiveClients() const {
+    std::vector<pid_t> clients;
+    for (pid_t pid : Processes("KestrinLive")) {
+        if (ReadAll("/proc/" + std::to_string(pid) + "/cmdline").find("--type=") == std::string::npos) {
+            clients.push_back(pid);
+        }
+    }
+    return clients;
+}
+
+bool CStudentMachine::ReadLogin(const std::string& loginsFile, const std::string& role, std::string* phone,
+                                std::string* password) {
+    std::ifstream logins(loginsFile);
+    for (std::string who, p, w; logins >> who >> p >> w;) {
+        if (who == role) {
+            *phone = p;
+            *password = w;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string CStudentMachine::DayScript(const std::string& phone, const std::string& password) {
+    std::string text = ReadAll(std::string(KES_SOURCE_DIR) + "/scripts/student_day.json");
+    for (const auto& [from, to] : {std::make_pair(std::string("@PHONE@"), phone),
+                                   std::make_pair(std::string("@PASSWORD@"), password)}) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+            text.replace(at, from.size(), to);
+        }
+    }
+    return text;
+}
+
+std::string CStudentMachine::RtcAppOf(const std::vector<std::pair<std::string, std::string>>& accounts) {
+    for (const auto& account : accounts) {
+        if (account.first.rfind("a.", 0) == 0) {
+            size_t end = account.first.find('.', 2);
+            return account.first.substr(2, end - 2);
+        }
+    }
+    return std::string();
 }
 
 }  // namespace kestest

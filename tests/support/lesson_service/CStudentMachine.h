@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CProgramRun.h"
@@ -62,6 +63,18 @@ public:
     std::vector<pid_t> Processes(const std::string& program) const;
     // Ends (SIGKILL, by id) every process of the machine still running.
     void KillAll();
+    // Its live clients: KestrinLive processes that are not a browser
+    // sub-process (those run the same program with "--type=").
+    std::vector<pid_t> LiveClients() const;
+
+    // What a day on the machine needs from the run: the role's phone and
+    // password from the service's "--logins" file (false when it is not
+    // there), the scripted user's day (scripts/student_day.json) for them,
+    // and the media application of the service's accounts ("a.<app>.<uid>").
+    static bool ReadLogin(const std::string& loginsFile, const std::string& role, std::string* phone,
+                          std::string* password);
+    static std::string DayScript(const std::string& phone, const std::string& password);
+    static std::string RtcAppOf(const std::vector<std::pair<std::string, std::string>>& accounts);
 
 private:
     StudentMachineSetup m_setup;
