@@ -72,7 +72,11 @@ inline void Put64(std::vector<uint8_t>& out, uint64_t v) {
     Put32(out, static_cast<uint32_t>(v >> 32));
 }
 inline void PutText(std::vector<uint8_t>& out, const char* text) {
-    out.insert(out.end(), text, text + strlen(text));
+    // Byte by byte: GCC 12's optimiser warns, wrongly, of an overflow when a
+    // range is inserted into a vector that may be empty.
+    for (const char* c = text; *c != '\0'; ++c) {
+        out.push_back(static_cast<uint8_t>(*c));
+    }
 }
 
 // The 16 payload bytes of a plain "fmt " chunk.
