@@ -18,26 +18,12 @@
 #include <vector>
 
 #include "CLessonRun.h"
+#include "TestFiles.h"
 
 namespace {
 
 using kestest::CLessonRun;
 using kestest::CProgramRun;
-
-std::string ReadProcFile(const std::string& path) {
-    std::string text;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return text;
-    }
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(fd, chunk, sizeof(chunk))) > 0) {
-        text.append(chunk, static_cast<size_t>(got));
-    }
-    close(fd);
-    return text;
-}
 
 struct EngineProcess {
     pid_t pid;
@@ -53,7 +39,8 @@ std::vector<EngineProcess> EngineProcessesUnder(pid_t root) {
     if (DIR* proc = opendir("/proc")) {
         while (dirent* entry = readdir(proc)) {
             pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
-            std::string stat = pid > 0 ? ReadProcFile("/proc/" + std::string(entry->d_name) + "/stat") : "";
+            std::string stat =
+                pid > 0 ? kestest::ReadProcFile("/proc/" + std::string(entry->d_name) + "/stat") : "";
             size_t open = stat.find('(');
             size_t close = stat.rfind(')');
             char state = 0;
@@ -62,7 +49,7 @@ std::vector<EngineProcess> EngineProcessesUnder(pid_t root) {
                 sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2 || state == 'Z') {
                 continue;
             }
-            std::string command = ReadProcFile("/proc/" + std::string(entry->d_name) + "/cmdline");
+            std::string command = kestest::ReadProcFile("/proc/" + std::string(entry->d_name) + "/cmdline");
             for (char& c : command) {
                 c = c == '\0' ? ' ' : c;
             }

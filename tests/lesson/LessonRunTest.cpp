@@ -43,6 +43,7 @@
 #include "CefTestLoop.h"
 #include "CLessonPictures.h"
 #include "CLessonRun.h"
+#include "TestFiles.h"
 #include "RtcNetNames.h"
 
 namespace {
@@ -87,23 +88,6 @@ std::vector<std::string> HandledIds(CProgramRun& client) {
     return ids;
 }
 
-// A /proc file whole, "" when it cannot be read (a stream would throw when
-// the process ends between the open and the read).
-std::string ReadProcFile(const std::string& path) {
-    std::string text;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return text;
-    }
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(fd, chunk, sizeof(chunk))) > 0) {
-        text.append(chunk, static_cast<size_t>(got));
-    }
-    close(fd);
-    return text;
-}
-
 // The processes whose parent is this one (orphans of our children come here
 // too: this process is their subreaper).
 std::set<pid_t> Children() {
@@ -117,7 +101,7 @@ std::set<pid_t> Children() {
         if (pid <= 0) {
             continue;
         }
-        std::string text = ReadProcFile("/proc/" + std::string(entry->d_name) + "/stat");
+        std::string text = kestest::ReadProcFile("/proc/" + std::string(entry->d_name) + "/stat");
         size_t close = text.rfind(')');
         int parent = 0;
         char state = 0;
@@ -469,7 +453,7 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     // Nothing of the clients is left: their browser processes end with them
     // (bounded; what is still there then is a failure, and is killed).
     for (pid_t child : Children()) {
-        std::string name = ReadProcFile("/proc/" + std::to_string(child) + "/comm");
+        std::string name = kestest::ReadProcFile("/proc/" + std::to_string(child) + "/comm");
         // The broker, the service and this program's own display stay.
         if (child == run.Broker().Pid() || name.find("kes_lesson") == 0 ||
             child == KesCefTesting::OwnDisplayPid() || child == g_lessonDisplay) {

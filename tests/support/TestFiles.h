@@ -4,6 +4,9 @@
 // KES_FIXTURE_DIR, the folder they are in).
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +19,23 @@ namespace kestest {
 inline std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A /proc file whole, "" when it cannot be read (a stream would throw when
+// the process ends between the open and the read).
+inline std::string ReadProcFile(const std::string& path) {
+    std::string text;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return text;
+    }
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof(chunk))) > 0) {
+        text.append(chunk, static_cast<size_t>(got));
+    }
+    close(fd);
+    return text;
 }
 
 inline void WriteAll(const std::filesystem::path& path, const std::string& bytes) {
