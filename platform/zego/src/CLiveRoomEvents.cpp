@@ -32,11 +32,7 @@ void CLiveRoomEvents::_EmitStreams(LIVEROOM::ZegoStreamUpdateType type, std::vec
         if (callback == nullptr) {
             return;
         }
-        std::vector<LIVEROOM::ZegoStreamInfo> infos;
-        for (const Stream& stream : streams) {
-            infos.push_back({stream.userId.c_str(), stream.userName.c_str(), stream.streamId.c_str(),
-                             stream.extra.c_str()});
-        }
+        std::vector<LIVEROOM::ZegoStreamInfo> infos = _StreamInfos(streams);
         callback->OnStreamUpdated(type, infos.data(), static_cast<unsigned int>(infos.size()),
                                   roomId.c_str());
     });
@@ -78,11 +74,7 @@ void CLiveRoomEvents::OnJoined(bool) {
         if (callback == nullptr) {
             return;
         }
-        std::vector<LIVEROOM::ZegoStreamInfo> infos;
-        for (const Stream& stream : streams) {
-            infos.push_back({stream.userId.c_str(), stream.userName.c_str(), stream.streamId.c_str(),
-                             stream.extra.c_str()});
-        }
+        std::vector<LIVEROOM::ZegoStreamInfo> infos = _StreamInfos(streams);
         callback->OnLoginRoom(0, roomId.c_str(), infos.data(), static_cast<unsigned int>(infos.size()));
     });
 }
@@ -379,6 +371,16 @@ void CLiveRoomEvents::OnSourceFrame(const std::string& track, const std::string&
 
 void CLiveRoomEvents::OnLocalFrame(const KesRtcNet::DecodedFrame& frame) {
     m_sdk.OnLocalFrame(frame);
+}
+
+std::vector<LIVEROOM::ZegoStreamInfo> CLiveRoomEvents::_StreamInfos(
+    const std::vector<CLiveRoomSdk::Stream>& streams) {
+    std::vector<LIVEROOM::ZegoStreamInfo> infos;
+    for (const CLiveRoomSdk::Stream& stream : streams) {
+        infos.push_back(
+            {stream.userId.c_str(), stream.userName.c_str(), stream.streamId.c_str(), stream.extra.c_str()});
+    }
+    return infos;
 }
 
 }  // namespace KesZego

@@ -34,6 +34,9 @@ public:
     void OnQualityTick() override;
 
 private:
+    // The SDK's view of the streams (pointing into them: valid while they are).
+    static std::vector<LIVEROOM::ZegoStreamInfo> _StreamInfos(
+        const std::vector<CLiveRoomSdk::Stream>& streams);
     using Stream = CLiveRoomSdk::Stream;
     using Channel = CLiveRoomSdk::Channel;
     using Play = CLiveRoomSdk::Play;
