@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CEventLines.h"
+#include "CLineWaiter.h"
 #include "CLoginSession.h"
 #include "CRtcNetBroker.h"
 #include "RtcNetNames.h"
@@ -43,6 +44,12 @@ public:
     }
     void Start(const std::string& uid, const std::string& token, uint64_t attemptMs = 30000, int attempts = 1,
                uint64_t giveUpMs = 60000, const std::string& address = std::string()) {
+        LoginSessionConfig config = Config(uid, token, attemptMs, attempts, giveUpMs, address);
+        Run([this, config] { m_session->Start(config); });
+    }
+    static LoginSessionConfig Config(const std::string& uid, const std::string& token,
+                                     uint64_t attemptMs = 30000, int attempts = 1, uint64_t giveUpMs = 60000,
+                                     const std::string& address = std::string()) {
         LoginSessionConfig config;
         config.client.userName = AccountOf(uid).UserName();
         config.client.password = token;
@@ -52,7 +59,7 @@ public:
         config.attemptMs = attemptMs;
         config.attempts = attempts;
         config.giveUpMs = giveUpMs;
-        Run([this, config] { m_session->Start(config); });
+        return config;
     }
     // Runs `task` on the loop and waits for it: every event posted before
     // has been handled then.
@@ -144,11 +151,21 @@ TEST_F(LoginSessionTest, ANewerLoginKicksAndAReplacedLoginTellsNothing) {
     EXPECT_TRUE(first.lines.WaitFor("out kicked"));
     EXPECT_FALSE(second.lines.Has("out kicked"));
 
-    // A refused login replaced at once by a good one: only the good one is
-    // told.
+    // A login whose refusal has reached its connection, replaced by a good
+    // one before the refusal's event is handled: only the good one is told.
+    // Both happen in one task of the loop, so the refusal's event can only
+    // be handled after the replacement.
     CSessionUnderTest replaced;
-    replaced.Start("2", "wrong");
-    replaced.Start("2", "token-2");
+    LoginSessionConfig wrong = replaced.Config("2", "wrong");
+    LoginSessionConfig good = replaced.Config("2", "token-2");
+    bool refusedFirst = false;
+    replaced.Run([&] {
+        kestest::CLineWaiter refusal(wrong.client.userName + " refused by the broker");
+        replaced.Session().Start(wrong);
+        refusedFirst = refusal.Wait(1, 10000);
+        replaced.Session().Start(good);
+    });
+    EXPECT_TRUE(refusedFirst);
     ASSERT_TRUE(replaced.lines.WaitFor("logged in 1"));
     replaced.Run([] {});
     EXPECT_EQ(replaced.lines.Lines(), std::vector<std::string>{"logged in 1"});
