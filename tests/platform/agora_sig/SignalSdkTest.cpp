@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AgoraSigAccounts.h"
+#include "CBrokerSuite.h"
 #include "CClient.h"
 #include "CEventLines.h"
 #include "CRoom.h"
@@ -66,19 +67,15 @@ public:
     CRoom room;
 };
 
-class AgoraSigTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_broker = new CRtcNetBroker();
+class AgoraSigTest : public kestest::CBrokerSuite<AgoraSigTest> {
+public:
+    static void AddAccounts(CRtcNetBroker& broker) {
         for (const char* account : {"1001", "1002", "3000000000"}) {
-            ASSERT_TRUE(AddAgoraSigAccount(*s_broker, kApp, account, std::string("t") + account));
+            ASSERT_TRUE(AddAgoraSigAccount(broker, kApp, account, std::string("t") + account));
         }
-        ASSERT_TRUE(s_broker->Start());
     }
-    static void TearDownTestSuite() {
-        delete s_broker;
-        s_broker = nullptr;
-    }
+
+protected:
     void SetUp() override {
         m_api = getAgoraSDKInstanceWin("", 0);
         m_api->setCallback(&m_log);
@@ -93,12 +90,9 @@ protected:
                      0, retrySeconds, retries);
     }
 
-    static CRtcNetBroker* s_broker;
     agora_sdk_win::IAgoraAPI* m_api = nullptr;
     CSigEventLog m_log;
 };
-
-CRtcNetBroker* AgoraSigTest::s_broker = nullptr;
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "CBrokerSuite.h"
 #include "CClient.h"
 #include "CEventLines.h"
 #include "CRoom.h"
@@ -69,19 +70,15 @@ public:
     CRoom room;
 };
 
-class NimTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_broker = new CRtcNetBroker();
+class NimTest : public kestest::CBrokerSuite<NimTest> {
+public:
+    static void AddAccounts(CRtcNetBroker& broker) {
         for (const char* account : {"1001", "1002"}) {
-            ASSERT_TRUE(AddNimAccount(*s_broker, kApp, account, std::string("t") + account));
+            ASSERT_TRUE(AddNimAccount(broker, kApp, account, std::string("t") + account));
         }
-        ASSERT_TRUE(s_broker->Start());
     }
-    static void TearDownTestSuite() {
-        delete s_broker;
-        s_broker = nullptr;
-    }
+
+protected:
     void SetUp() override {
         m_threads = ThreadCount();
         nim::SDKConfig config;
@@ -141,12 +138,9 @@ protected:
         }));
     }
 
-    static CRtcNetBroker* s_broker;
     CLines log;
     int m_threads = 0;
 };
-
-CRtcNetBroker* NimTest::s_broker = nullptr;
 
 }  // namespace
 

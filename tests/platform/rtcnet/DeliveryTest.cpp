@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CBrokerSuite.h"
 #include "CClient.h"
 #include "CRoom.h"
 #include "CRtcNetBroker.h"
@@ -129,21 +130,17 @@ private:
     CClient m_from, m_to;
 };
 
-class DeliveryTest : public testing::TestWithParam<const char*> {
-protected:
-    static void SetUpTestSuite() {
-        s_broker = new CRtcNetBroker();
+class DeliveryTest : public kestest::CBrokerSuite<DeliveryTest, testing::TestWithParam<const char*>> {
+public:
+    static void AddAccounts(CRtcNetBroker& broker) {
         for (char service : {kServiceAgoraSignal, kServiceNim}) {
             for (const char* uid : {"1", "2"}) {
-                s_broker->AddAccount(AccountOf(service, uid).UserName(), std::string("token-") + uid);
+                broker.AddAccount(AccountOf(service, uid).UserName(), std::string("token-") + uid);
             }
         }
-        ASSERT_TRUE(s_broker->Start());
     }
-    static void TearDownTestSuite() {
-        delete s_broker;
-        s_broker = nullptr;
-    }
+
+protected:
     static std::unique_ptr<IChannel> Channel(const std::string& kind) {
         if (kind == "agora-sig") {
             return std::make_unique<CRoomChannel>(kServiceAgoraSignal, "lesson");
@@ -153,10 +150,7 @@ protected:
         }
         return std::make_unique<CTeamChannel>();
     }
-    static CRtcNetBroker* s_broker;
 };
-
-CRtcNetBroker* DeliveryTest::s_broker = nullptr;
 
 }  // namespace
 

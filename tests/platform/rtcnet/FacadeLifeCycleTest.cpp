@@ -14,6 +14,7 @@
 #include "AgoraAccounts.h"
 #include "AgoraSigAccounts.h"
 #include "CAgoraEventLog.h"
+#include "CBrokerSuite.h"
 #include "CClient.h"
 #include "CEventLines.h"
 #include "CRoom.h"
@@ -202,28 +203,20 @@ private:
     kestest::CEventLines m_log;
 };
 
-class FacadeLifeCycleTest : public testing::Test {
+class FacadeLifeCycleTest : public kestest::CBrokerSuite<FacadeLifeCycleTest> {
+public:
+    static void AddAccounts(CRtcNetBroker& broker) {
+        ASSERT_TRUE(AddAgoraAccount(broker, kApp, 31, "token-31"));
+        ASSERT_TRUE(AddZegoAccount(broker, kZegoApp, "32", kSign, sizeof(kSign)));
+        ASSERT_TRUE(AddAgoraSigAccount(broker, kApp, "33", "t33"));
+        ASSERT_TRUE(AddNimAccount(broker, kApp, "34", "t34"));
+        ASSERT_TRUE(AddAgoraSigAccount(broker, kApp, kPeer, std::string("t") + kPeer));
+        ASSERT_TRUE(AddNimAccount(broker, kApp, kPeer, std::string("t") + kPeer));
+    }
+
 protected:
-    static void SetUpTestSuite() {
-        s_broker = new CRtcNetBroker();
-        ASSERT_TRUE(AddAgoraAccount(*s_broker, kApp, 31, "token-31"));
-        ASSERT_TRUE(AddZegoAccount(*s_broker, kZegoApp, "32", kSign, sizeof(kSign)));
-        ASSERT_TRUE(AddAgoraSigAccount(*s_broker, kApp, "33", "t33"));
-        ASSERT_TRUE(AddNimAccount(*s_broker, kApp, "34", "t34"));
-        ASSERT_TRUE(AddAgoraSigAccount(*s_broker, kApp, kPeer, std::string("t") + kPeer));
-        ASSERT_TRUE(AddNimAccount(*s_broker, kApp, kPeer, std::string("t") + kPeer));
-        ASSERT_TRUE(s_broker->Start());
-    }
-    static void TearDownTestSuite() {
-        delete s_broker;
-        s_broker = nullptr;
-    }
     void TearDown() override { KesClock::SetScaleForTesting(1); }
-
-    static CRtcNetBroker* s_broker;
 };
-
-CRtcNetBroker* FacadeLifeCycleTest::s_broker = nullptr;
 
 using FMake = std::function<std::unique_ptr<IFacade>(CRtcNetBroker&)>;
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CBrokerSuite.h"
 #include "CClient.h"
 #include "CRtcNetBroker.h"
 #include "KesClock.h"
@@ -72,23 +73,13 @@ struct Login {
     CClient client;
 };
 
-class LoginMarkerTest : public testing::Test {
+class LoginMarkerTest : public kestest::CBrokerSuite<LoginMarkerTest> {
+public:
+    static void AddAccounts(CRtcNetBroker& broker) { broker.AddAccount(kAccount.UserName(), "token"); }
+
 protected:
-    static void SetUpTestSuite() {
-        s_broker = new CRtcNetBroker();
-        s_broker->AddAccount(kAccount.UserName(), "token");
-        ASSERT_TRUE(s_broker->Start());
-    }
-    static void TearDownTestSuite() {
-        delete s_broker;
-        s_broker = nullptr;
-    }
     void TearDown() override { KesClock::SetScaleForTesting(1); }
-
-    static CRtcNetBroker* s_broker;
 };
-
-CRtcNetBroker* LoginMarkerTest::s_broker = nullptr;
 
 // The older connection must not come back: after its kick it gets several
 // back-off periods (250 ms to 2 s of clock time) to try.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "CBrokerSuite.h"
 #include "CEventLines.h"
 #include "CLineWaiter.h"
 #include "CLoginSession.h"
@@ -79,23 +80,14 @@ private:
     std::unique_ptr<CLoginSession> m_session;
 };
 
-class LoginSessionTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_broker = new CRtcNetBroker();
+class LoginSessionTest : public kestest::CBrokerSuite<LoginSessionTest> {
+public:
+    static void AddAccounts(CRtcNetBroker& broker) {
         for (const char* uid : {"1", "2"}) {
-            s_broker->AddAccount(AccountOf(uid).UserName(), std::string("token-") + uid);
+            broker.AddAccount(AccountOf(uid).UserName(), std::string("token-") + uid);
         }
-        ASSERT_TRUE(s_broker->Start());
     }
-    static void TearDownTestSuite() {
-        delete s_broker;
-        s_broker = nullptr;
-    }
-    static CRtcNetBroker* s_broker;
 };
-
-CRtcNetBroker* LoginSessionTest::s_broker = nullptr;
 
 }  // namespace
 

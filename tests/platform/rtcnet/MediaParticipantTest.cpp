@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "CBrokerSuite.h"
 #include "CEventLines.h"
 #include "CMediaParticipant.h"
 #include "CRtcNetBroker.h"
@@ -94,28 +95,20 @@ struct Peer {
     std::unique_ptr<CMediaParticipant> participant;
 };
 
-class MediaParticipantTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_broker = new CRtcNetBroker();
+class MediaParticipantTest : public kestest::CBrokerSuite<MediaParticipantTest> {
+public:
+    static void AddAccounts(CRtcNetBroker& broker) {
         for (const char* uid : {"1", "2", "3"}) {
-            s_broker->AddAccount(AccountOf(uid).UserName(), std::string("sign-") + uid);
+            broker.AddAccount(AccountOf(uid).UserName(), std::string("sign-") + uid);
         }
-        ASSERT_TRUE(s_broker->Start());
     }
-    static void TearDownTestSuite() {
-        delete s_broker;
-        s_broker = nullptr;
-    }
+
+protected:
     void TearDown() override {
         KesClock::SetScaleForTesting(1);
         unsetenv("KES_MACHINE_FACTS");
     }
-
-    static CRtcNetBroker* s_broker;
 };
-
-CRtcNetBroker* MediaParticipantTest::s_broker = nullptr;
 
 MachineFacts::Device Device(const std::string& id) {
     MachineFacts::Device device;

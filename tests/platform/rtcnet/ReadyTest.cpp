@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CBrokerSuite.h"
 #include "CClient.h"
 #include "CEventLines.h"
 #include "CRoom.h"
@@ -32,23 +33,14 @@ std::string PeerMessageTopic(const std::string& from, const std::string& to) {
     return PeerTopic(AccountOf(to), to, 'm', AccountOf(from).UserName());
 }
 
-class ReadyTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_broker = new CRtcNetBroker();
+class ReadyTest : public kestest::CBrokerSuite<ReadyTest> {
+public:
+    static void AddAccounts(CRtcNetBroker& broker) {
         for (const char* uid : {"1", "2"}) {
-            s_broker->AddAccount(AccountOf(uid).UserName(), std::string("token-") + uid);
+            broker.AddAccount(AccountOf(uid).UserName(), std::string("token-") + uid);
         }
-        ASSERT_TRUE(s_broker->Start());
     }
-    static void TearDownTestSuite() {
-        delete s_broker;
-        s_broker = nullptr;
-    }
-    static CRtcNetBroker* s_broker;
 };
-
-CRtcNetBroker* ReadyTest::s_broker = nullptr;
 
 class CLines : public IClientEvents, public kestest::CEventLines {
 public:

@@ -4,38 +4,31 @@
 
 #include <memory>
 
+#include "CBrokerSuite.h"
+#include "CCaptureSink.h"
 #include "CClient.h"
 #include "CRoom.h"
 #include "CRtcNetBroker.h"
 #include "KesClock.h"
-#include "CCaptureSink.h"
 #include "RoomEventLog.h"
 
 using namespace KesRtcNet;
 
 namespace {
 
-class RoomTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_broker = new CRtcNetBroker();
+class RoomTest : public kestest::CBrokerSuite<RoomTest> {
+public:
+    static void AddAccounts(CRtcNetBroker& broker) {
         for (const char* uid : {"1", "2", "3"}) {
-            s_broker->AddAccount(AccountOf(uid).UserName(), std::string("token-") + uid);
+            broker.AddAccount(AccountOf(uid).UserName(), std::string("token-") + uid);
         }
-        ASSERT_TRUE(s_broker->Start());
     }
-    static void TearDownTestSuite() {
-        delete s_broker;
-        s_broker = nullptr;
-    }
+
+protected:
     void TearDown() override { KesClock::SetScaleForTesting(1); }
 
     static Account AccountOf(const std::string& uid) { return Account{kServiceAgoraRtc, "app/1", uid}; }
-
-    static CRtcNetBroker* s_broker;
 };
-
-CRtcNetBroker* RoomTest::s_broker = nullptr;
 
 struct Participant {
     Participant(const std::string& uid, const std::string& room, const std::string& token = std::string())
