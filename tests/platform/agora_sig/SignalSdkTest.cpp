@@ -17,6 +17,7 @@
 #include "CClient.h"
 #include "CEventLines.h"
 #include "CRoom.h"
+#include "CSigEventLog.h"
 #include "IAgoraSignal.h"
 #include "KesClock.h"
 
@@ -25,31 +26,6 @@ using namespace KesRtcNet;
 namespace {
 
 const char* const kApp = "sig-app";
-
-class CSigEventLog : public agora_sdk_win::ICallBack, public kestest::CEventLines {
-public:
-    void onReconnecting(uint32_t) override { Add("reconnecting"); }
-    void onReconnected(int) override { Add("reconnected"); }
-    void onLoginSuccess(uint32_t uid, int) override { Add("login " + std::to_string(uid)); }
-    void onLogout(int code) override { Add("logout " + std::to_string(code)); }
-    void onLoginFailed(int code) override { Add("loginFailed " + std::to_string(code)); }
-    void onChannelJoined(const char* channel, size_t) override { Add("joined " + std::string(channel)); }
-    void onChannelJoinFailed(const char* channel, size_t, int code) override {
-        Add("joinFailed " + std::string(channel) + " " + std::to_string(code));
-    }
-    void onMessageSendSuccess(const char* id, size_t) override { Add("sent " + std::string(id)); }
-    void onMessageSendError(const char* id, size_t, int code) override {
-        Add("sendError " + std::string(id) + " " + std::to_string(code));
-    }
-    void onMessageInstantReceive(const char* account, size_t, uint32_t uid, const char* message,
-                                 size_t) override {
-        Add("peer " + std::string(account) + " " + std::to_string(uid) + " " + message);
-    }
-    void onMessageChannelReceive(const char* channel, size_t, const char* account, size_t, uint32_t uid,
-                                 const char* message, size_t) override {
-        Add("channel " + std::string(channel) + " " + account + " " + std::to_string(uid) + " " + message);
-    }
-};
 
 class CQuietEvents : public IClientEvents {};
 

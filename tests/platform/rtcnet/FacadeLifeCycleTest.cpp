@@ -19,6 +19,7 @@
 #include "CEventLines.h"
 #include "CRoom.h"
 #include "CRtcNetBroker.h"
+#include "CSigEventLog.h"
 #include "CZegoEventLog.h"
 #include "IAgoraRtcEngine.h"
 #include "IAgoraSignal.h"
@@ -102,20 +103,6 @@ private:
     CZegoEventLog m_log;
 };
 
-class CSigLines : public agora_sdk_win::ICallBack, public kestest::CEventLines {
-public:
-    void onReconnecting(uint32_t) override { Add("reconnecting"); }
-    void onReconnected(int) override { Add("reconnected"); }
-    void onLoginSuccess(uint32_t uid, int) override { Add("login " + std::to_string(uid)); }
-    void onLogout(int code) override { Add("logout " + std::to_string(code)); }
-    void onLoginFailed(int code) override { Add("loginFailed " + std::to_string(code)); }
-    void onChannelJoined(const char* channel, size_t) override { Add("joined " + std::string(channel)); }
-    void onMessageChannelReceive(const char* channel, size_t, const char* account, size_t, uint32_t,
-                                 const char* message, size_t) override {
-        Add("channel " + std::string(channel) + " " + account + " " + message);
-    }
-};
-
 // Logs in and joins a channel: its texts come to the channel's members.
 class CAgoraSignal : public IFacade {
 public:
@@ -142,11 +129,11 @@ public:
         EXPECT_TRUE(peer.WaitFor("member 33"));
         EXPECT_LT(peer.room.SendMessage(text), 128);
         peer.room.Leave();
-        return std::string("channel ") + kChannel + " " + kPeer + " " + text;
+        return std::string("channel ") + kChannel + " " + kPeer + " " + kPeer + " " + text;
     }
 
 private:
-    CSigLines m_log;
+    CSigEventLog m_log;
     agora_sdk_win::IAgoraAPI* m_api;
 };
 
