@@ -5,8 +5,10 @@
 // loop's idle step), against the bare engine in the same run (a web view
 // whose extension sends the message itself, handled in a plain GLib loop).
 // Each call is started by script from the client after the previous one has
-// arrived. Prints median and p99 of 1000 calls, the start times, the ratios
-// and the resident memory of the program with its engine processes.
+// arrived. The bare engine and the stack run side by side and take turns by
+// blocks of 100 calls, after a warm-up block each. Prints median and p99 of
+// 1000 calls, the start times, the ratios and the resident memory of the
+// program with its engine processes.
 #include <dirent.h>
 #include <gtk/gtk.h>
 #include <httplib.h>
@@ -35,6 +37,9 @@
 namespace {
 
 constexpr int kCalls = 1000;
+// The bare engine and the stack take turns by blocks of calls.
+constexpr int kBlocks = 10;
+constexpr int kBlockCalls = kCalls / kBlocks;
 constexpr int kBoundMs = 120000;
 
 double NowMs() {
@@ -92,7 +97,8 @@ long TreeRssKb() {
     return total;
 }
 
-// The whole stack: the client's handler in the live loop.
+// The whole stack: the client's handler in the live loop. Calls come in
+// blocks: the loop ends when a block's last call has arrived.
 class CBenchClient : public CefClient {
 public:
     CBenchClient(Result& result, double start) : m_result(result), m_start(start) {}
@@ -103,25 +109,42 @@ public:
         double now = NowMs();
         if (m_calls < 0) {
             m_result.startMs = now - m_start;
-        } else {
-            m_result.calls.push_back(now - m_sent);
-        }
-        if (++m_calls >= kCalls) {
-            m_result.ok = true;
+            m_calls = 0;
+            m_browser = browser;
             PostQuitMessage(0);
             return true;
         }
-        m_sent = NowMs();
-        browser->GetMainFrame()->ExecuteJavaScript("JsCallNativeFun('" + std::to_string(m_calls) + "')", "",
-                                                   0);
+        m_block.push_back(now - m_sent);
+        if (static_cast<int>(m_block.size()) >= m_blockSize) {
+            PostQuitMessage(0);
+            return true;
+        }
+        Send();
         return true;
     }
+    // Starts a block of `count` calls; the loop's run ends with it.
+    void StartBlock(int count) {
+        m_block.clear();
+        m_blockSize = count;
+        Send();
+    }
+    bool Ready() const { return m_browser != nullptr; }
+    const std::vector<double>& Block() const { return m_block; }
+    void Release() { m_browser = nullptr; }
 
 private:
+    void Send() {
+        m_sent = NowMs();
+        m_browser->GetMainFrame()->ExecuteJavaScript("JsCallNativeFun('" + std::to_string(++m_calls) + "')",
+                                                     "", 0);
+    }
     Result& m_result;
     double m_start;
     double m_sent = 0;
     int m_calls = -1;
+    int m_blockSize = 0;
+    std::vector<double> m_block;
+    CefRefPtr<CefBrowser> m_browser;
     IMPLEMENT_REFCOUNTING(CBenchClient);
 };
 
@@ -140,32 +163,6 @@ public:
 private:
     UINT_PTR m_timer;
 };
-
-Result RunStack(const std::string& url) {
-    Result result;
-    double start = NowMs();
-    InitCef();
-    CefRefPtr<CBenchClient> client = new CBenchClient(result, start);
-    CefWindowInfo info;
-    RECT rect{0, 0, 800, 600};
-    info.SetAsChild(nullptr, rect);
-    CefRefPtr<CefBrowser> browser =
-        CefBrowserHost::CreateBrowserSync(info, client.get(), url, CefBrowserSettings(), nullptr);
-    if (browser == nullptr)
-        return result;
-    KESTRIN::SMsgLoopCef loop;
-    UINT_PTR timer = SetTimer(nullptr, 0, kBoundMs, nullptr);
-    CBound bound(timer);
-    loop.AddMessageFilter(&bound);
-    loop.Run();
-    loop.RemoveMessageFilter(&bound);
-    KillTimer(nullptr, timer);
-    result.rssKb = TreeRssKb();
-    browser->GetHost()->CloseBrowser(true);
-    // The browser layer starts once per process: the window runs below use
-    // it too, and main shuts it down.
-    return result;
-}
 
 // The browser window: a page call reaching EventWebViewNotify on a CefWnd,
 // started by CefWnd::ExecuteJavaScript either as the call itself or as a
@@ -267,66 +264,154 @@ void RunPaint(const std::string& url) {
     host.DestroyWindow();
 }
 
-// The bare engine.
-struct RawRun {
-    Result* result;
-    double start;
-    double sent = 0;
-    int calls = -1;
-    GMainLoop* loop;
-};
-
-gboolean OnRawMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
-    RawRun* run = static_cast<RawRun*>(data);
-    if (g_strcmp0(webkit_user_message_get_name(message), "RawCall") != 0)
-        return FALSE;
-    double now = NowMs();
-    if (run->calls < 0) {
-        run->result->startMs = now - run->start;
-    } else {
-        run->result->calls.push_back(now - run->sent);
+// The bare engine: a web view whose extension sends the message itself,
+// handled in a plain GLib loop. Calls come in blocks, as on the stack.
+class CRawSide {
+public:
+    explicit CRawSide(Result& result) : m_result(result), m_loop(g_main_loop_new(nullptr, FALSE)) {}
+    ~CRawSide() {
+        if (m_window != nullptr)
+            gtk_widget_destroy(m_window);
+        if (m_settings != nullptr)
+            g_object_unref(m_settings);
+        if (m_context != nullptr)
+            g_object_unref(m_context);
+        g_main_loop_unref(m_loop);
     }
-    if (++run->calls >= kCalls) {
-        run->result->ok = true;
-        g_main_loop_quit(run->loop);
+    // Loads the page and runs until its first call.
+    bool Start(const std::string& url) {
+        m_start = NowMs();
+        m_context = webkit_web_context_new_ephemeral();
+        webkit_web_context_set_web_extensions_directory(m_context, KES_BENCH_RAW_EXTENSION_DIR);
+        m_settings = webkit_settings_new();
+        webkit_settings_set_hardware_acceleration_policy(m_settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_default_size(GTK_WINDOW(m_window), 800, 600);
+        m_view = WEBKIT_WEB_VIEW(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "settings", m_settings, nullptr));
+        gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+        gtk_widget_show_all(m_window);
+        g_signal_connect(m_view, "user-message-received", G_CALLBACK(OnMessage), this);
+        webkit_web_view_load_uri(m_view, url.c_str());
+        return Run() && m_calls >= 0;
+    }
+    // Runs a block of `count` calls; false when it did not end in time.
+    bool RunBlock(int count) {
+        m_block.clear();
+        m_blockSize = count;
+        Send();
+        return Run() && static_cast<int>(m_block.size()) >= count;
+    }
+    const std::vector<double>& Block() const { return m_block; }
+
+private:
+    static gboolean OnMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+        CRawSide* self = static_cast<CRawSide*>(data);
+        if (g_strcmp0(webkit_user_message_get_name(message), "RawCall") != 0)
+            return FALSE;
+        double now = NowMs();
+        if (self->m_calls < 0) {
+            self->m_result.startMs = now - self->m_start;
+            self->m_calls = 0;
+            g_main_loop_quit(self->m_loop);
+            return TRUE;
+        }
+        self->m_block.push_back(now - self->m_sent);
+        if (static_cast<int>(self->m_block.size()) >= self->m_blockSize) {
+            g_main_loop_quit(self->m_loop);
+            return TRUE;
+        }
+        self->Send();
         return TRUE;
     }
-    run->sent = NowMs();
-    std::string script = "RawCall('" + std::to_string(run->calls) + "')";
-    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                        nullptr);
-    return TRUE;
+    static gboolean OnBound(gpointer data) {
+        CRawSide* self = static_cast<CRawSide*>(data);
+        self->m_timedOut = true;
+        g_main_loop_quit(self->m_loop);
+        return G_SOURCE_REMOVE;
+    }
+    bool Run() {
+        m_timedOut = false;
+        guint bound = g_timeout_add(kBoundMs, OnBound, this);
+        g_main_loop_run(m_loop);
+        if (!m_timedOut)
+            g_source_remove(bound);
+        return !m_timedOut;
+    }
+    void Send() {
+        m_sent = NowMs();
+        std::string script = "RawCall('" + std::to_string(++m_calls) + "')";
+        webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr);
+    }
+    Result& m_result;
+    GMainLoop* m_loop;
+    WebKitWebContext* m_context = nullptr;
+    WebKitSettings* m_settings = nullptr;
+    GtkWidget* m_window = nullptr;
+    WebKitWebView* m_view = nullptr;
+    double m_start = 0;
+    double m_sent = 0;
+    int m_calls = -1;
+    int m_blockSize = 0;
+    bool m_timedOut = false;
+    std::vector<double> m_block;
+};
+
+// Runs the live loop until the stack client's block (or its first call) has
+// arrived; false at the bound.
+bool RunStackLoop(KESTRIN::SMsgLoopCef& loop) {
+    UINT_PTR timer = SetTimer(nullptr, 0, kBoundMs, nullptr);
+    CBound bound(timer);
+    loop.AddMessageFilter(&bound);
+    int code = loop.Run();
+    loop.RemoveMessageFilter(&bound);
+    KillTimer(nullptr, timer);
+    return code == 0;
 }
 
-gboolean OnRawBound(gpointer loop) {
-    g_main_loop_quit(static_cast<GMainLoop*>(loop));
-    return G_SOURCE_REMOVE;
-}
-
-Result RunRaw(const std::string& url) {
-    Result result;
-    RawRun run{&result, NowMs(), 0, -1, g_main_loop_new(nullptr, FALSE)};
-    WebKitWebContext* context = webkit_web_context_new_ephemeral();
-    webkit_web_context_set_web_extensions_directory(context, KES_BENCH_RAW_EXTENSION_DIR);
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-    WebKitWebView* view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    gtk_widget_show_all(window);
-    g_signal_connect(view, "user-message-received", G_CALLBACK(OnRawMessage), &run);
-    webkit_web_view_load_uri(view, url.c_str());
-    guint bound = g_timeout_add(kBoundMs, OnRawBound, run.loop);
-    g_main_loop_run(run.loop);
-    g_source_remove(bound);
-    result.rssKb = TreeRssKb();
-    gtk_widget_destroy(window);
-    g_object_unref(settings);
-    g_object_unref(context);
-    g_main_loop_unref(run.loop);
-    return result;
+// The bare engine and the whole stack, both open at once, take turns by
+// blocks of calls after a warm-up block each: the machine's load then falls
+// on both alike. Each pair of blocks gives one ratio of medians.
+bool RunPaired(const std::string& rawUrl, const std::string& stackUrl, Result& raw, Result& stack,
+               std::vector<double>& pairRatios) {
+    CRawSide rawSide(raw);
+    if (!rawSide.Start(rawUrl))
+        return false;
+    raw.rssKb = TreeRssKb();
+    double start = NowMs();
+    InitCef();
+    CefRefPtr<CBenchClient> client = new CBenchClient(stack, start);
+    CefWindowInfo info;
+    RECT rect{0, 0, 800, 600};
+    info.SetAsChild(nullptr, rect);
+    CefRefPtr<CefBrowser> browser =
+        CefBrowserHost::CreateBrowserSync(info, client.get(), stackUrl, CefBrowserSettings(), nullptr);
+    if (browser == nullptr)
+        return false;
+    KESTRIN::SMsgLoopCef loop;
+    bool ok = RunStackLoop(loop) && client->Ready();
+    for (int block = -1; ok && block < kBlocks; ++block) {
+        ok = rawSide.RunBlock(kBlockCalls);
+        if (ok) {
+            client->StartBlock(kBlockCalls);
+            ok = RunStackLoop(loop) && static_cast<int>(client->Block().size()) >= kBlockCalls;
+        }
+        if (ok && block >= 0) {
+            raw.calls.insert(raw.calls.end(), rawSide.Block().begin(), rawSide.Block().end());
+            stack.calls.insert(stack.calls.end(), client->Block().begin(), client->Block().end());
+            pairRatios.push_back(Percentile(client->Block(), 0.5) / Percentile(rawSide.Block(), 0.5));
+        }
+    }
+    raw.ok = stack.ok = ok;
+    // The stack's share: everything beside the bare engine's start.
+    stack.rssKb = TreeRssKb() - raw.rssKb;
+    client->Release();
+    browser->GetHost()->CloseBrowser(true);
+    // The browser layer starts once per process: the window runs below use
+    // it too, and main shuts it down.
+    return ok;
 }
 
 void Print(const char* name, const Result& r) {
@@ -378,8 +463,9 @@ int main(int argc, char** argv) {
     std::thread serving([&] { server.listen_after_bind(); });
     std::string base = "http://127.0.0.1:" + std::to_string(port);
 
-    Result raw = RunRaw(base + "/raw");
-    Result stack = RunStack(base + "/stack");
+    Result raw, stack;
+    std::vector<double> pairRatios;
+    RunPaired(base + "/raw", base + "/stack", raw, stack, pairRatios);
     Result window = RunWindow(base + "/window", false);
     Result listen = RunWindow(base + "/window", true);
     RunPaint(base + "/animated");
@@ -397,10 +483,14 @@ int main(int argc, char** argv) {
     Print("listen", listen);
     double rawMedian = Percentile(raw.calls, 0.5);
     if (rawMedian > 0 && raw.startMs > 0) {
-        double callRatio = Percentile(stack.calls, 0.5) / rawMedian;
-        printf("ratio stack/raw: call median %.2fx (target at most 1.5x: %s), p99 %.2fx, start %.2fx\n",
-               callRatio, callRatio <= 1.5 ? "MET" : "MISSED",
-               Percentile(stack.calls, 0.99) / Percentile(raw.calls, 0.99), stack.startMs / raw.startMs);
+        double callRatio = Percentile(pairRatios, 0.5);
+        printf(
+            "ratio stack/raw: call median %.2fx (median of %zu paired blocks; target at most 1.5x: %s), over "
+            "all "
+            "calls %.2fx, p99 %.2fx, start %.2fx\n",
+            callRatio, pairRatios.size(), callRatio <= 1.5 ? "MET" : "MISSED",
+            Percentile(stack.calls, 0.5) / rawMedian,
+            Percentile(stack.calls, 0.99) / Percentile(raw.calls, 0.99), stack.startMs / raw.startMs);
         for (const auto& named : {std::make_pair("window", &window), std::make_pair("listen", &listen)}) {
             printf("ratio %s/raw: call median %.2fx, p99 %.2fx; %s/stack median %.2fx\n", named.first,
                    Percentile(named.second->calls, 0.5) / rawMedian,

@@ -2,15 +2,18 @@
 //  (a) N gift-by-id requests (a queue-always row) through CWebRequest, posted
 //      from T threads, from the first post to the end of the last handler,
 //      against the same bytes sent by libcurl one at a time (a fresh easy
-//      handle each, as the pool does) and parsed by bare cJSON;
+//      handle each, as the pool does) and parsed by bare cJSON; the two
+//      sides take turns in R rounds of N/R requests after a warm-up round
+//      each, and the ratio is the median of the rounds' ratios;
 //  (b) RequestBase::UrlEncodeW over 1 MiB of mixed text against
 //      curl_easy_escape over its UTF-8 bytes.
 // The last line prints both ratios (target: at least 0.9 and 1).
 //
-//   rest_bench [--requests 2000] [--threads 4]
+//   rest_bench [--requests 2000] [--threads 4] [--rounds 10]
 #include <cJSON.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -43,16 +46,22 @@ double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Counts the answers that reached the rewards model.
+// Counts the answers that reached the rewards model. The waiting thread is
+// woken once, when the count it waits for is reached: woken per answer, it
+// would cost the client's side a thread switch per request that the bare
+// side does not pay.
 class CDoneCounter : public ExcitationDataObsever {
 public:
     void NotifyUpdateGiftInfo(int, bool success) override {
         std::lock_guard<std::mutex> guard(m_lock);
         ++(success ? m_done : m_failed);
-        m_changed.notify_all();
+        if (m_done + m_failed == m_target) {
+            m_changed.notify_all();
+        }
     }
     bool Wait(int count) {
         std::unique_lock<std::mutex> guard(m_lock);
+        m_target = count;
         return m_changed.wait_for(guard, std::chrono::minutes(5), [&] { return m_done + m_failed >= count; });
     }
     int Failed() {
@@ -65,6 +74,7 @@ private:
     std::condition_variable m_changed;
     int m_done = 0;
     int m_failed = 0;
+    int m_target = -1;
 };
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
@@ -106,6 +116,11 @@ bool DirectRequest(const std::string& url, const std::string& body, const std::s
     return ok;
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 int ParseInt(const char* text, int fallback) {
     int value = text != nullptr ? std::atoi(text) : 0;
     return value > 0 ? value : fallback;
@@ -116,6 +131,7 @@ int ParseInt(const char* text, int fallback) {
 int main(int argc, char** argv) {
     int requests = 2000;
     int threads = 4;
+    int rounds = 10;
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -125,8 +141,11 @@ int main(int argc, char** argv) {
         } else if (flag == "--threads") {
             threads = ParseInt(value, threads);
             ++i;
+        } else if (flag == "--rounds") {
+            rounds = ParseInt(value, rounds);
+            ++i;
         } else {
-            printf("usage: %s [--requests N] [--threads T]\n", argv[0]);
+            printf("usage: %s [--requests N] [--threads T] [--rounds R]\n", argv[0]);
             return flag == "--help" ? 0 : 2;
         }
     }
@@ -157,32 +176,58 @@ int main(int argc, char** argv) {
     auto counter = std::make_shared<CDoneCounter>();
     CExcitationDataManager::GetInstance()->RegisterItemsDataObserver(counter);
     CWebRequest* web = center->GetWebRequest();
-    Clock::time_point start = Clock::now();
-    std::vector<std::thread> posters;
-    for (int t = 0; t < threads; ++t) {
-        posters.emplace_back([&, t] {
-            for (int i = t; i < requests; i += threads) {
-                web->Request_GiftById(5, 0, data);
-            }
-        });
-    }
-    for (std::thread& poster : posters) {
-        poster.join();
-    }
-    bool complete = counter->Wait(requests);
-    double clientRate = requests / Seconds(start);
-    int clientFailed = counter->Failed();
-
-    // The same bytes, one at a time, straight through libcurl and cJSON.
     std::string body = "giftId=5&" + RequestBase::MakeCommonQuery(data, 0);
     std::string header = web->BuildAuthHeader("Content-Type: application/x-www-form-urlencoded;");
     std::string url = server.Url("/services/api/student/gift/id");
+
+    // The loopback server and the machine's load change from one second to
+    // the next: the two sides take turns by rounds, after a warm-up round of
+    // each, and each pair of rounds gives one ratio.
+    int posted = 0;
+    auto clientRound = [&](int count) {
+        Clock::time_point begin = Clock::now();
+        std::vector<std::thread> posters;
+        for (int t = 0; t < threads; ++t) {
+            posters.emplace_back([&, t] {
+                for (int i = t; i < count; i += threads) {
+                    web->Request_GiftById(5, 0, data);
+                }
+            });
+        }
+        for (std::thread& poster : posters) {
+            poster.join();
+        }
+        posted += count;
+        bool done = counter->Wait(posted);
+        return done ? count / Seconds(begin) : 0.0;
+    };
     int directFailed = 0;
-    start = Clock::now();
-    for (int i = 0; i < requests; ++i) {
-        directFailed += DirectRequest(url, body, header) ? 0 : 1;
+    auto directRound = [&](int count) {
+        Clock::time_point begin = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            directFailed += DirectRequest(url, body, header) ? 0 : 1;
+        }
+        return count / Seconds(begin);
+    };
+    int perRound = std::max(1, requests / rounds);
+    clientRound(perRound);
+    directRound(perRound);
+    directFailed = 0;
+    int warmFailed = counter->Failed();
+    std::vector<double> clientRates, directRates, pairRatios;
+    bool complete = true;
+    for (int r = 0; r < rounds; ++r) {
+        double client = clientRound(perRound);
+        double direct = directRound(perRound);
+        complete = complete && client > 0;
+        clientRates.push_back(client);
+        directRates.push_back(direct);
+        pairRatios.push_back(client / direct);
     }
-    double directRate = requests / Seconds(start);
+    double clientRate = Median(clientRates);
+    double directRate = Median(directRates);
+    double pairRatio = Median(pairRatios);
+    int clientFailed = counter->Failed() - warmFailed;
     SControlCenter::Destroy();
 
     // (b) the URL encoder over 1 MiB of mixed text.
@@ -191,17 +236,17 @@ int main(int argc, char** argv) {
     while (text.size() < 1024 * 1024) {
         text += piece;
     }
-    const int rounds = 20;
+    const int encodeRounds = 20;
     size_t sink = 0;
-    start = Clock::now();
-    for (int r = 0; r < rounds; ++r) {
+    Clock::time_point start = Clock::now();
+    for (int r = 0; r < encodeRounds; ++r) {
         sink += RequestBase::UrlEncodeW(text.c_str()).size();
     }
     double ours = Seconds(start);
     std::string utf8 = UnicodeToUtf8(text);
     CURL* curl = curl_easy_init();
     start = Clock::now();
-    for (int r = 0; r < rounds; ++r) {
+    for (int r = 0; r < encodeRounds; ++r) {
         char* escaped = curl_easy_escape(curl, utf8.data(), static_cast<int>(utf8.size()));
         sink += std::strlen(escaped);
         curl_free(escaped);
@@ -211,16 +256,16 @@ int main(int argc, char** argv) {
     curl_global_cleanup();
 
     printf(
-        "requests: %d from %d threads  client %.0f req/s (%d failed%s)  libcurl+cJSON %.0f req/s (%d "
-        "failed)\n",
-        requests, threads, clientRate, clientFailed, complete ? "" : ", incomplete", directRate,
-        directFailed);
+        "requests: %d rounds of %d, taking turns, from %d threads  client median %.0f req/s (%d failed%s)  "
+        "libcurl+cJSON median %.0f req/s (%d failed)  ratio of medians %.2f\n",
+        rounds, perRound, threads, clientRate, clientFailed, complete ? "" : ", incomplete", directRate,
+        directFailed, clientRate / directRate);
     printf("UrlEncodeW over %zu characters x%d: %.1f ms  curl_easy_escape over %zu bytes: %.1f ms  (%zu)\n",
-           text.size(), rounds, ours * 1000, utf8.size(), theirs * 1000, sink);
+           text.size(), encodeRounds, ours * 1000, utf8.size(), theirs * 1000, sink);
     printf(
-        "ratios: requests client/libcurl %.2f (target >= 0.9: %s)  encoding curl/ours %.2f (target >= 1: "
-        "%s)\n",
-        clientRate / directRate, clientRate / directRate >= 0.9 ? "MET" : "MISSED", theirs / ours,
+        "ratios: requests client/libcurl %.2f (median of the pairs; target >= 0.9: %s)  encoding curl/ours "
+        "%.2f (target >= 1: %s)\n",
+        pairRatio, pairRatio >= 0.9 ? "MET" : "MISSED", theirs / ours,
         theirs / ours >= 1.0 ? "MET" : "MISSED");
     return 0;
 }

@@ -2,7 +2,8 @@
 // worker threads over one list of queued transfers, in order of submission.
 //
 // This part owns the instance, the threads, the list and its lock, the
-// per-worker wake signals (2000 ms idle wait), the walk that removes finished
+// per-worker wake signals (2000 ms idle wait; a new task wakes only the
+// workers that serve its kind), the walk that removes finished
 // tasks and hands a waiting one to a worker, the retry bookkeeping and the
 // shut-down (stop, wake, join, report every unfinished task as discarded).
 // The pool built on it (TPool) says which worker serves which kind, runs one
@@ -75,6 +76,7 @@ protected:
     // reported once, the new one is dropped.
     template <class IsDuplicate>
     void Queue(std::unique_ptr<TTask> task, IsDuplicate isDuplicate) {
+        const uint16_t kind = task->kind;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             for (const std::unique_ptr<TTask>& listed : m_tasks) {
@@ -91,8 +93,10 @@ protected:
             m_tasks.push_back(std::move(task));
         }
         // The workers are woken, so the caller (often the user-interface
-        // thread) goes on at once rather than sleeping for them.
-        WakeAll();
+        // thread) goes on at once rather than sleeping for them. Only those
+        // that can take the task: the others would walk the list for nothing
+        // and contend for its lock with the one that runs it.
+        WakeServing(kind);
     }
 
     // Drops every task that no worker has taken yet, without a word to its
@@ -194,6 +198,7 @@ private:
 
     void StartWorkers() {
         m_wake.assign(kWorkerCount, false);
+        m_wakeConds.reset(new std::condition_variable[kWorkerCount]);
         for (int i = 0; i < kWorkerCount; ++i) {
             m_threads.emplace_back([this, i] { WorkerLoop(i); });
         }
@@ -207,7 +212,25 @@ private:
                 m_wake[i] = true;
             }
         }
-        m_wakeCond.notify_all();
+        for (int i = 0; i < kWorkerCount; ++i) {
+            m_wakeConds[i].notify_one();
+        }
+    }
+
+    void WakeServing(uint16_t kind) {
+        bool serving[kWorkerCount] = {};
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            for (int i = 0; i < kWorkerCount; ++i) {
+                serving[i] = Serves(i, kind);
+                m_wake[i] = m_wake[i] || serving[i];
+            }
+        }
+        for (int i = 0; i < kWorkerCount; ++i) {
+            if (serving[i]) {
+                m_wakeConds[i].notify_one();
+            }
+        }
     }
 
     // Under the lock: removes finished tasks on the way and takes the first
@@ -235,8 +258,8 @@ private:
                 std::unique_lock<std::mutex> lock(m_lock);
                 task = PickTask(index);
                 if (task == nullptr) {
-                    m_wakeCond.wait_for(lock, KesClock::ToReal(kIdleWaitMs),
-                                        [this, index] { return m_wake[index] || m_stop; });
+                    m_wakeConds[index].wait_for(lock, KesClock::ToReal(kIdleWaitMs),
+                                                [this, index] { return m_wake[index] || m_stop; });
                     m_wake[index] = false;
                     continue;
                 }
@@ -252,8 +275,8 @@ private:
     std::atomic<bool> m_stop{false};
     std::vector<std::thread> m_threads;
     std::vector<bool> m_wake;  // one auto-reset wake signal per worker, under m_lock
-    std::condition_variable m_wakeCond;
-    std::vector<std::unique_ptr<TTask>> m_tasks;  // in order of submission
+    std::unique_ptr<std::condition_variable[]> m_wakeConds;  // one per worker
+    std::vector<std::unique_ptr<TTask>> m_tasks;             // in order of submission
 
     static std::mutex s_instanceLock;
     static TPool* s_instance;

@@ -7,6 +7,7 @@
 // built without the sanitizers: the web process that loads it has no sanitizer runtime.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -39,6 +40,9 @@ unsigned g_generation = 0;
 // functions.
 constexpr int kStartTimeoutMs = 30000;
 bool g_answered = false;
+// A wake frame sent that no request has followed yet: at most one is ever
+// in the channel, so a sub-process that stopped reading cannot fill it.
+bool g_wakeSent = false;
 std::set<uint64_t> g_pagesOff;
 
 struct FunctionData {
@@ -78,6 +82,7 @@ bool StartSubProcess() {
     g_channel = pair[0];
     ++g_generation;
     g_answered = false;
+    g_wakeSent = false;
     g_child_watch_add(pid, OnChildExit, nullptr);
     return true;
 }
@@ -156,7 +161,19 @@ void AwaitAnswerAwake(int fd) {
     auto until = std::chrono::steady_clock::now() + kAwake;
     pollfd ready{fd, POLLIN, 0};
     while (poll(&ready, 1, 0) == 0 && std::chrono::steady_clock::now() < until) {
+        sched_yield();
     }
+}
+
+// Script that the browser process runs often calls a page function at once
+// (a command to the page that the page answers): the sleeping sub-process
+// is woken now, so that its wake-up overlaps the script's start rather than
+// adding to the call. A failure here shows at the call.
+void WakeSubProcess() {
+    if (g_channel < 0 || !g_answered || g_wakeSent) {
+        return;
+    }
+    g_wakeSent = WriteFrame(g_channel, std::string(1, static_cast<char>(kWake))) == IoResult::kOk;
 }
 
 // One request and its answer; false after turning the page's bridge off.
@@ -165,6 +182,7 @@ bool Exchange(WebKitWebPage* page, uint64_t pageId, const std::string& request, 
         TurnOff(page, pageId, "no render sub-process");
         return false;
     }
+    g_wakeSent = false;
     IoResult rc = WriteFrame(g_channel, request);
     if (rc == IoResult::kOk && g_answered) {
         AwaitAnswerAwake(g_channel);
@@ -320,6 +338,7 @@ gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
     const char* url = nullptr;
     gint32 line = 0;
     g_variant_get(parameters, "(&s&si)", &code, &url, &line);
+    WakeSubProcess();
     // Still the way to reach a page's main frame from a web extension.
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     WebKitFrame* frame = webkit_web_page_get_main_frame(page);

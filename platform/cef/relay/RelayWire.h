@@ -18,6 +18,7 @@ enum FrameType : uint8_t {
     kContextReply = 2,  // renderer -> web process: the functions to add
     kCall = 3,          // web process -> renderer: a page's call
     kCallReply = 4,     // renderer -> web process: result, exception, messages
+    kWake = 5,          // web process -> renderer: a call may follow soon; no answer
 };
 
 struct Value {

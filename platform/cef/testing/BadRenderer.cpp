@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
         return 0;
     std::string request;
     while (ReadFrame(fd, request, -1) == IoResult::kOk) {
+        if (PayloadType(request) == kWake)
+            continue;
         if (PayloadType(request) == kContext) {
             ContextReply reply;
             reply.functions.push_back("Echo");

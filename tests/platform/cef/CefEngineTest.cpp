@@ -363,6 +363,9 @@ TEST(CefEngine, RenderSubProcessServesItsChannelAndEndsWithZero) {
     frame.frameId = 9;
     frame.isMain = true;
     frame.frameUrl = frame.pageUrl = "http://127.0.0.1:1/";
+    // A wake frame gets no answer: the first answer is the context's.
+    ASSERT_EQ(KesCefRelay::WriteFrame(pair[0], std::string(1, static_cast<char>(KesCefRelay::kWake))),
+              KesCefRelay::IoResult::kOk);
     ASSERT_EQ(KesCefRelay::WriteFrame(pair[0], KesCefRelay::EncodeContext(frame)),
               KesCefRelay::IoResult::kOk);
     std::string answer;

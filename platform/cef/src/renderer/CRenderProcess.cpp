@@ -2,8 +2,11 @@
 // started by the extension module in an engine web process. It runs the
 // application's render-process handler for each frame context and page call
 // that the extension relays, until the channel closes.
+#include <poll.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 
 #include "../common/CefCommandLineAccess.h"
@@ -224,6 +227,20 @@ std::string OnCall(Served& served, const CallFrame& f) {
     return EncodeCallReply(reply);
 }
 
+// After a wake frame (the page runs script that the browser process sent,
+// which often calls a page function at once) this process stays awake a
+// little for the call, so that the call does not wait for it to wake again.
+// It yields while it waits: the web process may need this processor to
+// get to the call.
+void AwaitRequestAwake(int fd) {
+    constexpr auto kAwake = std::chrono::microseconds(300);
+    auto until = std::chrono::steady_clock::now() + kAwake;
+    pollfd ready{fd, POLLIN, 0};
+    while (poll(&ready, 1, 0) == 0 && std::chrono::steady_clock::now() < until) {
+        sched_yield();
+    }
+}
+
 int ServeChannel(int fd, CefRefPtr<CefApp> app) {
     CefRefPtr<CefRenderProcessHandler> handler = app != nullptr ? app->GetRenderProcessHandler() : nullptr;
     if (handler != nullptr)
@@ -237,6 +254,10 @@ int ServeChannel(int fd, CefRefPtr<CefApp> app) {
         if (rc != IoResult::kOk) {
             Loglane::ErrorLog("CefExecuteProcess: render channel read failed");
             break;
+        }
+        if (PayloadType(request) == kWake) {
+            AwaitRequestAwake(fd);
+            continue;
         }
         std::string answer;
         if (PayloadType(request) == kContext) {
