@@ -91,9 +91,23 @@ bool WriteRewardsMessage(kestest::CLineWindow& self, UINT message, WPARAM wParam
     return false;
 }
 
+// Notices still queued when the window goes carry records (a worker's
+// notice can come just before the end of a test): freed as the live window
+// would, without a line.
+void FreeQueuedNotices(HWND window) {
+    MSG pending;
+    while (PeekMessageW(&pending, window, 1210, 1213, PM_REMOVE)) {
+        if (pending.message == 1213) {
+            delete reinterpret_cast<UsBlocksInfo*>(pending.lParam);
+        } else {
+            delete reinterpret_cast<UsAnimationInfo*>(pending.lParam);
+        }
+    }
+}
+
 }  // namespace
 
-CRewardsWindow::CRewardsWindow() : kestest::CLineWindow(&WriteRewardsMessage) {}
+CRewardsWindow::CRewardsWindow() : kestest::CLineWindow(&WriteRewardsMessage, &FreeQueuedNotices) {}
 
 void RewardsFixture::SetUpTestSuite() {
     static kestest::CTempFolder folder("kes-rewards");
