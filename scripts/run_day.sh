@@ -121,13 +121,7 @@ for role in "${DIRECT_ROLES[@]}"; do
     echo "run: $role started (pid ${CLIENT_PID[$role]}, folder $dir)"
 done
 
-# Student 1's machine: the programs placed in a folder of their own (a hard
-# link, or a copy across file systems: a program's folder is where it keeps
-# its login, configuration and plug-in files).
-place() {
-    mkdir -p "$(dirname "$2")"
-    ln -f "$1" "$2" 2>/dev/null || cp -f "$1" "$2"
-}
+# Student 1's machine: the programs placed in a folder of their own.
 MACHINE="$RUN_DIR/student1"
 APP="$MACHINE/Kestrin"
 client_folder "$MACHINE"
