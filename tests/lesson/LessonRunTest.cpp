@@ -428,20 +428,18 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     ASSERT_TRUE(student2->WaitFor("OnMutexCommand(id[1])")) << student2->Lines().AllText();
     ASSERT_TRUE(run.WaitService("page student2/slides: loaded for student2", 1, 60));
 
-    // The lesson goes on: slide 4 reaches both students.
-    Step("the late student is on the slides");
-    std::string slide4 = "controlPage {\"page\":4}";
-    ASSERT_TRUE(run.WaitService("page student1/slides: " + slide4, 1, 90)) << student1->Lines().AllText();
-    ASSERT_TRUE(run.WaitService("page student2/slides: " + slide4, 1, 30)) << student2->Lines().AllText();
-
-    // Student 2 minimises his window: each of his video tiles stops drawing
-    // (the log tells its counts), while the lesson goes on.
-    Step("student 2 minimises his window");
+    // The lesson goes on with student 2's window minimised: each of his video
+    // tiles stops drawing (the log tells its counts); slide 4 reaches both
+    // students all the same.
+    Step("the late student is on the slides and minimises his window");
     const size_t stopsBefore = student2->Messages(kStopsDrawing).size();
     people.Write("minimise", "");
     ASSERT_TRUE(student2->WaitFor("user: step 1 clicks \"btn_min\"")) << student2->Lines().AllText();
     ASSERT_TRUE(student2->WaitFor(kStopsDrawing, static_cast<int>(stopsBefore) + 2))
         << student2->Lines().AllText();
+    std::string slide4 = "controlPage {\"page\":4}";
+    ASSERT_TRUE(run.WaitService("page student1/slides: " + slide4, 1, 90)) << student1->Lines().AllText();
+    ASSERT_TRUE(run.WaitService("page student2/slides: " + slide4, 1, 30)) << student2->Lines().AllText();
 
     // The courseware's reward slide names student 1: his page hands the
     // lesson's award to his client, which fetches it and plays its
@@ -532,7 +530,9 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
         ASSERT_EQ(1u, again.count(tile.first));
         const DrawnCounts& back = again.at(tile.first);
         EXPECT_EQ(tile.second.drawn, back.drawn) << "drawn while minimised";
-        EXPECT_GT(back.received, tile.second.received) << "no frames came while minimised";
+        // Slide 4 and the reward took seconds: frames kept coming (beyond the
+        // two that told the change).
+        EXPECT_GE(back.received, tile.second.received + 10) << "frames came while minimised";
         // A later count of the window's: it draws again.
         EXPECT_TRUE(student2->Lines().WaitForMatch(
             [&](const std::string& line) {
