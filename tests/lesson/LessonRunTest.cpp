@@ -380,7 +380,12 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     for (int page : {2, 3}) {
         std::string control = "controlPage {\"page\":" + std::to_string(page) + "}";
         ASSERT_TRUE(run.WaitService("page student1/slides: " + control, 1, 60)) << page;
-        EXPECT_EQ(1, student1->Count("CLiveDlg::ControlPage({\"page\":" + std::to_string(page) + "})"));
+        // The client logs the call before the page has it, but its output
+        // and the service's are read apart: on a busy machine its line may
+        // be read later.
+        const std::string call = "CLiveDlg::ControlPage({\"page\":" + std::to_string(page) + "})";
+        EXPECT_TRUE(student1->WaitFor(call, 1, std::chrono::seconds(30))) << page;
+        EXPECT_EQ(1, student1->Count(call)) << page;
     }
     // On student 1's screen his slides area shows slide 3.
     std::vector<ScreenPicture> slide3 = TakePictures(
