@@ -180,6 +180,39 @@ client_folder() {
         "KES_RUNTIME_DIR=$dir/run" "KES_WIN32_BUS_DIR=$dir/run")
 }
 
+# Places a program file at a path (a hard link, or a copy across file
+# systems: a program's folder is where it keeps its login, configuration and
+# plug-in files).
+place() {
+    mkdir -p "$(dirname "$2")"
+    ln -f "$1" "$2" 2>/dev/null || cp -f "$1" "$2"
+}
+
+# KestrinLive and what it loads beside itself, in a program folder of its
+# own (on a machine that also has programs beside it, such as a recorder).
+place_live() {
+    local app="$1" library
+    mkdir -p "$app/cef-extensions"
+    place "$PROGRAM" "$app/KestrinLive"
+    place "$BUILD/client/app/libKesRes.so" "$app/libKesRes.so"
+    place "$BUILD/cef-extensions/libkes_cef_extension.so" "$app/cef-extensions/libkes_cef_extension.so"
+    for library in "$BUILD"/live/app/libnim*.so; do
+        [ -e "$library" ] && ln -sf "$(readlink -f "$library")" "$app/$(basename "$library")"
+    done
+    ln -sfn "$ROOT/res" "$app/res"
+}
+
+# The ids of the processes running the program file at this path.
+pids_of_program() {
+    local exe pid
+    for exe in /proc/[0-9]*/exe; do
+        if [ "$(readlink "$exe" 2>/dev/null)" = "$1" ]; then
+            pid="${exe#/proc/}"
+            echo "${pid%/exe}"
+        fi
+    done
+}
+
 # Kills, after the given number of seconds, each of the given pids that
 # still runs (closing waits 30 s for the media engine).
 start_watchdog() {

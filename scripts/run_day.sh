@@ -121,26 +121,13 @@ for role in "${DIRECT_ROLES[@]}"; do
     echo "run: $role started (pid ${CLIENT_PID[$role]}, folder $dir)"
 done
 
-# Student 1's machine: the programs placed in a folder of their own (a hard
-# link, or a copy across file systems: a program's folder is where it keeps
-# its login, configuration and plug-in files).
-place() {
-    mkdir -p "$(dirname "$2")"
-    ln -f "$1" "$2" 2>/dev/null || cp -f "$1" "$2"
-}
+# Student 1's machine: the programs placed in a folder of their own.
 MACHINE="$RUN_DIR/student1"
 APP="$MACHINE/Kestrin"
 client_folder "$MACHINE"
-mkdir -p "$APP/DeviceCheck" "$APP/cef-extensions"
 place "$KESTRIN" "$APP/Kestrin"
-place "$PROGRAM" "$APP/KestrinLive"
-place "$BUILD/client/app/libKesRes.so" "$APP/libKesRes.so"
-place "$BUILD/cef-extensions/libkes_cef_extension.so" "$APP/cef-extensions/libkes_cef_extension.so"
 place "$ROOT/res/DeviceCheck/mysoul.mp3" "$APP/DeviceCheck/mysoul.mp3"
-for library in "$BUILD"/live/app/libnim*.so; do
-    [ -e "$library" ] && ln -sf "$(readlink -f "$library")" "$APP/$(basename "$library")"
-done
-ln -sfn "$ROOT/res" "$APP/res"
+place_live "$APP"
 cat >"$MACHINE/facts.json" <<'FACTS'
 {"cameras": [{"id": "cam-1", "name": "USB Camera", "default": true}],
  "microphones": [{"id": "mic-1", "name": "Headset Microphone", "default": true}],

@@ -9,6 +9,9 @@
 # share the screen side by side, each camera showing its role's name; on
 # the virtual display each client's part of the screen is saved as a PNG
 # when everybody is in, while the reward plays and just before the end.
+# Once everybody is in, the teacher starts the class (a scripted click on
+# his start button): his camera comes on for the class and the recorder on
+# his machine (a stand-in that records nothing) starts.
 # Usage: scripts/run_lesson.sh [--rtc agora|zego] [--signal agora|nim-room|nim-team|all]
 #                              [build folder]
 # --rtc names the media SDK and --signal the signalling channels (a
@@ -19,12 +22,15 @@ RUN_NAME=run_lesson
 source "$(dirname "${BASH_SOURCE[0]}")/lesson_env.sh"
 lesson_options "$@"
 XSHOT="$BUILD/platform/video/kes_xshot"
-lesson_require_built "$PROGRAM" "$SERVICE" "$BROKER" "$XSHOT"
+RECORDER="$BUILD/tests/live/app/shared/Record/bin/32bit/obs32"
+lesson_require_built "$PROGRAM" "$SERVICE" "$BROKER" "$XSHOT" "$RECORDER"
 
 lesson_run_dir kestrin-lesson
 ROLES=(teacher student1 student2)
 PICTURES_PID=""
 PICTURES=0
+CLASS_START_PID=""
+TEACHER_APP=""
 
 # Asks every client still running to end (SIGTERM closes its live window as
 # the user would, answering its question); closing waits 30 s for the media
@@ -44,11 +50,33 @@ stop_clients() {
 stop_helpers() {
     stop_pid "$PICTURES_PID"
     PICTURES_PID=""
+    stop_pid "$CLASS_START_PID"
+    CLASS_START_PID=""
     stop_lesson_helpers
+}
+
+# The recorder outlives the teacher's live client (his main client would end
+# it after the lesson): closing its window ends it (SIGTERM, by its pid).
+stop_recorder() {
+    [ -n "$TEACHER_APP" ] || return 0
+    local pid tries
+    for pid in $(pids_of_program "$TEACHER_APP/Record/bin/32bit/obs32"); do
+        kill -TERM "$pid" 2>/dev/null || true
+        # Not this script's child: its end is watched for (10 s at most).
+        for tries in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.2
+        done
+        if kill -0 "$pid" 2>/dev/null; then
+            echo "run: the recorder (pid $pid) did not end; killing it" >&2
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
+    done
 }
 
 on_exit() {
     stop_clients
+    stop_recorder
     stop_helpers
 }
 trap on_exit EXIT
@@ -101,21 +129,29 @@ log_count() {
     grep -c -F "$2" "$log" || true
 }
 
+# The teacher starts the class once he sees every student in (their first
+# frames reached him): his scripted click waits for this file.
+start_class() {
+    trap '' INT
+    while [ "$(log_count teacher "CLiveDlg::OnFirstRemoteVideoFrame(")" -lt $((${#ROLES[@]} - 1)) ]; do
+        sleep 0.2
+    done
+    : >"$RUN_DIR/class-start"
+}
+
 # Watches the clients' logs for the moments of the pictures: everybody in
-# (the first frames of the others are on the screen), and the reward
-# playing for student 1. The end's pictures come with the courseware's end.
+# (the class started, the first frames of the others on the screen, the
+# teacher's among them), and the reward playing for student 1. The end's
+# pictures come with the courseware's end.
 watch_moments() {
     trap '' INT
-    local role ready want
+    local role ready
     while :; do
         ready=1
-        # The teacher sees every student; a student sees the teacher.
+        [ "$(log_count teacher "CLiveControlDlg::OnClassStart")" -ge 1 ] || ready=0
         for role in "${ROLES[@]}"; do
-            want=1
-            [ "$role" = teacher ] && want=$((${#ROLES[@]} - 1))
-            if [ "$(log_count "$role" "CLiveDlg::OnFirstRemoteVideoFrame(")" -lt "$want" ]; then
-                ready=0
-            fi
+            [ "$role" = teacher ] && continue
+            [ "$(log_count "$role" "CLiveDlg::OnFirstRemoteVideoFrame(20001)")" -ge 1 ] || ready=0
         done
         [ "$ready" = 1 ] && break
         sleep 0.2
@@ -128,10 +164,26 @@ watch_moments() {
 }
 
 export_client_settings
+# The teacher's click on "start class", when the run says everybody is in.
+cat >"$RUN_DIR/teacher.json" <<EOF
+{"program": "KestrinLive", "steps": [{"window": "XML_LIVECONTROLWND", "control": "btn_classStart",
+  "action": "click", "whenFile": "$RUN_DIR/class-start", "timeout": 600000}]}
+EOF
 for role in "${ROLES[@]}"; do
     session="$(sed -n "s/^$role //p" "$RUN_DIR/sessions.txt")"
     dir="$RUN_DIR/$role"
     client_folder "$dir"
+    program="$PROGRAM"
+    role_env=()
+    if [ "$role" = teacher ]; then
+        # His machine has the recorder where the live client looks for it;
+        # it records from the tray and reports to his live window.
+        TEACHER_APP="$dir/Kestrin"
+        place_live "$TEACHER_APP"
+        place "$RECORDER" "$TEACHER_APP/Record/bin/32bit/obs32"
+        program="$TEACHER_APP/KestrinLive"
+        role_env=(KES_UI_SCRIPT="$RUN_DIR/teacher.json" KES_FIXTURE_OBSERVER=live KES_FAKE_RECORDER_TRAY=1)
+    fi
     left="${PART_LEFT[$role]}"
     cat >"$dir/machine.json" <<EOF
 {"screen": [$SCREEN_WIDTH, $SCREEN_HEIGHT], "workArea": [$left, 0, $((left + PART_WIDTH)), $SCREEN_HEIGHT],
@@ -140,12 +192,14 @@ for role in "${ROLES[@]}"; do
  "speakers": [{"id": "speaker-0", "name": "Speaker", "default": true}]}
 EOF
     # A session of its own: Ctrl-C reaches it once, as the script's SIGTERM.
-    setsid env "${CLIENT_ENV[@]}" KES_MACHINE_FACTS="$dir/machine.json" \
-        "$PROGRAM" "$session" > >(prefix "$role") 2> >(prefix "$role" >&2) &
+    setsid env "${CLIENT_ENV[@]}" ${role_env[@]+"${role_env[@]}"} KES_MACHINE_FACTS="$dir/machine.json" \
+        "$program" "$session" > >(prefix "$role") 2> >(prefix "$role" >&2) &
     CLIENT_PID[$role]=$!
     echo "run: $role started (pid ${CLIENT_PID[$role]}, folder $dir)"
 done
 echo "run: the teacher's courseware drives the lesson; press Ctrl-C to end it."
+start_class &
+CLASS_START_PID=$!
 if [ "$PICTURES" = 1 ]; then
     watch_moments &
     PICTURES_PID=$!
@@ -154,6 +208,7 @@ fi
 trap 'echo "run: ending the lesson"; stop_clients' INT TERM
 wait_clients "${ROLES[@]}"
 trap - INT TERM USR1
+stop_recorder
 stop_helpers
 print_summary first "${ROLES[@]}"
 if [ -d "$RUN_DIR/pictures" ]; then

@@ -4,12 +4,17 @@
 // slides through the page bridge; everything is asserted from the clients'
 // logs and the pages' own log lines (which the service prints):
 //   - everybody enters and sees the others join (media and signalling);
+//   - the teacher starts the class: his camera comes on for everybody and
+//     his machine's recorder starts;
 //   - the teacher's commands reach every student in order, each once, and
 //     switch the students' pages; the reward on a slide plays its animation
 //     for the student it names;
 //   - a student who comes late gets the teacher's slides back;
 //   - the broker restarts in the middle: everybody reconnects and the
 //     lesson goes on;
+//   - a student who minimises his window draws no video while it is
+//     minimised, though frames keep coming, and draws again when he
+//     restores it;
 //   - a teacher's classroom command forged by a student's account is
 //     refused by the broker (under the teacher's name) and by the other
 //     clients (under his own) and changes no view;
@@ -43,6 +48,7 @@
 #include "CefTestLoop.h"
 #include "CLessonPictures.h"
 #include "CLessonRun.h"
+#include "CTempFolder.h"
 #include "TestFiles.h"
 #include "RtcNetNames.h"
 
@@ -192,6 +198,49 @@ int SlidePips(const ScreenPicture& part) {
     return pips;
 }
 
+// What a client's render target logged of its counts.
+struct DrawnCounts {
+    unsigned long long drawn = 0;
+    unsigned long long received = 0;
+};
+
+// "video: window <w> ... (<drawn> of <received> frames drawn)" or "video:
+// window <w> drew <drawn> of <received> frames": the window and its counts.
+bool ParseCounts(const std::string& message, std::string* window, DrawnCounts* counts) {
+    const std::string key = "video: window ";
+    size_t at = message.find(key);
+    if (at == std::string::npos) {
+        return false;
+    }
+    at += key.size();
+    const size_t end = message.find(' ', at);
+    const size_t of = message.find(" of ", end);
+    if (end == std::string::npos || of == std::string::npos) {
+        return false;
+    }
+    *window = message.substr(at, end - at);
+    const size_t start = message.find_last_of(" (", of - 1) + 1;
+    return sscanf(message.c_str() + start, "%llu of %llu", &counts->drawn, &counts->received) == 2;
+}
+
+// The counts of the client's lines that hold `what`, from its `from`-th such
+// line on, by window (the last line of each).
+std::map<std::string, DrawnCounts> TargetCounts(CProgramRun& client, const std::string& what, size_t from) {
+    std::map<std::string, DrawnCounts> byWindow;
+    const std::vector<std::string> lines = client.Messages(what);
+    for (size_t k = from; k < lines.size(); ++k) {
+        std::string window;
+        DrawnCounts counts;
+        if (ParseCounts(lines[k], &window, &counts)) {
+            byWindow[window] = counts;
+        }
+    }
+    return byWindow;
+}
+
+const char kStopsDrawing[] = "stops drawing, hidden or minimised";
+const char kDrawsAgain[] = " draws again (";
+
 // The video column: the right part of a client's window.
 std::map<uint32_t, int> ColumnCodes(const ScreenPicture& part) {
     return CLessonPictures::ReadScreenCodes(part, part.width - 260, part.width);
@@ -259,13 +308,36 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
         options.clientEnv[kRoles[part]].push_back(
             CLessonPictures::FactsEnv(PictureFolder(), part, 3, kRoles[part]));
     }
+    // The people at the keyboards: the teacher starts the class once
+    // everybody is in, student 2 minimises his window for a while. The test
+    // tells them when, by the files their steps wait for.
+    kestest::CTempFolder people("kes-lesson-people");
+    const std::string classStart = people.File("class-start");
+    const std::string minimise = people.File("minimise");
+    const std::string restore = people.File("restore");
+    const std::string teacherScript =
+        people.Write("teacher.json", R"({"program": "KestrinLive", "steps": [{"window": "XML_LIVECONTROLWND",
+        "control": "btn_classStart", "action": "click", "whenFile": ")" +
+                                         classStart + R"(", "timeout": 600000}]})");
+    const std::string studentScript = people.Write("student2.json", R"({"program": "KestrinLive", "steps": [
+        {"window": "XML_LIVEWND", "control": "btn_min", "action": "click", "whenFile": ")" +
+                                                                        minimise + R"(", "timeout": 600000},
+        {"window": "XML_LIVEWND", "action": "restore", "whenFile": ")" + restore +
+                                                                        R"(", "timeout": 600000}]})");
+    // The teacher's machine has the recorder that starting the class starts;
+    // it reports to his live window.
+    options.recorder["teacher"] = KES_FAKE_RECORDER;
+    options.clientEnv["teacher"].insert(
+        options.clientEnv["teacher"].end(),
+        {"KES_UI_SCRIPT=" + teacherScript, "KES_FIXTURE_OBSERVER=live", "KES_FAKE_RECORDER_TRAY=1"});
+    options.clientEnv["student2"].push_back("KES_UI_SCRIPT=" + studentScript);
     CLessonRun run(options);
     ASSERT_TRUE(run.Start()) << run.Error();
 
     Step("service and broker up");
     CProgramRun* teacher = run.StartClient("teacher");
     CProgramRun* student1 = run.StartClient("student1");
-    ASSERT_NE(nullptr, teacher);
+    ASSERT_NE(nullptr, teacher) << run.Error();
     ASSERT_NE(nullptr, student1);
 
     // Everybody enters and sees the others: media and signalling.
@@ -276,28 +348,44 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     ASSERT_TRUE(teacher->WaitFor("CSignalMsgMgr::onSignalChannelJoined("));
     ASSERT_TRUE(student1->WaitFor("CSignalMsgMgr::onSignalChannelJoined("));
 
-    Step("everybody in");
-    // On the screen: the teacher's column shows student 1's camera, told by
-    // the code its picture carries. The teacher's own camera is off until he
-    // starts the class (his entry switches it off and tells the class), so
-    // his own tile shows that in place of a picture.
+    // Everybody is in: the teacher starts the class. His entry switched his
+    // camera and microphone off; starting the class switches them on again
+    // and starts his machine's recorder (whose reports to his live window
+    // are refused unless they come from it: the end finds no error).
+    Step("everybody in; the teacher starts the class");
+    people.Write("class-start", "");
+    ASSERT_TRUE(teacher->WaitFor("user: step 1 clicks \"btn_classStart\"")) << teacher->Lines().AllText();
+    ASSERT_TRUE(teacher->WaitFor("CLiveControlDlg::OnClassStart"));
+    EXPECT_TRUE(teacher->WaitFor("CRecordHelper::CallObsProcess OK")) << teacher->Lines().AllText();
+    EXPECT_EQ(1u, run.Recorders().size());
+    // On the screen: the teacher's column shows his own preview and student
+    // 1's camera, student 1's the teacher's camera, each told by the code its
+    // picture carries.
     ASSERT_TRUE(teacher->WaitFor("CLiveDlg::OnFirstRemoteVideoFrame(20002)"));
     std::vector<ScreenPicture> everybodyIn =
         TakePictures("everybody-in", [](const std::vector<ScreenPicture>& parts) {
             const std::map<uint32_t, int> codes = ColumnCodes(parts[0]);
-            return codes.count(kStudent1) != 0 && codes.count(kTeacher) == 0;
+            return codes.count(kStudent1) != 0 && codes.count(kTeacher) != 0 &&
+                   ColumnCodes(parts[1]).count(kTeacher) != 0;
         });
     {
         const std::map<uint32_t, int> codes = ColumnCodes(everybodyIn[0]);
         EXPECT_EQ(1u, codes.count(kStudent1)) << "student 1's tile in the teacher's window";
-        EXPECT_EQ(0u, codes.count(kTeacher)) << "the teacher's camera is off until the class starts";
+        EXPECT_EQ(1u, codes.count(kTeacher)) << "the teacher's own preview in his window";
+        EXPECT_EQ(1u, ColumnCodes(everybodyIn[1]).count(kTeacher))
+            << "the teacher's tile in student 1's window";
     }
     // The courseware turns to slides 2 and 3; the student's page follows.
     ASSERT_TRUE(run.WaitService("page teacher/courseware: courseware loaded", 1, 90));
     for (int page : {2, 3}) {
         std::string control = "controlPage {\"page\":" + std::to_string(page) + "}";
         ASSERT_TRUE(run.WaitService("page student1/slides: " + control, 1, 60)) << page;
-        EXPECT_EQ(1, student1->Count("CLiveDlg::ControlPage({\"page\":" + std::to_string(page) + "})"));
+        // The client logs the call before the page has it, but its output
+        // and the service's are read apart: on a busy machine its line may
+        // be read later.
+        const std::string call = "CLiveDlg::ControlPage({\"page\":" + std::to_string(page) + "})";
+        EXPECT_TRUE(student1->WaitFor(call, 1, std::chrono::seconds(30))) << page;
+        EXPECT_EQ(1, student1->Count(call)) << page;
     }
     // On student 1's screen his slides area shows slide 3.
     std::vector<ScreenPicture> slide3 = TakePictures(
@@ -345,8 +433,15 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     ASSERT_TRUE(student2->WaitFor("OnMutexCommand(id[1])")) << student2->Lines().AllText();
     ASSERT_TRUE(run.WaitService("page student2/slides: loaded for student2", 1, 60));
 
-    // The lesson goes on: slide 4 reaches both students.
-    Step("the late student is on the slides");
+    // The lesson goes on with student 2's window minimised: each of his video
+    // tiles stops drawing (the log tells its counts); slide 4 reaches both
+    // students all the same.
+    Step("the late student is on the slides and minimises his window");
+    const size_t stopsBefore = student2->Messages(kStopsDrawing).size();
+    people.Write("minimise", "");
+    ASSERT_TRUE(student2->WaitFor("user: step 1 clicks \"btn_min\"")) << student2->Lines().AllText();
+    ASSERT_TRUE(student2->WaitFor(kStopsDrawing, static_cast<int>(stopsBefore) + 2))
+        << student2->Lines().AllText();
     std::string slide4 = "controlPage {\"page\":4}";
     ASSERT_TRUE(run.WaitService("page student1/slides: " + slide4, 1, 90)) << student1->Lines().AllText();
     ASSERT_TRUE(run.WaitService("page student2/slides: " + slide4, 1, 30)) << student2->Lines().AllText();
@@ -424,7 +519,38 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
         EXPECT_EQ(0, client->Count("DealMsg( msgId = FORGED-1)")) << client->Name();
     }
 
-    Step("forgeries refused");
+    Step("forgeries refused; student 2 restores his window");
+    // While his window was minimised, frames kept coming to his tiles and
+    // none was drawn; restored, they draw again.
+    const std::map<std::string, DrawnCounts> stopped = TargetCounts(*student2, kStopsDrawing, stopsBefore);
+    ASSERT_GE(stopped.size(), 2u);
+    const size_t againBefore = student2->Messages(kDrawsAgain).size();
+    people.Write("restore", "");
+    ASSERT_TRUE(student2->WaitFor("user: step 2 restores \"XML_LIVEWND\"")) << student2->Lines().AllText();
+    ASSERT_TRUE(student2->WaitFor(kDrawsAgain, static_cast<int>(againBefore + stopped.size())))
+        << student2->Lines().AllText();
+    const std::map<std::string, DrawnCounts> again = TargetCounts(*student2, kDrawsAgain, againBefore);
+    for (const auto& tile : stopped) {
+        SCOPED_TRACE(tile.first);
+        ASSERT_EQ(1u, again.count(tile.first));
+        const DrawnCounts& back = again.at(tile.first);
+        EXPECT_EQ(tile.second.drawn, back.drawn) << "drawn while minimised";
+        // Slide 4 and the reward took seconds: frames kept coming (beyond the
+        // two that told the change).
+        EXPECT_GE(back.received, tile.second.received + 10) << "frames came while minimised";
+        // A later count of the window's: it draws again.
+        EXPECT_TRUE(student2->Lines().WaitForMatch(
+            [&](const std::string& line) {
+                const std::string message = kestest::LogMessage(line);
+                std::string window;
+                DrawnCounts counts;
+                return message.find(" drew ") != std::string::npos &&
+                       ParseCounts(message, &window, &counts) && window == tile.first &&
+                       counts.drawn > back.drawn;
+            },
+            1, 30));
+    }
+
     // The courseware ends; then everybody closes.
     ASSERT_TRUE(run.WaitService("page teacher/courseware: courseware ended", 1, 60));
     std::vector<std::string> sent = SentIds(*teacher);
@@ -450,6 +576,9 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
         }
     }
     Step("every client ended");
+    // The recorder outlives the live client; the teacher's main client would
+    // end it after the lesson, here the test does, as closing its window.
+    EXPECT_TRUE(run.EndRecorders());
     // Nothing of the clients is left: their browser processes end with them
     // (bounded; what is still there then is a failure, and is killed).
     for (pid_t child : Children()) {

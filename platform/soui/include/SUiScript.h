@@ -6,6 +6,11 @@
 //   {"window": "XML_LOGIN", "control": "btn_login", "action": "click"}
 //   {"window": "Install", "list": "lv_tools", "row": 0, "control": "btn_go", "action": "click"}
 //   {"window": "XML_SETTINGS", "control": "cb_camera", "action": "select", "item": 1}
+//   {"window": "XML_LIVEWND", "action": "restore"}
+// "restore" brings a minimised window back, as a click on its taskbar entry
+// does; it names no control. A step with "whenFile" also waits until that
+// file exists: the run that drives the program tells the scripted user when
+// the moment for the step has come (the class is full, say).
 // The file holds that list, or {"program": "Kestrin", "steps": [...]} for a
 // script that only the named program follows (its children inherit the
 // variable). Each step waits on the UI thread's timer until its window shows
@@ -30,9 +35,10 @@ public:
         std::wstring control;
         std::wstring list;  // the list view whose row holds the control
         int row = -1;
-        std::string action;  // "click", "type" or "select"
+        std::string action;  // "click", "type", "select" or "restore"
         std::wstring text;
         int item = -1;
+        std::string whenFile;  // the step waits until this file exists ("" for no wait)
         DWORD timeoutMs = 30000;
     };
 

@@ -1,6 +1,7 @@
 #include "SUiScript.h"
 
 #include <cjson/cJSON.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -126,6 +127,8 @@ BOOL SUiScript::Parse(const std::string& json, const std::wstring& program, std:
         const cJSON* row = cJSON_GetObjectItemCaseSensitive(item, "row");
         const cJSON* pick = cJSON_GetObjectItemCaseSensitive(item, "item");
         const cJSON* timeout = cJSON_GetObjectItemCaseSensitive(item, "timeout");
+        const cJSON* whenFile = cJSON_GetObjectItemCaseSensitive(item, "whenFile");
+        step.whenFile = cJSON_IsString(whenFile) ? whenFile->valuestring : "";
         step.row = cJSON_IsNumber(row) ? row->valueint : -1;
         step.item = cJSON_IsNumber(pick) ? pick->valueint : -1;
         if (cJSON_IsNumber(timeout) && timeout->valuedouble > 0) {
@@ -134,9 +137,10 @@ BOOL SUiScript::Parse(const std::string& json, const std::wstring& program, std:
         std::string why;
         if (!cJSON_IsObject(item)) {
             why = "is not an object";
-        } else if (step.window.empty() || step.control.empty()) {
+        } else if (step.window.empty() || (step.control.empty() && step.action != "restore")) {
             why = "names no window or control";
-        } else if (step.action != "click" && step.action != "type" && step.action != "select") {
+        } else if (step.action != "click" && step.action != "type" && step.action != "select" &&
+                   step.action != "restore") {
             why = "has an unknown action \"" + step.action + "\"";
         } else if (step.action == "type" && !cJSON_IsString(cJSON_GetObjectItemCaseSensitive(item, "text"))) {
             why = "types no text";
@@ -217,6 +221,9 @@ void CALLBACK SUiScript::_OnTimer(HWND /*hWnd*/, UINT /*uMsg*/, UINT_PTR idEvent
 }
 
 std::string SUiScript::_Describe(const Step& step) {
+    if (step.action == "restore") {
+        return "restores \"" + S_CW2A(step.window) + "\"";
+    }
     std::string where = "\"" + S_CW2A(step.control) + "\"";
     if (!step.list.empty()) {
         where += " in row " + std::to_string(step.row) + " of \"" + S_CW2A(step.list) + "\"";
@@ -273,8 +280,13 @@ void SUiScript::_Tick() {
     // A copy: the action may run a nested loop in which later steps go on,
     // or the script ends; nothing of this object is touched after it.
     const Step step = m_steps[m_next];
-    SWindow* window = _FindWindow(step.window);
-    SWindow* root = window ? _FindControl(window, step) : nullptr;
+    struct stat file;
+    const bool due = step.whenFile.empty() || ::stat(step.whenFile.c_str(), &file) == 0;
+    SWindow* window = due ? _FindWindow(step.window) : nullptr;
+    SWindow* root = nullptr;
+    if (window != nullptr) {
+        root = step.action == "restore" ? window : _FindControl(window, step);
+    }
     if (root == nullptr) {
         const DWORD waited = ::GetTickCount() - m_stepStart;
         if (waited >= step.timeoutMs) {
@@ -299,6 +311,9 @@ void SUiScript::_Tick() {
         } else {
             SUiActions::SelectRow(root, step.control.c_str(), step.item);
         }
+    } else if (step.action == "restore") {
+        // What the taskbar asks of a minimised window.
+        ::SendMessageW(root->GetHostHwnd(), WM_SYSCOMMAND, SC_RESTORE, 0);
     } else {
         SUiActions::Click(root, step.control.c_str());
     }

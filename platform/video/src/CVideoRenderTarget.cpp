@@ -22,6 +22,9 @@ namespace {
 constexpr int kMaxSide = 8192;
 // A sender of bad frames fills the log with one line a second at most.
 constexpr int64_t kDropLogGapMs = 1000;
+// While a window draws, its counts are logged this often: what another
+// process (a lesson test, a person reading the log) knows of its drawing.
+constexpr int64_t kCountLogGapMs = 5000;
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -37,6 +40,9 @@ struct Target {
     VideoTargetStats stats;
     int64_t lastDropLog = 0;
     uint64_t droppedSinceLog = 0;
+    int showing = -1;  // whether the window showed at the last frame (-1: no frame yet)
+    int64_t lastCountLog = 0;
+    uint64_t drawnAtCountLog = 0;
     // The newest converted frame, waiting for the window's thread.
     std::vector<uint32_t> pending;
     int pendingWidth = 0;
@@ -249,6 +255,28 @@ void FreeQueued(gpointer data) {
     delete static_cast<std::shared_ptr<Target>*>(data);
 }
 
+// Under the targets' lock, at a frame: a window that stops showing or shows
+// again says so with its counts, and one that draws says how much now and
+// then.
+void LogCounts(Target& target, bool showing) {
+    const auto drawn = static_cast<unsigned long long>(target.stats.drawn);
+    const auto received = static_cast<unsigned long long>(target.stats.received);
+    if (target.showing >= 0 && (target.showing == 1) != showing) {
+        Loglane::InfoLog(
+            showing ? "video: window %p draws again (%llu of %llu frames drawn)"
+                    : "video: window %p stops drawing, hidden or minimised (%llu of %llu frames drawn)",
+            target.window, drawn, received);
+    }
+    target.showing = showing ? 1 : 0;
+    const int64_t now = NowMs();
+    if (showing && target.stats.drawn != target.drawnAtCountLog &&
+        now - target.lastCountLog >= kCountLogGapMs) {
+        target.lastCountLog = now;
+        target.drawnAtCountLog = target.stats.drawn;
+        Loglane::InfoLog("video: window %p drew %llu of %llu frames", target.window, drawn, received);
+    }
+}
+
 void LogDrops(const void* window, const char* why, uint64_t count) {
     Loglane::ErrorLog("video: %llu bad frame(s) for window %p dropped (%s does not match)",
                       static_cast<unsigned long long>(count), window, why);
@@ -290,7 +318,15 @@ void CVideoRenderTarget::Deliver(const void* window, const VideoFrameRef& frame)
     }
     all.changed.notify_all();
     HWND handle = static_cast<HWND>(const_cast<void*>(window));
-    if (!valid || !KesIsDrawnMode() || !Showing(handle)) {
+    if (!valid || !KesIsDrawnMode()) {
+        return;
+    }
+    const bool showing = Showing(handle);
+    {
+        std::lock_guard<std::mutex> guard(all.lock);
+        LogCounts(*target, showing);
+    }
+    if (!showing) {
         return;
     }
     // The conversion happens here, on the SDK's thread, into the buffer the

@@ -158,6 +158,45 @@ TEST_F(ScriptedUserTest, AHiddenWindowIsWaitedForAndTheTitleNamesAWindowToo) {
     host.DestroyWindow();
 }
 
+// The run says when: a step with a file waits for it even when its window
+// and control are there; "restore" brings a minimised window back.
+TEST_F(ScriptedUserTest, AStepWaitsForItsFileAndRestoreBringsBackAMinimisedWindow) {
+    Loglane::CCaptureSink log;
+    RecordingHost host;
+    ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 0, 0), nullptr);
+    host.ShowWindow(SW_SHOW);
+    host.ShowWindow(SW_MINIMIZE);
+    const std::string due = folder.File("due");
+    const std::string path = folder.Write("steps.json", R"([
+        {"window": "XML_DLG", "action": "restore", "whenFile": ")" +
+                                                            due + R"("},
+        {"window": "XML_DLG", "control": "btn_ok", "action": "click"}
+    ])");
+    ASSERT_TRUE(SUiScript::Start(path));
+    // Two of the script's ticks pass without the file: nothing happens.
+    const UINT_PTR later = SetTimer(nullptr, 0, 250, nullptr);
+    MSG msg{};
+    for (;;) {
+        if (KesGetMessageTimeout(&msg, INFINITE) != KES_LOOP_MESSAGE) {
+            continue;
+        }
+        if (msg.message == WM_TIMER && msg.wParam == later) {
+            break;
+        }
+        DispatchMessageW(&msg);
+    }
+    KillTimer(nullptr, later);
+    EXPECT_TRUE(SUiScript::IsRunning());
+    EXPECT_TRUE(IsIconic(host.m_hWnd));
+    EXPECT_EQ(host.okClicks, 0);
+    folder.Write("due", "");
+    RunUntilTheScriptEnds();
+    EXPECT_FALSE(IsIconic(host.m_hWnd));
+    EXPECT_EQ(host.okClicks, 1);
+    EXPECT_TRUE(log.Contains("user: step 1 restores \"XML_DLG\""));
+    host.DestroyWindow();
+}
+
 TEST_F(ScriptedUserTest, BadScriptsAreLoggedAndIgnored) {
     struct Case {
         const char* text;
@@ -172,6 +211,7 @@ TEST_F(ScriptedUserTest, BadScriptsAreLoggedAndIgnored) {
         {R"([{"window": "XML_DLG", "control": "btn_ok", "action": "click"}, {"control": "x", "action": "click"}])",
          "step 2 names no window or control"},
         {R"([{"window": "XML_DLG", "control": "edit_name", "action": "type"}])", "step 1 types no text"},
+        {R"([{"action": "restore"}])", "step 1 names no window or control"},
         {R"([{"window": "XML_LIST", "control": "lst", "action": "select"}])", "step 1 selects no item"},
         {R"([{"window": "XML_LIST", "list": "lst", "control": "row_check", "action": "click"}])",
          "step 1 names a list without a row"},

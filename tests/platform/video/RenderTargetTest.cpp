@@ -118,6 +118,7 @@ TEST_F(RenderTargetTest, TheRenderModeScalesTheFrameIntoTheView) {
 }
 
 TEST_F(RenderTargetTest, AMinimisedWindowDrawsNothingUntilRestored) {
+    Loglane::CCaptureSink log;
     const std::vector<uint8_t> rgb = Stripes(64, 48);
     const VideoFrameRef frame = VideoFrameRef::Rgb24(64, 48, rgb.data(), rgb.size());
     DeliverFromThread(view, frame);
@@ -136,6 +137,16 @@ TEST_F(RenderTargetTest, AMinimisedWindowDrawsNothingUntilRestored) {
     ASSERT_TRUE(WaitShown(top));
     DeliverFromThread(view, frame);
     EXPECT_TRUE(PumpUntil([&] { return Drawn() == 2; }));
+    // The log tells another process when the window stopped and started
+    // again, with its counts.
+    char stops[160], again[160];
+    snprintf(stops, sizeof(stops),
+             "video: window %p stops drawing, hidden or minimised (1 of 2 frames drawn)",
+             static_cast<void*>(view));
+    snprintf(again, sizeof(again), "video: window %p draws again (1 of 7 frames drawn)",
+             static_cast<void*>(view));
+    EXPECT_TRUE(log.Contains(stops));
+    EXPECT_TRUE(log.Contains(again));
 }
 
 TEST_F(RenderTargetTest, BadFramesAreDroppedCountedAndLoggedOnceASecond) {

@@ -1,6 +1,11 @@
 #include "CLessonRun.h"
 
+#include <dirent.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -8,6 +13,7 @@
 
 #include "CChildProcess.h"
 #include "CRunFolder.h"
+#include "CStudentMachine.h"
 
 namespace kestest {
 
@@ -111,11 +117,24 @@ CProgramRun* CLessonRun::StartClient(const std::string& role) {
     if (more != m_options.clientEnv.end()) {
         env.insert(env.end(), more->second.begin(), more->second.end());
     }
+    std::string program = KES_LESSON_CLIENT_PROGRAM;
+    auto recorder = m_options.recorder.find(role);
+    if (recorder != m_options.recorder.end()) {
+        const std::filesystem::path programDir = folder / "Kestrin";
+        const std::string placed = (programDir / "Record" / "bin" / "32bit" / "obs32").string();
+        if (!CStudentMachine::PlaceLive(programDir.string(), &m_error) ||
+            !CStudentMachine::PlaceFile(recorder->second, placed)) {
+            m_error = m_error.empty() ? "cannot place the recorder for " + role : m_error;
+            return nullptr;
+        }
+        m_recorderPaths.push_back(placed);
+        program = (programDir / "KestrinLive").string();
+    }
     auto client = std::make_unique<CProgramRun>(role, folder.string());
     // A client whose browser did not start shows no page, ever: a wait for
     // anything else fails at once, with that line.
     client->FailOn("the browser is not started");
-    if (!client->Start(KES_LESSON_CLIENT_PROGRAM, {session}, std::move(env))) {
+    if (!client->Start(program, {session}, std::move(env))) {
         return nullptr;
     }
     CProgramRun* started = client.get();
@@ -128,8 +147,62 @@ CProgramRun* CLessonRun::Client(const std::string& role) {
     return found != m_clients.end() ? found->second.get() : nullptr;
 }
 
+std::vector<pid_t> CLessonRun::Recorders() const {
+    std::vector<pid_t> found;
+    if (m_recorderPaths.empty()) {
+        return found;
+    }
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) {
+        return found;
+    }
+    while (dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != 0) {
+            continue;
+        }
+        std::error_code ec;
+        const std::filesystem::path exe =
+            std::filesystem::read_symlink("/proc/" + std::string(entry->d_name) + "/exe", ec);
+        for (const std::string& path : m_recorderPaths) {
+            if (!ec && exe == path) {
+                found.push_back(static_cast<pid_t>(pid));
+            }
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+bool CLessonRun::EndRecorders() {
+    bool clean = true;
+    for (pid_t pid : Recorders()) {
+        const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        if (handle < 0) {
+            continue;
+        }
+        kill(pid, SIGTERM);
+        pollfd ended{handle, POLLIN, 0};
+        if (poll(&ended, 1, 15000) != 1) {
+            clean = false;
+            kill(pid, SIGKILL);
+            poll(&ended, 1, 15000);
+        }
+        close(handle);
+        // Ours to reap when the client that started it has ended and this
+        // process took it over.
+        waitpid(pid, nullptr, 0);
+    }
+    return clean;
+}
+
 void CLessonRun::StopAll() {
     m_clients.clear();
+    for (pid_t pid : Recorders()) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);  // returns at once when another process is its parent
+    }
     if (m_service.Running()) {
         m_service.Signal(SIGTERM);
         if (m_service.WaitExit(std::chrono::seconds(30)) == CProgramRun::kStillRunning) {

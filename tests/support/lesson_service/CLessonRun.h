@@ -7,6 +7,8 @@
 // ended by its process id.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +32,10 @@ struct LessonRunOptions {
     // More environment ("NAME=value") for the client of a role, after the
     // run's own.
     std::map<std::string, std::vector<std::string>> clientEnv;
+    // The screen recorder program for a role's machine, placed where
+    // KestrinLive looks for it (Record/bin/32bit beside itself): that role's
+    // KestrinLive runs from a program folder of its own in its folder.
+    std::map<std::string, std::string> recorder;
 };
 
 class CLessonRun {
@@ -60,7 +66,14 @@ public:
     KesRtcNet::CRtcNetBroker& Broker() { return *m_broker; }
     const CTempFolder& Folder() const { return m_folder; }
 
-    // Ends every client still running (SIGKILL) and the service.
+    // The recorders running from the roles' machines. The recorder outlives
+    // the live client (the teacher's main client ends it after the lesson).
+    std::vector<pid_t> Recorders() const;
+    // Ends them as closing their window does (SIGTERM, by id), and waits;
+    // false when one had to be killed.
+    bool EndRecorders();
+
+    // Ends every client and recorder still running (SIGKILL) and the service.
     void StopAll();
 
 private:
@@ -74,6 +87,7 @@ private:
     std::vector<std::pair<std::string, std::string>> m_accounts;
     std::unique_ptr<KesRtcNet::CRtcNetBroker> m_broker;
     std::map<std::string, std::unique_ptr<CProgramRun>> m_clients;
+    std::vector<std::string> m_recorderPaths;
 };
 
 }  // namespace kestest

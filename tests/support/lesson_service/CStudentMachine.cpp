@@ -93,28 +93,13 @@ bool CStudentMachine::Prepare() {
     }
     fs::create_directories(root / "run", ec);
     chmod((root / "run").c_str(), 0700);
-    const std::vector<std::pair<std::string, fs::path>> placed = {
-        {KES_MACHINE_KESTRIN, programs / "Kestrin"},
-        {KES_MACHINE_LIVE, programs / "KestrinLive"},
-        {KES_MACHINE_RESLIB, programs / "libKesRes.so"},
-        {KES_MACHINE_EXTENSION, programs / "cef-extensions" / fs::path(KES_MACHINE_EXTENSION).filename()},
-        {std::string(KES_SOURCE_DIR) + "/res/DeviceCheck/mysoul.mp3",
-         programs / "DeviceCheck" / "mysoul.mp3"},
-    };
-    for (const auto& item : placed) {
-        if (!Place(item.first, item.second)) {
-            m_error = "cannot place " + item.first + " on the student's machine";
-            return false;
-        }
+    if (!Place(KES_MACHINE_KESTRIN, programs / "Kestrin") ||
+        !Place(std::string(KES_SOURCE_DIR) + "/res/DeviceCheck/mysoul.mp3",
+               programs / "DeviceCheck" / "mysoul.mp3")) {
+        m_error = "cannot place Kestrin on the student's machine";
+        return false;
     }
-    for (const char* library : {KES_MACHINE_NIM_LIBS}) {
-        if (!LinkBeside(library, programs / fs::path(library).filename())) {
-            m_error = std::string("cannot place ") + library + " on the student's machine";
-            return false;
-        }
-    }
-    if (!LinkBeside(std::string(KES_SOURCE_DIR) + "/res", programs / "res")) {
-        m_error = "cannot place the resources on the student's machine";
+    if (!PlaceLive(programs.string(), &m_error)) {
         return false;
     }
     std::ofstream facts(root / "facts.json", std::ios::trunc);
@@ -127,6 +112,38 @@ bool CStudentMachine::Prepare() {
         return false;
     }
     return true;
+}
+
+bool CStudentMachine::PlaceLive(const std::string& programDir, std::string* error) {
+    const fs::path programs(programDir);
+    std::error_code ec;
+    fs::create_directories(programs / "cef-extensions", ec);
+    const std::vector<std::pair<std::string, fs::path>> placed = {
+        {KES_MACHINE_LIVE, programs / "KestrinLive"},
+        {KES_MACHINE_RESLIB, programs / "libKesRes.so"},
+        {KES_MACHINE_EXTENSION, programs / "cef-extensions" / fs::path(KES_MACHINE_EXTENSION).filename()},
+    };
+    for (const auto& item : placed) {
+        if (!Place(item.first, item.second)) {
+            *error = "cannot place " + item.first + " in " + programDir;
+            return false;
+        }
+    }
+    for (const char* library : {KES_MACHINE_NIM_LIBS}) {
+        if (!LinkBeside(library, programs / fs::path(library).filename())) {
+            *error = std::string("cannot place ") + library + " in " + programDir;
+            return false;
+        }
+    }
+    if (!LinkBeside(std::string(KES_SOURCE_DIR) + "/res", programs / "res")) {
+        *error = "cannot place the resources in " + programDir;
+        return false;
+    }
+    return true;
+}
+
+bool CStudentMachine::PlaceFile(const std::string& file, const std::string& target) {
+    return Place(file, target);
 }
 
 std::vector<std::string> CStudentMachine::Environment() const {

@@ -75,6 +75,12 @@ public:
                           std::string* password);
     static std::string DayScript(const std::string& phone, const std::string& password);
     static std::string RtcAppOf(const std::vector<std::pair<std::string, std::string>>& accounts);
+    // Places KestrinLive and what it loads beside itself (the resource
+    // library and resources, the browser's extension, the IM libraries) in
+    // `programDir`; false with `error` when something could not be placed.
+    static bool PlaceLive(const std::string& programDir, std::string* error);
+    // Places `file` at `target` (a hard link, else a copy).
+    static bool PlaceFile(const std::string& file, const std::string& target);
 
 private:
     StudentMachineSetup m_setup;
