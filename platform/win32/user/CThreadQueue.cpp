@@ -199,6 +199,7 @@ bool CThreadQueue::SendFromOtherThread(const std::shared_ptr<CThreadQueue>& call
             return true;  // answered 0: the thread is gone
         }
         m_incoming.push_back(sent);
+        m_hasIncoming.store(true, std::memory_order_release);
         ++m_changes;
         m_wake.notify_all();
     }
@@ -261,6 +262,12 @@ void CThreadQueue::Wake() {
 }
 
 void CThreadQueue::HandleIncomingSends() {
+    // Most turns of a loop find no send: they pass without the lock, which
+    // the posting threads want. A send that comes just after this look is
+    // seen under the lock by every caller before it waits.
+    if (!m_hasIncoming.load(std::memory_order_acquire)) {
+        return;
+    }
     for (;;) {
         std::shared_ptr<SentMessage> sent;
         {
@@ -270,6 +277,7 @@ void CThreadQueue::HandleIncomingSends() {
             }
             sent = m_incoming.front();
             m_incoming.pop_front();
+            m_hasIncoming.store(!m_incoming.empty(), std::memory_order_release);
         }
         _Complete(sent, CallWindow(sent->window, sent->message, sent->wParam, sent->lParam, sent->origin));
     }
@@ -500,6 +508,7 @@ void CThreadQueue::_End() {
         std::lock_guard<std::mutex> guard(m_lock);
         m_ended = true;
         sends.swap(m_incoming);
+        m_hasIncoming.store(false, std::memory_order_release);
         posted.swap(m_posted);
         m_timers.clear();
         ++m_changes;

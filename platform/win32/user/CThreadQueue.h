@@ -111,6 +111,7 @@ private:
     uint64_t m_lastGapNs = UINT64_MAX;
     std::deque<MSG> m_posted;
     std::deque<std::shared_ptr<SentMessage>> m_incoming;
+    std::atomic<bool> m_hasIncoming{false};  // m_incoming is not empty (set under m_lock)
     std::vector<TimerEntry> m_timers;
     bool m_quit = false;
     int m_quitCode = 0;
