@@ -189,6 +189,10 @@ int main(int argc, char** argv) {
     if (argc == 4 && strcmp(argv[1], "--receive") == 0) {
         return RunFrameReceiver(argv[2], atoi(argv[3]));
     }
+    if (argc == 2 && strcmp(argv[1], "--events") == 0) {
+        printf("(b) ");
+        return RunEventBench();
+    }
     printf("(a) frames through the stand-in\n");
     int rc = RunFrameBench();
     printf("(b) ");

@@ -29,10 +29,14 @@ uint32_t StartScale() {
     return static_cast<uint32_t>(value);
 }
 
+// Read on every message, wait and tick of every thread: the base is read
+// without a lock, under a sequence count that a change of scale (tests only)
+// makes odd while it writes, so that a reader never mixes two bases.
 struct ClockState {
-    std::mutex lock;
-    Steady::time_point realBase = Steady::now();
-    uint64_t clockBaseUs = 0;  // clock time at realBase, in microseconds
+    std::mutex lock;  // serialises the writers
+    std::atomic<uint64_t> sequence{0};
+    std::atomic<int64_t> realBaseNs{Steady::now().time_since_epoch().count()};
+    std::atomic<uint64_t> clockBaseUs{0};  // clock time at realBase, in microseconds
     std::atomic<uint32_t> scale{StartScale()};
 };
 
@@ -41,17 +45,35 @@ ClockState& State() {
     return state;
 }
 
-uint64_t NowUsLocked(ClockState& s) {
-    auto realUs = std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - s.realBase).count();
-    return s.clockBaseUs + static_cast<uint64_t>(realUs) * s.scale.load();
+uint64_t ClockUs(int64_t realNow, int64_t realBase, uint64_t clockBase, uint32_t scale) {
+    auto realUs = std::chrono::duration_cast<std::chrono::microseconds>(Steady::duration(realNow - realBase));
+    return clockBase + static_cast<uint64_t>(realUs.count()) * scale;
+}
+
+uint64_t NowUs(ClockState& s) {
+    for (;;) {
+        uint64_t before = s.sequence.load(std::memory_order_acquire);
+        if ((before & 1) != 0) {
+            std::this_thread::yield();
+            continue;
+        }
+        int64_t realBase = s.realBaseNs.load(std::memory_order_relaxed);
+        uint64_t clockBase = s.clockBaseUs.load(std::memory_order_relaxed);
+        uint32_t scale = s.scale.load(std::memory_order_relaxed);
+        int64_t now = Steady::now().time_since_epoch().count();
+        // A change that began before this reading of the time is seen here;
+        // one that begins after it reads a later time for its new base.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (s.sequence.load(std::memory_order_relaxed) == before) {
+            return ClockUs(now, realBase, clockBase, scale);
+        }
+    }
 }
 
 }  // namespace
 
 uint64_t NowMs() {
-    ClockState& s = State();
-    std::lock_guard<std::mutex> guard(s.lock);
-    return NowUsLocked(s) / 1000;
+    return NowUs(State()) / 1000;
 }
 
 std::chrono::steady_clock::duration ToReal(uint64_t ms) {
@@ -78,9 +100,17 @@ void SetScaleForTesting(uint32_t factor) {
     }
     ClockState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
-    s.clockBaseUs = NowUsLocked(s);
-    s.realBase = Steady::now();
-    s.scale.store(factor);
+    // Readers wait from here on, so none reads the old speed past the
+    // moment the new one starts: the clock never runs back.
+    s.sequence.fetch_add(1, std::memory_order_seq_cst);
+    int64_t realNow = Steady::now().time_since_epoch().count();
+    uint64_t clockNow =
+        ClockUs(realNow, s.realBaseNs.load(std::memory_order_relaxed),
+                s.clockBaseUs.load(std::memory_order_relaxed), s.scale.load(std::memory_order_relaxed));
+    s.clockBaseUs.store(clockNow, std::memory_order_relaxed);
+    s.realBaseNs.store(realNow, std::memory_order_relaxed);
+    s.scale.store(factor, std::memory_order_relaxed);
+    s.sequence.fetch_add(1, std::memory_order_release);
 }
 
 uint32_t GetScaleForTesting() {

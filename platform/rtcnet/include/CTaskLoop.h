@@ -49,6 +49,8 @@ private:
     bool m_stop = false;
     // A task is running, on the loop's thread or on one that handed it over.
     bool m_busy = false;
+    // The loop's thread waits for a handed-over task to end.
+    bool m_waitsForBusy = false;
     std::thread m_thread;
     std::thread::id m_threadId;
 };

@@ -8,8 +8,10 @@
 #include "KesClock.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <map>
+#include <thread>
 
 namespace KesWin32 {
 
@@ -78,6 +80,26 @@ bool WindowMatches(HWND candidate, HWND filter) {
 
 bool RangeMatches(UINT message, UINT filterMin, UINT filterMax) {
     return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
+}
+
+// A thread whose messages come less than this apart spins for the next one
+// before it sleeps, at most kSpinNs of real time: a wake through the kernel
+// costs more than that on a busy machine, and the spin stops with the stream.
+constexpr uint64_t kStreamGapNs = 10000;
+constexpr uint64_t kSpinNs = 10000;
+
+uint64_t SteadyNs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
 }
 
 MSG MakeMsg(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -177,6 +199,7 @@ bool CThreadQueue::SendFromOtherThread(const std::shared_ptr<CThreadQueue>& call
             return true;  // answered 0: the thread is gone
         }
         m_incoming.push_back(sent);
+        m_hasIncoming.store(true, std::memory_order_release);
         ++m_changes;
         m_wake.notify_all();
     }
@@ -239,6 +262,12 @@ void CThreadQueue::Wake() {
 }
 
 void CThreadQueue::HandleIncomingSends() {
+    // Most turns of a loop find no send: they pass without the lock, which
+    // the posting threads want. A send that comes just after this look is
+    // seen under the lock by every caller before it waits.
+    if (!m_hasIncoming.load(std::memory_order_acquire)) {
+        return;
+    }
     for (;;) {
         std::shared_ptr<SentMessage> sent;
         {
@@ -248,6 +277,7 @@ void CThreadQueue::HandleIncomingSends() {
             }
             sent = m_incoming.front();
             m_incoming.pop_front();
+            m_hasIncoming.store(!m_incoming.empty(), std::memory_order_release);
         }
         _Complete(sent, CallWindow(sent->window, sent->message, sent->wParam, sent->lParam, sent->origin));
     }
@@ -300,6 +330,9 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
                 DiscardMessage(dead);
             }
             if (found) {
+                if (remove) {
+                    _NoteTaken();
+                }
                 RunMouseHooks(*msg, remove);
                 return true;
             }
@@ -307,6 +340,9 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
         }
         if (found) {
             lock.unlock();
+            if (remove) {
+                _NoteTaken();
+            }
             RunMouseHooks(*msg, remove);
             return true;
         }
@@ -321,13 +357,45 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
                 }
             }
         }
-        uint64_t seen = pumps ? beforePump : m_changes;
+        uint64_t seen = pumps ? beforePump : m_changes.load();
         auto changed = [&] { return m_changes != seen; };
+        if (!pumps && !changed()) {
+            // Messages coming in a stream: the next one is likely within a
+            // few microseconds, sooner than a sleeping thread wakes.
+            lock.unlock();
+            bool came = _SpinForChange(seen);
+            lock.lock();
+            if (came) {
+                continue;
+            }
+        }
         if (wakeAt == std::numeric_limits<uint64_t>::max()) {
             m_wake.wait(lock, changed);
         } else {
             m_wake.wait_for(lock, KesClock::ToReal(wakeAt > now ? wakeAt - now : 1), changed);
         }
+    }
+}
+
+void CThreadQueue::_NoteTaken() {
+    uint64_t now = SteadyNs();
+    m_lastGapNs = now - m_lastTakenNs;
+    m_lastTakenNs = now;
+}
+
+bool CThreadQueue::_SpinForChange(uint64_t seen) const {
+    if (m_lastGapNs > kStreamGapNs || SteadyNs() - m_lastTakenNs > kStreamGapNs) {
+        return false;  // no stream: sleep at once
+    }
+    const uint64_t end = SteadyNs() + kSpinNs;
+    for (unsigned round = 1;; ++round) {
+        if (m_changes.load(std::memory_order_acquire) != seen) {
+            return true;
+        }
+        if (round % 64 == 0 && SteadyNs() >= end) {
+            return false;
+        }
+        SpinPause();
     }
 }
 
@@ -440,6 +508,7 @@ void CThreadQueue::_End() {
         std::lock_guard<std::mutex> guard(m_lock);
         m_ended = true;
         sends.swap(m_incoming);
+        m_hasIncoming.store(false, std::memory_order_release);
         posted.swap(m_posted);
         m_timers.clear();
         ++m_changes;
@@ -491,20 +560,25 @@ void SetDiscardProc(UINT messageFirst, UINT messageLast, KES_DISCARDPROC proc) {
 }
 
 LRESULT CallWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD origin) {
+    auto found = CWindowTable::Instance().Get(window);
+    if (!found) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    return CallFoundWindow(*found, message, wParam, lParam, origin);
+}
+
+LRESULT CallFoundWindow(const CWin32Window& window, UINT message, WPARAM wParam, LPARAM lParam,
+                        DWORD origin) {
     CWindowTable& table = CWindowTable::Instance();
     WNDPROC proc = nullptr;
     {
-        auto found = table.Get(window);
-        if (!found) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
         std::lock_guard<std::mutex> guard(table.Lock());
-        proc = found->proc;
+        proc = window.proc;
     }
     COriginScope scope(origin);
-    return proc != nullptr ? proc(window, message, wParam, lParam)
-                           : DefWindowProcW(window, message, wParam, lParam);
+    return proc != nullptr ? proc(window.handle, message, wParam, lParam)
+                           : DefWindowProcW(window.handle, message, wParam, lParam);
 }
 
 DWORD CurrentMessageOrigin() {

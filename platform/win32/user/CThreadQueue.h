@@ -7,7 +7,9 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -15,6 +17,8 @@
 #include <vector>
 
 namespace KesWin32 {
+
+class CWin32Window;
 
 class CThreadQueue : public std::enable_shared_from_this<CThreadQueue> {
 public:
@@ -88,14 +92,26 @@ private:
     bool _TakeLocked(MSG* msg, HWND filterWindow, UINT filterMin, UINT filterMax, bool remove, uint64_t now,
                      std::vector<MSG>* discarded);
     uint64_t _NextTimerDueLocked() const;
+    // Notes that the owner took a posted message now.
+    void _NoteTaken();
+    // Waits a little, spinning, for a change past `seen` when messages have
+    // been coming in a stream; true when one came.
+    bool _SpinForChange(uint64_t seen) const;
     void _End();
 
     const DWORD m_threadId;
     std::mutex m_lock;
     std::condition_variable m_wake;
-    uint64_t m_changes = 0;  // bumped on every change a waiter may care about
+    // Bumped (under m_lock) on every change a waiter may care about; read
+    // without the lock while the owner spins for the next message.
+    std::atomic<uint64_t> m_changes{0};
+    // The owner thread's own: when it last took a posted message and the
+    // gap before that one, which tell whether messages come in a stream.
+    uint64_t m_lastTakenNs = 0;
+    uint64_t m_lastGapNs = UINT64_MAX;
     std::deque<MSG> m_posted;
     std::deque<std::shared_ptr<SentMessage>> m_incoming;
+    std::atomic<bool> m_hasIncoming{false};  // m_incoming is not empty (set under m_lock)
     std::vector<TimerEntry> m_timers;
     bool m_quit = false;
     int m_quitCode = 0;
@@ -108,6 +124,9 @@ void DiscardMessage(const MSG& msg);
 // Calls a window's procedure on the calling thread (which must own it);
 // while it runs, KesGetMessageSenderProcess answers `origin`.
 LRESULT CallWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD origin = 0);
+// The same for a window already looked up in the table.
+LRESULT CallFoundWindow(const CWin32Window& window, UINT message, WPARAM wParam, LPARAM lParam,
+                        DWORD origin = 0);
 // Post and send on behalf of another process (the bus): the window procedure
 // can tell where the message came from.
 BOOL PostFromProcess(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD origin);

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -41,6 +42,9 @@ public:
     bool maximized = false;
     bool enabled = true;
     bool destroying = false;
+    // In the window table: set by its Add, cleared by its Remove (a lookup
+    // that remembers the window checks it without the table's lock).
+    std::atomic<bool> listed{false};
     std::vector<unsigned char> extraBytes;  // cbWndExtra of its class
     // The shell properties committed through its property store
     // (SHGetPropertyStoreForWindow), in the order they were first set.

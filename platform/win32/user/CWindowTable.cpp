@@ -23,6 +23,18 @@ bool Matches(const std::wstring& value, LPCWSTR wanted) {
     return wanted == nullptr || EqualNoCase(value, wanted);
 }
 
+// The windows this thread looked up last. A thread posts to, takes and
+// dispatches for the same few windows over and over; remembering them spares
+// each message the table's lock, which every thread of the process shares.
+// Handles are never reused, so a remembered handle names its window or none.
+struct RecentWindow {
+    uintptr_t handle = 0;
+    std::weak_ptr<CWin32Window> window;
+};
+constexpr size_t kRecentWindows = 4;
+thread_local RecentWindow t_recent[kRecentWindows];
+thread_local size_t t_nextRecent = 0;
+
 }  // namespace
 
 CWindowTable& CWindowTable::Instance() {
@@ -85,19 +97,48 @@ HWND CWindowTable::Add(const std::shared_ptr<CWin32Window>& window) {
     uintptr_t value = m_nextHandle;
     m_nextHandle += 2;
     window->handle = reinterpret_cast<HWND>(value);
+    window->listed.store(true, std::memory_order_release);
     m_windows[value] = window;
     return window->handle;
 }
 
 void CWindowTable::Remove(HWND handle) {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_windows.erase(reinterpret_cast<uintptr_t>(handle));
+    auto it = m_windows.find(reinterpret_cast<uintptr_t>(handle));
+    if (it != m_windows.end()) {
+        it->second->listed.store(false, std::memory_order_release);
+        m_windows.erase(it);
+    }
 }
 
 std::shared_ptr<CWin32Window> CWindowTable::Get(HWND handle) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    auto it = m_windows.find(reinterpret_cast<uintptr_t>(handle));
-    return it == m_windows.end() ? nullptr : it->second;
+    uintptr_t value = reinterpret_cast<uintptr_t>(handle);
+    if (value == 0) {
+        return nullptr;
+    }
+    for (RecentWindow& recent : t_recent) {
+        if (recent.handle == value) {
+            std::shared_ptr<CWin32Window> window = recent.window.lock();
+            if (window && window->listed.load(std::memory_order_acquire)) {
+                return window;
+            }
+            recent = RecentWindow();
+            break;
+        }
+    }
+    std::shared_ptr<CWin32Window> window;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = m_windows.find(value);
+        if (it == m_windows.end()) {
+            return nullptr;
+        }
+        window = it->second;
+    }
+    RecentWindow& slot = t_recent[t_nextRecent++ % kRecentWindows];
+    slot.handle = value;
+    slot.window = window;
+    return window;
 }
 
 std::vector<std::shared_ptr<CWin32Window>> CWindowTable::Dependents(HWND handle) {

@@ -273,7 +273,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
         return 0;
     }
     KesWin32::CCloseSignalWatcher::CCloseDispatch close(msg->hwnd, msg->message);
-    return KesWin32::CallWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam, msg->lPrivate);
+    return KesWin32::CallFoundWindow(*window, msg->message, msg->wParam, msg->lParam, msg->lPrivate);
 }
 
 DWORD KesGetMessageSenderProcess() {

@@ -63,12 +63,17 @@ bool CTaskLoop::RunOrPost(std::function<void()> task) {
     task();
     task = nullptr;
     t_runningFor = outer;
-    // The loop's thread waits for the end of this task before its next one
-    // and before it stops; woken under the lock, since once it sees the end
-    // it may stop and the loop may go.
+    // The loop's thread, when it waits for the end of this task (a task of
+    // its own came due meanwhile, or the stop), is woken under the lock,
+    // since once it sees the end it may stop and the loop may go. An idle
+    // loop is left asleep: waking it on every incoming message would cost a
+    // thread switch for nothing.
     std::lock_guard<std::mutex> guard(m_lock);
     m_busy = false;
-    m_changed.notify_all();
+    if (m_waitsForBusy) {
+        m_waitsForBusy = false;
+        m_changed.notify_all();
+    }
     return true;
 }
 
@@ -102,6 +107,7 @@ void CTaskLoop::_Run() {
     while (true) {
         if (m_busy) {
             // A task handed over on another thread is running.
+            m_waitsForBusy = true;
             m_changed.wait(guard);
             continue;
         }
