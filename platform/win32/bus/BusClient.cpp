@@ -32,6 +32,9 @@ bool CProcessBus::_Ask(DWORD pid, const std::string& frame, TAnswer* answer) {
     bool read = BusWriteAll(fd, frame) && BusReadFrame(fd, &kind, &body);
     close(fd);
     if (!read) {
+        // It took the connection and closed it unanswered: it refused us
+        // (see its log) or ended meanwhile.
+        Loglane::ErrorLog("CProcessBus: process %u closed the connection without an answer", pid);
         return false;
     }
     if (!Parse(kind, body, answer)) {
@@ -200,7 +203,8 @@ bool CProcessBus::_Exchange(DWORD pid, const std::string& frame, DWORD timeoutMs
         return false;
     }
     if (!pending->ok) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // the process ended before it answered
+        Loglane::ErrorLog("CProcessBus: process %u closed the connection without an answer", pid);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // it refused us (see its log) or ended before it answered
         return false;
     }
     *kind = pending->kind;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <cerrno>
 #include <memory>
 #include <poll.h>
@@ -68,8 +69,18 @@ bool ReadBy(int fd, uint64_t deadlineMs, void* data, size_t size) {
     return true;
 }
 
+// Marks this thread's connection answered. It runs before the answer is
+// written: once the asker has its answer, its connection no longer counts
+// against it, so a program asking one question after another is never
+// refused while the workers of its earlier questions are still ending.
+thread_local std::function<void()> t_answering;
+
 template <typename TAnswer>
 void Reply(int fd, const TAnswer& answer) {
+    if (t_answering) {
+        t_answering();
+        t_answering = nullptr;
+    }
     BusWriteAll(fd, Frame(answer));
 }
 
@@ -86,6 +97,7 @@ struct CProcessBus::Worker {
     std::thread thread;
     int fd = -1;  // -1 once closed; guarded by m_workersLock
     bool finished = false;
+    bool answered = false;  // its answer is out (or going out): it holds nothing of the asker's
     pid_t peer = 0;
 };
 
@@ -116,15 +128,20 @@ void CProcessBus::_Listen(int listenFd) {
             close(fd);
             return;
         }
-        if (m_workers.size() >= kMaxConnections) {
-            Loglane::ErrorLog("CProcessBus: %zu connections open; one of process %d refused",
-                              m_workers.size(), cred.pid);
+        // Only connections still waiting for their request or its answer
+        // count: a worker that has answered merely closes and ends, however
+        // late a busy machine lets it run.
+        auto waiting = [](const std::shared_ptr<Worker>& w) { return !w->finished && !w->answered; };
+        const size_t open = static_cast<size_t>(std::count_if(m_workers.begin(), m_workers.end(), waiting));
+        if (open >= kMaxConnections) {
+            Loglane::ErrorLog("CProcessBus: %zu connections open; one of process %d refused", open, cred.pid);
             close(fd);
             continue;
         }
         const size_t fromPeer = static_cast<size_t>(std::count_if(
-            m_workers.begin(), m_workers.end(),
-            [&cred](const std::shared_ptr<Worker>& w) { return !w->finished && w->peer == cred.pid; }));
+            m_workers.begin(), m_workers.end(), [&cred, &waiting](const std::shared_ptr<Worker>& w) {
+                return waiting(w) && w->peer == cred.pid;
+            }));
         if (fromPeer >= kMaxConnectionsPerProcess) {
             Loglane::ErrorLog("CProcessBus: process %d holds %zu connections; one more refused", cred.pid,
                               fromPeer);
@@ -136,8 +153,14 @@ void CProcessBus::_Listen(int listenFd) {
         worker->peer = cred.pid;
         DWORD peer = static_cast<DWORD>(cred.pid);
         worker->thread = std::thread([this, fd, peer, worker] {
+            t_answering = [this, worker] {
+                std::lock_guard<std::mutex> answered(m_workersLock);
+                worker->answered = true;
+            };
             _Serve(fd, peer);
-            std::lock_guard<std::mutex> done(m_workersLock);
+            t_answering = nullptr;
+            std::unique_lock<std::mutex> done(m_workersLock);
+            m_workersChanged.wait(done, [this] { return !m_holdAnsweredForTesting || m_stopping; });
             close(fd);
             worker->fd = -1;
             worker->finished = true;
@@ -226,6 +249,12 @@ void CProcessBus::_Stop() {
             worker->thread.detach();
         }
     }
+}
+
+void CProcessBus::HoldAnsweredWorkersForTesting(bool hold) {
+    std::lock_guard<std::mutex> guard(m_workersLock);
+    m_holdAnsweredForTesting = hold;
+    m_workersChanged.notify_all();
 }
 
 bool CProcessBus::WaitWorkersJoinedForTesting(uint64_t realMs) {

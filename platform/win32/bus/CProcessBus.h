@@ -131,6 +131,9 @@ public:
     // Tests: waits up to `realMs` for every connection's worker to have
     // ended and been joined; true when none is left.
     bool WaitWorkersJoinedForTesting(uint64_t realMs);
+    // Tests: while on, a worker that has answered waits before it closes
+    // its connection and ends, as on a machine too busy to run it.
+    void HoldAnsweredWorkersForTesting(bool hold);
 
     // Whether a message may cross to another process with these parameters:
     // messages from WM_USER up carry plain integers; of the system's messages
@@ -198,6 +201,7 @@ private:
     struct Worker;
     std::vector<std::shared_ptr<Worker>> m_workers;
     bool m_stopping = false;
+    bool m_holdAnsweredForTesting = false;
     int m_listenFd = -1;
     std::thread m_listener;
     std::thread m_reaper;

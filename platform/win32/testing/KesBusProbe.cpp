@@ -27,6 +27,10 @@ bool WaitBusWorkersJoined(DWORD realMs) {
     return CProcessBus::Instance().WaitWorkersJoinedForTesting(realMs);
 }
 
+void HoldAnsweredBusWorkers(bool hold) {
+    CProcessBus::Instance().HoldAnsweredWorkersForTesting(hold);
+}
+
 }  // namespace KesWin32
 
 namespace KesWin32 {

@@ -22,6 +22,10 @@ size_t BusProxyCount();
 // ended and been joined; true when none is left.
 bool WaitBusWorkersJoined(DWORD realMs);
 
+// While on, each worker that has answered waits before it ends, as on a
+// machine too busy to run it.
+void HoldAnsweredBusWorkers(bool hold);
+
 }  // namespace KesWin32
 
 namespace KesWin32 {

@@ -43,7 +43,10 @@ public:
 
         // The recognition services.
         cloud.reset(new cloudtest::CCloudTestServer());
+        // Each request, recorded before its handler runs, wakes the dialog
+        // whose script may wait for it.
         cloud->On("/asr", [this](const cloudtest::Request&, httplib::Response& response) {
+            WakeScript();
             std::lock_guard<std::mutex> guard(lock);
             if (speechText.empty()) {
                 response.set_content(R"({"status":40000001,"message":"no speech"})", "application/json");
@@ -53,6 +56,7 @@ public:
             }
         });
         cloud->On("/face", [this](const cloudtest::Request&, httplib::Response& response) {
+            WakeScript();
             bool stall;
             {
                 std::lock_guard<std::mutex> guard(lock);

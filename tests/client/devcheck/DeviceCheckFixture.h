@@ -33,6 +33,20 @@ struct Step {
     std::function<void()> act;
 };
 
+// The scripted dialog that runs now (nullptr when none). A step is looked at
+// only after a message of its dialog: what comes from elsewhere, such as a
+// request reaching the services' stand-in, wakes it so that a step waiting
+// for it is looked at again.
+inline std::atomic<HWND>& ScriptedWindow() {
+    static std::atomic<HWND> window{nullptr};
+    return window;
+}
+inline void WakeScript() {
+    if (HWND window = ScriptedWindow().load()) {
+        ::PostMessageW(window, WM_NULL, 0, 0);
+    }
+}
+
 // A dialog with its script. A watchdog closes it when the script stalls.
 template <class Dialog>
 class CScripted : public Dialog {
@@ -46,6 +60,7 @@ public:
         BOOL handled = Dialog::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
         if (uMsg == WM_INITDIALOG) {
             m_window = this->m_hWnd;
+            ScriptedWindow() = this->m_hWnd;
             this->PostMessage(WM_NULL);
         }
         if (onMessage) {
@@ -76,6 +91,7 @@ public:
             }
         });
         result = this->DoModal(nullptr);
+        ScriptedWindow() = nullptr;
         {
             std::lock_guard<std::mutex> guard(lock);
             finished = true;

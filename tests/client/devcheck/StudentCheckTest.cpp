@@ -390,7 +390,12 @@ TEST_F(DeviceCheckTest, NoFaceTimesOutAtTheFifthExpiryAndRetryCountsFromFiveAgai
                              EXPECT_EQ(EngineRenderType(), 9);
                              EXPECT_EQ(Config()->GetVideoRenderType(), 9);
                              EXPECT_FALSE(dlg.FindChildByName(L"rdRendTypeD2D")->IsChecked());
+                             // On the real clock until a frame has reached the services,
+                             // however busy the machine; then the countdown runs fast again.
+                             KesClock::SetScaleForTesting(1);
                          }});
+    dlg.steps.push_back(
+        {"face asked", [&] { return FaceRequests() > 0; }, [] { KesClock::SetScaleForTesting(10); }});
     dlg.steps.push_back(
         {"timed out", [&] { return dlg.Visible(L"btn_device_camera_retry"); },
          [&] {
@@ -484,6 +489,10 @@ TEST_F(DeviceCheckTest, AFaceAnswerThatComesAfterTheCloseReachesNoDialog) {
     {
         CScriptedCheckDlg dlg;
         dlg.steps = UpToCamera(dlg);
+        // The face search runs on the real clock: its first frame must reach
+        // the services before the countdown ends, however busy the machine.
+        dlg.steps.push_back(
+            {"camera", [&] { return dlg.Page() == 3; }, [] { KesClock::SetScaleForTesting(1); }});
         dlg.steps.push_back({"face asked", [&] { return dlg.Page() == 3 && FaceRequests() > 0; },
                              [&] {
                                  EXPECT_TRUE(dlg.Click(L"btn_close"));

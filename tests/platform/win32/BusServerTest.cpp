@@ -69,7 +69,10 @@ protected:
         ASSERT_NE(m_window.Window(), nullptr);
         ASSERT_FALSE(KesWin32::BusFolder().empty());
     }
-    void TearDown() override { KesClock::SetScaleForTesting(1); }
+    void TearDown() override {
+        KesWin32::HoldAnsweredBusWorkers(false);
+        KesClock::SetScaleForTesting(1);
+    }
 
     CWindowThread m_window{[](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return std::nullopt; },
                            L"BUS_SERVER_WINDOW"};
@@ -298,6 +301,16 @@ TEST_F(BusServer, OneProcessCannotHoldTheBusFromTheOthers) {
     for (int fd : idle) {
         close(fd);
     }
+}
+
+// A program asks one question after another, each on a fresh connection. On
+// a busy machine the workers that answered its earlier questions may not have
+// run to their end yet: they hold none of its share, nor of the whole bus.
+TEST_F(BusServer, QuestionsOneAfterAnotherAreAnsweredWhileEarlierWorkersAreStillEnding) {
+    KesWin32::HoldAnsweredBusWorkers(true);
+    EXPECT_EQ(LookupsFromAnotherProcess(80), 80);
+    KesWin32::HoldAnsweredBusWorkers(false);
+    EXPECT_TRUE(KesWin32::WaitBusWorkersJoined(5000));
 }
 
 }  // namespace
