@@ -990,8 +990,14 @@ void CDisplay::Invalidate(HWND handle, const RECT* rect) {
             g_main_context_wakeup(nullptr);
         }
     }
-    // GTK draws at most once per frame, however often it is asked.
-    gtk_widget_queue_draw(entry->window);
+    // GTK draws at most once per frame, however often it is asked; the
+    // part asked for is all it sends to the X server.
+    if (add.right > add.left && add.bottom > add.top) {
+        gtk_widget_queue_draw_area(entry->window, add.left, add.top, add.right - add.left,
+                                   add.bottom - add.top);
+    } else {
+        gtk_widget_queue_draw(entry->window);
+    }
 }
 
 void CDisplay::PaintSoon(HWND handle) {
@@ -1136,17 +1142,30 @@ void CDisplay::_Paint(Entry* entry) {
             // under it show and take the clicks where it is transparent (no
             // compositor is needed for that).
             cairo_region_t* drawn = DrawnRegion(still->surface, &still->partial);
-            gtk_widget_shape_combine_region(still->window, drawn);
-            gtk_widget_input_shape_combine_region(still->window, drawn);
+            // A new shape makes the X server expose what lies under the
+            // window: it is set only when it changed (a tile's level bar
+            // or clock repainted leaves it as it was).
+            if (still->shape == nullptr || !cairo_region_equal(still->shape, drawn)) {
+                gtk_widget_shape_combine_region(still->window, drawn);
+                gtk_widget_input_shape_combine_region(still->window, drawn);
+            }
             if (still->shape != nullptr) {
                 cairo_region_destroy(still->shape);
             }
             still->shape = drawn;
         }
         ++still->paints;
+        const RECT painted = still->dirty;
         still->dirty = RECT{0, 0, 0, 0};
         if (!still->invalid) {
-            gtk_widget_queue_draw(still->window);
+            // Only the part painted goes to the screen again: a whole
+            // window of a full screen is megabytes for the X server.
+            if (painted.right > painted.left && painted.bottom > painted.top) {
+                gtk_widget_queue_draw_area(still->window, painted.left, painted.top,
+                                           painted.right - painted.left, painted.bottom - painted.top);
+            } else {
+                gtk_widget_queue_draw(still->window);
+            }
         }
     }
 }
