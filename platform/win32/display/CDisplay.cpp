@@ -243,6 +243,25 @@ POINT ScreenOrigin(HWND handle) {
     return origin;
 }
 
+// The part of a client-area rectangle that lies on the X screen. A window
+// may reach past the screen (its size comes from the machine's facts, not
+// the display): what lies outside is never shown, and the X server exposes
+// it when it comes onto the screen.
+RECT OnScreenPart(HWND handle, const RECT& rc) {
+    GdkWindow* root = gdk_get_default_root_window();
+    if (root == nullptr) {
+        return rc;
+    }
+    const POINT origin = ScreenOrigin(handle);
+    const LONG width = gdk_window_get_width(root), height = gdk_window_get_height(root);
+    return RECT{std::max<LONG>(rc.left, -origin.x), std::max<LONG>(rc.top, -origin.y),
+                std::min<LONG>(rc.right, width - origin.x), std::min<LONG>(rc.bottom, height - origin.y)};
+}
+
+bool IsEmptyRect(const RECT& rc) {
+    return rc.right <= rc.left || rc.bottom <= rc.top;
+}
+
 gboolean OnPaintSoon(gpointer data) {
     CDisplay::Instance().PaintSoon(static_cast<HWND>(data));
     return G_SOURCE_REMOVE;
@@ -992,11 +1011,20 @@ void CDisplay::Invalidate(HWND handle, const RECT* rect) {
     }
     // GTK draws at most once per frame, however often it is asked; the
     // part asked for is all it sends to the X server.
-    if (add.right > add.left && add.bottom > add.top) {
-        gtk_widget_queue_draw_area(entry->window, add.left, add.top, add.right - add.left,
-                                   add.bottom - add.top);
-    } else {
+    if (IsEmptyRect(add)) {
         gtk_widget_queue_draw(entry->window);
+        return;
+    }
+    const RECT shown = OnScreenPart(handle, add);
+    if (!IsEmptyRect(shown)) {
+        gtk_widget_queue_draw_area(entry->window, shown.left, shown.top, shown.right - shown.left,
+                                   shown.bottom - shown.top);
+    } else if (!entry->paintSoon) {
+        // Nothing of it shows: the window paints it all the same, and
+        // nothing goes to the X server.
+        entry->paintSoon = true;
+        g_idle_add_full(G_PRIORITY_HIGH_IDLE, OnPaintSoon, handle, nullptr);
+        g_main_context_wakeup(nullptr);
     }
 }
 
@@ -1160,11 +1188,11 @@ void CDisplay::_Paint(Entry* entry) {
         if (!still->invalid) {
             // Only the part painted goes to the screen again: a whole
             // window of a full screen is megabytes for the X server.
-            if (painted.right > painted.left && painted.bottom > painted.top) {
-                gtk_widget_queue_draw_area(still->window, painted.left, painted.top,
-                                           painted.right - painted.left, painted.bottom - painted.top);
-            } else {
+            if (IsEmptyRect(painted)) {
                 gtk_widget_queue_draw(still->window);
+            } else if (const RECT shown = OnScreenPart(handle, painted); !IsEmptyRect(shown)) {
+                gtk_widget_queue_draw_area(still->window, shown.left, shown.top, shown.right - shown.left,
+                                           shown.bottom - shown.top);
             }
         }
     }
