@@ -463,6 +463,13 @@ gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer data) {
 
 void OnRealize(GtkWidget* widget, gpointer data) {
     auto* entry = static_cast<CDisplay::Entry*>(data);
+    // No compositor draws frames on this display; with frame sync on, GDK
+    // asks the X server at every frame whether a window manager would (a
+    // round trip each, long while the server is busy with other clients).
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (window != nullptr && GDK_IS_X11_WINDOW(window)) {
+        gdk_x11_window_set_frame_sync_enabled(window, FALSE);
+    }
     if (entry->im != nullptr) {
         gtk_im_context_set_client_window(entry->im, gtk_widget_get_window(widget));
     }
