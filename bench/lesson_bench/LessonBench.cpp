@@ -535,6 +535,13 @@ RunResult RunLesson(int students, const Options& options, const std::string& roo
     // Let the page turns' after-effects (page logs, repaints) pass first.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     MeasureIdle(clients, probe, options, result);
+    // What each client wrote, as read while it ran: kept with the logs.
+    std::map<std::string, std::vector<std::string>> written;
+    if (options.keep || !result.problems.empty()) {
+        for (const Client& client : clients) {
+            written[client.role] = client.process->Lines().Lines();
+        }
+    }
     EndLesson(run, clients, result);
     // The clients' logs outlive the run's own folder when asked for, or
     // when something went wrong.
@@ -545,6 +552,13 @@ RunResult RunLesson(int students, const Options& options, const std::string& roo
             std::filesystem::create_directories(logs, error);
             std::filesystem::copy(client.folder + "/Logs", logs, std::filesystem::copy_options::recursive,
                                   error);
+            FILE* file = fopen((logs + "/output.log").c_str(), "w");
+            if (file != nullptr) {
+                for (const std::string& line : written[client.role]) {
+                    fprintf(file, "%s\n", line.c_str());
+                }
+                fclose(file);
+            }
         }
         result.keptFolder = folder + "/logs";
     }

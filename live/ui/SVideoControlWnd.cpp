@@ -401,16 +401,17 @@ void SVideoControlWnd::_ArrangeButtons() {
     }
 }
 
+// Levels come several times a second for every tile, mostly as they were:
+// only a change repaints the tile (the control window over the video grid).
 void SVideoControlWnd::SetVolumeLevel(int level) {
     if (m_pUser && m_pUser->IsMicrophoneOpen() && m_pStatusVoice != nullptr) {
-        m_pStatusVoice->SetAttribute(L"iconIndex", SOUI::SStringW::Fmt(L"%d", level > 0 ? level : 0));
+        SetAttributeIfChanged(m_pStatusVoice, L"iconIndex",
+                              SOUI::SStringW::Fmt(L"%d", level > 0 ? level : 0));
     }
 }
 
 void SVideoControlWnd::SetSignalLevel(int level) {
-    if (m_pStatusSignal != nullptr) {
-        m_pStatusSignal->SetAttribute(L"iconIndex", SOUI::SStringW::Fmt(L"%d", level));
-    }
+    SetAttributeIfChanged(m_pStatusSignal, L"iconIndex", SOUI::SStringW::Fmt(L"%d", level));
 }
 
 void SVideoControlWnd::_SetMedalLayout(bool show) {

@@ -222,10 +222,13 @@ void Forget(const std::shared_ptr<Target>& target) {
 // On the display thread: the window's widget shows the new frame at the
 // next frame of the display.
 gboolean OnFrameReady(gpointer data) {
-    const std::shared_ptr<Target>& target = *static_cast<std::shared_ptr<Target>*>(data);
     Targets& all = AllTargets();
+    std::shared_ptr<Target> target;
     {
+        // The handle was made under this lock on the SDK's thread: read
+        // under it, the hand-over through GLib is ordered for every checker.
         std::lock_guard<std::mutex> guard(all.lock);
+        target = *static_cast<std::shared_ptr<Target>*>(data);
         target->drawQueued = false;
     }
     HWND window = static_cast<HWND>(const_cast<void*>(target->window));
@@ -337,18 +340,20 @@ void CVideoRenderTarget::Deliver(const void* window, const VideoFrameRef& frame)
         pixels.swap(target->pending);
     }
     Convert(frame, pixels);
-    bool queue = false;
+    std::shared_ptr<Target>* queued = nullptr;
     {
         std::lock_guard<std::mutex> guard(all.lock);
         target->pending.swap(pixels);
         target->pendingWidth = frame.width;
         target->pendingHeight = frame.height;
         target->hasPending = true;
-        queue = !target->drawQueued;
+        if (!target->drawQueued) {
+            queued = new std::shared_ptr<Target>(target);
+        }
         target->drawQueued = true;
     }
-    if (queue) {
-        g_idle_add_full(G_PRIORITY_DEFAULT, OnFrameReady, new std::shared_ptr<Target>(target), FreeQueued);
+    if (queued != nullptr) {
+        g_idle_add_full(G_PRIORITY_DEFAULT, OnFrameReady, queued, FreeQueued);
         // GLib wakes a context on a new source only while a thread owns it;
         // the window thread's loop waits outside it, so it is woken here, or
         // the frame would wait for the loop's next message.

@@ -243,6 +243,25 @@ POINT ScreenOrigin(HWND handle) {
     return origin;
 }
 
+// The part of a client-area rectangle that lies on the X screen. A window
+// may reach past the screen (its size comes from the machine's facts, not
+// the display): what lies outside is never shown, and the X server exposes
+// it when it comes onto the screen.
+RECT OnScreenPart(HWND handle, const RECT& rc) {
+    GdkWindow* root = gdk_get_default_root_window();
+    if (root == nullptr) {
+        return rc;
+    }
+    const POINT origin = ScreenOrigin(handle);
+    const LONG width = gdk_window_get_width(root), height = gdk_window_get_height(root);
+    return RECT{std::max<LONG>(rc.left, -origin.x), std::max<LONG>(rc.top, -origin.y),
+                std::min<LONG>(rc.right, width - origin.x), std::min<LONG>(rc.bottom, height - origin.y)};
+}
+
+bool IsEmptyRect(const RECT& rc) {
+    return rc.right <= rc.left || rc.bottom <= rc.top;
+}
+
 gboolean OnPaintSoon(gpointer data) {
     CDisplay::Instance().PaintSoon(static_cast<HWND>(data));
     return G_SOURCE_REMOVE;
@@ -444,6 +463,13 @@ gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer data) {
 
 void OnRealize(GtkWidget* widget, gpointer data) {
     auto* entry = static_cast<CDisplay::Entry*>(data);
+    // No compositor draws frames on this display; with frame sync on, GDK
+    // asks the X server at every frame whether a window manager would (a
+    // round trip each, long while the server is busy with other clients).
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (window != nullptr && GDK_IS_X11_WINDOW(window)) {
+        gdk_x11_window_set_frame_sync_enabled(window, FALSE);
+    }
     if (entry->im != nullptr) {
         gtk_im_context_set_client_window(entry->im, gtk_widget_get_window(widget));
     }
@@ -990,8 +1016,23 @@ void CDisplay::Invalidate(HWND handle, const RECT* rect) {
             g_main_context_wakeup(nullptr);
         }
     }
-    // GTK draws at most once per frame, however often it is asked.
-    gtk_widget_queue_draw(entry->window);
+    // GTK draws at most once per frame, however often it is asked; the
+    // part asked for is all it sends to the X server.
+    if (IsEmptyRect(add)) {
+        gtk_widget_queue_draw(entry->window);
+        return;
+    }
+    const RECT shown = OnScreenPart(handle, add);
+    if (!IsEmptyRect(shown)) {
+        gtk_widget_queue_draw_area(entry->window, shown.left, shown.top, shown.right - shown.left,
+                                   shown.bottom - shown.top);
+    } else if (!entry->paintSoon) {
+        // Nothing of it shows: the window paints it all the same, and
+        // nothing goes to the X server.
+        entry->paintSoon = true;
+        g_idle_add_full(G_PRIORITY_HIGH_IDLE, OnPaintSoon, handle, nullptr);
+        g_main_context_wakeup(nullptr);
+    }
 }
 
 void CDisplay::PaintSoon(HWND handle) {
@@ -1136,17 +1177,30 @@ void CDisplay::_Paint(Entry* entry) {
             // under it show and take the clicks where it is transparent (no
             // compositor is needed for that).
             cairo_region_t* drawn = DrawnRegion(still->surface, &still->partial);
-            gtk_widget_shape_combine_region(still->window, drawn);
-            gtk_widget_input_shape_combine_region(still->window, drawn);
+            // A new shape makes the X server expose what lies under the
+            // window: it is set only when it changed (a tile's level bar
+            // or clock repainted leaves it as it was).
+            if (still->shape == nullptr || !cairo_region_equal(still->shape, drawn)) {
+                gtk_widget_shape_combine_region(still->window, drawn);
+                gtk_widget_input_shape_combine_region(still->window, drawn);
+            }
             if (still->shape != nullptr) {
                 cairo_region_destroy(still->shape);
             }
             still->shape = drawn;
         }
         ++still->paints;
+        const RECT painted = still->dirty;
         still->dirty = RECT{0, 0, 0, 0};
         if (!still->invalid) {
-            gtk_widget_queue_draw(still->window);
+            // Only the part painted goes to the screen again: a whole
+            // window of a full screen is megabytes for the X server.
+            if (IsEmptyRect(painted)) {
+                gtk_widget_queue_draw(still->window);
+            } else if (const RECT shown = OnScreenPart(handle, painted); !IsEmptyRect(shown)) {
+                gtk_widget_queue_draw_area(still->window, shown.left, shown.top, shown.right - shown.left,
+                                           shown.bottom - shown.top);
+            }
         }
     }
 }

@@ -17,6 +17,16 @@ namespace KesWin32 {
 
 namespace {
 
+// After a dispatch of GLib's work, messages that wait are taken for this
+// long before GLib's work runs again (real time: GLib's is real).
+constexpr int64_t kMessageShareMs = 8;
+
+int64_t SteadyNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 struct QueueRegistry {
     std::mutex lock;
     std::map<DWORD, std::weak_ptr<CThreadQueue>> queues;
@@ -296,19 +306,28 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
                         DWORD waitMs) {
     const bool infinite = waitMs == INFINITE;
     const uint64_t deadline = KesClock::NowMs() + (infinite ? 0 : waitMs);
+    // GLib's work and the posted messages share the display thread. While
+    // GLib's work has just run, a message that waits is taken first: a
+    // steady stream of paints (video tiles at 30 frames a second, each paint
+    // waiting on the X server) would otherwise let one message through per
+    // paint, and a lesson's commands would queue up behind them for seconds.
+    bool messagesFirst =
+        CDisplay::OnDisplayThread() && m_pumpedAtMs >= 0 && SteadyNowMs() - m_pumpedAtMs < kMessageShareMs;
     for (;;) {
         // On the display thread the loop is also GLib's: its pending work
         // (X events, paints, the browser's) runs here, and its waker wakes
         // this queue for the next. A change from before the dispatch ends the
         // wait below at once, so no wake falls between the two.
-        const bool pumps = CDisplay::OnDisplayThread();
+        const bool pumps = CDisplay::OnDisplayThread() && !messagesFirst;
         uint64_t beforePump = 0;
         if (pumps) {
             {
                 std::lock_guard<std::mutex> guard(m_lock);
                 beforePump = m_changes;
             }
-            if (CDisplay::Instance().Pump(*this)) {
+            const bool dispatched = CDisplay::Instance().Pump(*this);
+            m_pumpedAtMs = SteadyNowMs();
+            if (dispatched) {
                 // Work of GLib ran inside this wait (a page loaded, a paint):
                 // the loop turns once, as it did when the work came by a
                 // message, so that its idle step and the conditions it checks
@@ -345,6 +364,11 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
             }
             RunMouseHooks(*msg, remove);
             return true;
+        }
+        if (messagesFirst) {
+            // Nothing waits: GLib's work runs before any wait.
+            messagesFirst = false;
+            continue;
         }
         if (!infinite && now >= deadline) {
             return false;

@@ -116,6 +116,8 @@ private:
     bool m_quit = false;
     int m_quitCode = 0;
     bool m_ended = false;
+    // When GLib's work last ran here (steady ms; -1: never); display thread only.
+    int64_t m_pumpedAtMs = -1;
 };
 
 // Hands messages that will never reach a window procedure to the discard

@@ -1,9 +1,13 @@
 // A video view inside a shown window: frames handed over on another thread
 // appear in it scaled by the render mode; a minimised window draws nothing
 // until it is restored; bad frames are dropped and counted; a window that
-// goes while its frame is on the way is never drawn.
+// goes while its frame is on the way is never drawn; messages posted to the
+// window's thread while it is busy drawing are not held back one per draw.
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -188,6 +192,58 @@ TEST_F(RenderTargetTest, AViewDestroyedWithAFrameOnItsWayDrawsNothing) {
     DeliverFromThread(view, VideoFrameRef::Rgb24(64, 48, rgb.data(), rgb.size()));
     PumpUntil([] { return false; }, 100);
     EXPECT_EQ(Drawn(), 0u);
+}
+
+TEST_F(RenderTargetTest, MessagesPostedWhileTheThreadDrawsAreNotHeldBackOneDrawEach) {
+    // Frames stream in from an SDK thread, and the loop's other work is
+    // slow (a draw that waits on a busy X server, 4 ms each here). Messages
+    // posted meanwhile are taken in a share of the thread's time after such
+    // work, not one per turn of GLib's work.
+    std::atomic<bool> streaming{true};
+    const std::vector<uint8_t> rgb = Stripes(160, 80);
+    std::thread sdk([&] {
+        while (streaming) {
+            CVideoRenderTarget::Deliver(view, VideoFrameRef::Rgb24(160, 80, rgb.data(), rgb.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    int runs = 0;
+    const guint slow = g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            ++*static_cast<int*>(data);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(4);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        &runs, nullptr);
+    const bool started = PumpUntil([&] { return Drawn() > 0 && runs > 0; });
+
+    constexpr int kMessages = 40;
+    int handled = 0;
+    handler = [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_USER + 7) {
+            ++handled;
+            return 0;
+        }
+        return std::nullopt;
+    };
+    const int runsBefore = runs;
+    for (int k = 0; k < kMessages; ++k) {
+        PostMessageW(top, WM_USER + 7, 0, 0);
+    }
+    const bool drained = PumpUntil([&] { return handled == kMessages; });
+    const int runsDuring = runs - runsBefore;
+    g_source_remove(slow);
+    handler = [](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return std::nullopt; };
+    streaming = false;
+    sdk.join();
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(drained);
+    // One message per turn would take at least two runs of the slow work
+    // each (a turn runs it for 8 ms).
+    EXPECT_LT(runsDuring, kMessages / 2) << runsDuring << " runs of the slow work";
 }
 
 }  // namespace
