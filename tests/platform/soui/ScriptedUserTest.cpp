@@ -29,6 +29,21 @@ protected:
             }
         }
     }
+    // Handles messages until a timer of the test, due after `ms`, fires.
+    static void RunFor(UINT ms) {
+        const UINT_PTR later = SetTimer(nullptr, 0, ms, nullptr);
+        MSG msg{};
+        for (;;) {
+            if (KesGetMessageTimeout(&msg, INFINITE) != KES_LOOP_MESSAGE) {
+                continue;
+            }
+            if (msg.message == WM_TIMER && msg.wParam == later) {
+                break;
+            }
+            DispatchMessageW(&msg);
+        }
+        KillTimer(nullptr, later);
+    }
     kestest::CTempFolder folder{"kes-uiscript"};
 };
 
@@ -138,18 +153,7 @@ TEST_F(ScriptedUserTest, AHiddenWindowIsWaitedForAndTheTitleNamesAWindowToo) {
     ASSERT_TRUE(SUiScript::Start(path));
     // Not shown yet: the step waits. A timer of the test, due after two of
     // the script's ticks, shows the window; then the step is met.
-    const UINT_PTR later = SetTimer(nullptr, 0, 250, nullptr);
-    MSG msg{};
-    for (;;) {
-        if (KesGetMessageTimeout(&msg, INFINITE) != KES_LOOP_MESSAGE) {
-            continue;
-        }
-        if (msg.message == WM_TIMER && msg.wParam == later) {
-            break;
-        }
-        DispatchMessageW(&msg);
-    }
-    KillTimer(nullptr, later);
+    RunFor(250);
     EXPECT_TRUE(SUiScript::IsRunning());
     EXPECT_EQ(host.okClicks, 0);
     host.ShowWindow(SW_SHOW);
@@ -174,18 +178,7 @@ TEST_F(ScriptedUserTest, AStepWaitsForItsFileAndRestoreBringsBackAMinimisedWindo
     ])");
     ASSERT_TRUE(SUiScript::Start(path));
     // Two of the script's ticks pass without the file: nothing happens.
-    const UINT_PTR later = SetTimer(nullptr, 0, 250, nullptr);
-    MSG msg{};
-    for (;;) {
-        if (KesGetMessageTimeout(&msg, INFINITE) != KES_LOOP_MESSAGE) {
-            continue;
-        }
-        if (msg.message == WM_TIMER && msg.wParam == later) {
-            break;
-        }
-        DispatchMessageW(&msg);
-    }
-    KillTimer(nullptr, later);
+    RunFor(250);
     EXPECT_TRUE(SUiScript::IsRunning());
     EXPECT_TRUE(IsIconic(host.m_hWnd));
     EXPECT_EQ(host.okClicks, 0);
