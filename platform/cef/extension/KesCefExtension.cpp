@@ -157,12 +157,7 @@ const char* Describe(IoResult rc) {
 // for it awake that long, which spares the wake-up of a sleeping thread (on
 // a busy machine longer than the answer), then sleeps in the read's poll.
 void AwaitAnswerAwake(int fd) {
-    constexpr auto kAwake = std::chrono::microseconds(150);
-    auto until = std::chrono::steady_clock::now() + kAwake;
-    pollfd ready{fd, POLLIN, 0};
-    while (poll(&ready, 1, 0) == 0 && std::chrono::steady_clock::now() < until) {
-        sched_yield();
-    }
+    KesCefRelay::AwaitReadableAwake(fd, 150);
 }
 
 // Script that the browser process runs often calls a page function at once

@@ -2,10 +2,12 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 
 namespace KesCefRelay {
@@ -329,6 +331,14 @@ IoResult ReadFrame(int fd, std::string& payload, int timeoutMs) {
         return IoResult::kTooLarge;
     payload.assign(n, '\0');
     return n == 0 ? IoResult::kOk : ReadExact(fd, &payload[0], n, deadline);
+}
+
+void AwaitReadableAwake(int fd, int awakeUs) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(awakeUs);
+    pollfd ready{fd, POLLIN, 0};
+    while (poll(&ready, 1, 0) == 0 && std::chrono::steady_clock::now() < until) {
+        sched_yield();
+    }
 }
 
 }  // namespace KesCefRelay

@@ -113,5 +113,11 @@ IoResult WriteFrame(int fd, const std::string& payload);
 // Reads one frame; timeoutMs < 0 waits without bound, otherwise the whole
 // frame must arrive within it.
 IoResult ReadFrame(int fd, std::string& payload, int timeoutMs);
+// Waits awake, yielding the processor, until `fd` is readable or `awakeUs`
+// have gone by: a frame expected within tens of microseconds is read
+// without the wake-up of a sleeping thread, which on a busy machine takes
+// longer. The waiting side yields, since the other side may need this
+// processor to get to its frame.
+void AwaitReadableAwake(int fd, int awakeUs);
 
 }  // namespace KesCefRelay

@@ -233,12 +233,7 @@ std::string OnCall(Served& served, const CallFrame& f) {
 // It yields while it waits: the web process may need this processor to
 // get to the call.
 void AwaitRequestAwake(int fd) {
-    constexpr auto kAwake = std::chrono::microseconds(300);
-    auto until = std::chrono::steady_clock::now() + kAwake;
-    pollfd ready{fd, POLLIN, 0};
-    while (poll(&ready, 1, 0) == 0 && std::chrono::steady_clock::now() < until) {
-        sched_yield();
-    }
+    KesCefRelay::AwaitReadableAwake(fd, 300);
 }
 
 int ServeChannel(int fd, CefRefPtr<CefApp> app) {
