@@ -325,19 +325,18 @@ void CVideoRenderTarget::Deliver(const void* window, const VideoFrameRef& frame)
         return;
     }
     const bool showing = Showing(handle);
-    {
-        std::lock_guard<std::mutex> guard(all.lock);
-        LogCounts(*target, showing);
-    }
-    if (!showing) {
-        return;
-    }
     // The conversion happens here, on the SDK's thread, into the buffer the
     // window's thread gave back last time.
     std::vector<uint32_t> pixels;
     {
         std::lock_guard<std::mutex> guard(all.lock);
-        pixels.swap(target->pending);
+        LogCounts(*target, showing);
+        if (showing) {
+            pixels.swap(target->pending);
+        }
+    }
+    if (!showing) {
+        return;
     }
     Convert(frame, pixels);
     std::shared_ptr<Target>* queued = nullptr;

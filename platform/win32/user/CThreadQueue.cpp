@@ -21,12 +21,6 @@ namespace {
 // long before GLib's work runs again (real time: GLib's is real).
 constexpr int64_t kMessageShareMs = 8;
 
-int64_t SteadyNowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 struct QueueRegistry {
     std::mutex lock;
     std::map<DWORD, std::weak_ptr<CThreadQueue>> queues;
@@ -102,6 +96,10 @@ uint64_t SteadyNs() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());
+}
+
+int64_t SteadyNowMs() {
+    return static_cast<int64_t>(SteadyNs() / 1000000);
 }
 
 void SpinPause() {
