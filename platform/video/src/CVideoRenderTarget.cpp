@@ -40,7 +40,10 @@ struct Target {
     VideoTargetStats stats;
     int64_t lastDropLog = 0;
     uint64_t droppedSinceLog = 0;
-    int showing = -1;  // whether the window showed at the last frame (-1: no frame yet)
+    // Whether the window showed at the last frame. A new target counts as
+    // showing: one whose first frames find its window hidden says it draws
+    // nothing, as one hidden later does.
+    bool showing = true;
     int64_t lastCountLog = 0;
     uint64_t drawnAtCountLog = 0;
     // The newest converted frame, waiting for the window's thread.
@@ -264,13 +267,13 @@ void FreeQueued(gpointer data) {
 void LogCounts(Target& target, bool showing) {
     const auto drawn = static_cast<unsigned long long>(target.stats.drawn);
     const auto received = static_cast<unsigned long long>(target.stats.received);
-    if (target.showing >= 0 && (target.showing == 1) != showing) {
+    if (target.showing != showing) {
         Loglane::InfoLog(
             showing ? "video: window %p draws again (%llu of %llu frames drawn)"
                     : "video: window %p stops drawing, hidden or minimised (%llu of %llu frames drawn)",
             target.window, drawn, received);
     }
-    target.showing = showing ? 1 : 0;
+    target.showing = showing;
     const int64_t now = NowMs();
     if (showing && target.stats.drawn != target.drawnAtCountLog &&
         now - target.lastCountLog >= kCountLogGapMs) {
