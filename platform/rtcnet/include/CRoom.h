@@ -6,6 +6,7 @@
 // Events come on the room connection's network thread.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,11 @@ public:
     const Account& Self() const { return m_self; }
     const std::string& Name() const { return m_room; }
     CClient& Client() { return *m_client; }
+    // Called once a record to publish is taken, before it is handed over.
+    void SetRecordTakenForTesting(std::function<void()> hook) {
+        std::lock_guard<std::mutex> turn(m_publishLock);
+        m_recordTaken = std::move(hook);
+    }
 
 private:
     void OnConnected(bool again) override;
@@ -82,6 +88,12 @@ private:
     IRoomEvents* m_events;
     std::unique_ptr<CClient> m_client;
 
+    // Held from taking a record to handing it to the client, by every thread
+    // that publishes one: records leave in the order they were taken, so the
+    // one the broker keeps is the newest. (A record taken before another
+    // change and handed over after it would stay, stale, for every joiner.)
+    std::mutex m_publishLock;
+    std::function<void()> m_recordTaken;
     mutable std::mutex m_lock;
     Member m_record;
     std::string m_marker;

@@ -2,7 +2,10 @@
 // rule of the ACL, and a scripted network failure.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <thread>
 
 #include "CBrokerSuite.h"
 #include "CCaptureSink.h"
@@ -88,6 +91,50 @@ TEST_F(RoomTest, MessagesCarryTheSenderOwnEchoIncluded) {
     EXPECT_EQ(a.room.SendMessage("hello / + #"), 0);
     EXPECT_TRUE(b.log.WaitFor("message 1 hello / + #"));
     EXPECT_TRUE(a.log.WaitFor("message 1 hello / + #"));
+}
+
+// Two threads change the record at once (as a joining client's network
+// thread and its caller do): the record kept by the broker, and seen last
+// by the others, is the newest, never one taken before the other change and
+// handed over after it.
+TEST_F(RoomTest, ARecordTakenBeforeAnotherChangeNeverLeavesAfterIt) {
+    Participant a("1", "records"), b("2", "records");
+    ASSERT_TRUE(a.room.Join("a"));
+    ASSERT_TRUE(b.room.Join("b"));
+    ASSERT_TRUE(a.log.WaitFor("room joined"));
+    ASSERT_TRUE(b.log.WaitFor("joined 1"));
+    // Between taking its record (x only) and handing it over, the first
+    // change lets another thread change y, and gives it half a second to
+    // publish: without the publishing turn it does, and the stale record
+    // would go last.
+    std::atomic<bool> first{true};
+    std::thread other;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool otherDone = false;
+    a.room.SetRecordTakenForTesting([&] {
+        if (!first.exchange(false)) {
+            return;
+        }
+        other = std::thread([&] {
+            a.room.SetAttribute("y", "1");
+            std::lock_guard<std::mutex> guard(lock);
+            otherDone = true;
+            changed.notify_all();
+        });
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait_for(guard, std::chrono::milliseconds(500), [&] { return otherDone; });
+    });
+    a.room.SetAttribute("x", "1");
+    other.join();
+    // One more change: the records of one member arrive in order, so once
+    // its line is there every earlier record has been seen.
+    a.room.SetAttribute("z", "1");
+    ASSERT_TRUE(b.log.WaitFor("updated 1 x=1 y=1 z=1"));
+    std::vector<std::string> lines = b.log.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "updated 1 x=1 y=1");
+    EXPECT_EQ(lines.back(), "updated 1 x=1 y=1 z=1");
 }
 
 TEST_F(RoomTest, APublishUnderAnotherAccountIsRefusedAndNeverReachesTheRoom) {

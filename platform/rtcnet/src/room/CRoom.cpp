@@ -54,6 +54,9 @@ bool CRoom::Join(const std::string& name) {
 void CRoom::Leave() {
     Member record;
     {
+        // Records taken before this one leave before it; those after see
+        // the member offline and publish nothing.
+        std::lock_guard<std::mutex> turn(m_publishLock);
         std::lock_guard<std::mutex> guard(m_lock);
         m_record.online = false;
         m_record.dropped = false;
@@ -68,6 +71,7 @@ void CRoom::Leave() {
 }
 
 void CRoom::_PublishRecord() {
+    std::lock_guard<std::mutex> turn(m_publishLock);
     std::string payload;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -76,6 +80,11 @@ void CRoom::_PublishRecord() {
         }
         payload = WritePresence(m_record, m_marker);
     }
+    if (m_recordTaken) {
+        m_recordTaken();
+    }
+    // Hands the message to the library's queue without waiting for the
+    // broker: the turn is never held across a round trip.
     m_client->PublishAsync(RoomTopic(m_self, m_room, 'p', m_userName), payload, true);
 }
 
