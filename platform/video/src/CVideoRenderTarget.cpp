@@ -146,12 +146,19 @@ gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
     Targets& all = AllTargets();
     bool fresh = false;
     {
+        // A frame is taken, and counted, only while the window shows as the
+        // last frame found it: once "stops drawing" has told its count, a
+        // frame queued just before the window went (drawn as it goes) would
+        // make that count wrong. It waits for the window to show again.
         std::lock_guard<std::mutex> guard(all.lock);
-        if (target->hasPending) {
+        if (target->hasPending && target->showing) {
             target->current.swap(target->pending);
             target->currentWidth = target->pendingWidth;
             target->currentHeight = target->pendingHeight;
             target->hasPending = false;
+            ++target->stats.drawn;
+            target->stats.width = target->currentWidth;
+            target->stats.height = target->currentHeight;
             fresh = true;
         }
     }
@@ -185,12 +192,6 @@ gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
     cairo_restore(cr);
     cairo_surface_destroy(surface);
     if (fresh) {
-        {
-            std::lock_guard<std::mutex> guard(all.lock);
-            ++target->stats.drawn;
-            target->stats.width = frameWidth;
-            target->stats.height = frameHeight;
-        }
         all.changed.notify_all();
         // Pictures laid over the video (a reward's animation, a tile's name)
         // that are partly clear show the new frame through.

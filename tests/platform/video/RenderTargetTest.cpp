@@ -128,6 +128,9 @@ TEST_F(RenderTargetTest, AMinimisedWindowDrawsNothingUntilRestored) {
     DeliverFromThread(view, frame);
     ASSERT_TRUE(PumpUntil([&] { return Drawn() == 1; }));
 
+    // A frame on its way to the window's thread when the window goes is
+    // not drawn either: the count told at the stop stays true.
+    DeliverFromThread(view, frame);
     ShowWindow(top, SW_MINIMIZE);
     for (int k = 0; k < 5; ++k) {
         DeliverFromThread(view, frame);
@@ -135,7 +138,7 @@ TEST_F(RenderTargetTest, AMinimisedWindowDrawsNothingUntilRestored) {
     // Whatever the loop still had to do, it draws none of them.
     PumpUntil([] { return false; }, 300);
     EXPECT_EQ(Drawn(), 1u);
-    EXPECT_EQ(CVideoRenderTarget::Stats(view).received, 6u);
+    EXPECT_EQ(CVideoRenderTarget::Stats(view).received, 7u);
 
     ShowWindow(top, SW_RESTORE);
     ASSERT_TRUE(WaitShown(top));
@@ -145,9 +148,9 @@ TEST_F(RenderTargetTest, AMinimisedWindowDrawsNothingUntilRestored) {
     // again, with its counts.
     char stops[160], again[160];
     snprintf(stops, sizeof(stops),
-             "video: window %p stops drawing, hidden or minimised (1 of 2 frames drawn)",
+             "video: window %p stops drawing, hidden or minimised (1 of 3 frames drawn)",
              static_cast<void*>(view));
-    snprintf(again, sizeof(again), "video: window %p draws again (1 of 7 frames drawn)",
+    snprintf(again, sizeof(again), "video: window %p draws again (1 of 8 frames drawn)",
              static_cast<void*>(view));
     EXPECT_TRUE(log.Contains(stops));
     EXPECT_TRUE(log.Contains(again));
