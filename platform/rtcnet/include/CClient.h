@@ -88,7 +88,11 @@ public:
     bool PublishAsync(const std::string& topic, const std::string& payload, bool retain);
     // QoS 0, for frames.
     bool PublishFrame(const std::string& topic, const void* data, size_t size);
-    // The filters are kept and subscribed again after each reconnect.
+    // The filters are kept and subscribed again after each reconnect. A
+    // message filter (kind "m") brings this connection's own messages back
+    // too, as the broker would, but from the broker's answer: the broker
+    // skips this connection for them and forwards each one to the others
+    // first.
     void Subscribe(const std::string& filter);
     void Unsubscribe(const std::string& filter);
 
@@ -112,6 +116,13 @@ private:
     // for. Network thread, inside the connect callback.
     void _SubscribeBeforeReady(const std::string& filter);
     static void _OnMessage(mosquitto*, void* self, const mosquitto_message* message, const mqtt5__property*);
+    // Hands a message to the events (network thread): the control command,
+    // the login marker or the owner's.
+    void _Deliver(const std::string& topic, const std::string& payload, bool retained);
+    // A QoS 1 publish whose own copies (one per message filter it matches)
+    // are kept under its mid until the broker answers. -1 when not queued.
+    int _PublishQos1(const std::string& topic, const std::string& payload, bool retain);
+    static int _SubscribeOptions(const std::string& filter);
     void _Run();
     void _Shutdown();
     bool _Address(std::string& host, int& port) const;
@@ -146,6 +157,18 @@ private:
     std::map<int, int> m_acks;  // mid -> reason code, for waiting publishers
     std::set<int> m_unwaited;   // mids nobody waits for
     std::set<int> m_frames;     // mids of frames (QoS 0) not reported written yet
+    // This connection's own messages, handed back when the broker accepts
+    // them (it does not send them back: see Subscribe). Dropped with the
+    // connection, as the broker's copies would be.
+    struct OwnCopy {
+        std::string topic;
+        std::string payload;
+        int copies = 0;
+    };
+    std::map<int, OwnCopy> m_ownCopies;
+    // Held from a QoS 1 publish until its own copy is recorded: the answer
+    // can come on the network thread before the library call returns.
+    std::mutex m_publishLock;
     std::string m_controlTopic;
     std::string m_clientId;
     // The login marker's topic (empty: no marker) and this login's stamp:

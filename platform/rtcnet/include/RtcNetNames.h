@@ -58,6 +58,8 @@ std::string PeerTopic(const Account& self, const std::string& peer, char kind, c
 std::string ControlTopic(const std::string& userName);
 // Splits a topic into its levels.
 std::vector<std::string> SplitTopic(const std::string& topic);
+// True for a filter whose kind level is "m" (room and peer messages).
+bool IsMessageFilter(const std::string& filter);
 
 // The broker's address from KES_RTCNET_ADDRESS ("127.0.0.1:port"), read at
 // each call; false when unset or malformed.

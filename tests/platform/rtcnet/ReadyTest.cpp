@@ -156,3 +156,41 @@ TEST_F(ReadyTest, AfterAFullRoundOfFrameIdsATextStillGetsItsOwnAnswer) {
     }
     client.Close();
 }
+
+// The broker does not send a connection its own messages: they come back
+// from its answer, once, already there when the publish returns (where the
+// broker's copy came), and never for a publish it refused. Frames are not
+// messages: a connection that wants its own gets them from the broker.
+TEST_F(ReadyTest, AConnectionsOwnMessageComesBackOnceBeforeItsAnswerAndNeverWhenRefused) {
+    CLines oneLines;
+    CLines twoLines;
+    CClient one(Config("1", false), &oneLines);
+    CClient two(Config("2", false), &twoLines);
+    one.Subscribe(Filter());
+    two.Subscribe(Filter());
+    ASSERT_TRUE(one.Open());
+    ASSERT_TRUE(two.Open());
+    ASSERT_TRUE(one.WaitConnected(10000));
+    ASSERT_TRUE(two.WaitConnected(10000));
+    // To the other, to itself, to the other again.
+    for (const char* to : {"2", "1", "2"}) {
+        std::string text =
+            std::string("own to ") + to + " " + std::to_string(oneLines.CountPrefix("message"));
+        EXPECT_EQ(one.Publish(PeerMessageTopic("1", to), text, false), 0) << text;
+        EXPECT_EQ(oneLines.Count("message " + text), 1) << text;
+        ASSERT_TRUE(twoLines.WaitFor("message " + text, 1, 10)) << text;
+    }
+    EXPECT_EQ(one.Publish(PeerMessageTopic("2", "2"), "forged", false), 135);
+    const std::string frameTopic = RoomTopic(AccountOf("1"), "frames", 'v', AccountOf("1").UserName(), "cam");
+    one.Subscribe(frameTopic);
+    // Answered after the broker took the subscription sent before it.
+    EXPECT_EQ(one.Publish(PeerMessageTopic("1", "2"), "after", false), 0);
+    ASSERT_TRUE(one.PublishFrame(frameTopic, "frame", 5));
+    EXPECT_TRUE(oneLines.WaitFor("message frame", 1, 10));
+    ASSERT_TRUE(twoLines.WaitFor("message after", 1, 10));
+    EXPECT_EQ(oneLines.Count("message after"), 1);
+    EXPECT_FALSE(oneLines.Has("message forged"));
+    EXPECT_FALSE(twoLines.Has("message forged"));
+    one.Close();
+    two.Close();
+}

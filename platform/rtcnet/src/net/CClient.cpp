@@ -172,10 +172,8 @@ int CClient::Publish(const std::string& topic, const std::string& payload, bool 
         }
         epoch = m_epoch;
     }
-    int mid = 0;
-    int rc = mosquitto_publish_v5(m_mosq, &mid, topic.c_str(), static_cast<int>(payload.size()),
-                                  payload.data(), 1, retain, nullptr);
-    if (rc != MOSQ_ERR_SUCCESS) {
+    int mid = _PublishQos1(topic, payload, retain);
+    if (mid < 0) {
         return -1;
     }
     std::unique_lock<std::mutex> guard(m_lock);
@@ -198,10 +196,8 @@ bool CClient::PublishAsync(const std::string& topic, const std::string& payload,
     if (m_mosq == nullptr) {
         return false;
     }
-    int mid = 0;
-    int rc = mosquitto_publish_v5(m_mosq, &mid, topic.c_str(), static_cast<int>(payload.size()),
-                                  payload.data(), 1, retain, nullptr);
-    if (rc != MOSQ_ERR_SUCCESS) {
+    int mid = _PublishQos1(topic, payload, retain);
+    if (mid < 0) {
         return false;
     }
     std::lock_guard<std::mutex> guard(m_lock);
@@ -209,6 +205,41 @@ bool CClient::PublishAsync(const std::string& topic, const std::string& payload,
         m_unwaited.insert(mid);
     }
     return true;
+}
+
+int CClient::_PublishQos1(const std::string& topic, const std::string& payload, bool retain) {
+    OwnCopy own;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const std::string& filter : m_filters) {
+            bool matches = false;
+            if (IsMessageFilter(filter) &&
+                mosquitto_topic_matches_sub(filter.c_str(), topic.c_str(), &matches) == MOSQ_ERR_SUCCESS &&
+                matches) {
+                ++own.copies;
+            }
+        }
+    }
+    std::lock_guard<std::mutex> publishing(m_publishLock);
+    int mid = 0;
+    if (mosquitto_publish_v5(m_mosq, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1,
+                             retain, nullptr) != MOSQ_ERR_SUCCESS) {
+        return -1;
+    }
+    if (own.copies > 0) {
+        own.topic = topic;
+        own.payload = payload;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_ownCopies[mid] = std::move(own);
+    }
+    return mid;
+}
+
+int CClient::_SubscribeOptions(const std::string& filter) {
+    // MQTT v5's "no local": the broker does not send this connection what it
+    // published itself. Its copy went out before the other subscribers' and
+    // held each of them back by a write; it now comes from the answer.
+    return IsMessageFilter(filter) ? MQTT_SUB_OPT_NO_LOCAL : 0;
 }
 
 bool CClient::PublishFrame(const std::string& topic, const void* data, size_t size) {
@@ -242,7 +273,7 @@ void CClient::Subscribe(const std::string& filter) {
         connected = m_connected;
     }
     if (connected && m_mosq != nullptr) {
-        mosquitto_subscribe_v5(m_mosq, nullptr, filter.c_str(), 1, 0, nullptr);
+        mosquitto_subscribe_v5(m_mosq, nullptr, filter.c_str(), 1, _SubscribeOptions(filter), nullptr);
     }
 }
 
@@ -312,7 +343,8 @@ void CClient::_OnConnect(mosquitto*, void* self, int rc, int, const mqtt5__prope
 
 void CClient::_SubscribeBeforeReady(const std::string& filter) {
     int mid = 0;
-    if (mosquitto_subscribe_v5(m_mosq, &mid, filter.c_str(), 1, 0, nullptr) != MOSQ_ERR_SUCCESS) {
+    if (mosquitto_subscribe_v5(m_mosq, &mid, filter.c_str(), 1, _SubscribeOptions(filter), nullptr) !=
+        MOSQ_ERR_SUCCESS) {
         Loglane::ErrorLog("rtcnet: %s: could not subscribe to %s", m_config.userName.c_str(), filter.c_str());
         return;
     }
@@ -353,10 +385,31 @@ void CClient::_OnDisconnect(mosquitto*, void*, int, const mqtt5__property*) {
 void CClient::_OnPublish(mosquitto*, void* self, int mid, int reason, const mqtt5__property*) {
     CClient* client = static_cast<CClient*>(self);
     {
+        // A publisher still inside the library call has not recorded its
+        // own copy yet.
+        std::lock_guard<std::mutex> publishing(client->m_publishLock);
+    }
+    OwnCopy own;
+    {
         std::lock_guard<std::mutex> guard(client->m_lock);
         if (client->m_frames.erase(mid) != 0) {
             return;
         }
+        auto found = client->m_ownCopies.find(mid);
+        if (found != client->m_ownCopies.end()) {
+            if (reason < 128) {
+                own = std::move(found->second);
+            }
+            client->m_ownCopies.erase(found);
+        }
+    }
+    // Where the broker's copy came: before its answer, so before the
+    // publisher hears of it.
+    for (int i = 0; i < own.copies; ++i) {
+        client->_Deliver(own.topic, own.payload, false);
+    }
+    {
+        std::lock_guard<std::mutex> guard(client->m_lock);
         if (client->m_unwaited.erase(mid) != 0) {
             if (reason >= 128) {
                 Loglane::ErrorLog("rtcnet: %s: a publish was refused (%d)", client->m_config.userName.c_str(),
@@ -377,25 +430,30 @@ void CClient::_OnMessage(mosquitto*, void* self, const mosquitto_message* messag
                           message->payloadlen);
         return;
     }
-    std::string topic = message->topic;
-    std::string payload(static_cast<const char*>(message->payload), static_cast<size_t>(message->payloadlen));
-    if (topic == client->m_controlTopic) {
+    client->_Deliver(
+        message->topic,
+        std::string(static_cast<const char*>(message->payload), static_cast<size_t>(message->payloadlen)),
+        message->retain);
+}
+
+void CClient::_Deliver(const std::string& topic, const std::string& payload, bool retained) {
+    if (topic == m_controlTopic) {
         // Only the fixture's account can publish here (the ACL's sender
         // rule): "cut <holdMs>".
         if (payload.compare(0, 4, "cut ") == 0) {
             uint64_t hold = strtoull(payload.c_str() + 4, nullptr, 10);
-            Loglane::InfoLog("rtcnet: %s: connection cut for %llu ms", client->m_config.userName.c_str(),
+            Loglane::InfoLog("rtcnet: %s: connection cut for %llu ms", m_config.userName.c_str(),
                              static_cast<unsigned long long>(hold));
-            client->Drop(hold);
+            Drop(hold);
         }
         return;
     }
-    if (!client->m_markerTopic.empty() && topic == client->m_markerTopic) {
-        client->_OnLoginMarker(topic, payload);
+    if (!m_markerTopic.empty() && topic == m_markerTopic) {
+        _OnLoginMarker(topic, payload);
         return;
     }
-    if (client->m_events != nullptr) {
-        client->m_events->OnMessage(topic, payload, message->retain);
+    if (m_events != nullptr) {
+        m_events->OnMessage(topic, payload, retained);
     }
 }
 
@@ -524,6 +582,9 @@ void CClient::_Run() {
                 // Frames not yet written are gone with the connection; no
                 // report comes for them.
                 m_frames.clear();
+                // A message sent again after the reconnect goes out before
+                // the subscriptions: the broker would not send it back.
+                m_ownCopies.clear();
                 m_ready = false;
                 m_pendingSubscriptions.clear();
             }

@@ -129,6 +129,11 @@ std::vector<std::string> SplitTopic(const std::string& topic) {
     return levels;
 }
 
+bool IsMessageFilter(const std::string& filter) {
+    std::vector<std::string> levels = SplitTopic(filter);
+    return levels.size() >= 5 && levels[0] == "kes" && levels[3] == "m";
+}
+
 bool ReadBrokerAddress(std::string& host, int& port) {
     const char* value = getenv("KES_RTCNET_ADDRESS");
     if (value == nullptr) {
