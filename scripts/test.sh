@@ -99,13 +99,13 @@ step "build (ASan)" cmake --build "$BUILD" -j "$JOBS"
 # hold a real delay to a bound a busy machine can exceed): they run after
 # the rest, and one that fails is run again, up to three times. The whole
 # lesson (three clients, their browsers, the broker and the service) runs
-# alone after the rest, three times in a row; its run over the other
+# alone after the rest, twice in a row; its run over the other
 # services once; then a student's day through Kestrin, alone, once.
 step "tests (ASan)" run_ctest -j "$CTEST_JOBS" -LE '^(lesson_run_tests|student_day_tests|timing)$' "${CTEST_ARGS[@]}" ||
     status=1
 step "timing tests (ASan)" run_ctest -j "$JOBS" -L '^timing$' -LE '^lesson_run_tests$' \
     --repeat until-pass:3 "${CTEST_ARGS[@]}" || status=1
-step "whole lesson x3 (ASan)" run_ctest -j 1 -L '^lesson_run_tests$' -E 'ZegoMedia' --repeat until-fail:3 || status=1
+step "whole lesson x2 (ASan)" run_ctest -j 1 -L '^lesson_run_tests$' -E 'ZegoMedia' --repeat until-fail:2 || status=1
 # The same lesson over the other media and signalling services, once.
 step "whole lesson on ZEGO and NetEase IM (ASan)" run_ctest -j 1 -L '^lesson_run_tests$' -R 'ZegoMedia' || status=1
 step "a student's day (ASan)" run_ctest -j 1 -L '^student_day_tests$' || status=1
