@@ -164,6 +164,7 @@ bool CThreadQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
     // wait again for the lock, twice the switches per message. The queue is
     // kept alive by the poster's reference.
     m_wake.notify_all();
+    _WakeGLibWait();
     return true;
 }
 
@@ -180,6 +181,7 @@ void CThreadQueue::_PostWakeOnce() {
     m_posted.push_back(MakeMsg(nullptr, WM_NULL, 0, 0));
     ++m_changes;
     m_wake.notify_all();
+    _WakeGLibWait();
 }
 
 void CThreadQueue::PostQuit(int exitCode) {
@@ -188,6 +190,7 @@ void CThreadQueue::PostQuit(int exitCode) {
     m_quitCode = exitCode;
     ++m_changes;
     m_wake.notify_all();
+    _WakeGLibWait();
 }
 
 bool CThreadQueue::SendFromOtherThread(const std::shared_ptr<CThreadQueue>& callerQueue, HWND window,
@@ -210,6 +213,7 @@ bool CThreadQueue::SendFromOtherThread(const std::shared_ptr<CThreadQueue>& call
         m_hasIncoming.store(true, std::memory_order_release);
         ++m_changes;
         m_wake.notify_all();
+        _WakeGLibWait();
     }
     const bool infinite = timeoutMs == INFINITE;
     const uint64_t deadline = KesClock::NowMs() + (infinite ? 0 : timeoutMs);
@@ -267,6 +271,7 @@ void CThreadQueue::Wake() {
     std::lock_guard<std::mutex> guard(m_lock);
     ++m_changes;
     m_wake.notify_all();
+    _WakeGLibWait();
 }
 
 void CThreadQueue::HandleIncomingSends() {
@@ -298,6 +303,7 @@ void CThreadQueue::_Complete(const std::shared_ptr<SentMessage>& sent, LRESULT r
     sent->done = true;
     ++sender.m_changes;
     sender.m_wake.notify_all();
+    sender._WakeGLibWait();
 }
 
 bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filterMax, bool remove,
@@ -323,7 +329,7 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
                 std::lock_guard<std::mutex> guard(m_lock);
                 beforePump = m_changes;
             }
-            const bool dispatched = CDisplay::Instance().Pump(*this);
+            const bool dispatched = CDisplay::Instance().Pump();
             m_pumpedAtMs = SteadyNowMs();
             if (dispatched) {
                 // Work of GLib ran inside this wait (a page loaded, a paint):
@@ -391,11 +397,39 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
                 continue;
             }
         }
-        if (wakeAt == std::numeric_limits<uint64_t>::max()) {
+        if (pumps) {
+            _WaitWithGLib(lock, seen, wakeAt, now);
+        } else if (wakeAt == std::numeric_limits<uint64_t>::max()) {
             m_wake.wait(lock, changed);
         } else {
             m_wake.wait_for(lock, KesClock::ToReal(wakeAt > now ? wakeAt - now : 1), changed);
         }
+    }
+}
+
+void CThreadQueue::_WaitWithGLib(std::unique_lock<std::mutex>& lock, uint64_t seen, uint64_t wakeAt,
+                                 uint64_t now) {
+    if (m_changes != seen) {
+        return;
+    }
+    // Set under the lock that every change takes: a change after this look
+    // sees the flag and wakes the wait.
+    m_glibWaiting.store(true);
+    lock.unlock();
+    const auto limit = wakeAt == std::numeric_limits<uint64_t>::max()
+                           ? std::chrono::nanoseconds(-1)
+                           : std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 KesClock::ToReal(wakeAt > now ? wakeAt - now : 1));
+    CDisplay::Instance().WaitForGLib(limit);
+    lock.lock();
+    m_glibWaiting.store(false);
+}
+
+void CThreadQueue::_WakeGLibWait() {
+    // Read once the change is made (under its lock or after it): a waiter
+    // that has not set the flag yet sees the change itself.
+    if (m_glibWaiting.load()) {
+        CDisplay::WakeGLibWait();
     }
 }
 
@@ -482,6 +516,7 @@ void CThreadQueue::SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC pro
     }
     ++m_changes;
     m_wake.notify_all();
+    _WakeGLibWait();
 }
 
 bool CThreadQueue::KillTimer(HWND window, UINT_PTR id) {
