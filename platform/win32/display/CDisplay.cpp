@@ -495,7 +495,8 @@ gboolean DestroyLater(gpointer widget) {
 }  // namespace
 
 CDisplay& CDisplay::Instance() {
-    // Never destroyed: the waker's thread may still wake a queue at exit.
+    // Never destroyed: other threads may still wake the display thread's wait
+    // at exit.
     static CDisplay* display = new CDisplay();
     return *display;
 }
@@ -1247,6 +1248,10 @@ bool CDisplay::Pump() {
     }
     if (m_wakeFd.load() < 0) {
         m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_wakeFd.load() < 0) {
+            Loglane::ErrorLog(
+                "display: no wake-up descriptor (errno %d), the loop looks for GLib's work in turns", errno);
+        }
     }
     GMainContext* main = g_main_context_default();
     const int64_t start = NowMs();
@@ -1277,7 +1282,11 @@ bool CDisplay::Pump() {
     return dispatched;
 }
 
-void CDisplay::WaitForGLib(std::chrono::nanoseconds limit) {
+bool CDisplay::WaitForGLib(std::chrono::nanoseconds limit) {
+    const int wakeFd = m_wakeFd.load();
+    if (wakeFd < 0) {
+        return false;
+    }
     using Clock = std::chrono::steady_clock;
     const Clock::time_point now = Clock::now();
     Clock::time_point until = m_glibDue;
@@ -1293,7 +1302,6 @@ void CDisplay::WaitForGLib(std::chrono::nanoseconds limit) {
         bound.tv_nsec = static_cast<long>(ns % 1000000000);
         timeout = &bound;
     }
-    const int wakeFd = m_wakeFd.load();
     m_glibFds.push_back(pollfd{wakeFd, POLLIN, 0});
     int rc;
     do {
@@ -1305,6 +1313,7 @@ void CDisplay::WaitForGLib(std::chrono::nanoseconds limit) {
         (void)got;
     }
     m_glibFds.pop_back();
+    return true;
 }
 
 void CDisplay::WakeGLibWait() {

@@ -62,8 +62,9 @@ public:
     // work (one of the descriptors noted at the last Pump is ready, or its
     // next time-out comes), WakeGLibWait is called, or `limit` passes
     // (negative: no limit). The thread itself is woken by the descriptor, as
-    // in a plain GLib loop: no other thread stands between.
-    void WaitForGLib(std::chrono::nanoseconds limit);
+    // in a plain GLib loop: no other thread stands between. False at once
+    // when it cannot wait so (no wake-up descriptor could be made).
+    bool WaitForGLib(std::chrono::nanoseconds limit);
     // Ends the display thread's WaitForGLib now, or its next one at once
     // (after its first Pump). Any thread.
     static void WakeGLibWait();

@@ -20,6 +20,9 @@ namespace {
 // After a dispatch of GLib's work, messages that wait are taken for this
 // long before GLib's work runs again (real time: GLib's is real).
 constexpr int64_t kMessageShareMs = 8;
+// Without a descriptor to wake the display thread, GLib's work is looked for
+// this often while the thread waits.
+constexpr int64_t kGLibTurnMs = 10;
 
 struct QueueRegistry {
     std::mutex lock;
@@ -319,9 +322,10 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
         CDisplay::OnDisplayThread() && m_pumpedAtMs >= 0 && SteadyNowMs() - m_pumpedAtMs < kMessageShareMs;
     for (;;) {
         // On the display thread the loop is also GLib's: its pending work
-        // (X events, paints, the browser's) runs here, and its waker wakes
-        // this queue for the next. A change from before the dispatch ends the
-        // wait below at once, so no wake falls between the two.
+        // (X events, paints, the browser's) runs here, and the wait below
+        // sleeps in GLib's own descriptors, so that its next work wakes this
+        // thread itself. A change from before the dispatch ends that wait at
+        // once, so no wake falls between the two.
         const bool pumps = CDisplay::OnDisplayThread() && !messagesFirst;
         uint64_t beforePump = 0;
         if (pumps) {
@@ -420,9 +424,18 @@ void CThreadQueue::_WaitWithGLib(std::unique_lock<std::mutex>& lock, uint64_t se
                            ? std::chrono::nanoseconds(-1)
                            : std::chrono::duration_cast<std::chrono::nanoseconds>(
                                  KesClock::ToReal(wakeAt > now ? wakeAt - now : 1));
-    CDisplay::Instance().WaitForGLib(limit);
+    const bool waited = CDisplay::Instance().WaitForGLib(limit);
     lock.lock();
     m_glibWaiting.store(false);
+    if (!waited) {
+        // GLib's descriptors cannot be waited on here: its work is looked
+        // for in short turns, and a change ends a turn at once.
+        std::chrono::nanoseconds turn = std::chrono::milliseconds(kGLibTurnMs);
+        if (limit.count() >= 0) {
+            turn = std::min(turn, limit);
+        }
+        m_wake.wait_for(lock, turn, [&] { return m_changes != seen; });
+    }
 }
 
 void CThreadQueue::_WakeGLibWait() {
