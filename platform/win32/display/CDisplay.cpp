@@ -5,14 +5,15 @@
 #include <fontconfig/fontconfig.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 
-#include "CGLibWaker.h"
 #include "GLibWait.h"
 #include "CThreadQueue.h"
 #include "CWindowTable.h"
@@ -494,7 +495,8 @@ gboolean DestroyLater(gpointer widget) {
 }  // namespace
 
 CDisplay& CDisplay::Instance() {
-    // Never destroyed: the waker's thread may still wake a queue at exit.
+    // Never destroyed: other threads may still wake the display thread's wait
+    // at exit.
     static CDisplay* display = new CDisplay();
     return *display;
 }
@@ -1240,19 +1242,17 @@ void CDisplay::EndPaint(HWND handle) {
     }
 }
 
-bool CDisplay::Pump(CThreadQueue& queue) {
+bool CDisplay::Pump() {
     if (!OnDisplayThread()) {
         return false;
     }
-    if (!m_waker) {
-        std::weak_ptr<CThreadQueue> target = queue.shared_from_this();
-        m_waker = std::make_unique<CGLibWaker>([target] {
-            if (auto alive = target.lock()) {
-                alive->Wake();
-            }
-        });
+    if (m_wakeFd.load() < 0) {
+        m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_wakeFd.load() < 0) {
+            Loglane::ErrorLog(
+                "display: no wake-up descriptor (errno %d), the loop looks for GLib's work in turns", errno);
+        }
     }
-    m_waker->Disarm();
     GMainContext* main = g_main_context_default();
     const int64_t start = NowMs();
     bool more = false;
@@ -1264,14 +1264,65 @@ bool CDisplay::Pump(CThreadQueue& queue) {
             break;
         }
     }
+    m_glibFds.clear();
+    m_glibDue = std::chrono::steady_clock::time_point::max();
+    if (more) {
+        m_glibDue = std::chrono::steady_clock::now();
+        return dispatched;
+    }
     if (!g_main_context_acquire(main)) {
         return dispatched;  // another thread runs the context: it wakes itself
     }
     int timeoutMs = -1;
-    std::vector<pollfd> wait = QueryGLibWait(main, &timeoutMs);
+    m_glibFds = QueryGLibWait(main, &timeoutMs);
     g_main_context_release(main);
-    m_waker->Arm(wait, more ? 0 : timeoutMs);
+    if (timeoutMs >= 0) {
+        m_glibDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    }
     return dispatched;
+}
+
+bool CDisplay::WaitForGLib(std::chrono::nanoseconds limit) {
+    const int wakeFd = m_wakeFd.load();
+    if (wakeFd < 0) {
+        return false;
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    Clock::time_point until = m_glibDue;
+    if (limit.count() >= 0 && (until == Clock::time_point::max() || limit < until - now)) {
+        until = now + limit;
+    }
+    timespec bound{};
+    const timespec* timeout = nullptr;
+    if (until != Clock::time_point::max()) {
+        const int64_t ns =
+            std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count());
+        bound.tv_sec = static_cast<time_t>(ns / 1000000000);
+        bound.tv_nsec = static_cast<long>(ns % 1000000000);
+        timeout = &bound;
+    }
+    m_glibFds.push_back(pollfd{wakeFd, POLLIN, 0});
+    int rc;
+    do {
+        rc = ppoll(m_glibFds.data(), m_glibFds.size(), timeout, nullptr);
+    } while (rc < 0 && errno == EINTR);
+    if (m_glibFds.back().revents != 0) {
+        uint64_t count = 0;
+        ssize_t got = read(wakeFd, &count, sizeof(count));
+        (void)got;
+    }
+    m_glibFds.pop_back();
+    return true;
+}
+
+void CDisplay::WakeGLibWait() {
+    const int wakeFd = Instance().m_wakeFd.load();
+    if (wakeFd >= 0) {
+        uint64_t one = 1;
+        ssize_t written = write(wakeFd, &one, sizeof(one));
+        (void)written;
+    }
 }
 
 bool CDisplay::Snapshot(HWND handle, std::vector<uint8_t>* rgba, int* width, int* height, uint64_t* paints) {

@@ -7,7 +7,10 @@
 
 #include <windows.h>
 
+#include <poll.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,7 +20,6 @@ typedef struct _cairo cairo_t;
 
 namespace KesWin32 {
 
-class CGLibWaker;
 class CThreadQueue;
 
 // The window manager moved or sized a top-level window: its Win32 rectangle
@@ -53,9 +55,19 @@ public:
 
     // Called by the message loop of every thread before it looks for a
     // message: on the display thread, dispatches GLib's pending work and
-    // arms the waker that wakes `queue` for the next. True when some work
+    // notes what GLib waits for next (see WaitForGLib). True when some work
     // was dispatched.
-    bool Pump(CThreadQueue& queue);
+    bool Pump();
+    // The display thread's sleep between two messages: waits until GLib has
+    // work (one of the descriptors noted at the last Pump is ready, or its
+    // next time-out comes), WakeGLibWait is called, or `limit` passes
+    // (negative: no limit). The thread itself is woken by the descriptor, as
+    // in a plain GLib loop: no other thread stands between. False at once
+    // when it cannot wait so (no wake-up descriptor could be made).
+    bool WaitForGLib(std::chrono::nanoseconds limit);
+    // Ends the display thread's WaitForGLib now, or its next one at once
+    // (after its first Pump). Any thread.
+    static void WakeGLibWait();
 
     // The X server reports the window's place (GTK's configure event): a
     // place the window manager chose is fed back to the Win32 rectangle.
@@ -117,8 +129,13 @@ private:
     bool m_failed = false;
     std::map<HWND, std::unique_ptr<Entry>> m_entries;
     std::map<HWND, Embedded> m_embedded;
-    std::unique_ptr<CGLibWaker> m_waker;
-    std::weak_ptr<CThreadQueue> m_wakeQueue;
+    // What GLib waits for next, noted at the last Pump: its descriptors and
+    // when its next time-out comes (steady clock; max: none).
+    std::vector<pollfd> m_glibFds;
+    std::chrono::steady_clock::time_point m_glibDue = std::chrono::steady_clock::time_point::max();
+    // An eventfd that WakeGLibWait writes and WaitForGLib waits on beside
+    // GLib's descriptors; made at the first Pump.
+    std::atomic<int> m_wakeFd{-1};
 };
 
 }  // namespace KesWin32

@@ -1,7 +1,7 @@
 // Waits, on a thread of its own, until the GLib main context has work (one of
 // its descriptors ready, or its next time-out) and then calls its wake
 // function, which wakes the thread whose message loop dispatches that work
-// (the display thread's queue, or the browser engine's UI thread). Nothing
+// (the browser engine's UI thread when no display thread does it). Nothing
 // polls: between two pieces of work the thread sleeps in poll().
 #pragma once
 

@@ -1,6 +1,6 @@
 // What a thread's GLib main context waits for next, as poll() entries: the
-// display's message loop and the browser engine's UI thread both hand it to
-// their CGLibWaker between two rounds of dispatching.
+// display thread waits on them itself between two messages; the browser
+// engine's UI thread without a display hands them to its CGLibWaker.
 #pragma once
 
 #include <glib.h>

@@ -20,6 +20,9 @@ namespace {
 // After a dispatch of GLib's work, messages that wait are taken for this
 // long before GLib's work runs again (real time: GLib's is real).
 constexpr int64_t kMessageShareMs = 8;
+// Without a descriptor to wake the display thread, GLib's work is looked for
+// this often while the thread waits.
+constexpr int64_t kGLibTurnMs = 10;
 
 struct QueueRegistry {
     std::mutex lock;
@@ -164,6 +167,7 @@ bool CThreadQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
     // wait again for the lock, twice the switches per message. The queue is
     // kept alive by the poster's reference.
     m_wake.notify_all();
+    _WakeGLibWait();
     return true;
 }
 
@@ -180,6 +184,7 @@ void CThreadQueue::_PostWakeOnce() {
     m_posted.push_back(MakeMsg(nullptr, WM_NULL, 0, 0));
     ++m_changes;
     m_wake.notify_all();
+    _WakeGLibWait();
 }
 
 void CThreadQueue::PostQuit(int exitCode) {
@@ -188,6 +193,7 @@ void CThreadQueue::PostQuit(int exitCode) {
     m_quitCode = exitCode;
     ++m_changes;
     m_wake.notify_all();
+    _WakeGLibWait();
 }
 
 bool CThreadQueue::SendFromOtherThread(const std::shared_ptr<CThreadQueue>& callerQueue, HWND window,
@@ -210,6 +216,7 @@ bool CThreadQueue::SendFromOtherThread(const std::shared_ptr<CThreadQueue>& call
         m_hasIncoming.store(true, std::memory_order_release);
         ++m_changes;
         m_wake.notify_all();
+        _WakeGLibWait();
     }
     const bool infinite = timeoutMs == INFINITE;
     const uint64_t deadline = KesClock::NowMs() + (infinite ? 0 : timeoutMs);
@@ -267,6 +274,7 @@ void CThreadQueue::Wake() {
     std::lock_guard<std::mutex> guard(m_lock);
     ++m_changes;
     m_wake.notify_all();
+    _WakeGLibWait();
 }
 
 void CThreadQueue::HandleIncomingSends() {
@@ -298,6 +306,7 @@ void CThreadQueue::_Complete(const std::shared_ptr<SentMessage>& sent, LRESULT r
     sent->done = true;
     ++sender.m_changes;
     sender.m_wake.notify_all();
+    sender._WakeGLibWait();
 }
 
 bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filterMax, bool remove,
@@ -313,9 +322,10 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
         CDisplay::OnDisplayThread() && m_pumpedAtMs >= 0 && SteadyNowMs() - m_pumpedAtMs < kMessageShareMs;
     for (;;) {
         // On the display thread the loop is also GLib's: its pending work
-        // (X events, paints, the browser's) runs here, and its waker wakes
-        // this queue for the next. A change from before the dispatch ends the
-        // wait below at once, so no wake falls between the two.
+        // (X events, paints, the browser's) runs here, and the wait below
+        // sleeps in GLib's own descriptors, so that its next work wakes this
+        // thread itself. A change from before the dispatch ends that wait at
+        // once, so no wake falls between the two.
         const bool pumps = CDisplay::OnDisplayThread() && !messagesFirst;
         uint64_t beforePump = 0;
         if (pumps) {
@@ -323,7 +333,7 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
                 std::lock_guard<std::mutex> guard(m_lock);
                 beforePump = m_changes;
             }
-            const bool dispatched = CDisplay::Instance().Pump(*this);
+            const bool dispatched = CDisplay::Instance().Pump();
             m_pumpedAtMs = SteadyNowMs();
             if (dispatched) {
                 // Work of GLib ran inside this wait (a page loaded, a paint):
@@ -391,11 +401,48 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
                 continue;
             }
         }
-        if (wakeAt == std::numeric_limits<uint64_t>::max()) {
+        if (pumps) {
+            _WaitWithGLib(lock, seen, wakeAt, now);
+        } else if (wakeAt == std::numeric_limits<uint64_t>::max()) {
             m_wake.wait(lock, changed);
         } else {
             m_wake.wait_for(lock, KesClock::ToReal(wakeAt > now ? wakeAt - now : 1), changed);
         }
+    }
+}
+
+void CThreadQueue::_WaitWithGLib(std::unique_lock<std::mutex>& lock, uint64_t seen, uint64_t wakeAt,
+                                 uint64_t now) {
+    if (m_changes != seen) {
+        return;
+    }
+    // Set under the lock that every change takes: a change after this look
+    // sees the flag and wakes the wait.
+    m_glibWaiting.store(true);
+    lock.unlock();
+    const auto limit = wakeAt == std::numeric_limits<uint64_t>::max()
+                           ? std::chrono::nanoseconds(-1)
+                           : std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 KesClock::ToReal(wakeAt > now ? wakeAt - now : 1));
+    const bool waited = CDisplay::Instance().WaitForGLib(limit);
+    lock.lock();
+    m_glibWaiting.store(false);
+    if (!waited) {
+        // GLib's descriptors cannot be waited on here: its work is looked
+        // for in short turns, and a change ends a turn at once.
+        std::chrono::nanoseconds turn = std::chrono::milliseconds(kGLibTurnMs);
+        if (limit.count() >= 0) {
+            turn = std::min(turn, limit);
+        }
+        m_wake.wait_for(lock, turn, [&] { return m_changes != seen; });
+    }
+}
+
+void CThreadQueue::_WakeGLibWait() {
+    // Read once the change is made (under its lock or after it): a waiter
+    // that has not set the flag yet sees the change itself.
+    if (m_glibWaiting.load()) {
+        CDisplay::WakeGLibWait();
     }
 }
 
@@ -482,6 +529,7 @@ void CThreadQueue::SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC pro
     }
     ++m_changes;
     m_wake.notify_all();
+    _WakeGLibWait();
 }
 
 bool CThreadQueue::KillTimer(HWND window, UINT_PTR id) {

@@ -92,6 +92,13 @@ private:
     bool _TakeLocked(MSG* msg, HWND filterWindow, UINT filterMin, UINT filterMax, bool remove, uint64_t now,
                      std::vector<MSG>* discarded);
     uint64_t _NextTimerDueLocked() const;
+    // The display thread's wait: sleeps in GLib's descriptors (and the
+    // display's wake-up) until a change past `seen`, GLib's work or `wakeAt`
+    // (clock ms; max: none). Called and returns with `lock` held.
+    void _WaitWithGLib(std::unique_lock<std::mutex>& lock, uint64_t seen, uint64_t wakeAt, uint64_t now);
+    // Called after each change a waiter may care about: ends the owner's
+    // wait in GLib's descriptors, if it is in one.
+    void _WakeGLibWait();
     // Notes that the owner took a posted message now.
     void _NoteTaken();
     // Waits a little, spinning, for a change past `seen` when messages have
@@ -116,6 +123,8 @@ private:
     bool m_quit = false;
     int m_quitCode = 0;
     bool m_ended = false;
+    // The owner sleeps in _WaitWithGLib (set and cleared under m_lock).
+    std::atomic<bool> m_glibWaiting{false};
     // When GLib's work last ran here (steady ms; -1: never); display thread only.
     int64_t m_pumpedAtMs = -1;
 };

@@ -213,7 +213,7 @@ void CefDoMessageLoopWork() {
     }
     if (KesLoopDispatchesGLib()) {
         // The message loop of this thread dispatches GLib itself (windows on
-        // the display) and its own waker wakes it: no second waker.
+        // the display) and sleeps in GLib's descriptors: no waker.
         return;
     }
     int timeoutMs = -1;
