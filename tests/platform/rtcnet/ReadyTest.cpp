@@ -73,6 +73,22 @@ ClientConfig Config(const std::string& uid, bool loginMarker) {
     return config;
 }
 
+// Connections of accounts 1 and 2, each subscribed to the messages sent to
+// peers of the application.
+struct CPeerPair {
+    explicit CPeerPair(bool loginMarker)
+        : one(Config("1", loginMarker), &oneLines), two(Config("2", loginMarker), &twoLines) {}
+    bool Connect() {
+        one.Subscribe(Filter());
+        two.Subscribe(Filter());
+        return one.Open() && two.Open() && one.WaitConnected(10000) && two.WaitConnected(10000);
+    }
+    CLines oneLines;
+    CLines twoLines;
+    CClient one;
+    CClient two;
+};
+
 }  // namespace
 
 TEST_F(ReadyTest, ATextSentTheMomentTheReceiverIsReportedConnectedArrives) {
@@ -96,23 +112,15 @@ TEST_F(ReadyTest, ATextSentTheMomentTheReceiverIsReportedConnectedArrives) {
 
 TEST_F(ReadyTest, TwoPeersConnectingAndSendingAtOnceExchangeEveryText) {
     for (int round = 0; round < kRounds; ++round) {
-        CLines oneLines;
-        CLines twoLines;
-        CClient one(Config("1", true), &oneLines);
-        CClient two(Config("2", true), &twoLines);
-        one.Subscribe(Filter());
-        two.Subscribe(Filter());
-        ASSERT_TRUE(one.Open());
-        ASSERT_TRUE(two.Open());
-        ASSERT_TRUE(one.WaitConnected(10000));
-        ASSERT_TRUE(two.WaitConnected(10000));
+        CPeerPair pair(true);
+        ASSERT_TRUE(pair.Connect());
         std::string text = "round " + std::to_string(round);
-        EXPECT_EQ(one.Publish(PeerMessageTopic("1", "2"), "from one " + text, false), 0);
-        EXPECT_EQ(two.Publish(PeerMessageTopic("2", "1"), "from two " + text, false), 0);
-        ASSERT_TRUE(twoLines.WaitFor("message from one " + text, 1, 10)) << text;
-        ASSERT_TRUE(oneLines.WaitFor("message from two " + text, 1, 10)) << text;
-        one.Close();
-        two.Close();
+        EXPECT_EQ(pair.one.Publish(PeerMessageTopic("1", "2"), "from one " + text, false), 0);
+        EXPECT_EQ(pair.two.Publish(PeerMessageTopic("2", "1"), "from two " + text, false), 0);
+        ASSERT_TRUE(pair.twoLines.WaitFor("message from one " + text, 1, 10)) << text;
+        ASSERT_TRUE(pair.oneLines.WaitFor("message from two " + text, 1, 10)) << text;
+        pair.one.Close();
+        pair.two.Close();
     }
 }
 
@@ -162,35 +170,27 @@ TEST_F(ReadyTest, AfterAFullRoundOfFrameIdsATextStillGetsItsOwnAnswer) {
 // broker's copy came), and never for a publish it refused. Frames are not
 // messages: a connection that wants its own gets them from the broker.
 TEST_F(ReadyTest, AConnectionsOwnMessageComesBackOnceBeforeItsAnswerAndNeverWhenRefused) {
-    CLines oneLines;
-    CLines twoLines;
-    CClient one(Config("1", false), &oneLines);
-    CClient two(Config("2", false), &twoLines);
-    one.Subscribe(Filter());
-    two.Subscribe(Filter());
-    ASSERT_TRUE(one.Open());
-    ASSERT_TRUE(two.Open());
-    ASSERT_TRUE(one.WaitConnected(10000));
-    ASSERT_TRUE(two.WaitConnected(10000));
+    CPeerPair pair(false);
+    ASSERT_TRUE(pair.Connect());
     // To the other, to itself, to the other again.
     for (const char* to : {"2", "1", "2"}) {
         std::string text =
-            std::string("own to ") + to + " " + std::to_string(oneLines.CountPrefix("message"));
-        EXPECT_EQ(one.Publish(PeerMessageTopic("1", to), text, false), 0) << text;
-        EXPECT_EQ(oneLines.Count("message " + text), 1) << text;
-        ASSERT_TRUE(twoLines.WaitFor("message " + text, 1, 10)) << text;
+            std::string("own to ") + to + " " + std::to_string(pair.oneLines.CountPrefix("message"));
+        EXPECT_EQ(pair.one.Publish(PeerMessageTopic("1", to), text, false), 0) << text;
+        EXPECT_EQ(pair.oneLines.Count("message " + text), 1) << text;
+        ASSERT_TRUE(pair.twoLines.WaitFor("message " + text, 1, 10)) << text;
     }
-    EXPECT_EQ(one.Publish(PeerMessageTopic("2", "2"), "forged", false), 135);
+    EXPECT_EQ(pair.one.Publish(PeerMessageTopic("2", "2"), "forged", false), 135);
     const std::string frameTopic = RoomTopic(AccountOf("1"), "frames", 'v', AccountOf("1").UserName(), "cam");
-    one.Subscribe(frameTopic);
+    pair.one.Subscribe(frameTopic);
     // Answered after the broker took the subscription sent before it.
-    EXPECT_EQ(one.Publish(PeerMessageTopic("1", "2"), "after", false), 0);
-    ASSERT_TRUE(one.PublishFrame(frameTopic, "frame", 5));
-    EXPECT_TRUE(oneLines.WaitFor("message frame", 1, 10));
-    ASSERT_TRUE(twoLines.WaitFor("message after", 1, 10));
-    EXPECT_EQ(oneLines.Count("message after"), 1);
-    EXPECT_FALSE(oneLines.Has("message forged"));
-    EXPECT_FALSE(twoLines.Has("message forged"));
-    one.Close();
-    two.Close();
+    EXPECT_EQ(pair.one.Publish(PeerMessageTopic("1", "2"), "after", false), 0);
+    ASSERT_TRUE(pair.one.PublishFrame(frameTopic, "frame", 5));
+    EXPECT_TRUE(pair.oneLines.WaitFor("message frame", 1, 10));
+    ASSERT_TRUE(pair.twoLines.WaitFor("message after", 1, 10));
+    EXPECT_EQ(pair.oneLines.Count("message after"), 1);
+    EXPECT_FALSE(pair.oneLines.Has("message forged"));
+    EXPECT_FALSE(pair.twoLines.Has("message forged"));
+    pair.one.Close();
+    pair.two.Close();
 }

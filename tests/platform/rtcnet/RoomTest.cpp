@@ -40,6 +40,11 @@ struct Participant {
     CRoom room;
 };
 
+// A joins, then B; true once B's snapshot is complete and A has seen B.
+bool JoinBoth(Participant& a, Participant& b) {
+    return a.room.Join("a") && b.room.Join("b") && b.log.WaitFor("room joined") && a.log.WaitFor("joined 2");
+}
+
 }  // namespace
 
 TEST_F(RoomTest, AWrongTokenOrUnknownAccountIsRefused) {
@@ -84,10 +89,7 @@ TEST_F(RoomTest, PresenceShowsMembersAlreadyInAndArrivingAttributesAndQuit) {
 
 TEST_F(RoomTest, MessagesCarryTheSenderOwnEchoIncluded) {
     Participant a("1", "chat"), b("2", "chat");
-    ASSERT_TRUE(a.room.Join("a"));
-    ASSERT_TRUE(b.room.Join("b"));
-    ASSERT_TRUE(a.log.WaitFor("room joined"));
-    ASSERT_TRUE(b.log.WaitFor("room joined"));
+    ASSERT_TRUE(JoinBoth(a, b));
     EXPECT_EQ(a.room.SendMessage("hello / + #"), 0);
     EXPECT_TRUE(b.log.WaitFor("message 1 hello / + #"));
     EXPECT_TRUE(a.log.WaitFor("message 1 hello / + #"));
@@ -99,10 +101,7 @@ TEST_F(RoomTest, MessagesCarryTheSenderOwnEchoIncluded) {
 // handed over after it.
 TEST_F(RoomTest, ARecordTakenBeforeAnotherChangeNeverLeavesAfterIt) {
     Participant a("1", "records"), b("2", "records");
-    ASSERT_TRUE(a.room.Join("a"));
-    ASSERT_TRUE(b.room.Join("b"));
-    ASSERT_TRUE(a.log.WaitFor("room joined"));
-    ASSERT_TRUE(b.log.WaitFor("joined 1"));
+    ASSERT_TRUE(JoinBoth(a, b));
     // Between taking its record (x only) and handing it over, the first
     // change lets another thread change y, and gives it half a second to
     // publish: without the publishing turn it does, and the stale record
@@ -139,10 +138,7 @@ TEST_F(RoomTest, ARecordTakenBeforeAnotherChangeNeverLeavesAfterIt) {
 
 TEST_F(RoomTest, APublishUnderAnotherAccountIsRefusedAndNeverReachesTheRoom) {
     Participant a("1", "forgery"), b("2", "forgery");
-    ASSERT_TRUE(a.room.Join("a"));
-    ASSERT_TRUE(b.room.Join("b"));
-    ASSERT_TRUE(b.log.WaitFor("room joined"));
-    ASSERT_TRUE(a.log.WaitFor("joined 2"));
+    ASSERT_TRUE(JoinBoth(a, b));
 
     CClient& forger = a.room.Client();
     EXPECT_EQ(
@@ -177,10 +173,7 @@ TEST_F(RoomTest, APublishUnderAnotherAccountIsRefusedAndNeverReachesTheRoom) {
 TEST_F(RoomTest, ACutDropsTheMemberForEveryoneAndItComesBackAfterTheHold) {
     KesClock::SetScaleForTesting(10);
     Participant a("1", "cut"), b("2", "cut");
-    ASSERT_TRUE(a.room.Join("a"));
-    ASSERT_TRUE(b.room.Join("b"));
-    ASSERT_TRUE(a.log.WaitFor("joined 2"));
-    ASSERT_TRUE(b.log.WaitFor("room joined"));
+    ASSERT_TRUE(JoinBoth(a, b));
 
     uint64_t cutAt = KesClock::NowMs();
     ASSERT_TRUE(s_broker->Cut(AccountOf("2").UserName(), 3000));
@@ -194,10 +187,7 @@ TEST_F(RoomTest, ACutDropsTheMemberForEveryoneAndItComesBackAfterTheHold) {
 
 TEST_F(RoomTest, ABrokerRestartDropsEveryoneAndTheyComeBack) {
     Participant a("1", "restart"), b("2", "restart");
-    ASSERT_TRUE(a.room.Join("a"));
-    ASSERT_TRUE(b.room.Join("b"));
-    ASSERT_TRUE(a.log.WaitFor("joined 2"));
-    ASSERT_TRUE(b.log.WaitFor("room joined"));
+    ASSERT_TRUE(JoinBoth(a, b));
     ASSERT_TRUE(s_broker->Restart());
     EXPECT_TRUE(a.log.WaitFor("interrupted"));
     EXPECT_TRUE(a.log.WaitFor("room again"));
@@ -235,10 +225,7 @@ TEST_F(RoomTest, ARetainedMessageIsNotHandledByALateJoiner) {
 // arrives.
 TEST_F(RoomTest, OversizedTextsAreRefusedWithOneShortLineAndTheNextArrives) {
     Participant a("1", "sizes"), b("2", "sizes");
-    ASSERT_TRUE(a.room.Join("a"));
-    ASSERT_TRUE(b.room.Join("b"));
-    ASSERT_TRUE(b.log.WaitFor("room joined"));
-    ASSERT_TRUE(a.log.WaitFor("joined 2"));
+    ASSERT_TRUE(JoinBoth(a, b));
     Loglane::CCaptureSink logged;
 
     EXPECT_EQ(a.room.SendMessage(std::string(kMaxTextBytes + 1, 'x')), kReasonTooLarge);
