@@ -89,17 +89,21 @@ bool RangeMatches(UINT message, UINT filterMin, UINT filterMax) {
 // A thread whose last few messages came less than kStreamGapNs apart is fed
 // a stream: when it runs out it spins for the next one instead of sleeping,
 // for twice the longest of those gaps (counted from its last message), at
-// least kMinSpinNs and at most kSpinNs of real time. A sleeping thread wakes slowly (tens of
-// microseconds on a virtual machine, more on a busy one), which a stream of
-// classroom texts or media events would pay on every message; a thread that
-// takes messages now and then (timers, input, an idle lesson) never spins.
+// least kMinSpinNs and at most kSpinNs of real time. A sleeping thread wakes
+// slowly on an idle machine (tens of microseconds on a virtual one), which a
+// stream of classroom texts or media events would pay on every message; a
+// thread that takes messages now and then (timers, input, an idle lesson)
+// never spins.
 constexpr uint64_t kStreamGapNs = 1000000;
 constexpr uint64_t kSpinNs = 1000000;
 constexpr uint64_t kMinSpinNs = 10000;
-// While it spins the thread gives its processor away now and then, so that
-// a thread waiting for that processor (maybe the one bringing the message)
-// is not held up.
-constexpr uint64_t kSpinYieldNs = 20000;
+// On a busy machine a spinning thread is preempted, and then it waits for
+// a processor behind the others, where a sleeping one woken by the message
+// would have been run at once. A spin that finds itself preempted (its clock
+// jumped by kPreemptedNs between two looks) stops, and for kSpinBackOffNs
+// the thread spins no longer than kMinSpinNs.
+constexpr uint64_t kPreemptedNs = 100000;
+constexpr uint64_t kSpinBackOffNs = 1000000000;
 
 uint64_t SteadyNs() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -445,28 +449,30 @@ uint64_t CThreadQueue::_StreamSpinEndNs() const {
         }
         longest = std::max(longest, gap);
     }
-    return m_lastTakenNs + std::min(kSpinNs, std::max(kMinSpinNs, 2 * longest));
+    uint64_t spin = std::min(kSpinNs, std::max(kMinSpinNs, 2 * longest));
+    if (m_lastTakenNs < m_spinBackOffUntilNs) {
+        spin = std::min(spin, kMinSpinNs);
+    }
+    return m_lastTakenNs + spin;
 }
 
-bool CThreadQueue::_SpinForChange(uint64_t seen) const {
+bool CThreadQueue::_SpinForChange(uint64_t seen) {
     const uint64_t end = _StreamSpinEndNs();
     uint64_t now = SteadyNs();
     if (now >= end) {
         return false;
     }
-    uint64_t yieldAt = now + kSpinYieldNs;
     for (unsigned round = 1;; ++round) {
-        if (m_changes.load(std::memory_order_acquire) != seen) {
-            return true;
-        }
-        if (round % 64 == 0) {
+        const bool came = m_changes.load(std::memory_order_acquire) != seen;
+        if (came || round % 64 == 0) {
+            uint64_t before = now;
             now = SteadyNs();
-            if (now >= end) {
-                return false;
+            if (now - before >= kPreemptedNs) {
+                m_spinBackOffUntilNs = now + kSpinBackOffNs;
+                return came;
             }
-            if (now >= yieldAt) {
-                std::this_thread::yield();
-                yieldAt = now + kSpinYieldNs;
+            if (came || now >= end) {
+                return came;
             }
         }
         SpinPause();

@@ -99,7 +99,7 @@ private:
     uint64_t _StreamSpinEndNs() const;
     // Waits a little, spinning, for a change past `seen` when messages have
     // been coming in a stream; true when one came.
-    bool _SpinForChange(uint64_t seen) const;
+    bool _SpinForChange(uint64_t seen);
     void _End();
 
     const DWORD m_threadId;
@@ -114,6 +114,9 @@ private:
     static constexpr size_t kGapHistory = 3;
     uint64_t m_lastTakenNs = 0;
     uint64_t m_gapsNs[kGapHistory] = {UINT64_MAX, UINT64_MAX, UINT64_MAX};
+    // The owner's: until when (steady ns) it spins only briefly, since a
+    // spin of its found the machine busy.
+    uint64_t m_spinBackOffUntilNs = 0;
     std::deque<MSG> m_posted;
     // The owner thread's own, read and changed only there: posted messages
     // it has moved out of m_posted in one go, older than any still there.
