@@ -350,8 +350,9 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
         }
         HandleIncomingSends();
         if (remove && filterWindow == nullptr && filterMin == 0 && filterMax == 0 && !m_ready.empty()) {
-            // Messages moved out of the shared queue before: taken without
-            // its lock, as they come before anything that filter finds.
+            // Messages already moved out of the shared queue come before
+            // any still in it: without a filter the first of them is the
+            // next message, taken without the lock.
             *msg = m_ready.front();
             m_ready.pop_front();
             if (msg->hwnd != nullptr && !CWindowTable::Instance().Get(msg->hwnd)) {
