@@ -355,7 +355,7 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
             // next message, taken without the lock.
             *msg = m_ready.front();
             m_ready.pop_front();
-            if (msg->hwnd != nullptr && !CWindowTable::Instance().Get(msg->hwnd)) {
+            if (!_WindowStillListed(msg->hwnd)) {
                 DiscardMessage(*msg);  // posted before its window went away
                 continue;
             }
@@ -386,7 +386,7 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
         }
         if (found) {
             lock.unlock();
-            if (remove && msg->hwnd != nullptr && !CWindowTable::Instance().Get(msg->hwnd)) {
+            if (remove && !_WindowStillListed(msg->hwnd)) {
                 // Posted before its window went away: never delivered.
                 DiscardMessage(*msg);
                 continue;
@@ -431,6 +431,18 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
             m_wake.wait_for(lock, KesClock::ToReal(wakeAt > now ? wakeAt - now : 1), changed);
         }
     }
+}
+
+bool CThreadQueue::_WindowStillListed(HWND window) {
+    if (window == nullptr || (window == m_listedWindow && m_windowsGone == m_windowsGoneAtCheck)) {
+        return true;
+    }
+    if (!CWindowTable::Instance().Get(window)) {
+        return false;
+    }
+    m_listedWindow = window;
+    m_windowsGoneAtCheck = m_windowsGone;
+    return true;
 }
 
 void CThreadQueue::_NoteTaken() {
@@ -577,6 +589,7 @@ bool CThreadQueue::HasThreadTimer(UINT_PTR id) {
 }
 
 void CThreadQueue::ForgetWindow(HWND window) {
+    ++m_windowsGone;
     std::vector<MSG> discarded;
     {
         std::lock_guard<std::mutex> guard(m_lock);

@@ -92,6 +92,9 @@ private:
     bool _TakeLocked(MSG* msg, HWND filterWindow, UINT filterMin, UINT filterMax, bool remove, uint64_t now,
                      std::vector<MSG>* discarded);
     uint64_t _NextTimerDueLocked() const;
+    // Whether a message's window (none counts) is still in the table, for
+    // a message the owner has taken out.
+    bool _WindowStillListed(HWND window);
     // Notes that the owner took a posted message now.
     void _NoteTaken();
     // Until when (steady ns) the owner spins for its next message: 0 unless
@@ -121,6 +124,12 @@ private:
     // The owner thread's own, read and changed only there: posted messages
     // it has moved out of m_posted in one go, older than any still there.
     std::deque<MSG> m_ready;
+    // The owner's: its windows go only on its own thread (ForgetWindow
+    // counts them), so the last window found listed stays so while the
+    // count stands, which spares a look-up in the shared table per message.
+    uint64_t m_windowsGone = 0;
+    uint64_t m_windowsGoneAtCheck = 0;
+    HWND m_listedWindow = nullptr;
     std::deque<std::shared_ptr<SentMessage>> m_incoming;
     std::atomic<bool> m_hasIncoming{false};  // m_incoming is not empty (set under m_lock)
     std::vector<TimerEntry> m_timers;
