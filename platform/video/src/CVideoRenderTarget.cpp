@@ -336,6 +336,10 @@ void CVideoRenderTarget::Deliver(const void* window, const VideoFrameRef& frame)
         LogCounts(*target, showing);
         if (showing) {
             pixels.swap(target->pending);
+        } else {
+            // A frame still waiting for the display is not drawn once the
+            // window has said it stops drawing.
+            target->hasPending = false;
         }
     }
     if (!showing) {
