@@ -89,11 +89,24 @@ bool RangeMatches(UINT message, UINT filterMin, UINT filterMax) {
     return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
 }
 
-// A thread whose messages come less than this apart spins for the next one
-// before it sleeps, at most kSpinNs of real time: a wake through the kernel
-// costs more than that on a busy machine, and the spin stops with the stream.
-constexpr uint64_t kStreamGapNs = 10000;
-constexpr uint64_t kSpinNs = 10000;
+// A thread whose last few messages came less than kStreamGapNs apart is fed
+// a stream: when it runs out it spins for the next one instead of sleeping,
+// for twice the longest of those gaps (counted from its last message), at
+// least kMinSpinNs and at most kSpinNs of real time. A sleeping thread wakes
+// slowly on an idle machine (tens of microseconds on a virtual one), which a
+// stream of classroom texts or media events would pay on every message; a
+// thread that takes messages now and then (timers, input, an idle lesson)
+// never spins.
+constexpr uint64_t kStreamGapNs = 1000000;
+constexpr uint64_t kSpinNs = 1000000;
+constexpr uint64_t kMinSpinNs = 10000;
+// On a busy machine a spinning thread is preempted, and then it waits for
+// a processor behind the others, where a sleeping one woken by the message
+// would have been run at once. A spin that finds itself preempted (its clock
+// jumped by kPreemptedNs between two looks) stops, and for kSpinBackOffNs
+// the thread spins no longer than kMinSpinNs.
+constexpr uint64_t kPreemptedNs = 100000;
+constexpr uint64_t kSpinBackOffNs = 1000000000;
 
 uint64_t SteadyNs() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -176,9 +189,11 @@ void CThreadQueue::_PostWakeOnce() {
     if (m_ended) {
         return;
     }
-    for (const MSG& queued : m_posted) {
-        if (queued.hwnd == nullptr && queued.message == WM_NULL) {
-            return;  // one is waiting already
+    for (const std::deque<MSG>* queue : {&m_ready, &m_posted}) {
+        for (const MSG& queued : *queue) {
+            if (queued.hwnd == nullptr && queued.message == WM_NULL) {
+                return;  // one is waiting already
+            }
         }
     }
     m_posted.push_back(MakeMsg(nullptr, WM_NULL, 0, 0));
@@ -312,7 +327,7 @@ void CThreadQueue::_Complete(const std::shared_ptr<SentMessage>& sent, LRESULT r
 bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filterMax, bool remove,
                         DWORD waitMs) {
     const bool infinite = waitMs == INFINITE;
-    const uint64_t deadline = KesClock::NowMs() + (infinite ? 0 : waitMs);
+    const uint64_t deadline = infinite ? 0 : KesClock::NowMs() + waitMs;
     // GLib's work and the posted messages share the display thread. While
     // GLib's work has just run, a message that waits is taken first: a
     // steady stream of paints (video tiles at 30 frames a second, each paint
@@ -344,6 +359,20 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
             }
         }
         HandleIncomingSends();
+        if (remove && filterWindow == nullptr && filterMin == 0 && filterMax == 0 && !m_ready.empty()) {
+            // Messages already moved out of the shared queue come before
+            // any still in it: without a filter the first of them is the
+            // next message, taken without the lock.
+            *msg = m_ready.front();
+            m_ready.pop_front();
+            if (!_WindowStillListed(msg->hwnd)) {
+                DiscardMessage(*msg);  // posted before its window went away
+                continue;
+            }
+            _NoteTaken();
+            RunMouseHooks(*msg, remove);
+            return true;
+        }
         std::vector<MSG> discarded;
         std::unique_lock<std::mutex> lock(m_lock);
         if (!m_incoming.empty()) {
@@ -367,6 +396,11 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
         }
         if (found) {
             lock.unlock();
+            if (remove && !_WindowStillListed(msg->hwnd)) {
+                // Posted before its window went away: never delivered.
+                DiscardMessage(*msg);
+                continue;
+            }
             if (remove) {
                 _NoteTaken();
             }
@@ -446,23 +480,60 @@ void CThreadQueue::_WakeGLibWait() {
     }
 }
 
+bool CThreadQueue::_WindowStillListed(HWND window) {
+    if (window == nullptr || (window == m_listedWindow && m_windowsGone == m_windowsGoneAtCheck)) {
+        return true;
+    }
+    if (!CWindowTable::Instance().Get(window)) {
+        return false;
+    }
+    m_listedWindow = window;
+    m_windowsGoneAtCheck = m_windowsGone;
+    return true;
+}
+
 void CThreadQueue::_NoteTaken() {
     uint64_t now = SteadyNs();
-    m_lastGapNs = now - m_lastTakenNs;
+    for (size_t i = kGapHistory - 1; i > 0; --i) {
+        m_gapsNs[i] = m_gapsNs[i - 1];
+    }
+    m_gapsNs[0] = m_lastTakenNs != 0 ? now - m_lastTakenNs : UINT64_MAX;
     m_lastTakenNs = now;
 }
 
-bool CThreadQueue::_SpinForChange(uint64_t seen) const {
-    if (m_lastGapNs > kStreamGapNs || SteadyNs() - m_lastTakenNs > kStreamGapNs) {
-        return false;  // no stream: sleep at once
-    }
-    const uint64_t end = SteadyNs() + kSpinNs;
-    for (unsigned round = 1;; ++round) {
-        if (m_changes.load(std::memory_order_acquire) != seen) {
-            return true;
+uint64_t CThreadQueue::_StreamSpinEndNs() const {
+    uint64_t longest = 0;
+    for (uint64_t gap : m_gapsNs) {
+        if (gap > kStreamGapNs) {
+            return 0;  // no stream: sleep at once
         }
-        if (round % 64 == 0 && SteadyNs() >= end) {
-            return false;
+        longest = std::max(longest, gap);
+    }
+    uint64_t spin = std::min(kSpinNs, std::max(kMinSpinNs, 2 * longest));
+    if (m_lastTakenNs < m_spinBackOffUntilNs) {
+        spin = std::min(spin, kMinSpinNs);
+    }
+    return m_lastTakenNs + spin;
+}
+
+bool CThreadQueue::_SpinForChange(uint64_t seen) {
+    const uint64_t end = _StreamSpinEndNs();
+    uint64_t now = SteadyNs();
+    if (now >= end) {
+        return false;
+    }
+    for (unsigned round = 1;; ++round) {
+        const bool came = m_changes.load(std::memory_order_acquire) != seen;
+        if (came || round % 64 == 0) {
+            uint64_t before = now;
+            now = SteadyNs();
+            if (now - before >= kPreemptedNs) {
+                m_spinBackOffUntilNs = now + kSpinBackOffNs;
+                return came;
+            }
+            if (came || now >= end) {
+                return came;
+            }
         }
         SpinPause();
     }
@@ -470,20 +541,35 @@ bool CThreadQueue::_SpinForChange(uint64_t seen) const {
 
 bool CThreadQueue::_TakeLocked(MSG* msg, HWND filterWindow, UINT filterMin, UINT filterMax, bool remove,
                                uint64_t now, std::vector<MSG>* discarded) {
-    for (auto it = m_posted.begin(); it != m_posted.end();) {
+    // The owner takes every posted message out of the shared queue at once
+    // (posters wait for its lock once for the lot, not once per message);
+    // those it has not taken yet stay first in line.
+    if (m_ready.empty()) {
+        m_ready.swap(m_posted);
+    } else {
+        m_ready.insert(m_ready.end(), m_posted.begin(), m_posted.end());
+        m_posted.clear();
+    }
+    for (auto it = m_ready.begin(); it != m_ready.end();) {
         if (!WindowMatches(it->hwnd, filterWindow) || !RangeMatches(it->message, filterMin, filterMax)) {
             ++it;
             continue;
         }
-        if (it->hwnd != nullptr && !CWindowTable::Instance().Get(it->hwnd)) {
+        // A message taken out is checked for its window by the caller,
+        // outside the lock that the posting threads wait for.
+        if (!remove && it->hwnd != nullptr && !CWindowTable::Instance().Get(it->hwnd)) {
             // Posted before its window went away: never delivered.
             discarded->push_back(*it);
-            it = m_posted.erase(it);
+            it = m_ready.erase(it);
             continue;
         }
         *msg = *it;
         if (remove) {
-            m_posted.erase(it);
+            if (it == m_ready.begin()) {
+                m_ready.pop_front();
+            } else {
+                m_ready.erase(it);
+            }
         }
         return true;
     }
@@ -551,18 +637,23 @@ bool CThreadQueue::HasThreadTimer(UINT_PTR id) {
 }
 
 void CThreadQueue::ForgetWindow(HWND window) {
+    ++m_windowsGone;
     std::vector<MSG> discarded;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
                                       [&](const TimerEntry& t) { return t.window == window; }),
                        m_timers.end());
-        for (auto it = m_posted.begin(); it != m_posted.end();) {
-            if (it->hwnd == window) {
-                discarded.push_back(*it);
-                it = m_posted.erase(it);
-            } else {
-                ++it;
+        // On the owner thread (only it destroys its windows): the messages
+        // it moved out of the shared queue are its own to look through.
+        for (std::deque<MSG>* queue : {&m_ready, &m_posted}) {
+            for (auto it = queue->begin(); it != queue->end();) {
+                if (it->hwnd == window) {
+                    discarded.push_back(*it);
+                    it = queue->erase(it);
+                } else {
+                    ++it;
+                }
             }
         }
     }
@@ -579,7 +670,10 @@ void CThreadQueue::_End() {
         m_ended = true;
         sends.swap(m_incoming);
         m_hasIncoming.store(false, std::memory_order_release);
-        posted.swap(m_posted);
+        // On the owner thread: the messages it moved out come first.
+        posted.swap(m_ready);
+        posted.insert(posted.end(), m_posted.begin(), m_posted.end());
+        m_posted.clear();
         m_timers.clear();
         ++m_changes;
     }

@@ -99,11 +99,17 @@ private:
     // Called after each change a waiter may care about: ends the owner's
     // wait in GLib's descriptors, if it is in one.
     void _WakeGLibWait();
+    // Whether a message's window (none counts) is still in the table, for
+    // a message the owner has taken out.
+    bool _WindowStillListed(HWND window);
     // Notes that the owner took a posted message now.
     void _NoteTaken();
+    // Until when (steady ns) the owner spins for its next message: 0 unless
+    // its recent messages came in a stream.
+    uint64_t _StreamSpinEndNs() const;
     // Waits a little, spinning, for a change past `seen` when messages have
     // been coming in a stream; true when one came.
-    bool _SpinForChange(uint64_t seen) const;
+    bool _SpinForChange(uint64_t seen);
     void _End();
 
     const DWORD m_threadId;
@@ -113,10 +119,24 @@ private:
     // without the lock while the owner spins for the next message.
     std::atomic<uint64_t> m_changes{0};
     // The owner thread's own: when it last took a posted message and the
-    // gap before that one, which tell whether messages come in a stream.
+    // gaps before the last few, newest first, which tell whether messages
+    // come in a stream.
+    static constexpr size_t kGapHistory = 3;
     uint64_t m_lastTakenNs = 0;
-    uint64_t m_lastGapNs = UINT64_MAX;
+    uint64_t m_gapsNs[kGapHistory] = {UINT64_MAX, UINT64_MAX, UINT64_MAX};
+    // The owner's: until when (steady ns) it spins only briefly, since a
+    // spin of its found the machine busy.
+    uint64_t m_spinBackOffUntilNs = 0;
     std::deque<MSG> m_posted;
+    // The owner thread's own, read and changed only there: posted messages
+    // it has moved out of m_posted in one go, older than any still there.
+    std::deque<MSG> m_ready;
+    // The owner's: its windows go only on its own thread (ForgetWindow
+    // counts them), so the last window found listed stays so while the
+    // count stands, which spares a look-up in the shared table per message.
+    uint64_t m_windowsGone = 0;
+    uint64_t m_windowsGoneAtCheck = 0;
+    HWND m_listedWindow = nullptr;
     std::deque<std::shared_ptr<SentMessage>> m_incoming;
     std::atomic<bool> m_hasIncoming{false};  // m_incoming is not empty (set under m_lock)
     std::vector<TimerEntry> m_timers;

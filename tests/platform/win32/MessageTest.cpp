@@ -144,6 +144,60 @@ TEST(Win32Messages, DestroyedWindowRefusesPostsAndItsQueuedRecordsAreDiscarded) 
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
+// A loop takes the queued messages out together; those it has not handled
+// yet still come first, in order, for a filter, a destroyed window and the
+// thread's end alike.
+TEST(Win32Messages, MessagesTakenOutTogetherKeepOrderFiltersAndDiscards) {
+    KesSetDiscardProc(WM_TEST_RECORD, WM_TEST_RECORD, RecordDiscard);
+    g_discarded.clear();
+    WindowHandler handler = [](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return std::nullopt; };
+    HWND a = CreateTestWindow(&handler, L"a");
+    HWND b = CreateTestWindow(&handler, L"b");
+    ASSERT_TRUE(PostMessageW(a, WM_TEST_RECORD, 0, reinterpret_cast<LPARAM>(new Record{0, 0})));
+    ASSERT_TRUE(PostMessageW(b, WM_TEST_PING, 1, 0));
+    ASSERT_TRUE(PostMessageW(a, WM_TEST_RECORD, 0, reinterpret_cast<LPARAM>(new Record{0, 1})));
+    ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_TEST_PING, 2, 0));
+
+    MSG msg;
+    ASSERT_GT(GetMessageW(&msg, nullptr, 0, 0), 0);
+    ASSERT_EQ(a, msg.hwnd);
+    ASSERT_EQ(static_cast<UINT>(WM_TEST_RECORD), msg.message);
+    delete reinterpret_cast<Record*>(msg.lParam);
+    std::thread poster([b] { PostMessageW(b, WM_TEST_PING, 3, 0); });
+    poster.join();
+
+    // A filter finds the older message first, then the one posted since.
+    ASSERT_TRUE(PeekMessageW(&msg, b, 0, 0, PM_REMOVE));
+    EXPECT_EQ(1u, msg.wParam);
+    ASSERT_TRUE(PeekMessageW(&msg, b, 0, 0, PM_REMOVE));
+    EXPECT_EQ(3u, msg.wParam);
+    // The destroyed window's record is freed at once, never delivered.
+    ASSERT_TRUE(DestroyWindow(a));
+    ASSERT_EQ(1u, g_discarded.size());
+    EXPECT_EQ(a, g_discarded[0].first);
+    EXPECT_EQ(KES_LOOP_MESSAGE, KesGetMessageTimeout(&msg, 0));
+    EXPECT_EQ(nullptr, msg.hwnd);
+    EXPECT_EQ(2u, msg.wParam);
+    EXPECT_EQ(KES_LOOP_IDLE, KesGetMessageTimeout(&msg, 0));
+    DestroyWindow(b);
+
+    // A thread that ends with messages taken out but not handled frees them.
+    g_discarded.clear();
+    std::thread ending([] {
+        WindowHandler own = [](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return std::nullopt; };
+        HWND window = CreateTestWindow(&own, L"ending");
+        for (int i = 0; i < 3; ++i) {
+            PostMessageW(window, WM_TEST_RECORD, 0, reinterpret_cast<LPARAM>(new Record{1, i}));
+        }
+        MSG first;
+        if (GetMessageW(&first, nullptr, 0, 0) > 0) {
+            delete reinterpret_cast<Record*>(first.lParam);
+        }
+    });
+    ending.join();
+    EXPECT_EQ(2u, g_discarded.size());
+}
+
 TEST(Win32Messages, WindowFactsAndFindWindow) {
     WindowHandler handler;
     HWND window = CreateTestWindow(&handler, L"KESTRIN_TEST_MAIN");
