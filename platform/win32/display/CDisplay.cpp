@@ -1246,7 +1246,9 @@ bool CDisplay::Pump() {
     if (!OnDisplayThread()) {
         return false;
     }
-    if (m_wakeFd.load() < 0) {
+    if (!m_wakeFdTried) {
+        // Once: without it the loop looks for GLib's work in turns.
+        m_wakeFdTried = true;
         m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (m_wakeFd.load() < 0) {
             Loglane::ErrorLog(

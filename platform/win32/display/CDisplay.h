@@ -136,6 +136,7 @@ private:
     // An eventfd that WakeGLibWait writes and WaitForGLib waits on beside
     // GLib's descriptors; made at the first Pump.
     std::atomic<int> m_wakeFd{-1};
+    bool m_wakeFdTried = false;  // display thread only
 };
 
 }  // namespace KesWin32

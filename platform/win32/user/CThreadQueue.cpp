@@ -179,8 +179,7 @@ bool CThreadQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
     // Woken after the lock is free: a thread woken under it would at once
     // wait again for the lock, twice the switches per message. The queue is
     // kept alive by the poster's reference.
-    m_wake.notify_all();
-    _WakeGLibWait();
+    _WakeOwner();
     return true;
 }
 
@@ -198,8 +197,7 @@ void CThreadQueue::_PostWakeOnce() {
     }
     m_posted.push_back(MakeMsg(nullptr, WM_NULL, 0, 0));
     ++m_changes;
-    m_wake.notify_all();
-    _WakeGLibWait();
+    _WakeOwner();
 }
 
 void CThreadQueue::PostQuit(int exitCode) {
@@ -207,8 +205,7 @@ void CThreadQueue::PostQuit(int exitCode) {
     m_quit = true;
     m_quitCode = exitCode;
     ++m_changes;
-    m_wake.notify_all();
-    _WakeGLibWait();
+    _WakeOwner();
 }
 
 bool CThreadQueue::SendFromOtherThread(const std::shared_ptr<CThreadQueue>& callerQueue, HWND window,
@@ -230,8 +227,7 @@ bool CThreadQueue::SendFromOtherThread(const std::shared_ptr<CThreadQueue>& call
         m_incoming.push_back(sent);
         m_hasIncoming.store(true, std::memory_order_release);
         ++m_changes;
-        m_wake.notify_all();
-        _WakeGLibWait();
+        _WakeOwner();
     }
     const bool infinite = timeoutMs == INFINITE;
     const uint64_t deadline = KesClock::NowMs() + (infinite ? 0 : timeoutMs);
@@ -288,8 +284,7 @@ bool CThreadQueue::WaitHandlingSends(const std::function<bool()>& done, DWORD ti
 void CThreadQueue::Wake() {
     std::lock_guard<std::mutex> guard(m_lock);
     ++m_changes;
-    m_wake.notify_all();
-    _WakeGLibWait();
+    _WakeOwner();
 }
 
 void CThreadQueue::HandleIncomingSends() {
@@ -320,8 +315,7 @@ void CThreadQueue::_Complete(const std::shared_ptr<SentMessage>& sent, LRESULT r
     sent->result = result;
     sent->done = true;
     ++sender.m_changes;
-    sender.m_wake.notify_all();
-    sender._WakeGLibWait();
+    sender._WakeOwner();
 }
 
 bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filterMax, bool remove,
@@ -472,7 +466,8 @@ void CThreadQueue::_WaitWithGLib(std::unique_lock<std::mutex>& lock, uint64_t se
     }
 }
 
-void CThreadQueue::_WakeGLibWait() {
+void CThreadQueue::_WakeOwner() {
+    m_wake.notify_all();
     // Read once the change is made (under its lock or after it): a waiter
     // that has not set the flag yet sees the change itself.
     if (m_glibWaiting.load()) {
@@ -614,8 +609,7 @@ void CThreadQueue::SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC pro
         m_timers.push_back(TimerEntry{window, id, interval, due, proc});
     }
     ++m_changes;
-    m_wake.notify_all();
-    _WakeGLibWait();
+    _WakeOwner();
 }
 
 bool CThreadQueue::KillTimer(HWND window, UINT_PTR id) {

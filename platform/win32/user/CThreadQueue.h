@@ -96,9 +96,9 @@ private:
     // display's wake-up) until a change past `seen`, GLib's work or `wakeAt`
     // (clock ms; max: none). Called and returns with `lock` held.
     void _WaitWithGLib(std::unique_lock<std::mutex>& lock, uint64_t seen, uint64_t wakeAt, uint64_t now);
-    // Called after each change a waiter may care about: ends the owner's
-    // wait in GLib's descriptors, if it is in one.
-    void _WakeGLibWait();
+    // Called after each change the owner may wait for: ends its wait,
+    // whether on the condition or in GLib's descriptors.
+    void _WakeOwner();
     // Whether a message's window (none counts) is still in the table, for
     // a message the owner has taken out.
     bool _WindowStillListed(HWND window);
