@@ -1,8 +1,10 @@
 #include "Loglane.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
+#include <pthread.h>
 #include <unistd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -121,6 +123,51 @@ std::string EscapeControls(const std::string& text) {
     return out;
 }
 
+bool HasControls(const std::string& text) {
+    for (size_t at = 0; at < text.size(); ++at) {
+        size_t length = 1;
+        if (IsControl(text, at, length)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Bumped in the child of a fork: its one thread is not the parent's.
+std::atomic<unsigned> g_forks{0};
+
+// The calling thread's system id, asked of the system once per thread (a
+// system call costs a microsecond on a virtual machine).
+long ThreadId() {
+    static const int registered = pthread_atfork(nullptr, nullptr, [] { ++g_forks; });
+    (void)registered;
+    thread_local unsigned forks = ~0u;
+    thread_local long tid = 0;
+    const unsigned now = g_forks.load(std::memory_order_relaxed);
+    if (forks != now) {
+        forks = now;
+        tid = static_cast<long>(syscall(SYS_gettid));
+    }
+    return tid;
+}
+
+// "YYYY-MM-DD HH:MM:SS.mmm" in local time; the date and time of the second
+// are worked out once per second and thread.
+void Stamp(char (&stamp)[96]) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    thread_local time_t second = -1;
+    thread_local char secondText[64];
+    if (now.tv_sec != second) {
+        struct tm local;
+        localtime_r(&now.tv_sec, &local);
+        snprintf(secondText, sizeof(secondText), "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        second = now.tv_sec;
+    }
+    snprintf(stamp, sizeof(stamp), "%s.%03ld", secondText, now.tv_nsec / 1000000);
+}
+
 void Write(Level level, const char* format, va_list args) {
     char stackBuffer[1024];
     va_list copy;
@@ -140,29 +187,29 @@ void Write(Level level, const char* format, va_list args) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.pop_back();
     }
-    text = EscapeControls(text);
+    if (HasControls(text)) {
+        text = EscapeControls(text);
+    }
 
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    struct tm local;
-    localtime_r(&now.tv_sec, &local);
-    char stamp[64];
-    snprintf(stamp, sizeof(stamp), "%04d-%02d-%02d %02d:%02d:%02d.%03ld", local.tm_year + 1900,
-             local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-             now.tv_nsec / 1000000);
-    long tid = static_cast<long>(syscall(SYS_gettid));
-    const char* levelText = level == Level::Error ? "ERROR" : "INFO ";
+    char stamp[96];
+    Stamp(stamp);
+    char head[160];
+    int headLength = snprintf(head, sizeof(head), "%s [%ld] %s ", stamp, ThreadId(),
+                              level == Level::Error ? "ERROR" : "INFO ");
+    std::string line;
+    line.reserve(static_cast<size_t>(headLength) + text.size() + 1);
+    line.append(head, static_cast<size_t>(headLength)).append(text).push_back('\n');
 
     LogState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     ConfigureLocked(s);
     OpenLocked(s);
     if (s.file != nullptr) {
-        fprintf(s.file, "%s [%ld] %s %s\n", stamp, tid, levelText, text.c_str());
+        fwrite(line.data(), 1, line.size(), s.file);
         fflush(s.file);
     }
     if (s.toStderr) {
-        fprintf(stderr, "%s [%ld] %s %s\n", stamp, tid, levelText, text.c_str());
+        fwrite(line.data(), 1, line.size(), stderr);
     }
     for (auto& entry : s.sinks) {
         entry.second(level, text);

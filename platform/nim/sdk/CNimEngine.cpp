@@ -279,8 +279,8 @@ void CNimEngine::_StartLogin(bool relogin) {
     config.client.userName = _Self().UserName();
     config.client.password = m_token;
     config.client.loginMarker = true;
-    // Every message scope of the application: teams are read from here.
-    config.filters.push_back("kes/" + _Self().ServiceLevel() + "/+/m/+");
+    // Every team of the application is read from here.
+    config.filters.push_back("kes/" + _Self().ServiceLevel() + "/+/" + KesRtcNet::kTeamMessageKind + "/+");
     config.attemptMs = kLoginWindowMs;
     config.giveUpMs = m_giveUpMs;
     m_session->Start(std::move(config));
@@ -359,7 +359,7 @@ void CNimEngine::_OnLoginEnded(bool refused, bool kicked, bool gaveUp) {
 }
 
 void CNimEngine::_OnMessage(const std::string& topic, const std::string& payload) {
-    // kes / n.<app> / r.team-<id> / m / <sender>; chat rooms come through
+    // kes / n.<app> / r.team-<id> / t / <sender>; chat rooms come through
     // their own connections.
     std::vector<std::string> levels = KesRtcNet::SplitTopic(topic);
     std::string prefix = std::string("r.") + kTeamPrefix;
@@ -448,8 +448,8 @@ void CNimEngine::SendTeamMessage(const std::string& message) {
         } else if (!userName.empty()) {
             Account self;
             Account::FromUserName(userName, self);
-            int reason =
-                session->Publish(KesRtcNet::RoomTopic(self, kTeamPrefix + team, 'm', userName), text);
+            int reason = session->Publish(
+                KesRtcNet::RoomTopic(self, kTeamPrefix + team, KesRtcNet::kTeamMessageKind, userName), text);
             code = reason >= 0 && reason < 128 ? kOk : (reason < 0 ? kTimeout : kForbidden);
         }
     }

@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "CStreamSpin.h"
+
 struct mosquitto;
 struct mosquitto_message;
 struct mqtt5__property;
@@ -124,6 +126,9 @@ private:
     int _PublishQos1(const std::string& topic, const std::string& payload, bool retain);
     static int _SubscribeOptions(const std::string& filter);
     void _Run();
+    // One turn of the library's loop (network thread): reads and writes
+    // what is ready, waiting for it at most 50 ms.
+    int _Loop();
     void _Shutdown();
     bool _Address(std::string& host, int& port) const;
     std::string _LoginMarker() const;
@@ -136,6 +141,11 @@ private:
     // closes the client.
     std::atomic<mosquitto*> m_mosq{nullptr};
     std::thread m_thread;
+    // Bumped by every message, answer and publish of this connection: the
+    // network thread's turns that saw one tell whether they come in a
+    // stream, for which the thread spins rather than sleeps.
+    std::atomic<uint64_t> m_traffic{0};
+    KesBase::CStreamSpin m_spin;  // the network thread's
 
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;

@@ -58,7 +58,12 @@ std::string PeerTopic(const Account& self, const std::string& peer, char kind, c
 std::string ControlTopic(const std::string& userName);
 // Splits a topic into its levels.
 std::vector<std::string> SplitTopic(const std::string& topic);
-// True for a filter whose kind level is "m" (room and peer messages).
+// The kind of a team's texts (the IM service's teams), in the team's room
+// scope: not "m", so that the login connection, which reads the texts of
+// every team of the application, is not sent every chat room's texts too.
+constexpr char kTeamMessageKind = 't';
+// True for a filter whose kind level is "m" (room and peer messages) or a
+// team's.
 bool IsMessageFilter(const std::string& filter);
 
 // The broker's address from KES_RTCNET_ADDRESS ("127.0.0.1:port"), read at

@@ -89,25 +89,6 @@ bool RangeMatches(UINT message, UINT filterMin, UINT filterMax) {
     return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
 }
 
-// A thread whose last few messages came less than kStreamGapNs apart is fed
-// a stream: when it runs out it spins for the next one instead of sleeping,
-// for twice the longest of those gaps (counted from its last message), at
-// least kMinSpinNs and at most kSpinNs of real time. A sleeping thread wakes
-// slowly on an idle machine (tens of microseconds on a virtual one), which a
-// stream of classroom texts or media events would pay on every message; a
-// thread that takes messages now and then (timers, input, an idle lesson)
-// never spins.
-constexpr uint64_t kStreamGapNs = 1000000;
-constexpr uint64_t kSpinNs = 1000000;
-constexpr uint64_t kMinSpinNs = 10000;
-// On a busy machine a spinning thread is preempted, and then it waits for
-// a processor behind the others, where a sleeping one woken by the message
-// would have been run at once. A spin that finds itself preempted (its clock
-// jumped by kPreemptedNs between two looks) stops, and for kSpinBackOffNs
-// the thread spins no longer than kMinSpinNs.
-constexpr uint64_t kPreemptedNs = 100000;
-constexpr uint64_t kSpinBackOffNs = 1000000000;
-
 uint64_t SteadyNs() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
@@ -116,14 +97,6 @@ uint64_t SteadyNs() {
 
 int64_t SteadyNowMs() {
     return static_cast<int64_t>(SteadyNs() / 1000000);
-}
-
-void SpinPause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
 }
 
 MSG MakeMsg(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -363,7 +336,7 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
                 DiscardMessage(*msg);  // posted before its window went away
                 continue;
             }
-            _NoteTaken();
+            m_spin.NoteTaken();
             RunMouseHooks(*msg, remove);
             return true;
         }
@@ -381,7 +354,7 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
             }
             if (found) {
                 if (remove) {
-                    _NoteTaken();
+                    m_spin.NoteTaken();
                 }
                 RunMouseHooks(*msg, remove);
                 return true;
@@ -396,7 +369,7 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
                 continue;
             }
             if (remove) {
-                _NoteTaken();
+                m_spin.NoteTaken();
             }
             RunMouseHooks(*msg, remove);
             return true;
@@ -423,7 +396,7 @@ bool CThreadQueue::Take(MSG* msg, HWND filterWindow, UINT filterMin, UINT filter
             // Messages coming in a stream: the next one is likely within a
             // few microseconds, sooner than a sleeping thread wakes.
             lock.unlock();
-            bool came = _SpinForChange(seen);
+            bool came = m_spin.Spin([&] { return m_changes.load(std::memory_order_acquire) != seen; });
             lock.lock();
             if (came) {
                 continue;
@@ -485,53 +458,6 @@ bool CThreadQueue::_WindowStillListed(HWND window) {
     m_listedWindow = window;
     m_windowsGoneAtCheck = m_windowsGone;
     return true;
-}
-
-void CThreadQueue::_NoteTaken() {
-    uint64_t now = SteadyNs();
-    for (size_t i = kGapHistory - 1; i > 0; --i) {
-        m_gapsNs[i] = m_gapsNs[i - 1];
-    }
-    m_gapsNs[0] = m_lastTakenNs != 0 ? now - m_lastTakenNs : UINT64_MAX;
-    m_lastTakenNs = now;
-}
-
-uint64_t CThreadQueue::_StreamSpinEndNs() const {
-    uint64_t longest = 0;
-    for (uint64_t gap : m_gapsNs) {
-        if (gap > kStreamGapNs) {
-            return 0;  // no stream: sleep at once
-        }
-        longest = std::max(longest, gap);
-    }
-    uint64_t spin = std::min(kSpinNs, std::max(kMinSpinNs, 2 * longest));
-    if (m_lastTakenNs < m_spinBackOffUntilNs) {
-        spin = std::min(spin, kMinSpinNs);
-    }
-    return m_lastTakenNs + spin;
-}
-
-bool CThreadQueue::_SpinForChange(uint64_t seen) {
-    const uint64_t end = _StreamSpinEndNs();
-    uint64_t now = SteadyNs();
-    if (now >= end) {
-        return false;
-    }
-    for (unsigned round = 1;; ++round) {
-        const bool came = m_changes.load(std::memory_order_acquire) != seen;
-        if (came || round % 64 == 0) {
-            uint64_t before = now;
-            now = SteadyNs();
-            if (now - before >= kPreemptedNs) {
-                m_spinBackOffUntilNs = now + kSpinBackOffNs;
-                return came;
-            }
-            if (came || now >= end) {
-                return came;
-            }
-        }
-        SpinPause();
-    }
 }
 
 bool CThreadQueue::_TakeLocked(MSG* msg, HWND filterWindow, UINT filterMin, UINT filterMax, bool remove,

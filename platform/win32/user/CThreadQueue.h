@@ -16,6 +16,8 @@
 #include <mutex>
 #include <vector>
 
+#include "CStreamSpin.h"
+
 namespace KesWin32 {
 
 class CWin32Window;
@@ -102,14 +104,6 @@ private:
     // Whether a message's window (none counts) is still in the table, for
     // a message the owner has taken out.
     bool _WindowStillListed(HWND window);
-    // Notes that the owner took a posted message now.
-    void _NoteTaken();
-    // Until when (steady ns) the owner spins for its next message: 0 unless
-    // its recent messages came in a stream.
-    uint64_t _StreamSpinEndNs() const;
-    // Waits a little, spinning, for a change past `seen` when messages have
-    // been coming in a stream; true when one came.
-    bool _SpinForChange(uint64_t seen);
     void _End();
 
     const DWORD m_threadId;
@@ -118,15 +112,9 @@ private:
     // Bumped (under m_lock) on every change a waiter may care about; read
     // without the lock while the owner spins for the next message.
     std::atomic<uint64_t> m_changes{0};
-    // The owner thread's own: when it last took a posted message and the
-    // gaps before the last few, newest first, which tell whether messages
-    // come in a stream.
-    static constexpr size_t kGapHistory = 3;
-    uint64_t m_lastTakenNs = 0;
-    uint64_t m_gapsNs[kGapHistory] = {UINT64_MAX, UINT64_MAX, UINT64_MAX};
-    // The owner's: until when (steady ns) it spins only briefly, since a
-    // spin of its found the machine busy.
-    uint64_t m_spinBackOffUntilNs = 0;
+    // The owner thread's own: whether its messages come in a stream, and
+    // its spin for the next one.
+    KesBase::CStreamSpin m_spin;
     std::deque<MSG> m_posted;
     // The owner thread's own, read and changed only there: posted messages
     // it has moved out of m_posted in one go, older than any still there.

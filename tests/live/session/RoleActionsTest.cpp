@@ -591,6 +591,15 @@ TEST_F(TeacherActionsTest, ReceivedWordsAndEchoesNeverReachTheRewardsHandlerUnas
 }
 
 TEST_F(TeacherActionsTest, TheRecorderGetsTheLessonNameAsOneSaveName) {
+    // The recorder is looked for by name on the whole machine: a name of
+    // this process's own, so that one another test runs is not found.
+    struct COwnRecorderName {
+        COwnRecorderName() {
+            KesWin32::SetFileNameForTesting(L"obs32.exe",
+                                            L"obs32-actions-" + std::to_wstring(GetCurrentProcessId()));
+        }
+        ~COwnRecorderName() { KesWin32::SetFileNameForTesting(L"obs32.exe", L""); }
+    } ownName;
     Loglane::CCaptureSink sink;
     m_data->SetLessonName(L"A \"quoted\" lesson --x");
     m_role->OnNormalCommand(2, 1, 0);

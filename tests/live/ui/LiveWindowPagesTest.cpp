@@ -598,7 +598,14 @@ TEST_F(LiveWindowPages, TheTeacherGetsTheExerciseEditor) {
 // client (the sanitizer build's leak check sees any copy left behind).
 TEST_F(LiveWindowPages, APagesOpenBrowserAndHomeworkCopiesAreFreed) {
     ASSERT_TRUE(InitCef());
+#if defined(__SANITIZE_ADDRESS__)
+    // The memory bound below is not checked under AddressSanitizer, which
+    // keeps what was freed: a few calls show the order (200 of them took
+    // minutes on a busy machine).
+    const int kCalls = 20;
+#else
     const int kCalls = 200;
+#endif
     server.Html("/calls",
                 "<html><body><script>var text = new Array(1024 * 1024 + 1).join('x');"
                 "for (var i = 0; i < " +

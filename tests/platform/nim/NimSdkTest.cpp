@@ -152,7 +152,7 @@ TEST_F(NimTest, TeamMessagesCarryTheSenderTheBrokerVouchesFor) {
     ASSERT_TRUE(peer.Open());
     ASSERT_TRUE(peer.WaitConnected(10000));
     std::string topic =
-        RoomTopic(Account{kServiceNim, kApp, "1002"}, "team-77", 'm', NimUserName(kApp, "1002"));
+        RoomTopic(Account{kServiceNim, kApp, "1002"}, "team-77", kTeamMessageKind, NimUserName(kApp, "1002"));
     ASSERT_LT(peer.Publish(topic, "{\"msg_body\":\"{\\\"fromID\\\":\\\"1001\\\"}\",\"feature\":0}", false),
               128);
     EXPECT_TRUE(log.WaitFor("team 77 1002 0 {\"fromID\":\"1001\"}"));

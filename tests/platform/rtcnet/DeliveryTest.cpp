@@ -102,12 +102,12 @@ private:
     CRoom m_from, m_to;
 };
 
-// Teams are read by the login connection from every message scope of the
+// Teams are read by the login connection from every team scope of the
 // application.
 class CTeamChannel : public IChannel {
 public:
     CTeamChannel() : m_from(Config("1"), &sender), m_to(Config("2"), &receiver) {
-        m_to.Subscribe("kes/" + AccountOf(kServiceNim, "2").ServiceLevel() + "/+/m/+");
+        m_to.Subscribe("kes/" + AccountOf(kServiceNim, "2").ServiceLevel() + "/+/" + kTeamMessageKind + "/+");
     }
     ~CTeamChannel() override {
         m_from.Close();
@@ -116,7 +116,7 @@ public:
     bool Open() override { return m_from.Open() && m_to.Open(); }
     int Send(const std::string& text) override {
         Account self = AccountOf(kServiceNim, "1");
-        return m_from.Publish(RoomTopic(self, "team-99", 'm', self.UserName()), text, false);
+        return m_from.Publish(RoomTopic(self, "team-99", kTeamMessageKind, self.UserName()), text, false);
     }
 
 private:

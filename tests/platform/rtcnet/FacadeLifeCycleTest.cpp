@@ -179,7 +179,7 @@ public:
         EXPECT_TRUE(client.Open());
         // Clock time: the reconnection table runs the clock ten times fast.
         EXPECT_TRUE(client.WaitConnected(60000));
-        EXPECT_LT(client.Publish(RoomTopic(peer, "team-77", 'm', peer.UserName()),
+        EXPECT_LT(client.Publish(RoomTopic(peer, "team-77", kTeamMessageKind, peer.UserName()),
                                  "{\"msg_body\":\"" + text + "\",\"feature\":0}", false),
                   128);
         client.Close();

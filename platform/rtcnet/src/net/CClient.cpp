@@ -3,6 +3,7 @@
 #include <cjson/cJSON.h>
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -226,6 +227,7 @@ int CClient::_PublishQos1(const std::string& topic, const std::string& payload, 
                              retain, nullptr) != MOSQ_ERR_SUCCESS) {
         return -1;
     }
+    m_traffic.fetch_add(1, std::memory_order_relaxed);
     if (own.copies > 0) {
         own.topic = topic;
         own.payload = payload;
@@ -252,6 +254,7 @@ bool CClient::PublishFrame(const std::string& topic, const void* data, size_t si
         MOSQ_ERR_SUCCESS) {
         return false;
     }
+    m_traffic.fetch_add(1, std::memory_order_relaxed);
     // The library reports a frame as published once written, with a mid of
     // the same counter as the waited ones: its report must not stay in the
     // table, where a later waiting publish with the same mid would take it
@@ -384,6 +387,7 @@ void CClient::_OnDisconnect(mosquitto*, void*, int, const mqtt5__property*) {
 
 void CClient::_OnPublish(mosquitto*, void* self, int mid, int reason, const mqtt5__property*) {
     CClient* client = static_cast<CClient*>(self);
+    client->m_traffic.fetch_add(1, std::memory_order_relaxed);
     {
         // A publisher still inside the library call has not recorded its
         // own copy yet.
@@ -424,6 +428,7 @@ void CClient::_OnPublish(mosquitto*, void* self, int mid, int reason, const mqtt
 
 void CClient::_OnMessage(mosquitto*, void* self, const mosquitto_message* message, const mqtt5__property*) {
     CClient* client = static_cast<CClient*>(self);
+    client->m_traffic.fetch_add(1, std::memory_order_relaxed);
     if (message->payloadlen < 0 || static_cast<size_t>(message->payloadlen) > kMaxFrameBytes) {
         // The broker takes in nothing larger; not copied, not handed on.
         Loglane::ErrorLog("rtcnet: %s: a message of %d bytes was dropped", client->m_config.userName.c_str(),
@@ -535,6 +540,26 @@ void CClient::_Shutdown() {
     }
 }
 
+int CClient::_Loop() {
+    mosquitto* mosq = m_mosq;
+    if (m_spin.Streaming()) {
+        // What comes next is likely within a few microseconds, sooner than a
+        // sleeping thread wakes: a packet to read, or one queued to write
+        // (a publish of another thread, an answer of this one).
+        const int fd = mosquitto_socket(mosq);
+        m_spin.Spin([&] {
+            pollfd ready{fd, POLLIN, 0};
+            return mosquitto_want_write(mosq) || poll(&ready, 1, 0) != 0;
+        });
+    }
+    const uint64_t seen = m_traffic.load(std::memory_order_relaxed);
+    const int rc = mosquitto_loop(mosq, 50, 1);
+    if (m_traffic.load(std::memory_order_relaxed) != seen) {
+        m_spin.NoteTaken();
+    }
+    return rc;
+}
+
 void CClient::_Run() {
     t_networkOf = this;
     bool socketUp = false;
@@ -568,7 +593,7 @@ void CClient::_Run() {
             }
             socketUp = true;
         }
-        int rc = mosquitto_loop(m_mosq, 50, 1);
+        int rc = _Loop();
         if (rc != MOSQ_ERR_SUCCESS) {
             socketUp = false;
             bool wasConnected;

@@ -131,7 +131,8 @@ std::vector<std::string> SplitTopic(const std::string& topic) {
 
 bool IsMessageFilter(const std::string& filter) {
     std::vector<std::string> levels = SplitTopic(filter);
-    return levels.size() >= 5 && levels[0] == "kes" && levels[3] == "m";
+    return levels.size() >= 5 && levels[0] == "kes" &&
+           (levels[3] == "m" || levels[3] == std::string(1, kTeamMessageKind));
 }
 
 bool ReadBrokerAddress(std::string& host, int& port) {

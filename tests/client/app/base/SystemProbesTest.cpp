@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
-#include <fstream>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+#include <cstring>
 #include <string>
 
 #include "SystemInfo.h"
@@ -169,20 +173,18 @@ TEST(SystemProbes, BitnessAndBrand) {
         EXPECT_EQ(SystemInfo::GetOsBitsText(), c.bits);
     }
 #if defined(__x86_64__) || defined(__i386__)
-    // The brand string of the processor, as /proc/cpuinfo names it.
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    std::string line;
-    std::string modelName;
-    while (std::getline(cpuinfo, line)) {
-        if (line.rfind("model name", 0) == 0) {
-            modelName = line.substr(line.find(':') + 2);
-            break;
-        }
+    // The brand string of the processor, read here through the compiler's
+    // own CPUID call (a virtual machine's /proc/cpuinfo may name another
+    // model than the brand its processor reports).
+    char expected[49] = {0};
+    unsigned int top = __get_cpuid_max(0x80000000u, nullptr);
+    for (unsigned int index = 0; top >= 0x80000004u && index < 3; ++index) {
+        unsigned int r[4] = {0, 0, 0, 0};
+        __get_cpuid(0x80000002u + index, &r[0], &r[1], &r[2], &r[3]);
+        std::memcpy(expected + 16 * index, r, 16);
     }
     std::string brand = SystemInfo::GetCpuBrand();
     EXPECT_LE(brand.size(), 48u);
-    if (!modelName.empty()) {
-        EXPECT_NE(brand.find(modelName.substr(0, 10)), std::string::npos) << brand << " / " << modelName;
-    }
+    EXPECT_EQ(brand, std::string(expected));
 #endif
 }

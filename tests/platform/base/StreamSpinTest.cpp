@@ -1,0 +1,110 @@
+// The spin of a thread fed a stream: when it spins, for how long, and how a
+// spin that finds its processor taken by another thread stops.
+#include "CStreamSpin.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using KesBase::CStreamSpin;
+
+// Two items `gapNs` apart (the clock runs on meanwhile: nothing is waited
+// for).
+void TakeTwo(CStreamSpin& spin, uint64_t gapNs) {
+    spin.NoteTaken();
+    const uint64_t first = CStreamSpin::NowNs();
+    while (CStreamSpin::NowNs() - first < gapNs) {
+    }
+    spin.NoteTaken();
+}
+
+TEST(StreamSpin, OnlyAStreamSpinsAndItsSpinEndsAfterTwiceTheGap) {
+    CStreamSpin spin;
+    int looks = 0;
+    auto never = [&] {
+        ++looks;
+        return false;
+    };
+    // No item yet, one item, two items further apart than a stream's.
+    EXPECT_FALSE(spin.Spin(never));
+    spin.NoteTaken();
+    EXPECT_FALSE(spin.Spin(never));
+    TakeTwo(spin, CStreamSpin::kStreamGapNs + 100000);
+    EXPECT_FALSE(spin.Streaming());
+    EXPECT_FALSE(spin.Spin(never));
+    EXPECT_EQ(0, looks);
+
+    // Two items 200 us apart: the next one is looked for until 400 us after
+    // the second, and one that comes is taken at once.
+    TakeTwo(spin, 200000);
+    const uint64_t taken = CStreamSpin::NowNs();
+    EXPECT_TRUE(spin.Streaming());
+    EXPECT_FALSE(spin.Spin(never));
+    EXPECT_GE(CStreamSpin::NowNs() - taken, 400000u);
+    EXPECT_GT(looks, 0);
+    EXPECT_FALSE(spin.BackingOffForTesting());
+
+    TakeTwo(spin, 200000);
+    int calls = 0;
+    EXPECT_TRUE(spin.Spin([&] { return ++calls == 3; }));
+    EXPECT_EQ(3, calls);
+}
+
+TEST(StreamSpin, ASpinThatFindsItsProcessorTakenStopsAndBacksOff) {
+    cpu_set_t allowed;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(allowed), &allowed));
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &allowed)) {
+        ++cpu;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+
+    // A thread on the same processor that, once woken, keeps it 5 ms.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool wake = false;
+    std::thread hog([&] {
+        pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return wake; });
+        guard.unlock();
+        const uint64_t start = CStreamSpin::NowNs();
+        while (CStreamSpin::NowNs() - start < 5000000) {
+        }
+    });
+
+    bool came = true;
+    bool backingOff = false;
+    std::thread spinner([&] {
+        pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+        CStreamSpin spin;
+        TakeTwo(spin, 300000);
+        bool woken = false;
+        came = spin.Spin([&] {
+            if (!woken) {
+                woken = true;
+                std::lock_guard<std::mutex> guard(lock);
+                wake = true;
+                changed.notify_all();
+            }
+            return false;
+        });
+        backingOff = spin.BackingOffForTesting();
+    });
+    spinner.join();
+    hog.join();
+    EXPECT_FALSE(came);
+    EXPECT_TRUE(backingOff);
+}
+
+}  // namespace
