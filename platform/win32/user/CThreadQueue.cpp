@@ -11,7 +11,6 @@
 #include <chrono>
 #include <limits>
 #include <map>
-#include <thread>
 
 namespace KesWin32 {
 
