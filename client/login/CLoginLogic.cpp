@@ -222,13 +222,14 @@ void CLoginLogic::SetLoginState(int state, intptr_t wParam, const std::wstring& 
     switch (state) {
         case 2:
         case 4:
-            // The text lives until the window has handled the message.
-            SendToWindow(window, 1030, static_cast<WPARAM>(wParam), reinterpret_cast<LPARAM>(text.c_str()));
             // A failed link login leaves the link behind: later logins are
-            // the user's own.
+            // the user's own. Cleared before the window hears of the failure,
+            // so that what it does on it already sees the flag down.
             if (m_linkLogin.exchange(false)) {
                 Loglane::InfoLog("CLoginLogic: link login failed, link flag cleared");
             }
+            // The text lives until the window has handled the message.
+            SendToWindow(window, 1030, static_cast<WPARAM>(wParam), reinterpret_cast<LPARAM>(text.c_str()));
             break;
         case 3:
             OnLoginSuccess();

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "CLiveRoomEvents.h"
 #include "CRenderSinks.h"
 #include "CVideoRenderTarget.h"
@@ -93,8 +95,9 @@ void CLiveRoomSdk::Log(const char* format, ...) {
     va_start(args, format);
     vsnprintf(line, sizeof(line), format, args);
     va_end(args);
+    // Several programs can share one log folder: each line names its process.
     std::ofstream out(m_logPath, std::ios::app);
-    out << line << "\n";
+    out << "[" << getpid() << "] " << line << "\n";
 }
 
 bool CLiveRoomSdk::SetLogDir(const char* dir, const char* name) {

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "AgoraEventMessages.h"
 #include "CAppPaths.h"
 #include "CCaptureSink.h"
@@ -50,16 +52,20 @@ void SetRoom(const std::string& sign, const std::string& room) {
     CZegoConfig::GetInstance()->Set(info);
 }
 
-// The SDK's log of its calls, from the moment this reader is made.
+// The SDK's log of this process's calls, from the moment this reader is
+// made. Other test programs write into the same folder at the same time.
 class CSdkLog {
 public:
     CSdkLog() : m_start(Size()) {}
     std::vector<std::string> Lines() const {
         std::ifstream in(Path());
         in.seekg(static_cast<std::streamoff>(m_start));
+        const std::string mine = "[" + std::to_string(getpid()) + "] ";
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) {
-            lines.push_back(line);
+            if (line.rfind(mine, 0) == 0) {
+                lines.push_back(line.substr(mine.size()));
+            }
         }
         return lines;
     }
