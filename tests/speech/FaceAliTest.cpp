@@ -244,6 +244,12 @@ protected:
     }
     void TearDown() override { KesClock::SetScaleForTesting(1); }
 
+    // The date a request made now carries.
+    std::string DateNow() {
+        char out[260] = {0};
+        m_ali.MakeDateHeaderAt(out, static_cast<uint32_t>(KesClock::NowMs()));
+        return out;
+    }
     void Configure(const std::string& url) {
         m_ali.SetConfigData(AliConfig(url, kFacePath, kRfc9110Ms).c_str());
         m_ali.SetConfigTick(static_cast<uint32_t>(KesClock::NowMs()));
@@ -265,13 +271,17 @@ protected:
     CFaceRecognitionByAli m_ali;
 };
 
-// What the service checks, recomputed from the received bytes.
-void ExpectSignedRequest(const Request& request, const std::string& jpeg) {
+// What the service checks, recomputed from the received bytes. The date is
+// the configured server time plus the time since: second 37, or a later one
+// up to `latestDate` when the machine took its time.
+void ExpectSignedRequest(const Request& request, const std::string& jpeg, const std::string& latestDate) {
     EXPECT_EQ("POST", request.method);
     EXPECT_EQ("application/json", request.Header("Content-Type"));
     EXPECT_EQ("application/json", request.Header("Accept"));
     const std::string date = request.Header("Date");
-    EXPECT_EQ(kRfc9110Date, date);
+    EXPECT_EQ(latestDate.size(), date.size()) << date;
+    EXPECT_LE(std::string(kRfc9110Date), date);  // one minute and day: the text orders as the time
+    EXPECT_LE(date, latestDate);
     const std::string toSign = "POST\napplication/json\n" + TestBase64(TestMd5(request.body)) +
                                "\napplication/json\n" + date + "\n" + kFacePath;
     EXPECT_EQ("Dataplus AKID-1:" + TestBase64(TestHmacSha1("secret-1", toSign)),
@@ -294,7 +304,7 @@ TEST_F(FaceAliRequestTest, SignedRequestAndOneFaceDelivered) {
     EXPECT_EQ(Face(0, 1), results[0]);
     auto requests = m_server.Requests();
     ASSERT_EQ(1u, requests.size());
-    ExpectSignedRequest(requests[0], m_jpeg);
+    ExpectSignedRequest(requests[0], m_jpeg, DateNow());
 }
 
 TEST_F(FaceAliRequestTest, EmptyJpegIsStillSent) {
@@ -306,7 +316,7 @@ TEST_F(FaceAliRequestTest, EmptyJpegIsStillSent) {
     EXPECT_EQ(Face(0, 0), results[0]);
     auto requests = m_server.Requests();
     ASSERT_EQ(1u, requests.size());
-    ExpectSignedRequest(requests[0], "");
+    ExpectSignedRequest(requests[0], "", DateNow());
 }
 
 TEST_F(FaceAliRequestTest, RepliesGiveTheServiceFieldsOrAFailure) {
