@@ -2,8 +2,12 @@
 // engine of the process.
 #include "NimExports.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "CNimEngine.h"
 #include "Loglane.h"
@@ -12,6 +16,29 @@ using KesNim::Callback;
 using KesNim::CNimEngine;
 
 namespace {
+
+std::atomic<unsigned> g_forks{0};
+
+// An id's 16 random bytes from a store of the system's random source that
+// each thread fills 256 bytes at a time: one system call per 16 ids instead
+// of one per id, on the way of every message sent. A forked child fills its
+// store afresh, so that it never hands out its parent's next ids.
+void RandomId(unsigned char (&bytes)[16]) {
+    static std::once_flag once;
+    std::call_once(once, [] { pthread_atfork(nullptr, nullptr, [] { g_forks.fetch_add(1); }); });
+    thread_local unsigned char store[256];
+    thread_local size_t used = sizeof(store);
+    thread_local unsigned forks = 0;
+    unsigned now = g_forks.load();
+    if (used + sizeof(bytes) > sizeof(store) || forks != now) {
+        arc4random_buf(store, sizeof(store));
+        used = 0;
+        forks = now;
+    }
+    memcpy(bytes, store + used, sizeof(bytes));
+    explicit_bzero(store + used, sizeof(bytes));
+    used += sizeof(bytes);
+}
 
 std::string Text(const char* text) {
     return text != nullptr ? text : "";
@@ -78,7 +105,7 @@ void nim_talk_send_msg(const char* message, const char*, const void*, const void
 char* nim_tool_get_uuid() {
     static const char kHex[] = "0123456789abcdef";
     unsigned char bytes[16];
-    arc4random_buf(bytes, sizeof(bytes));
+    RandomId(bytes);
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
     char* text = static_cast<char*>(malloc(37));

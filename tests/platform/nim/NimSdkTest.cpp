@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,6 +216,60 @@ TEST_F(NimTest, ChatRoomsAreEnteredWithIssuedDataOnly) {
     EXPECT_TRUE(log.WaitFor("roomAck 55 200"));
     EXPECT_TRUE(log.WaitFor("room 55 1001 |back"));
     peer.room.Leave();
+}
+
+// Every message carries an id of its own: a random (version 4) one, never
+// twice, from any thread, and not in a forked child either.
+TEST_F(NimTest, MessageIdsAreRandomAndNeverRepeatAcrossThreadsOrAFork) {
+    const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    auto take = [](int count) {
+        std::vector<std::string> ids;
+        for (int i = 0; i < count; ++i) {
+            ids.push_back(nim::Tool::GetUuid());
+        }
+        return ids;
+    };
+    std::vector<std::string> ids = take(1000);
+    std::vector<std::string> other;
+    std::thread([&] { other = take(1000); }).join();
+    ids.insert(ids.end(), other.begin(), other.end());
+
+    int pipeEnds[2];
+    ASSERT_EQ(0, pipe(pipeEnds));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string text;
+        for (const std::string& id : take(20)) {
+            text += id + "\n";
+        }
+        ssize_t written = write(pipeEnds[1], text.data(), text.size());
+        _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    std::string childText;
+    char chunk[1024];
+    for (ssize_t got; (got = read(pipeEnds[0], chunk, sizeof(chunk))) > 0;) {
+        childText.append(chunk, static_cast<size_t>(got));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::istringstream childLines(childText);
+    int childIds = 0;
+    for (std::string id; std::getline(childLines, id); ++childIds) {
+        ids.push_back(id);
+    }
+    EXPECT_EQ(20, childIds);
+    std::vector<std::string> after = take(20);  // the parent's next ones
+    ids.insert(ids.end(), after.begin(), after.end());
+
+    std::set<std::string> distinct;
+    for (const std::string& id : ids) {
+        EXPECT_TRUE(std::regex_match(id, form)) << id;
+        EXPECT_TRUE(distinct.insert(id).second) << id << " twice";
+    }
 }
 
 TEST_F(NimTest, EmptyLoginArgumentsIssueNothing) {
