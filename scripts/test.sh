@@ -63,6 +63,14 @@ configure() {
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKES_SANITIZE=ON -DKES_BUILD_BENCH=OFF >/dev/null
 }
 
+# The product's build as scripts/run.sh makes it (no tests, the benchmarks
+# on): only configured here, so that a part of the tree that only a build
+# with the tests can configure is found at once.
+configure_product() {
+    cmake -S "$ROOT" -B "$ROOT/build/configure-product" -DCMAKE_BUILD_TYPE=Release -DKES_BUILD_TESTS=OFF \
+        >/dev/null
+}
+
 status=0
 if [ "${#SUITES[@]}" -gt 0 ]; then
     step "rules (scripts/check.sh)" bash "$ROOT/scripts/check.sh"
@@ -93,6 +101,7 @@ fi
 step "setup (scripts/setup.sh)" bash "$ROOT/scripts/setup.sh"
 step "rules (scripts/check.sh)" bash "$ROOT/scripts/check.sh"
 step "configure" configure
+step "configure without the tests (as scripts/run.sh)" configure_product
 step "build (ASan)" cmake --build "$BUILD" -j "$JOBS"
 
 # Every test passes the first time, except those labelled "timing" (they
