@@ -129,10 +129,20 @@ private:
     std::string m_address;
 };
 
+// The service's answers can take their time on a loaded machine under a
+// sanitizer: a client waits as long as the tests' other bounds, not the
+// library's five seconds.
+void Patient(httplib::Client& client) {
+    client.set_connection_timeout(30, 0);
+    client.set_read_timeout(30, 0);
+    client.set_write_timeout(30, 0);
+}
+
 httplib::Result Get(const std::string& url) {
     // "http://127.0.0.1:port/path?query"
     size_t pathAt = url.find('/', url.find("//") + 2);
     httplib::Client client(url.substr(0, pathAt));
+    Patient(client);
     return client.Get(url.substr(pathAt));
 }
 
@@ -364,6 +374,7 @@ TEST_F(LessonServiceTest, RefusesWhatItDoesNotKnowLogsWithoutCredentialsAndStops
 
     std::string base = "http://" + m_run.Address();
     httplib::Client client(base);
+    Patient(client);
     httplib::Headers foreign = {{"token", "0123456789abcdef0123456789abcdef"}};
     httplib::Result refused =
         client.Post("/AG/getClassMembers", foreign, "pkClass=x", "application/x-www-form-urlencoded");
@@ -436,9 +447,10 @@ TEST(LessonServiceStudentsTest, ListsEveryStudentOfALargerClass) {
     EXPECT_EQ(std::count(accounts.begin(), accounts.end(), '\n'), 1 + 2 * 6);
 
     httplib::Client client("http://" + run.Address());
+    Patient(client);
     httplib::Result members =
         client.Post("/AG/getClassMembers", "uid=kes-teacher", "application/x-www-form-urlencoded");
-    ASSERT_TRUE(members);
+    ASSERT_TRUE(members) << httplib::to_string(members.error());
     ASSERT_EQ(members->status, 200);
     std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root(cJSON_Parse(members->body.c_str()), &cJSON_Delete);
     const cJSON* students = cJSON_GetObjectItem(cJSON_GetObjectItem(root.get(), "data"), "students");
@@ -476,9 +488,10 @@ TEST(LessonServiceSdksTest, ZegoMediaAndEverySignallingChannelComeWithTheirAccou
     EXPECT_EQ(password.size(), 64u);
 
     httplib::Client client("http://" + run.Address());
+    Patient(client);
     httplib::Result answer =
         client.Post("/AG/getTokenV3", "uid=kes-teacher&lessonId=10001", "application/x-www-form-urlencoded");
-    ASSERT_TRUE(answer);
+    ASSERT_TRUE(answer) << httplib::to_string(answer.error());
     std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root(cJSON_Parse(answer->body.c_str()), &cJSON_Delete);
     const cJSON* data = cJSON_GetObjectItem(root.get(), "data");
     const cJSON* rtc = cJSON_GetObjectItem(data, "rtc");
