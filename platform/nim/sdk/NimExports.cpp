@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "CNimEngine.h"
 #include "Loglane.h"
@@ -17,6 +16,7 @@ using KesNim::CNimEngine;
 
 namespace {
 
+// Bumped in the child of a fork.
 std::atomic<unsigned> g_forks{0};
 
 // An id's 16 random bytes from a store of the system's random source that
@@ -24,8 +24,8 @@ std::atomic<unsigned> g_forks{0};
 // of one per id, on the way of every message sent. A forked child fills its
 // store afresh, so that it never hands out its parent's next ids.
 void RandomId(unsigned char (&bytes)[16]) {
-    static std::once_flag once;
-    std::call_once(once, [] { pthread_atfork(nullptr, nullptr, [] { g_forks.fetch_add(1); }); });
+    static const int registered = pthread_atfork(nullptr, nullptr, [] { ++g_forks; });
+    (void)registered;
     thread_local unsigned char store[256];
     thread_local size_t used = sizeof(store);
     thread_local unsigned forks = 0;
