@@ -35,9 +35,12 @@ cxx_files() {
 }
 mapfile -t FILES < <(cxx_files)
 
-# format: whole files, several at a time.
+# format: whole files, many to one clang-format (starting it costs more than
+# checking a file), several at a time; a batch that fails is checked again
+# file by file to name its files.
 mapfile -t UNFORMATTED < <(printf '%s\0' "${FILES[@]}" |
-    xargs -0 -r -n 16 -P "$(nproc)" sh -c 'for f; do clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || echo "$f"; done' sh |
+    xargs -0 -r -n 64 -P "$(nproc)" sh -c 'clang-format --dry-run --Werror "$@" >/dev/null 2>&1 && exit 0
+        for f; do clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || echo "$f"; done' sh |
     sort)
 for f in "${UNFORMATTED[@]}"; do
     report "$f:1: format: differs from clang-format's (clang-format -i $f)"
