@@ -594,8 +594,9 @@ TEST_F(UpdateTest, CancelAsksByKindAndStopsTheTransferWithOrWithoutSize) {
         size_t clicks = 0;
         std::vector<std::pair<std::wstring, std::wstring>> beforeCancel;
         dialog.onTick = [&](CTestUpdateWnd* wnd) {
-            // Once the first kilobyte is in (and, with a size, shown).
-            if (!trickler.IsTrickling() || (sized && wnd->GetSnapshot().sizeText.empty()) ||
+            // Once the first kilobyte is in (and, with a size, shown by this
+            // tick's refresh: a fresh look at the counts can be ahead of it).
+            if (!trickler.IsTrickling() || (sized && wnd->seen.back().second.empty()) ||
                 wnd->IsCancelled()) {
                 return;
             }
