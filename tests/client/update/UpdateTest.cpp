@@ -596,8 +596,7 @@ TEST_F(UpdateTest, CancelAsksByKindAndStopsTheTransferWithOrWithoutSize) {
         dialog.onTick = [&](CTestUpdateWnd* wnd) {
             // Once the first kilobyte is in (and, with a size, shown by this
             // tick's refresh: a fresh look at the counts can be ahead of it).
-            if (!trickler.IsTrickling() || (sized && wnd->seen.back().second.empty()) ||
-                wnd->IsCancelled()) {
+            if (!trickler.IsTrickling() || (sized && wnd->seen.back().second.empty()) || wnd->IsCancelled()) {
                 return;
             }
             if (clicks == 0) {
