@@ -129,20 +129,21 @@ private:
     std::string m_address;
 };
 
-// The service's answers can take their time on a loaded machine under a
-// sanitizer: a client waits as long as the tests' other bounds, not the
-// library's five seconds.
-void Patient(httplib::Client& client) {
+// A client of the service at `base`. The service's answers can take their
+// time on a loaded machine under a sanitizer: it waits as long as the tests'
+// other bounds, not the library's five seconds.
+httplib::Client PatientClient(const std::string& base) {
+    httplib::Client client(base);
     client.set_connection_timeout(30, 0);
     client.set_read_timeout(30, 0);
     client.set_write_timeout(30, 0);
+    return client;
 }
 
 httplib::Result Get(const std::string& url) {
     // "http://127.0.0.1:port/path?query"
     size_t pathAt = url.find('/', url.find("//") + 2);
-    httplib::Client client(url.substr(0, pathAt));
-    Patient(client);
+    httplib::Client client = PatientClient(url.substr(0, pathAt));
     return client.Get(url.substr(pathAt));
 }
 
@@ -373,8 +374,7 @@ TEST_F(LessonServiceTest, RefusesWhatItDoesNotKnowLogsWithoutCredentialsAndStops
     ASSERT_TRUE(messages.WaitFor("1033 2 no such lesson"));
 
     std::string base = "http://" + m_run.Address();
-    httplib::Client client(base);
-    Patient(client);
+    httplib::Client client = PatientClient(base);
     httplib::Headers foreign = {{"token", "0123456789abcdef0123456789abcdef"}};
     httplib::Result refused =
         client.Post("/AG/getClassMembers", foreign, "pkClass=x", "application/x-www-form-urlencoded");
@@ -446,8 +446,7 @@ TEST(LessonServiceStudentsTest, ListsEveryStudentOfALargerClass) {
     EXPECT_EQ(refreshTokens.size(), 5u);
     EXPECT_EQ(std::count(accounts.begin(), accounts.end(), '\n'), 1 + 2 * 6);
 
-    httplib::Client client("http://" + run.Address());
-    Patient(client);
+    httplib::Client client = PatientClient("http://" + run.Address());
     httplib::Result members =
         client.Post("/AG/getClassMembers", "uid=kes-teacher", "application/x-www-form-urlencoded");
     ASSERT_TRUE(members) << httplib::to_string(members.error());
@@ -487,8 +486,7 @@ TEST(LessonServiceSdksTest, ZegoMediaAndEverySignallingChannelComeWithTheirAccou
     std::string password = accounts.substr(zego, accounts.find('\n', zego) - zego);
     EXPECT_EQ(password.size(), 64u);
 
-    httplib::Client client("http://" + run.Address());
-    Patient(client);
+    httplib::Client client = PatientClient("http://" + run.Address());
     httplib::Result answer =
         client.Post("/AG/getTokenV3", "uid=kes-teacher&lessonId=10001", "application/x-www-form-urlencoded");
     ASSERT_TRUE(answer) << httplib::to_string(answer.error());
