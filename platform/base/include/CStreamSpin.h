@@ -16,7 +16,14 @@
 // kFirstBackOffNs, doubled by every such spin up to kBackOffNs, and halved
 // by every whole spin (one after that while) that ends undisturbed. A jump
 // without a switch (the virtual processor itself was paused by its host,
-// which no sleeping thread escapes either) does not count.
+// which no sleeping thread escapes either) does not count, nor does one
+// while the machine has a processor to spare: fewer threads ready to run
+// than processors this thread may use. There the thread that took the
+// spinner's processor was woken onto it (most often by the stream's own
+// traffic: the broker, another thread of the process) and the system soon
+// moves one of the two to an idle processor; a spin that stopped and backed
+// off for that would leave the stream's items to cold wake-ups for as long
+// as kBackOffNs.
 //
 // One owner thread uses an object; nothing in it is shared.
 #pragma once
@@ -54,7 +61,7 @@ public:
             const bool got = came();
             const uint64_t before = now;
             now = NowNs();
-            if (now - before >= kPreemptedNs && _InvoluntarySwitches() != switches) {
+            if (now - before >= kPreemptedNs && _InvoluntarySwitches() != switches && !_ProcessorToSpare()) {
                 _BackOff(now);
                 return got;
             }
@@ -72,12 +79,18 @@ public:
     // Whether a spin of the owner's was disturbed lately, so that it spins
     // only briefly.
     bool BackingOffForTesting() const { return m_lastTakenNs < m_backOffUntilNs; }
+    // The machine's threads ready to run, from the text of /proc/loadavg
+    // ("0.52 0.58 0.59 3/812 4242": 3); -1 when the text is not one.
+    static int ReadyThreads(const char* loadavg);
 
 private:
     // Until when (steady ns) the owner spins: 0 without a stream.
     uint64_t _SpinEndNs() const;
     void _BackOff(uint64_t now);
     static long _InvoluntarySwitches();
+    // Whether fewer threads are ready to run on the machine than processors
+    // this thread may use; false when that cannot be read.
+    static bool _ProcessorToSpare();
     static void _Yield();
 
     uint64_t m_lastTakenNs = 0;

@@ -1,10 +1,13 @@
 #include "CStreamSpin.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace KesBase {
 
@@ -46,6 +49,39 @@ long CStreamSpin::_InvoluntarySwitches() {
         return -1;
     }
     return usage.ru_nivcsw;
+}
+
+int CStreamSpin::ReadyThreads(const char* loadavg) {
+    double one = 0, five = 0, fifteen = 0;
+    int ready = -1, threads = 0;
+    char slash = 0;
+    if (sscanf(loadavg, "%lf %lf %lf %d%c%d", &one, &five, &fifteen, &ready, &slash, &threads) != 6 ||
+        slash != '/' || ready < 0 || threads < ready) {
+        return -1;
+    }
+    return ready;
+}
+
+bool CStreamSpin::_ProcessorToSpare() {
+    // Read only after a jump, which has already cost the spin far more.
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) {
+        return false;
+    }
+    const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char text[128];
+    const ssize_t got = read(fd, text, sizeof(text) - 1);
+    close(fd);
+    if (got <= 0) {
+        return false;
+    }
+    text[got] = '\0';
+    // The count includes this thread.
+    const int ready = ReadyThreads(text);
+    return ready >= 0 && ready < CPU_COUNT(&allowed);
 }
 
 void CStreamSpin::_Yield() {

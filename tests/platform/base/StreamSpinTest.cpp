@@ -107,4 +107,27 @@ TEST(StreamSpin, ASpinThatFindsItsProcessorTakenStopsAndBacksOff) {
     EXPECT_TRUE(backingOff);
 }
 
+// A jump counts only where no processor is spare; the count of threads ready
+// to run comes from the system's load line, and a line that is not one
+// counts as no processor spare.
+TEST(StreamSpin, ReadsTheThreadsReadyToRunFromTheLoadLine) {
+    const struct {
+        const char* text;
+        int ready;
+    } cases[] = {
+        {"0.52 0.58 0.59 3/812 4242\n", 3},
+        {"12.00 9.10 8.02 17/2048 1", 17},
+        {"0.00 0.00 0.00 1/1 7", 1},
+        {"", -1},
+        {"0.52 0.58 0.59", -1},
+        {"0.52 0.58 0.59 3 812 4242", -1},
+        {"0.52 0.58 0.59 -3/812 4242", -1},
+        {"0.52 0.58 0.59 900/812 4242", -1},
+        {"a b c 3/812", -1},
+    };
+    for (const auto& one : cases) {
+        EXPECT_EQ(one.ready, CStreamSpin::ReadyThreads(one.text)) << "\"" << one.text << "\"";
+    }
+}
+
 }  // namespace
