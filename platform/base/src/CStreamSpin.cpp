@@ -1,13 +1,14 @@
 #include "CStreamSpin.h"
 
-#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+
+#include "KesFile.h"
 
 namespace KesBase {
 
@@ -68,19 +69,12 @@ bool CStreamSpin::_ProcessorToSpare() {
     if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) {
         return false;
     }
-    const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    std::string text;
+    if (KesFile::ReadRegularFile(L"/proc/loadavg", 256, &text) != KesFile::ReadResult::Ok) {
         return false;
     }
-    char text[128];
-    const ssize_t got = read(fd, text, sizeof(text) - 1);
-    close(fd);
-    if (got <= 0) {
-        return false;
-    }
-    text[got] = '\0';
     // The count includes this thread.
-    const int ready = ReadyThreads(text);
+    const int ready = ReadyThreads(text.c_str());
     return ready >= 0 && ready < CPU_COUNT(&allowed);
 }
 
