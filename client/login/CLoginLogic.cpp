@@ -287,6 +287,7 @@ void CLoginLogic::StopLoginWorker() {
         m_loginChanged.notify_all();
     }
     if (m_loginWorker.joinable()) {
+        m_loginWorkerEnded.WaitHandlingSends();
         m_loginWorker.join();
     }
     std::lock_guard<std::mutex> guard(m_loginLock);
@@ -301,7 +302,11 @@ void CLoginLogic::StartLogin(HWND /*window*/, bool tokenLogin) {
     std::lock_guard<std::mutex> guard(m_loginLock);
     m_loginOrdered = true;
     if (!m_loginWorker.joinable()) {
-        m_loginWorker = std::thread([this] { _LoginWorker(); });
+        m_loginWorkerEnded.Started();
+        m_loginWorker = std::thread([this] {
+            _LoginWorker();
+            m_loginWorkerEnded.Ended();
+        });
     }
     m_loginChanged.notify_all();
 }

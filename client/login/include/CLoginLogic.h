@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include "CLoginInfo.h"
+#include "CWorkersEnded.h"
 
 class CConfigIni;
 
@@ -45,8 +46,9 @@ public:
     // go of what the login holds.
     void Uninit();
     // Wakes the login worker through its stop flag and joins it; a waiting
-    // login then ends without a message. The composition root calls it
-    // before the transfer pools go.
+    // login then ends without a message. A time-out it is reporting to the
+    // login window meanwhile is handled while this waits. The composition
+    // root calls it before the transfer pools go.
     void StopLoginWorker();
 
     // Waits for the client facts, moves the state to 1 and has the worker
@@ -133,6 +135,7 @@ private:
     std::mutex m_loginLock;
     std::condition_variable m_loginChanged;
     std::thread m_loginWorker;
+    CWorkersEnded m_loginWorkerEnded;
     bool m_loginOrdered = false;
     bool m_loginStop = false;
 

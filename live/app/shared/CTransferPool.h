@@ -5,7 +5,8 @@
 // per-worker wake signals (2000 ms idle wait; a new task wakes only the
 // workers that serve its kind), the walk that removes finished
 // tasks and hands a waiting one to a worker, the retry bookkeeping and the
-// shut-down (stop, wake, join, report every unfinished task as discarded).
+// shut-down (stop, wake, wait for the workers with the messages sent to the
+// waiting thread handled, join, report every unfinished task as discarded).
 // The pool built on it (TPool) says which worker serves which kind, runs one
 // attempt of a task and tells the task's notify about it.
 #pragma once
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "CWorkersEnded.h"
 #include "KesClock.h"
 #include "Loglane.h"
 #include "TransferStatus.h"
@@ -160,7 +162,9 @@ protected:
             OnStopping();
         }
         WakeAll();
-        KesClock::SleepMs(1);
+        // Often called on the user-interface thread, to whose windows a
+        // worker may be sending its report right now.
+        m_workersEnded.WaitHandlingSends();
         for (std::thread& thread : m_threads) {
             if (thread.joinable()) {
                 thread.join();
@@ -200,7 +204,11 @@ private:
         m_wake.assign(kWorkerCount, false);
         m_wakeConds.reset(new std::condition_variable[kWorkerCount]);
         for (int i = 0; i < kWorkerCount; ++i) {
-            m_threads.emplace_back([this, i] { WorkerLoop(i); });
+            m_workersEnded.Started();
+            m_threads.emplace_back([this, i] {
+                WorkerLoop(i);
+                m_workersEnded.Ended();
+            });
         }
         Loglane::InfoLog("%s::Start() workers:%d", m_name, kWorkerCount);
     }
@@ -274,6 +282,7 @@ private:
     const char* m_name;
     std::atomic<bool> m_stop{false};
     std::vector<std::thread> m_threads;
+    CWorkersEnded m_workersEnded;
     std::vector<bool> m_wake;  // one auto-reset wake signal per worker, under m_lock
     std::unique_ptr<std::condition_variable[]> m_wakeConds;  // one per worker
     std::vector<std::unique_ptr<TTask>> m_tasks;             // in order of submission

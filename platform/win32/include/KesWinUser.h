@@ -162,7 +162,9 @@
 #define PM_NOREMOVE 0x0000u
 #define PM_REMOVE 0x0001u
 #define PM_NOYIELD 0x0002u
+#define PM_QS_SENDMESSAGE 0x00400000u
 
+#define QS_SENDMESSAGE 0x0040u
 #define QS_ALLINPUT 0x04FFu
 #define USER_TIMER_MINIMUM 0x0000000Au
 
@@ -378,8 +380,13 @@ BOOL PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT r
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 BOOL WaitMessage();
-// Only the message queue is supported as a wake source (count 0): returns
-// WAIT_OBJECT_0 when a message is there, WAIT_TIMEOUT otherwise.
+// Without objects (count 0): WAIT_OBJECT_0 when a message is there,
+// WAIT_TIMEOUT when none came in time. With objects (wait-any only; waitAll
+// is refused): WAIT_OBJECT_0 + i when object i is signalled, WAIT_TIMEOUT
+// when the time passed; messages that other threads send to this thread are
+// handled during the wait (as the PeekMessageW that the caller makes on
+// WAIT_OBJECT_0 + count would handle them), so that value never comes back
+// and posted messages wait for the thread's loop, whatever the wake mask.
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
                                 DWORD wakeMask);
 

@@ -37,6 +37,25 @@ bool CHandleTable::Remove(HANDLE handle) {
     return m_objects.erase(reinterpret_cast<uintptr_t>(handle)) != 0;
 }
 
+void CHandleTable::SignalledLocked() {
+    m_changed.notify_all();
+    for (const auto& waker : m_wakers) {
+        waker.second();
+    }
+}
+
+uint64_t CHandleTable::AddWaker(std::function<void()> wake) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    uint64_t token = m_nextWaker++;
+    m_wakers[token] = std::move(wake);
+    return token;
+}
+
+void CHandleTable::RemoveWaker(uint64_t token) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_wakers.erase(token);
+}
+
 std::shared_ptr<CKernelObject> CHandleTable::FindNamedLocked(const std::wstring& name) {
     for (const auto& entry : m_objects) {
         if (entry.second->kind == CKernelObject::Kind::Event && entry.second->name == name) {

@@ -6,6 +6,8 @@
 #include "CKernelObject.h"
 
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,8 +19,16 @@ public:
     static CHandleTable& Instance();
 
     std::mutex& Lock() { return m_lock; }
-    // Notified (under Lock) whenever an object becomes signalled.
+    // Waited on (under Lock) by the kernel waits; SignalledLocked notifies it.
     std::condition_variable& Changed() { return m_changed; }
+    // An object may have become signalled (Lock held): wakes the kernel
+    // waits and calls the wakers of the message waits.
+    void SignalledLocked();
+    // A message wait (MsgWaitForMultipleObjects with objects) sleeps in its
+    // thread's message queue, not on Changed: `wake` is called under Lock
+    // at each SignalledLocked until the token is removed.
+    uint64_t AddWaker(std::function<void()> wake);
+    void RemoveWaker(uint64_t token);
 
     HANDLE Add(const std::shared_ptr<CKernelObject>& object);
     std::shared_ptr<CKernelObject> Get(HANDLE handle);        // takes Lock
@@ -35,6 +45,8 @@ private:
     std::condition_variable m_changed;
     std::map<uintptr_t, std::shared_ptr<CKernelObject>> m_objects;
     uintptr_t m_next = 0x1000;
+    std::map<uint64_t, std::function<void()>> m_wakers;
+    uint64_t m_nextWaker = 1;
 };
 
 }  // namespace KesWin32

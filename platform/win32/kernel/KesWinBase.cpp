@@ -31,7 +31,7 @@ void ThreadMain(const std::shared_ptr<CKernelObject>& object, LPTHREAD_START_ROU
         std::unique_lock<std::mutex> lock(Handles().Lock());
         object->threadId = GetCurrentThreadId();
         object->started = true;
-        Handles().Changed().notify_all();
+        Handles().SignalledLocked();
         Handles().Changed().wait(lock, [&] { return !object->suspended; });
     }
     DWORD code = start(parameter);
@@ -41,7 +41,7 @@ void ThreadMain(const std::shared_ptr<CKernelObject>& object, LPTHREAD_START_ROU
     std::lock_guard<std::mutex> guard(Handles().Lock());
     object->exitCode = code;
     object->signaled = true;
-    Handles().Changed().notify_all();
+    Handles().SignalledLocked();
 }
 
 struct BeginThreadArgs {
@@ -99,7 +99,7 @@ BOOL SetEvent(HANDLE handle) {
         return FALSE;
     }
     event->signaled = true;
-    Handles().Changed().notify_all();
+    Handles().SignalledLocked();
     return TRUE;
 }
 
@@ -165,7 +165,7 @@ DWORD ResumeThread(HANDLE handle) {
     }
     DWORD previous = object->suspended ? 1 : 0;
     object->suspended = false;
-    Handles().Changed().notify_all();
+    Handles().SignalledLocked();
     return previous;
 }
 

@@ -116,7 +116,7 @@ void EndInstanceLocked(ProcessRegistry& registry, const std::shared_ptr<ProcessI
             object->signaled = true;
         }
     }
-    Handles().Changed().notify_all();
+    Handles().SignalledLocked();
 }
 
 void WatchProcesses() {

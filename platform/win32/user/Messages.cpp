@@ -4,10 +4,12 @@
 
 #include "CCloseSignalWatcher.h"
 #include "CDisplay.h"
+#include "CHandleTable.h"
 #include "DefaultLook.h"
 #include "CProcessBus.h"
 #include "CThreadQueue.h"
 #include "CWindowTable.h"
+#include "KesClock.h"
 #include "KesWideText.h"
 #include "WindowAccess.h"
 
@@ -317,12 +319,44 @@ BOOL WaitMessage() {
     return TRUE;
 }
 
-DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD) {
-    if (count != 0) {
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD) {
+    std::shared_ptr<CThreadQueue> queue = CThreadQueue::Current();
+    if (count == 0) {
+        MSG msg;
+        return queue->Take(&msg, nullptr, 0, 0, false, milliseconds) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    }
+    if (count > MAXIMUM_WAIT_OBJECTS || handles == nullptr || waitAll) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
-    MSG msg;
-    return CThreadQueue::Current()->Take(&msg, nullptr, 0, 0, false, milliseconds) ? WAIT_OBJECT_0
-                                                                                   : WAIT_TIMEOUT;
+    // The thread sleeps in its queue, where sends wake it; a signalled
+    // object counts a kick and wakes it there too. A kick counted after
+    // the look at the objects ends the sleep that follows it.
+    auto kicks = std::make_shared<std::atomic<uint64_t>>(0);
+    KesWin32::CHandleTable& table = KesWin32::CHandleTable::Instance();
+    const uint64_t token = table.AddWaker([queue, kicks] {
+        kicks->fetch_add(1);
+        queue->Wake();
+    });
+    const bool infinite = milliseconds == INFINITE;
+    const uint64_t deadline = KesClock::NowMs() + (infinite ? 0 : milliseconds);
+    DWORD result = WAIT_TIMEOUT;
+    for (;;) {
+        const uint64_t seen = kicks->load();
+        result = WaitForMultipleObjects(count, handles, FALSE, 0);
+        if (result != WAIT_TIMEOUT) {
+            break;
+        }
+        DWORD left = INFINITE;
+        if (!infinite) {
+            const uint64_t now = KesClock::NowMs();
+            if (now >= deadline) {
+                break;
+            }
+            left = static_cast<DWORD>(deadline - now);
+        }
+        queue->WaitHandlingSends([&] { return kicks->load() != seen; }, left);
+    }
+    table.RemoveWaker(token);
+    return result;
 }

@@ -411,6 +411,46 @@ TEST(Win32Messages, SendToWindowOfEndedThreadReturnsZero) {
     CloseHandle(release);
 }
 
+// A thread that waits for a worker with its window's sends handled: the
+// worker's send to that window comes back with its answer, and the wait ends
+// when the worker signals; a time-out and a refused wait-all besides.
+TEST(Win32Messages, MessageWaitOnAnObjectHandlesSendsUntilItIsSignalled) {
+    std::atomic<int> handled{0};
+    WindowHandler handler = [&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_TEST_PING) {
+            ++handled;
+            return static_cast<LRESULT>(wParam) + 1;
+        }
+        return std::nullopt;
+    };
+    HWND window = CreateTestWindow(&handler);
+    HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_EQ(WAIT_TIMEOUT, MsgWaitForMultipleObjects(1, &ended, FALSE, 0, QS_SENDMESSAGE));
+    EXPECT_EQ(WAIT_TIMEOUT, MsgWaitForMultipleObjects(1, &ended, FALSE, 30, QS_SENDMESSAGE));
+    EXPECT_EQ(WAIT_FAILED, MsgWaitForMultipleObjects(1, &ended, TRUE, 0, QS_SENDMESSAGE));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+
+    std::atomic<LRESULT> answers{0};
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i) {
+            answers += SendMessageW(window, WM_TEST_PING, 10, 0);
+        }
+        SetEvent(ended);
+    });
+    DWORD result = WAIT_FAILED;
+    while ((result = MsgWaitForMultipleObjects(1, &ended, FALSE, INFINITE, QS_SENDMESSAGE)) ==
+           WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    worker.join();
+    EXPECT_EQ(WAIT_OBJECT_0, result);
+    EXPECT_EQ(3, handled.load());
+    EXPECT_EQ(33, answers.load());
+    DestroyWindow(window);
+    CloseHandle(ended);
+}
+
 std::atomic<DWORD> g_timerProcThread{0};
 
 void CALLBACK OnThreadTimer(HWND, UINT, UINT_PTR id, DWORD) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "CRecordingWindow.h"
 #include "CTempFolder.h"
 #include "CLoopbackHttpServer.h"
 #include "EventLog.h"
@@ -367,6 +368,29 @@ TEST_F(UploadPoolTest, ShutdownEndsInBoundedTimeWhileAPeerTrickles) {
     EXPECT_LT(took, std::chrono::seconds(20));
     EXPECT_EQ(NSNET::CUpLoader::GetInstance(), nullptr);
     EXPECT_EQ(m_recorder.Statuses("/drip"), (std::vector<int>{1, 0}));
+}
+
+// A worker that reports a failure to a window of the thread that shuts the
+// pool down (the login window hears of a failed login so) is answered while
+// that thread waits for the workers: the close ends, the report arrives.
+TEST_F(UploadPoolTest, ShutdownHandlesAReportSentToTheClosingThread) {
+    kestest::CRecordingWindow window;
+    std::unique_ptr<CLogicUploader> uploader(new CLogicUploader());
+    kestest::Gate failing;
+    std::atomic<LRESULT> answer{-1};
+    m_recorder.onNotify = [&](int status, const std::string& path) {
+        if (status == 4 && path == "/empty/report") {
+            failing.Open();
+            answer = SendMessageW(window.Handle(), 1030, 7, 0);
+        }
+    };
+    Post(*uploader, "/empty/report", "r", 8, 0);
+    ASSERT_TRUE(failing.Wait());
+    uploader.reset();
+    EXPECT_EQ(NSNET::CUpLoader::GetInstance(), nullptr);
+    EXPECT_EQ(answer.load(), 0);
+    ASSERT_EQ(window.Count(1030), 1);
+    EXPECT_EQ(window.Messages()[0].wParam, 7u);
 }
 
 TEST_F(UploadPoolTest, ANotifyMayQueueTheNextRequest) {
