@@ -84,25 +84,35 @@ TEST(StreamSpin, ASpinThatFindsItsProcessorTakenStopsAndBacksOff) {
     });
 
     bool came = true;
+    bool woken = false;
     bool backingOff = false;
+    auto wakeHog = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        wake = true;
+        changed.notify_all();
+    };
     std::thread spinner([&] {
         pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
         CStreamSpin spin;
-        TakeTwo(spin, 300000);
-        bool woken = false;
-        came = spin.Spin([&] {
-            if (!woken) {
-                woken = true;
-                std::lock_guard<std::mutex> guard(lock);
-                wake = true;
-                changed.notify_all();
-            }
-            return false;
-        });
+        // On a busy machine this thread can be held up past the stream's
+        // window before its spin begins (its first look wakes the hog): the
+        // two items are taken again then.
+        for (int attempt = 0; attempt < 100 && !woken; ++attempt) {
+            TakeTwo(spin, 300000);
+            came = spin.Spin([&] {
+                if (!woken) {
+                    woken = true;
+                    wakeHog();
+                }
+                return false;
+            });
+        }
         backingOff = spin.BackingOffForTesting();
     });
     spinner.join();
+    wakeHog();  // for a spin that never began
     hog.join();
+    ASSERT_TRUE(woken);
     EXPECT_FALSE(came);
     EXPECT_TRUE(backingOff);
 }
