@@ -126,9 +126,20 @@ private:
     int _PublishQos1(const std::string& topic, const std::string& payload, bool retain);
     static int _SubscribeOptions(const std::string& filter);
     void _Run();
-    // One turn of the library's loop (network thread): reads and writes
-    // what is ready, waiting for it at most 50 ms.
+    // One turn of the network thread: waits at most 50 ms for the socket or
+    // a wake-up, then reads and writes what is ready.
     int _Loop();
+    // Writes what a thread other than the network thread just queued, from
+    // that thread: a message leaves without waiting for the network thread
+    // to wake. When that thread is at work, or something is left to write,
+    // it is woken instead.
+    void _WriteNow();
+    // Its part under the socket lock: true when nothing is left to write.
+    // Never inlined: the library keeps no frame pointers, so the sanitizer's
+    // stacks of the locks taken inside it lose the frame of the library's
+    // caller, and must still show _WriteNow (see scripts/tsan.supp).
+    __attribute__((noinline)) bool _WriteLocked(mosquitto* mosq);
+    void _Wake();
     void _Shutdown();
     bool _Address(std::string& host, int& port) const;
     std::string _LoginMarker() const;
@@ -141,6 +152,12 @@ private:
     // closes the client.
     std::atomic<mosquitto*> m_mosq{nullptr};
     std::thread m_thread;
+    // Held by whoever calls the library on the connection's socket (reads,
+    // writes, connects, the keep-alive; the library closes the socket inside
+    // them), never while waiting for it. A publishing thread only tries it.
+    std::mutex m_socketLock;
+    // Wakes the network thread from its wait (an eventfd).
+    int m_wakeFd = -1;
     // Bumped by every message, answer and publish of this connection: the
     // network thread's turns that saw one tell whether they come in a
     // stream, for which the thread spins rather than sleeps.

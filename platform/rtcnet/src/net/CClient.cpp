@@ -4,8 +4,11 @@
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +29,9 @@ constexpr uint64_t kPublishWaitMs = 5000;
 constexpr uint64_t kFirstBackoffMs = 250;
 constexpr uint64_t kMaxBackoffMs = 2000;
 constexpr int kKeepAliveSeconds = 10;
+// The network thread's longest wait: the keep-alive and a stop are looked
+// at between two waits.
+constexpr int kLoopWaitMs = 50;
 
 void InitLibrary() {
     static std::once_flag once;
@@ -74,6 +80,9 @@ CClient::CClient(ClientConfig config, IClientEvents* events) : m_config(std::mov
 
 CClient::~CClient() {
     Close();
+    if (m_wakeFd >= 0) {
+        close(m_wakeFd);
+    }
 }
 
 bool CClient::Open() {
@@ -86,6 +95,13 @@ bool CClient::Open() {
         Loglane::ErrorLog("rtcnet: no broker address (KES_RTCNET_ADDRESS)");
         return false;
     }
+    if (m_wakeFd < 0) {
+        m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (m_wakeFd < 0) {
+            Loglane::ErrorLog("rtcnet: no wake-up descriptor for the network thread (%s)", strerror(errno));
+            return false;
+        }
+    }
     m_clientId = NewClientId();
     m_loginStamp = WallMicroseconds();
     m_kicked = false;
@@ -94,10 +110,12 @@ bool CClient::Open() {
         return false;
     }
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
-    // Threaded: every write happens on the network thread, woken through
-    // the library's socket pair. A write from the publishing thread would
-    // save that wake, but it takes the library's locks in the opposite
-    // order to its own callbacks (a deadlock that can happen).
+    // Threaded: the library never writes by itself from the thread that
+    // queues a packet. This client writes from there under its socket lock
+    // (_WriteNow), or its network thread does. The library still writes a
+    // byte to its own socket pair for each packet queued, for a loop of its
+    // own that this client does not run: once that pair is full those
+    // writes fail at once and are ignored.
     mosquitto_threaded_set(m_mosq, true);
     // Small messages leave at once rather than waiting for the previous
     // segment's acknowledgement.
@@ -127,6 +145,7 @@ void CClient::Close() {
         m_stop = true;
     }
     m_changed.notify_all();
+    _Wake();
     m_thread.join();
     mosquitto_destroy(m_mosq.exchange(nullptr));
 }
@@ -221,19 +240,24 @@ int CClient::_PublishQos1(const std::string& topic, const std::string& payload, 
             }
         }
     }
-    std::lock_guard<std::mutex> publishing(m_publishLock);
     int mid = 0;
-    if (mosquitto_publish_v5(m_mosq, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1,
-                             retain, nullptr) != MOSQ_ERR_SUCCESS) {
-        return -1;
+    {
+        std::lock_guard<std::mutex> publishing(m_publishLock);
+        if (mosquitto_publish_v5(m_mosq, &mid, topic.c_str(), static_cast<int>(payload.size()),
+                                 payload.data(), 1, retain, nullptr) != MOSQ_ERR_SUCCESS) {
+            return -1;
+        }
+        m_traffic.fetch_add(1, std::memory_order_relaxed);
+        if (own.copies > 0) {
+            own.topic = topic;
+            own.payload = payload;
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_ownCopies[mid] = std::move(own);
+        }
     }
-    m_traffic.fetch_add(1, std::memory_order_relaxed);
-    if (own.copies > 0) {
-        own.topic = topic;
-        own.payload = payload;
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_ownCopies[mid] = std::move(own);
-    }
+    // Not inside the publishing turn: writing reports the frames written
+    // meanwhile, whose report takes that turn.
+    _WriteNow();
     return mid;
 }
 
@@ -255,6 +279,10 @@ bool CClient::PublishFrame(const std::string& topic, const void* data, size_t si
         return false;
     }
     m_traffic.fetch_add(1, std::memory_order_relaxed);
+    // Frames are left to the network thread: written from the publishing
+    // threads (a camera's, a level tick's), they would take turns at the
+    // socket lock with it and with each other.
+    _Wake();
     // The library reports a frame as published once written, with a mid of
     // the same counter as the waited ones: its report must not stay in the
     // table, where a later waiting publish with the same mid would take it
@@ -277,6 +305,7 @@ void CClient::Subscribe(const std::string& filter) {
     }
     if (connected && m_mosq != nullptr) {
         mosquitto_subscribe_v5(m_mosq, nullptr, filter.c_str(), 1, _SubscribeOptions(filter), nullptr);
+        _WriteNow();
     }
 }
 
@@ -291,6 +320,7 @@ void CClient::Unsubscribe(const std::string& filter) {
     }
     if (connected && m_mosq != nullptr) {
         mosquitto_unsubscribe_v5(m_mosq, nullptr, filter.c_str(), nullptr);
+        _WriteNow();
     }
 }
 
@@ -300,7 +330,13 @@ void CClient::Drop(uint64_t holdMs) {
         m_holdUntil = KesClock::NowMs() + holdMs;
     }
     // Both directions shut: the broker sees the socket close without a
-    // DISCONNECT and publishes the will, as after a cable pulled.
+    // DISCONNECT and publishes the will, as after a cable pulled. Under the
+    // socket lock: the library may close the socket meanwhile, and its
+    // number go to another descriptor. The network thread holds it already.
+    std::unique_lock<std::mutex> socket(m_socketLock, std::defer_lock);
+    if (t_networkOf != this) {
+        socket.lock();
+    }
     int fd = m_mosq != nullptr ? mosquitto_socket(m_mosq) : -1;
     if (fd >= 0) {
         shutdown(fd, SHUT_RDWR);
@@ -531,29 +567,108 @@ bool CClient::_Address(std::string& host, int& port) const {
 }
 
 void CClient::_Shutdown() {
-    // A clean DISCONNECT: the broker drops the will.
-    mosquitto_disconnect(m_mosq);
+    {
+        // A clean DISCONNECT: the broker drops the will.
+        std::lock_guard<std::mutex> socket(m_socketLock);
+        mosquitto_disconnect(m_mosq);
+    }
+    // The library closes the socket once the DISCONNECT is written.
     for (int i = 0; i < 20; ++i) {
-        if (mosquitto_loop(m_mosq, 10, 1) != MOSQ_ERR_SUCCESS) {
+        if (_Loop() != MOSQ_ERR_SUCCESS) {
             break;
         }
     }
 }
 
+void CClient::_WriteNow() {
+    if (t_networkOf == this) {
+        // Inside one of the loop's callbacks: the loop writes next.
+        return;
+    }
+    mosquitto* mosq = m_mosq.load();
+    if (mosq == nullptr) {
+        return;
+    }
+    {
+        // Only tried: the network thread holds it while it calls back into
+        // the owner, who may be waiting for a lock this thread holds.
+        std::unique_lock<std::mutex> socket(m_socketLock, std::try_to_lock);
+        if (socket.owns_lock() && _WriteLocked(mosq)) {
+            return;
+        }
+    }
+    _Wake();
+}
+
+bool CClient::_WriteLocked(mosquitto* mosq) {
+    if (mosquitto_socket(mosq) < 0) {
+        // Written after the connect, or dropped with the connection.
+        return true;
+    }
+    // False when the socket is full, or the write failed (the library
+    // closed it): the network thread waits for room, or finds the
+    // connection lost.
+    return !mosquitto_want_write(mosq) ||
+           (mosquitto_loop_write(mosq, 1) == MOSQ_ERR_SUCCESS && !mosquitto_want_write(mosq));
+}
+
+void CClient::_Wake() {
+    const uint64_t one = 1;
+    if (m_wakeFd >= 0 && write(m_wakeFd, &one, sizeof(one)) < 0 && errno != EAGAIN) {
+        Loglane::ErrorLog("rtcnet: %s: the network thread could not be woken (%s)", m_config.userName.c_str(),
+                          strerror(errno));
+    }
+}
+
 int CClient::_Loop() {
     mosquitto* mosq = m_mosq;
+    int fd;
+    bool wantWrite;
+    {
+        std::lock_guard<std::mutex> socket(m_socketLock);
+        fd = mosquitto_socket(mosq);
+        wantWrite = mosquitto_want_write(mosq);
+    }
+    if (fd < 0) {
+        return MOSQ_ERR_NO_CONN;
+    }
+    pollfd ready[2] = {{fd, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0},
+                       {m_wakeFd, POLLIN, 0}};
+    bool came = false;
     if (m_spin.Streaming()) {
         // What comes next is likely within a few microseconds, sooner than a
         // sleeping thread wakes: a packet to read, or one queued to write
-        // (a publish of another thread, an answer of this one).
-        const int fd = mosquitto_socket(mosq);
-        m_spin.Spin([&] {
-            pollfd ready{fd, POLLIN, 0};
-            return mosquitto_want_write(mosq) || poll(&ready, 1, 0) != 0;
-        });
+        // (an answer of this thread, a publish that found it at work).
+        came = m_spin.Spin([&] { return poll(ready, 2, 0) > 0; });
+    }
+    if (!came && poll(ready, 2, kLoopWaitMs) < 0 && errno != EINTR) {
+        return MOSQ_ERR_ERRNO;
+    }
+    if ((ready[1].revents & POLLIN) != 0) {
+        uint64_t wakes = 0;
+        if (read(m_wakeFd, &wakes, sizeof(wakes)) < 0 && errno != EAGAIN) {
+            Loglane::ErrorLog("rtcnet: %s: the wake-up descriptor failed (%s)", m_config.userName.c_str(),
+                              strerror(errno));
+        }
     }
     const uint64_t seen = m_traffic.load(std::memory_order_relaxed);
-    const int rc = mosquitto_loop(mosq, 50, 1);
+    int rc = MOSQ_ERR_SUCCESS;
+    {
+        std::lock_guard<std::mutex> socket(m_socketLock);
+        if (mosquitto_socket(mosq) != fd) {
+            // A publishing thread's write failed and the library closed it.
+            return MOSQ_ERR_CONN_LOST;
+        }
+        if ((ready[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+            rc = mosquitto_loop_read(mosq, 1);
+        }
+        if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(mosq) >= 0 && mosquitto_want_write(mosq)) {
+            rc = mosquitto_loop_write(mosq, 1);
+        }
+        if (rc == MOSQ_ERR_SUCCESS) {
+            rc = mosquitto_loop_misc(mosq);
+        }
+    }
     if (m_traffic.load(std::memory_order_relaxed) != seen) {
         m_spin.NoteTaken();
     }
@@ -583,9 +698,12 @@ void CClient::_Run() {
         if (!socketUp) {
             std::string host;
             int port = 0;
-            int rc = _Address(host, port) ? mosquitto_connect_bind_v5(m_mosq, host.c_str(), port,
-                                                                      kKeepAliveSeconds, nullptr, nullptr)
-                                          : MOSQ_ERR_INVAL;
+            int rc = MOSQ_ERR_INVAL;
+            if (_Address(host, port)) {
+                std::lock_guard<std::mutex> socket(m_socketLock);
+                rc = mosquitto_connect_bind_v5(m_mosq, host.c_str(), port, kKeepAliveSeconds, nullptr,
+                                               nullptr);
+            }
             if (rc != MOSQ_ERR_SUCCESS) {
                 nextAttempt = KesClock::NowMs() + backoff;
                 backoff = std::min(backoff * 2, kMaxBackoffMs);
