@@ -19,7 +19,9 @@ public:
     static CHandleTable& Instance();
 
     std::mutex& Lock() { return m_lock; }
-    // Waited on (under Lock) by the kernel waits; SignalledLocked notifies it.
+    // Waited on (under Lock) by the kernel waits and by CreateThread for its
+    // thread's start; SignalledLocked notifies it, as does a thread that
+    // starts or resumes.
     std::condition_variable& Changed() { return m_changed; }
     // An object may have become signalled (Lock held): wakes the kernel
     // waits and calls the wakers of the message waits.

@@ -31,7 +31,7 @@ void ThreadMain(const std::shared_ptr<CKernelObject>& object, LPTHREAD_START_ROU
         std::unique_lock<std::mutex> lock(Handles().Lock());
         object->threadId = GetCurrentThreadId();
         object->started = true;
-        Handles().SignalledLocked();
+        Handles().Changed().notify_all();
         Handles().Changed().wait(lock, [&] { return !object->suspended; });
     }
     DWORD code = start(parameter);
@@ -165,7 +165,7 @@ DWORD ResumeThread(HANDLE handle) {
     }
     DWORD previous = object->suspended ? 1 : 0;
     object->suspended = false;
-    Handles().SignalledLocked();
+    Handles().Changed().notify_all();
     return previous;
 }
 

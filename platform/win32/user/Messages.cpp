@@ -331,18 +331,19 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     }
     // The thread sleeps in its queue, where sends wake it; a signalled
     // object counts a kick and wakes it there too. A kick counted after
-    // the look at the objects ends the sleep that follows it.
-    auto kicks = std::make_shared<std::atomic<uint64_t>>(0);
+    // the look at the objects ends the sleep that follows it. The waker runs
+    // only under the table's lock and is gone before this returns.
+    std::atomic<uint64_t> kicks{0};
     KesWin32::CHandleTable& table = KesWin32::CHandleTable::Instance();
-    const uint64_t token = table.AddWaker([queue, kicks] {
-        kicks->fetch_add(1);
+    const uint64_t token = table.AddWaker([&queue, &kicks] {
+        kicks.fetch_add(1);
         queue->Wake();
     });
     const bool infinite = milliseconds == INFINITE;
     const uint64_t deadline = KesClock::NowMs() + (infinite ? 0 : milliseconds);
     DWORD result = WAIT_TIMEOUT;
     for (;;) {
-        const uint64_t seen = kicks->load();
+        const uint64_t seen = kicks.load();
         result = WaitForMultipleObjects(count, handles, FALSE, 0);
         if (result != WAIT_TIMEOUT) {
             break;
@@ -355,7 +356,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
             }
             left = static_cast<DWORD>(deadline - now);
         }
-        queue->WaitHandlingSends([&] { return kicks->load() != seen; }, left);
+        queue->WaitHandlingSends([&] { return kicks.load() != seen; }, left);
     }
     table.RemoveWaker(token);
     return result;
