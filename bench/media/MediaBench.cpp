@@ -2,6 +2,7 @@
 // thread to a window on a user-interface thread that frees them, against
 // the best plain alternative, a mutex and condition-variable queue with a
 // consumer thread. Prints throughput and latency of both and the ratios.
+#include <malloc.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -186,6 +187,14 @@ int RunFrameBench();
 int RunFrameReceiver(const char* path, int frames);
 
 int main(int argc, char** argv) {
+    // Both runs draw their pictures on this thread. glibc gives a freed
+    // picture's pages back to the system or keeps them depending on what
+    // was freed before (its trim and map thresholds move), so the same
+    // drawing cost 0.4 ms in one run and 2 ms in the other (140 page faults
+    // a picture), whichever run came first. Kept pages for both runs, in
+    // both processes.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     if (argc == 4 && strcmp(argv[1], "--receive") == 0) {
         return RunFrameReceiver(argv[2], atoi(argv[3]));
     }
