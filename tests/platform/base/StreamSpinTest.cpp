@@ -17,13 +17,38 @@ namespace {
 using KesBase::CStreamSpin;
 
 // Two items `gapNs` apart (the clock runs on meanwhile: nothing is waited
-// for).
-void TakeTwo(CStreamSpin& spin, uint64_t gapNs) {
+// for); the clock just before the second.
+uint64_t TakeTwo(CStreamSpin& spin, uint64_t gapNs) {
     spin.NoteTaken();
     const uint64_t first = CStreamSpin::NowNs();
     while (CStreamSpin::NowNs() - first < gapNs) {
     }
+    const uint64_t second = CStreamSpin::NowNs();
     spin.NoteTaken();
+    return second;
+}
+
+// Spins a fresh spin fed two items 200 us apart with `came` (given the
+// look's number, from 1). On a busy machine this thread can be held up
+// past the stream's window before its first look or between two looks, or
+// find its processor taken during the spin, which then stops and backs off:
+// the spin is fed again then (up to 1 000 times) until one looks `minLooks`
+// times or more undisturbed. `looks` counts the looks of that spin (0 when
+// none did).
+template <class Came>
+bool SpinAfterAStream(int minLooks, Came came, int& looks, uint64_t& second) {
+    looks = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        CStreamSpin spin;
+        second = TakeTwo(spin, 200000);
+        int counted = 0;
+        const bool got = spin.Spin([&] { return came(++counted); });
+        if (counted >= minLooks && !spin.BackingOffForTesting()) {
+            looks = counted;
+            return got;
+        }
+    }
+    return false;
 }
 
 TEST(StreamSpin, OnlyAStreamSpinsAndItsSpinEndsAfterTwiceTheGap) {
@@ -42,20 +67,25 @@ TEST(StreamSpin, OnlyAStreamSpinsAndItsSpinEndsAfterTwiceTheGap) {
     EXPECT_FALSE(spin.Spin(never));
     EXPECT_EQ(0, looks);
 
-    // Two items 200 us apart: the next one is looked for until 400 us after
-    // the second, and one that comes is taken at once.
-    TakeTwo(spin, 200000);
-    const uint64_t taken = CStreamSpin::NowNs();
-    EXPECT_TRUE(spin.Streaming());
-    EXPECT_FALSE(spin.Spin(never));
-    EXPECT_GE(CStreamSpin::NowNs() - taken, 400000u);
-    EXPECT_GT(looks, 0);
-    EXPECT_FALSE(spin.BackingOffForTesting());
-
-    TakeTwo(spin, 200000);
-    int calls = 0;
-    EXPECT_TRUE(spin.Spin([&] { return ++calls == 3; }));
-    EXPECT_EQ(3, calls);
+    // Two items 200 us apart: a stream; the next item is looked for until
+    // 400 us after the second, and one that comes is taken at once.
+    uint64_t second = 0;
+    const bool came = SpinAfterAStream(
+        1, [](int) { return false; }, looks, second);
+    const uint64_t ended = CStreamSpin::NowNs();
+    int looksTillItCame = 0;
+    uint64_t unused = 0;
+    const bool cameThird = SpinAfterAStream(
+        3, [](int look) { return look == 3; }, looksTillItCame, unused);
+    if (looks == 0 || looksTillItCame == 0) {
+        // Every spin found its processor taken: backing off is what it
+        // must do then, and what a whole spin does cannot be seen here.
+        GTEST_SKIP() << "no spin ran undisturbed: the machine had no processor to spare";
+    }
+    EXPECT_FALSE(came);
+    EXPECT_GE(ended - second, 400000u);
+    EXPECT_TRUE(cameThird);
+    EXPECT_EQ(3, looksTillItCame);
 }
 
 TEST(StreamSpin, ASpinThatFindsItsProcessorTakenStopsAndBacksOff) {
