@@ -3,11 +3,13 @@
 // window's record by another, over one private broker. The comparator is
 // raw libmosquitto with libjpeg-turbo's encode and decode inline (same
 // picture, size, quality and broker). Latency runs 600 frames at 30 fps;
-// throughput runs 3000 frames flat out.
+// throughput runs 3000 frames flat out, and a classroom's: nine senders at
+// 15 fps into one receiver, 150 frames each.
 //
 // The parent starts the broker and sends; each run's receiver is this
-// program again ("--receive <path> <frames>"), which prints "ready", then
-// one "<sequence> <ns>" line per frame rendered and "done". Both processes
+// program again ("--receive <path> <frames> <senders>"), which prints
+// "ready", then one "<sequence> <ns>" line per frame rendered and "done".
+// Sender k numbers its frames from k times its count. Both processes
 // read CLOCK_MONOTONIC, which is one clock for the whole machine.
 #include <limits.h>
 #include <mosquitto.h>
@@ -24,6 +26,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,12 +49,21 @@ constexpr uint32_t kSourceId = 1;
 constexpr int kPacedFrames = 600;
 constexpr int kFlatFrames = 3000;
 constexpr uint64_t kPaceNs = 1000000000ull / 30;
+constexpr int kClassSenders = 9;
+constexpr int kClassFrames = 150;  // each
+constexpr uint64_t kClassPaceNs = 1000000000ull / 15;
 
 const Account kStandInSender{kServiceAgoraRtc, "bench", "1"};
 const Account kStandInReceiver{kServiceAgoraRtc, "bench", "2"};
 const Account kRawSender{kServiceAgoraRtc, "bench", "3"};
 const Account kRawReceiver{kServiceAgoraRtc, "bench", "4"};
 const char* const kRoom = "bench";
+
+// Sender k of the classroom run (k > 0; sender 0 is the one above).
+Account SenderOf(bool raw, int k) {
+    const Account& first = raw ? kRawSender : kStandInSender;
+    return k == 0 ? first : Account{first.service, first.app, std::to_string((raw ? 30 : 10) + k)};
+}
 
 uint64_t NowNs() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -64,14 +76,29 @@ std::string Token() {
     return token != nullptr ? token : "";
 }
 
-std::string FrameTopic(bool raw) {
-    const Account& sender = raw ? kRawSender : kStandInSender;
+std::string FrameTopic(bool raw, const Account& sender) {
     return RoomTopic(sender, kRoom, 'v', sender.UserName(), raw ? "raw" : "big");
+}
+
+// Every sender's frames.
+std::string FrameFilter(bool raw) {
+    return RoomTopic(kStandInSender, kRoom, 'v', "+", raw ? "raw" : "big");
+}
+
+bool IsFrameTopic(bool raw, const char* topic) {
+    bool matches = false;
+    return mosquitto_topic_matches_sub(FrameFilter(raw).c_str(), topic, &matches) == MOSQ_ERR_SUCCESS &&
+           matches;
 }
 
 std::string EndTopic(bool raw) {
     const Account& sender = raw ? kRawSender : kStandInSender;
     return RoomTopic(sender, kRoom, 'm', sender.UserName());
+}
+
+// Where a sender of several says it is done; nobody listens.
+std::string SentTopic(const Account& sender) {
+    return RoomTopic(sender, kRoom, 'm', sender.UserName(), "sent");
 }
 
 // What a receiver saw: the time each sequence was rendered.
@@ -82,7 +109,7 @@ public:
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_times.emplace_back(sequence, now);
-            m_last = sequence;
+            m_lasts.erase(sequence);
         }
         m_changed.notify_all();
     }
@@ -93,11 +120,16 @@ public:
         }
         m_changed.notify_all();
     }
-    // Waits for the sender's end, then (bounded) for the last frame.
-    void WaitDone(uint32_t lastSequence) {
+    // The last frame of each sender, which WaitDone waits for.
+    void ExpectLast(const std::set<uint32_t>& lasts) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lasts = lasts;
+    }
+    // Waits for the senders' end, then (bounded) for their last frames.
+    void WaitDone() {
         std::unique_lock<std::mutex> guard(m_lock);
         m_changed.wait_for(guard, std::chrono::seconds(300), [&] { return m_ended; });
-        m_changed.wait_for(guard, std::chrono::seconds(1), [&] { return m_last == lastSequence; });
+        m_changed.wait_for(guard, std::chrono::seconds(1), [&] { return m_lasts.empty(); });
     }
     void Print() {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -112,7 +144,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<std::pair<uint32_t, uint64_t>> m_times;
-    uint32_t m_last = UINT32_MAX;
+    std::set<uint32_t> m_lasts;
     bool m_ended = false;
 };
 
@@ -127,7 +159,7 @@ public:
               m_arrivals.Add(frame.sequence);
           }) {}
     void OnMessage(const std::string& topic, const std::string& payload, bool) override {
-        if (topic == FrameTopic(false)) {
+        if (IsFrameTopic(false, topic.c_str())) {
             m_receiver.Push(topic, payload);
         } else if (topic == EndTopic(false)) {
             m_arrivals.End();
@@ -141,8 +173,19 @@ private:
     CVideoReceiver m_receiver;
 };
 
-int ReceiveStandIn(int frames) {
+// The last sequence of each of `senders` senders of `frames` in all.
+std::set<uint32_t> LastSequences(int frames, int senders) {
+    std::set<uint32_t> lasts;
+    const int each = frames / senders;
+    for (int k = 0; k < senders; ++k) {
+        lasts.insert(static_cast<uint32_t>(k * each + each - 1));
+    }
+    return lasts;
+}
+
+int ReceiveStandIn(int frames, int senders) {
     CArrivals arrivals;
+    arrivals.ExpectLast(LastSequences(frames, senders));
     CStandInReceiver events(arrivals);
     ClientConfig config;
     config.userName = kStandInReceiver.UserName();
@@ -151,7 +194,7 @@ int ReceiveStandIn(int frames) {
     if (!client.Open() || !client.WaitConnected(10000)) {
         return 1;
     }
-    client.Subscribe(FrameTopic(false));
+    client.Subscribe(FrameFilter(false));
     client.Subscribe(EndTopic(false));
     // The broker handles a connection's packets in order: once this is
     // acknowledged, the subscriptions stand.
@@ -161,35 +204,42 @@ int ReceiveStandIn(int frames) {
     }
     printf("ready\n");
     fflush(stdout);
-    arrivals.WaitDone(static_cast<uint32_t>(frames - 1));
+    arrivals.WaitDone();
     client.Close();
     events.Stop();
     arrivals.Print();
     return 0;
 }
 
-void SendStandIn(int frames, uint64_t paceNs, std::vector<uint64_t>& sentAt) {
+// Sender k: `frames` frames numbered from k times that, their send times
+// into `sentAt` at the same place; the end of the run when `end`.
+void SendStandIn(int k, int frames, uint64_t paceNs, std::vector<uint64_t>& sentAt, bool end) {
+    const Account sender = SenderOf(false, k);
+    const uint32_t base = static_cast<uint32_t>(k * frames);
     ClientConfig config;
-    config.userName = kStandInSender.UserName();
+    config.userName = sender.UserName();
     config.password = Token();
     CClient client(config, nullptr);
     if (!client.Open() || !client.WaitConnected(10000)) {
         fprintf(stderr, "the stand-in sender could not connect\n");
         return;
     }
-    std::string topic = FrameTopic(false);
+    std::string topic = FrameTopic(false, sender);
+    const uint32_t source = kSourceId + static_cast<uint32_t>(k);
     uint64_t start = NowNs();
     for (int i = 0; i < frames; ++i) {
         if (paceNs != 0) {
             std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
                 std::chrono::nanoseconds(start + static_cast<uint64_t>(i) * paceNs)));
         }
-        sentAt[i] = NowNs();
-        Picture picture = DrawCameraPicture(kWidth, kHeight, kSourceId, static_cast<uint32_t>(i));
-        std::string frame = EncodeFrame(picture, kSourceId, VIDEO_KIND_CAMERA, static_cast<uint32_t>(i));
+        const uint32_t sequence = base + static_cast<uint32_t>(i);
+        sentAt[sequence] = NowNs();
+        Picture picture = DrawCameraPicture(kWidth, kHeight, source, sequence);
+        std::string frame = EncodeFrame(picture, source, VIDEO_KIND_CAMERA, sequence);
         client.PublishFrame(topic, frame.data(), frame.size());
     }
-    client.Publish(EndTopic(false), "end", false);
+    // Answered once the broker has every frame before it.
+    client.Publish(end ? EndTopic(false) : SentTopic(sender), end ? "end" : "sent", false);
     client.Close();
 }
 
@@ -297,15 +347,16 @@ void RawClose(mosquitto* mosq) {
     mosquitto_destroy(mosq);
 }
 
-int ReceiveRaw(int frames) {
+int ReceiveRaw(int frames, int senders) {
     CArrivals arrivals;
+    arrivals.ExpectLast(LastSequences(frames, senders));
     RawState state;
     state.decoder = tjInitDecompress();
     mosquitto* mosq = RawConnect(kRawReceiver, state);
     if (mosq == nullptr) {
         return 1;
     }
-    mosquitto_subscribe_v5(mosq, nullptr, FrameTopic(true).c_str(), 0, 0, nullptr);
+    mosquitto_subscribe_v5(mosq, nullptr, FrameFilter(true).c_str(), 0, 0, nullptr);
     mosquitto_subscribe_v5(mosq, nullptr, EndTopic(true).c_str(), 1, 0, nullptr);
     {
         std::lock_guard<std::mutex> guard(state.lock);
@@ -317,22 +368,25 @@ int ReceiveRaw(int frames) {
     }
     printf("ready\n");
     fflush(stdout);
-    arrivals.WaitDone(static_cast<uint32_t>(frames - 1));
+    arrivals.WaitDone();
     RawClose(mosq);
     tjDestroy(state.decoder);
     arrivals.Print();
     return 0;
 }
 
-void SendRaw(int frames, uint64_t paceNs, std::vector<uint64_t>& sentAt) {
+void SendRaw(int k, int frames, uint64_t paceNs, std::vector<uint64_t>& sentAt, bool end) {
+    const Account sender = SenderOf(true, k);
+    const uint32_t base = static_cast<uint32_t>(k * frames);
     RawState state;
-    mosquitto* mosq = RawConnect(kRawSender, state);
+    mosquitto* mosq = RawConnect(sender, state);
     if (mosq == nullptr) {
         fprintf(stderr, "the raw sender could not connect\n");
         return;
     }
     tjhandle encoder = tjInitCompress();
-    std::string topic = FrameTopic(true);
+    std::string topic = FrameTopic(true, sender);
+    const uint32_t source = kSourceId + static_cast<uint32_t>(k);
     std::vector<unsigned char> payload;
     uint64_t start = NowNs();
     for (int i = 0; i < frames; ++i) {
@@ -340,13 +394,13 @@ void SendRaw(int frames, uint64_t paceNs, std::vector<uint64_t>& sentAt) {
             std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
                 std::chrono::nanoseconds(start + static_cast<uint64_t>(i) * paceNs)));
         }
-        sentAt[i] = NowNs();
-        Picture picture = DrawCameraPicture(kWidth, kHeight, kSourceId, static_cast<uint32_t>(i));
+        const uint32_t sequence = base + static_cast<uint32_t>(i);
+        sentAt[sequence] = NowNs();
+        Picture picture = DrawCameraPicture(kWidth, kHeight, source, sequence);
         unsigned char* jpeg = nullptr;
         unsigned long size = 0;
         if (tjCompress2(encoder, picture.rgb.data(), kWidth, 0, kHeight, TJPF_RGB, &jpeg, &size, TJSAMP_420,
                         kQuality, TJFLAG_FASTDCT) == 0) {
-            uint32_t sequence = static_cast<uint32_t>(i);
             payload.resize(4 + size);
             memcpy(payload.data(), &sequence, 4);
             memcpy(payload.data() + 4, jpeg, size);
@@ -355,7 +409,8 @@ void SendRaw(int frames, uint64_t paceNs, std::vector<uint64_t>& sentAt) {
         }
         tjFree(jpeg);
     }
-    RawPublishWaited(mosq, state, EndTopic(true), "end");
+    // Answered once the broker has every frame before it.
+    RawPublishWaited(mosq, state, end ? EndTopic(true) : SentTopic(sender), end ? "end" : "sent");
     tjDestroy(encoder);
     RawClose(mosq);
 }
@@ -375,9 +430,10 @@ std::string SelfPath() {
     return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }
 
-bool Run(bool raw, int frames, uint64_t paceNs, RunFigures& run) {
-    std::string command =
-        "'" + SelfPath() + "' --receive " + (raw ? "raw " : "standin ") + std::to_string(frames);
+// `senders` senders of `frames` frames each, at once.
+bool Run(bool raw, int frames, uint64_t paceNs, RunFigures& run, int senders = 1) {
+    std::string command = "'" + SelfPath() + "' --receive " + (raw ? "raw " : "standin ") +
+                          std::to_string(frames * senders) + " " + std::to_string(senders);
     FILE* child = popen(command.c_str(), "r");
     if (child == nullptr) {
         return false;
@@ -387,11 +443,28 @@ bool Run(bool raw, int frames, uint64_t paceNs, RunFigures& run) {
         pclose(child);
         return false;
     }
-    std::vector<uint64_t> sentAt(static_cast<size_t>(frames), 0);
-    if (raw) {
-        SendRaw(frames, paceNs, sentAt);
-    } else {
-        SendStandIn(frames, paceNs, sentAt);
+    std::vector<uint64_t> sentAt(static_cast<size_t>(frames * senders), 0);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < senders; ++k) {
+        threads.emplace_back([&, k] {
+            // One sender alone ends the run itself.
+            if (raw) {
+                SendRaw(k, frames, paceNs, sentAt, senders == 1);
+            } else {
+                SendStandIn(k, frames, paceNs, sentAt, senders == 1);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    if (senders > 1) {
+        std::vector<uint64_t> none;
+        if (raw) {
+            SendRaw(0, 0, 0, none, true);
+        } else {
+            SendStandIn(0, 0, 0, none, true);
+        }
     }
     std::vector<double> latencies;
     uint64_t lastArrival = 0;
@@ -409,7 +482,8 @@ bool Run(bool raw, int frames, uint64_t paceNs, RunFigures& run) {
         return false;
     }
     run.received = static_cast<int>(latencies.size());
-    run.fps = run.received / (static_cast<double>(lastArrival - sentAt[0]) / 1e9);
+    const uint64_t first = *std::min_element(sentAt.begin(), sentAt.end());
+    run.fps = run.received / (static_cast<double>(lastArrival - first) / 1e9);
     std::sort(latencies.begin(), latencies.end());
     run.p50Ms = latencies[latencies.size() / 2];
     run.p99Ms = latencies[latencies.size() * 99 / 100];
@@ -418,9 +492,10 @@ bool Run(bool raw, int frames, uint64_t paceNs, RunFigures& run) {
 
 }  // namespace
 
-int RunFrameReceiver(const char* path, int frames) {
+int RunFrameReceiver(const char* path, int frames, int senders) {
     mosquitto_lib_init();
-    int rc = strcmp(path, "raw") == 0 ? ReceiveRaw(frames) : ReceiveStandIn(frames);
+    senders = std::max(1, senders);
+    int rc = strcmp(path, "raw") == 0 ? ReceiveRaw(frames, senders) : ReceiveStandIn(frames, senders);
     return rc;
 }
 
@@ -431,16 +506,22 @@ int RunFrameBench() {
     setenv("KES_BENCH_TOKEN", token, 1);
     mosquitto_lib_init();
     CRtcNetBroker broker;
-    for (const Account* account : {&kStandInSender, &kStandInReceiver, &kRawSender, &kRawReceiver}) {
+    for (const Account* account : {&kStandInReceiver, &kRawReceiver}) {
         broker.AddAccount(account->UserName(), token);
+    }
+    for (int k = 0; k < kClassSenders; ++k) {
+        broker.AddAccount(SenderOf(false, k).UserName(), token);
+        broker.AddAccount(SenderOf(true, k).UserName(), token);
     }
     if (!broker.Start()) {
         fprintf(stderr, "mosquitto did not start\n");
         return 1;
     }
-    RunFigures standInPaced, rawPaced, standInFlat, rawFlat;
+    RunFigures standInPaced, rawPaced, standInFlat, rawFlat, standInClass, rawClass;
     if (!Run(false, kPacedFrames, kPaceNs, standInPaced) || !Run(true, kPacedFrames, kPaceNs, rawPaced) ||
-        !Run(false, kFlatFrames, 0, standInFlat) || !Run(true, kFlatFrames, 0, rawFlat)) {
+        !Run(false, kFlatFrames, 0, standInFlat) || !Run(true, kFlatFrames, 0, rawFlat) ||
+        !Run(false, kClassFrames, kClassPaceNs, standInClass, kClassSenders) ||
+        !Run(true, kClassFrames, kClassPaceNs, rawClass, kClassSenders)) {
         fprintf(stderr, "a frame run failed\n");
         return 1;
     }
@@ -461,5 +542,15 @@ int RunFrameBench() {
         "%.2f\n",
         ratio, ratio >= 0.95 ? "MET" : "MISSED", p50Difference, p50Difference <= 2.0 ? "MET" : "MISSED",
         standInPaced.p99Ms / rawPaced.p99Ms);
+    const int classFrames = kClassSenders * kClassFrames;
+    printf("a classroom: %d senders at 15 fps, %d frames each, into one receiver:\n", kClassSenders,
+           kClassFrames);
+    printf("  stand-in: %6.1f frames/s decoded  p50 %6.2f ms  p99 %6.2f ms  (%d of %d rendered)\n",
+           standInClass.fps, standInClass.p50Ms, standInClass.p99Ms, standInClass.received, classFrames);
+    printf("  raw:      %6.1f frames/s decoded  p50 %6.2f ms  p99 %6.2f ms  (%d of %d rendered)\n",
+           rawClass.fps, rawClass.p50Ms, rawClass.p99Ms, rawClass.received, classFrames);
+    const double classRatio = standInClass.fps / rawClass.fps;
+    printf("  classroom fps ratio %.2f (target >= 0.95): %s\n", classRatio,
+           classRatio >= 0.95 ? "MET" : "MISSED");
     return 0;
 }

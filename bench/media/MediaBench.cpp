@@ -184,7 +184,7 @@ int RunEventBench() {
 }
 
 int RunFrameBench();
-int RunFrameReceiver(const char* path, int frames);
+int RunFrameReceiver(const char* path, int frames, int senders);
 
 int main(int argc, char** argv) {
     // Both runs draw their pictures on this thread. glibc gives a freed
@@ -195,8 +195,8 @@ int main(int argc, char** argv) {
     // both processes.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    if (argc == 4 && strcmp(argv[1], "--receive") == 0) {
-        return RunFrameReceiver(argv[2], atoi(argv[3]));
+    if (argc == 5 && strcmp(argv[1], "--receive") == 0) {
+        return RunFrameReceiver(argv[2], atoi(argv[3]), atoi(argv[4]));
     }
     if (argc == 2 && strcmp(argv[1], "--events") == 0) {
         printf("(b) ");
