@@ -85,12 +85,6 @@ std::string FrameFilter(bool raw) {
     return RoomTopic(kStandInSender, kRoom, 'v', "+", raw ? "raw" : "big");
 }
 
-bool IsFrameTopic(bool raw, const char* topic) {
-    bool matches = false;
-    return mosquitto_topic_matches_sub(FrameFilter(raw).c_str(), topic, &matches) == MOSQ_ERR_SUCCESS &&
-           matches;
-}
-
 std::string EndTopic(bool raw) {
     const Account& sender = raw ? kRawSender : kStandInSender;
     return RoomTopic(sender, kRoom, 'm', sender.UserName());
@@ -158,16 +152,18 @@ public:
               CRenderSinks::Instance().Render(&m_view, frame);
               m_arrivals.Add(frame.sequence);
           }) {}
+    // The end, or a frame: nothing else is subscribed to.
     void OnMessage(const std::string& topic, const std::string& payload, bool) override {
-        if (IsFrameTopic(false, topic.c_str())) {
-            m_receiver.Push(topic, payload);
-        } else if (topic == EndTopic(false)) {
+        if (topic == m_endTopic) {
             m_arrivals.End();
+        } else {
+            m_receiver.Push(topic, payload);
         }
     }
     void Stop() { m_receiver.Stop(); }
 
 private:
+    const std::string m_endTopic = EndTopic(false);
     CArrivals& m_arrivals;
     int m_view = 0;
     CVideoReceiver m_receiver;
@@ -251,6 +247,7 @@ struct RawState {
     bool connected = false;
     std::map<int, bool> acked;
     CArrivals* arrivals = nullptr;
+    const std::string endTopic = EndTopic(true);
     tjhandle decoder = nullptr;
     std::vector<unsigned char> pixels;
 };
@@ -278,7 +275,8 @@ void RawOnMessage(mosquitto*, void* user, const mosquitto_message* message, cons
     if (state->arrivals == nullptr) {
         return;
     }
-    if (strcmp(message->topic, EndTopic(true).c_str()) == 0) {
+    // The end, or a frame: nothing else is subscribed to.
+    if (message->topic == state->endTopic) {
         state->arrivals->End();
         return;
     }

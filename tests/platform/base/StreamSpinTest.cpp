@@ -28,27 +28,37 @@ uint64_t TakeTwo(CStreamSpin& spin, uint64_t gapNs) {
     return second;
 }
 
+// What a spin fed a stream did: whether its item came, how many looks it
+// took (0: no spin ran undisturbed), the clock just before its second item
+// and when the spin ended.
+struct StreamSpinRun {
+    bool came = false;
+    int looks = 0;
+    uint64_t secondNs = 0;
+    uint64_t endedNs = 0;
+};
+
 // Spins a fresh spin fed two items 200 us apart with `came` (given the
 // look's number, from 1). On a busy machine this thread can be held up
 // past the stream's window before its first look or between two looks, or
 // find its processor taken during the spin, which then stops and backs off:
 // the spin is fed again then (up to 1 000 times) until one looks `minLooks`
-// times or more undisturbed. `looks` counts the looks of that spin (0 when
-// none did).
+// times or more undisturbed.
 template <class Came>
-bool SpinAfterAStream(int minLooks, Came came, int& looks, uint64_t& second) {
-    looks = 0;
+StreamSpinRun SpinAfterAStream(int minLooks, Came came) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         CStreamSpin spin;
-        second = TakeTwo(spin, 200000);
+        StreamSpinRun run;
+        run.secondNs = TakeTwo(spin, 200000);
         int counted = 0;
-        const bool got = spin.Spin([&] { return came(++counted); });
+        run.came = spin.Spin([&] { return came(++counted); });
+        run.endedNs = CStreamSpin::NowNs();
         if (counted >= minLooks && !spin.BackingOffForTesting()) {
-            looks = counted;
-            return got;
+            run.looks = counted;
+            return run;
         }
     }
-    return false;
+    return StreamSpinRun();
 }
 
 TEST(StreamSpin, OnlyAStreamSpinsAndItsSpinEndsAfterTwiceTheGap) {
@@ -69,23 +79,17 @@ TEST(StreamSpin, OnlyAStreamSpinsAndItsSpinEndsAfterTwiceTheGap) {
 
     // Two items 200 us apart: a stream; the next item is looked for until
     // 400 us after the second, and one that comes is taken at once.
-    uint64_t second = 0;
-    const bool came = SpinAfterAStream(
-        1, [](int) { return false; }, looks, second);
-    const uint64_t ended = CStreamSpin::NowNs();
-    int looksTillItCame = 0;
-    uint64_t unused = 0;
-    const bool cameThird = SpinAfterAStream(
-        3, [](int look) { return look == 3; }, looksTillItCame, unused);
-    if (looks == 0 || looksTillItCame == 0) {
+    const StreamSpinRun nothing = SpinAfterAStream(1, [](int) { return false; });
+    const StreamSpinRun third = SpinAfterAStream(3, [](int look) { return look == 3; });
+    if (nothing.looks == 0 || third.looks == 0) {
         // Every spin found its processor taken: backing off is what it
         // must do then, and what a whole spin does cannot be seen here.
         GTEST_SKIP() << "no spin ran undisturbed: the machine had no processor to spare";
     }
-    EXPECT_FALSE(came);
-    EXPECT_GE(ended - second, 400000u);
-    EXPECT_TRUE(cameThird);
-    EXPECT_EQ(3, looksTillItCame);
+    EXPECT_FALSE(nothing.came);
+    EXPECT_GE(nothing.endedNs - nothing.secondNs, 400000u);
+    EXPECT_TRUE(third.came);
+    EXPECT_EQ(3, third.looks);
 }
 
 TEST(StreamSpin, ASpinThatFindsItsProcessorTakenStopsAndBacksOff) {
