@@ -123,7 +123,7 @@ private:
     void _Deliver(const std::string& topic, const std::string& payload, bool retained);
     // A QoS 1 publish whose own copies (one per message filter it matches)
     // are kept under its mid until the broker answers. -1 when not queued.
-    int _PublishQos1(const std::string& topic, const std::string& payload, bool retain);
+    int _PublishQos1(const std::string& topic, const std::string& payload, bool retain, bool waited);
     static int _SubscribeOptions(const std::string& filter);
     void _Run();
     // One turn of the network thread: waits at most 50 ms for the socket or
@@ -181,9 +181,12 @@ private:
     bool m_refused = false;
     uint64_t m_holdUntil = 0;
     std::set<std::string> m_filters;
+    // The texts (QoS 1) whose answer has not come, by mid: true while a
+    // publisher waits for it. Recorded inside the publishing turn, so before
+    // the answer can be read. An answer for a mid not recorded here is
+    // nobody's and is dropped.
+    std::map<int, bool> m_texts;
     std::map<int, int> m_acks;  // mid -> reason code, for waiting publishers
-    std::set<int> m_unwaited;   // mids nobody waits for
-    std::set<int> m_frames;     // mids of frames (QoS 0) not reported written yet
     // This connection's own messages, handed back when the broker accepts
     // them (it does not send them back: see Subscribe). Dropped with the
     // connection, as the broker's copies would be.
@@ -193,7 +196,7 @@ private:
         int copies = 0;
     };
     std::map<int, OwnCopy> m_ownCopies;
-    // Held from a QoS 1 publish until its own copy is recorded: the answer
+    // Held from a QoS 1 publish until its text is recorded: the answer
     // can come on the network thread before the library call returns.
     std::mutex m_publishLock;
     std::string m_controlTopic;

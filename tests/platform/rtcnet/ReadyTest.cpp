@@ -3,8 +3,11 @@
 // broker before the report, however slow the machine.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CBrokerSuite.h"
@@ -162,6 +165,78 @@ TEST_F(ReadyTest, AfterAFullRoundOfFrameIdsATextStillGetsItsOwnAnswer) {
         EXPECT_EQ(client.Publish(PeerMessageTopic("2", "1"), "forged", false), 135) << "round " << round;
         EXPECT_LT(client.Publish(PeerMessageTopic("1", "2"), "own", false), 128) << "round " << round;
     }
+    client.Close();
+}
+
+// The same while frames go out from other threads at the same time, through
+// two rounds of ids: a frame can be written, and reported, before its
+// publishing call has returned, and no such report is taken for a text's
+// answer. The frames go in bursts, one for each pair of texts, so that the
+// texts do not queue behind an unbounded stream of them.
+TEST_F(ReadyTest, TextsGetTheirOwnAnswersWhileOtherThreadsSendFrames) {
+    CLines lines;
+    CClient client(Config("1", false), &lines);
+    ASSERT_TRUE(client.Open());
+    ASSERT_TRUE(client.WaitConnected(10000));
+    const std::string frameTopic = RoomTopic(AccountOf("1"), "frames", 'v', AccountOf("1").UserName(), "cam");
+    constexpr int kCameras = 3;
+    constexpr int kBurst = 2;
+    std::mutex lock;
+    std::condition_variable changed;
+    int burst = 0;  // the burst the cameras are to send; -1 ends them
+    int sent = 0;   // cameras done with the current burst
+    int refused = 0;
+    std::vector<std::thread> cameras;
+    for (int i = 0; i < kCameras; ++i) {
+        cameras.emplace_back([&] {
+            const char frame[16] = {};
+            int done = 0;
+            while (true) {
+                {
+                    std::unique_lock<std::mutex> guard(lock);
+                    changed.wait(guard, [&] { return burst != done; });
+                    if (burst < 0) {
+                        return;
+                    }
+                    done = burst;
+                }
+                int failed = 0;
+                for (int f = 0; f < kBurst; ++f) {
+                    failed += client.PublishFrame(frameTopic, frame, sizeof(frame)) ? 0 : 1;
+                }
+                std::lock_guard<std::mutex> guard(lock);
+                refused += failed;
+                ++sent;
+                changed.notify_all();
+            }
+        });
+    }
+    int wrong = 0;
+    for (int pair = 0; pair * (kCameras * kBurst + 2) < 2 * 65536 && wrong < 5; ++pair) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            ++burst;
+            sent = 0;
+        }
+        changed.notify_all();
+        int forged = client.Publish(PeerMessageTopic("2", "1"), "forged", false);
+        int own = client.Publish(PeerMessageTopic("1", "2"), "own", false);
+        if (forged != 135 || own < 0 || own >= 128) {
+            ADD_FAILURE() << "text pair " << pair << ": forged " << forged << ", own " << own;
+            ++wrong;
+        }
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return sent == kCameras; });
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        burst = -1;
+    }
+    changed.notify_all();
+    for (std::thread& camera : cameras) {
+        camera.join();
+    }
+    EXPECT_EQ(refused, 0) << "frames refused";
     client.Close();
 }
 

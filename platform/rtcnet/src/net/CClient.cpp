@@ -56,6 +56,8 @@ std::string NewClientId() {
 
 // The connection whose network thread this is.
 thread_local const CClient* t_networkOf = nullptr;
+// Set while the thread reads packets: a publish reported then was answered.
+thread_local bool t_reading = false;
 
 uint64_t WallMicroseconds() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
@@ -192,7 +194,7 @@ int CClient::Publish(const std::string& topic, const std::string& payload, bool 
         }
         epoch = m_epoch;
     }
-    int mid = _PublishQos1(topic, payload, retain);
+    int mid = _PublishQos1(topic, payload, retain, true);
     if (mid < 0) {
         return -1;
     }
@@ -204,7 +206,11 @@ int CClient::Publish(const std::string& topic, const std::string& payload, bool 
                             [&] { return m_acks.count(mid) != 0 || m_stop || m_epoch != epoch; }) ||
         m_acks.count(mid) == 0 || m_epoch != epoch) {
         m_acks.erase(mid);
-        m_unwaited.insert(mid);
+        // Still to come: then nobody waits for it.
+        auto text = m_texts.find(mid);
+        if (text != m_texts.end()) {
+            text->second = false;
+        }
         return -1;
     }
     int reason = m_acks[mid];
@@ -216,18 +222,10 @@ bool CClient::PublishAsync(const std::string& topic, const std::string& payload,
     if (m_mosq == nullptr) {
         return false;
     }
-    int mid = _PublishQos1(topic, payload, retain);
-    if (mid < 0) {
-        return false;
-    }
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_acks.erase(mid) == 0) {
-        m_unwaited.insert(mid);
-    }
-    return true;
+    return _PublishQos1(topic, payload, retain, false) >= 0;
 }
 
-int CClient::_PublishQos1(const std::string& topic, const std::string& payload, bool retain) {
+int CClient::_PublishQos1(const std::string& topic, const std::string& payload, bool retain, bool waited) {
     OwnCopy own;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -248,11 +246,16 @@ int CClient::_PublishQos1(const std::string& topic, const std::string& payload, 
             return -1;
         }
         m_traffic.fetch_add(1, std::memory_order_relaxed);
+        std::lock_guard<std::mutex> guard(m_lock);
+        // A mid left by a text whose answer never came is this one's now.
+        m_texts[mid] = waited;
+        m_acks.erase(mid);
         if (own.copies > 0) {
             own.topic = topic;
             own.payload = payload;
-            std::lock_guard<std::mutex> guard(m_lock);
             m_ownCopies[mid] = std::move(own);
+        } else {
+            m_ownCopies.erase(mid);
         }
     }
     // Not inside the publishing turn: writing reports the frames written
@@ -283,14 +286,6 @@ bool CClient::PublishFrame(const std::string& topic, const void* data, size_t si
     // threads (a camera's, a level tick's), they would take turns at the
     // socket lock with it and with each other.
     _Wake();
-    // The library reports a frame as published once written, with a mid of
-    // the same counter as the waited ones: its report must not stay in the
-    // table, where a later waiting publish with the same mid would take it
-    // for its own answer.
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_acks.erase(mid) == 0) {
-        m_frames.insert(mid);
-    }
     return true;
 }
 
@@ -424,15 +419,23 @@ void CClient::_OnDisconnect(mosquitto*, void*, int, const mqtt5__property*) {
 void CClient::_OnPublish(mosquitto*, void* self, int mid, int reason, const mqtt5__property*) {
     CClient* client = static_cast<CClient*>(self);
     client->m_traffic.fetch_add(1, std::memory_order_relaxed);
+    if (!t_reading) {
+        // A frame (QoS 0) is reported once written; a text once its answer
+        // is read. Both draw their mids from one counter of the library, so
+        // a frame's mid can be a waiting text's too, and its report must not
+        // be taken for that text's answer.
+        return;
+    }
     {
         // A publisher still inside the library call has not recorded its
-        // own copy yet.
+        // text yet.
         std::lock_guard<std::mutex> publishing(client->m_publishLock);
     }
     OwnCopy own;
     {
         std::lock_guard<std::mutex> guard(client->m_lock);
-        if (client->m_frames.erase(mid) != 0) {
+        if (client->m_texts.count(mid) == 0) {
+            // Not a text of this connection that is still to be answered.
             return;
         }
         auto found = client->m_ownCopies.find(mid);
@@ -450,7 +453,13 @@ void CClient::_OnPublish(mosquitto*, void* self, int mid, int reason, const mqtt
     }
     {
         std::lock_guard<std::mutex> guard(client->m_lock);
-        if (client->m_unwaited.erase(mid) != 0) {
+        auto text = client->m_texts.find(mid);
+        if (text == client->m_texts.end()) {
+            return;
+        }
+        bool waited = text->second;
+        client->m_texts.erase(text);
+        if (!waited) {
             if (reason >= 128) {
                 Loglane::ErrorLog("rtcnet: %s: a publish was refused (%d)", client->m_config.userName.c_str(),
                                   reason);
@@ -660,7 +669,9 @@ int CClient::_Loop() {
             return MOSQ_ERR_CONN_LOST;
         }
         if ((ready[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+            t_reading = true;
             rc = mosquitto_loop_read(mosq, 1);
+            t_reading = false;
         }
         if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(mosq) >= 0 && mosquitto_want_write(mosq)) {
             rc = mosquitto_loop_write(mosq, 1);
@@ -722,9 +733,6 @@ void CClient::_Run() {
                 wasConnected = m_ready && !m_kicked;
                 m_connected = false;
                 ++m_epoch;
-                // Frames not yet written are gone with the connection; no
-                // report comes for them.
-                m_frames.clear();
                 // A message sent again after the reconnect goes out before
                 // the subscriptions: the broker would not send it back.
                 m_ownCopies.clear();
