@@ -56,8 +56,10 @@ std::string NewClientId() {
 
 // The connection whose network thread this is.
 thread_local const CClient* t_networkOf = nullptr;
-// Set while the thread reads packets: a publish reported then was answered.
-thread_local bool t_reading = false;
+// The connection whose packets the thread reads: a publish of that
+// connection reported then was answered. (A callback of the read can write
+// another connection's packets.)
+thread_local const CClient* t_readingOf = nullptr;
 
 uint64_t WallMicroseconds() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
@@ -276,8 +278,7 @@ bool CClient::PublishFrame(const std::string& topic, const void* data, size_t si
     if (mosq == nullptr || !IsConnected()) {
         return false;
     }
-    int mid = 0;
-    if (mosquitto_publish_v5(mosq, &mid, topic.c_str(), static_cast<int>(size), data, 0, false, nullptr) !=
+    if (mosquitto_publish_v5(mosq, nullptr, topic.c_str(), static_cast<int>(size), data, 0, false, nullptr) !=
         MOSQ_ERR_SUCCESS) {
         return false;
     }
@@ -419,7 +420,7 @@ void CClient::_OnDisconnect(mosquitto*, void*, int, const mqtt5__property*) {
 void CClient::_OnPublish(mosquitto*, void* self, int mid, int reason, const mqtt5__property*) {
     CClient* client = static_cast<CClient*>(self);
     client->m_traffic.fetch_add(1, std::memory_order_relaxed);
-    if (!t_reading) {
+    if (t_readingOf != client) {
         // A frame (QoS 0) is reported once written; a text once its answer
         // is read. Both draw their mids from one counter of the library, so
         // a frame's mid can be a waiting text's too, and its report must not
@@ -669,9 +670,9 @@ int CClient::_Loop() {
             return MOSQ_ERR_CONN_LOST;
         }
         if ((ready[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
-            t_reading = true;
+            t_readingOf = this;
             rc = mosquitto_loop_read(mosq, 1);
-            t_reading = false;
+            t_readingOf = nullptr;
         }
         if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(mosq) >= 0 && mosquitto_want_write(mosq)) {
             rc = mosquitto_loop_write(mosq, 1);
