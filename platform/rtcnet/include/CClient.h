@@ -121,8 +121,9 @@ private:
     // Hands a message to the events (network thread): the control command,
     // the login marker or the owner's.
     void _Deliver(const std::string& topic, const std::string& payload, bool retained);
-    // A QoS 1 publish whose own copies (one per message filter it matches)
-    // are kept under its mid until the broker answers. -1 when not queued.
+    // A QoS 1 publish, recorded as a text under its mid (`waited` when a
+    // publisher waits for its answer) with its own copies (one per message
+    // filter it matches) until the broker answers. -1 when not queued.
     int _PublishQos1(const std::string& topic, const std::string& payload, bool retain, bool waited);
     static int _SubscribeOptions(const std::string& filter);
     void _Run();

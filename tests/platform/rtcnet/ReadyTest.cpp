@@ -32,6 +32,11 @@ std::string Filter() {
     return "kes/" + AccountOf("1").ServiceLevel() + "/+/m/+";
 }
 
+// Account 1's camera in a room of its own.
+std::string FrameTopic() {
+    return RoomTopic(AccountOf("1"), "frames", 'v', AccountOf("1").UserName(), "cam");
+}
+
 std::string PeerMessageTopic(const std::string& from, const std::string& to) {
     return PeerTopic(AccountOf(to), to, 'm', AccountOf(from).UserName());
 }
@@ -155,7 +160,7 @@ TEST_F(ReadyTest, AfterAFullRoundOfFrameIdsATextStillGetsItsOwnAnswer) {
     CClient client(Config("1", false), &lines);
     ASSERT_TRUE(client.Open());
     ASSERT_TRUE(client.WaitConnected(10000));
-    const std::string frameTopic = RoomTopic(AccountOf("1"), "frames", 'v', AccountOf("1").UserName(), "cam");
+    const std::string frameTopic = FrameTopic();
     const char frame[16] = {};
     for (int i = 0; i < 65536; ++i) {
         ASSERT_TRUE(client.PublishFrame(frameTopic, frame, sizeof(frame))) << "frame " << i;
@@ -178,7 +183,7 @@ TEST_F(ReadyTest, TextsGetTheirOwnAnswersWhileOtherThreadsSendFrames) {
     CClient client(Config("1", false), &lines);
     ASSERT_TRUE(client.Open());
     ASSERT_TRUE(client.WaitConnected(10000));
-    const std::string frameTopic = RoomTopic(AccountOf("1"), "frames", 'v', AccountOf("1").UserName(), "cam");
+    const std::string frameTopic = FrameTopic();
     constexpr int kCameras = 3;
     constexpr int kBurst = 2;
     std::mutex lock;
@@ -256,7 +261,7 @@ TEST_F(ReadyTest, AConnectionsOwnMessageComesBackOnceBeforeItsAnswerAndNeverWhen
         ASSERT_TRUE(pair.twoLines.WaitFor("message " + text, 1, 10)) << text;
     }
     EXPECT_EQ(pair.one.Publish(PeerMessageTopic("2", "2"), "forged", false), 135);
-    const std::string frameTopic = RoomTopic(AccountOf("1"), "frames", 'v', AccountOf("1").UserName(), "cam");
+    const std::string frameTopic = FrameTopic();
     pair.one.Subscribe(frameTopic);
     // Answered after the broker took the subscription sent before it.
     EXPECT_EQ(pair.one.Publish(PeerMessageTopic("1", "2"), "after", false), 0);

@@ -251,7 +251,6 @@ int CClient::_PublishQos1(const std::string& topic, const std::string& payload, 
         std::lock_guard<std::mutex> guard(m_lock);
         // A mid left by a text whose answer never came is this one's now.
         m_texts[mid] = waited;
-        m_acks.erase(mid);
         if (own.copies > 0) {
             own.topic = topic;
             own.payload = payload;
