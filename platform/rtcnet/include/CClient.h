@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 
@@ -133,7 +134,7 @@ private:
     // Writes what a thread other than the network thread just queued, from
     // that thread: a message leaves without waiting for the network thread
     // to wake. When that thread is at work, or something is left to write,
-    // it is woken instead.
+    // it is woken instead. The caller holds its `_Use()`.
     void _WriteNow();
     // Its part under the socket lock: true when nothing is left to write.
     // Never inlined: the library keeps no frame pointers, so the sanitizer's
@@ -141,6 +142,9 @@ private:
     // caller, and must still show _WriteNow (see scripts/tsan.supp).
     __attribute__((noinline)) bool _WriteLocked(mosquitto* mosq);
     void _Wake();
+    // The shared hold of `m_useLock` for a call into the library from this
+    // thread (none on the network thread).
+    std::shared_lock<std::shared_mutex> _Use();
     void _Shutdown();
     bool _Address(std::string& host, int& port) const;
     std::string _LoginMarker() const;
@@ -152,6 +156,12 @@ private:
     // Read by the threads that publish frames while the owner opens or
     // closes the client.
     std::atomic<mosquitto*> m_mosq{nullptr};
+    // Held shared by every call into the library on `m_mosq` from a thread
+    // other than the network thread (publishes, subscriptions, a drop), and
+    // alone by Close while it destroys it: a camera may still be inside a
+    // publish when its owner leaves the room. The network thread needs none:
+    // Close destroys only once it has ended.
+    std::shared_mutex m_useLock;
     std::thread m_thread;
     // Held by whoever calls the library on the connection's socket (reads,
     // writes, connects, the keep-alive; the library closes the socket inside

@@ -5,13 +5,17 @@
 #include <atomic>
 #include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "CBrokerSuite.h"
 #include "CCaptureSink.h"
 #include "CClient.h"
 #include "CRoom.h"
 #include "CRtcNetBroker.h"
+#include "CVideoSender.h"
 #include "KesClock.h"
 #include "RoomEventLog.h"
 
@@ -134,6 +138,51 @@ TEST_F(RoomTest, ARecordTakenBeforeAnotherChangeNeverLeavesAfterIt) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "updated 1 x=1 y=1");
     EXPECT_EQ(lines.back(), "updated 1 x=1 y=1 z=1");
+}
+
+// Cameras keep sending as their owner leaves the room (the live client ends
+// a lesson while its camera threads are at work): the leave closes the
+// connection they send on, and a frame still on its way into it must not
+// find it torn down. Afterwards every frame is refused.
+TEST_F(RoomTest, FramesSentWhileTheRoomIsLeftNeverMeetItsClosedConnection) {
+    constexpr int kRounds = 30;
+    constexpr int kCameras = 4;
+    const std::string frame(64, 'j');
+    for (int round = 0; round < kRounds; ++round) {
+        Participant one("1", "cameras/" + std::to_string(round));
+        ASSERT_TRUE(one.room.Join("a"));
+        ASSERT_TRUE(one.log.WaitFor("room joined"));
+        std::mutex lock;
+        std::condition_variable changed;
+        int taken = 0;
+        std::vector<std::unique_ptr<CVideoSender>> cameras;
+        for (int i = 0; i < kCameras; ++i) {
+            cameras.push_back(std::make_unique<CVideoSender>(
+                [&](const std::string& track, const std::string& data) {
+                    if (one.room.SendTrackData(track, data.data(), data.size())) {
+                        std::lock_guard<std::mutex> guard(lock);
+                        ++taken;
+                        changed.notify_all();
+                    }
+                },
+                nullptr));
+            VideoSourceConfig config;
+            config.sourceId = static_cast<uint32_t>(i + 1);
+            config.fps = 1000;
+            config.tracks = {TrackSize{"cam", 32, 24}};
+            config.person = "a";
+            cameras.back()->Start(config);
+        }
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            ASSERT_TRUE(
+                changed.wait_for(guard, std::chrono::seconds(10), [&] { return taken >= 10 * kCameras; }))
+                << "round " << round;
+        }
+        one.room.Leave();
+        EXPECT_FALSE(one.room.SendTrackData("cam", frame.data(), frame.size())) << "round " << round;
+        cameras.clear();
+    }
 }
 
 TEST_F(RoomTest, APublishUnderAnotherAccountIsRefusedAndNeverReachesTheRoom) {

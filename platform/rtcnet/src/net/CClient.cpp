@@ -151,7 +151,21 @@ void CClient::Close() {
     m_changed.notify_all();
     _Wake();
     m_thread.join();
-    mosquitto_destroy(m_mosq.exchange(nullptr));
+    mosquitto* mosq;
+    {
+        // Once no other thread is inside a call on it.
+        std::unique_lock<std::shared_mutex> alone(m_useLock);
+        mosq = m_mosq.exchange(nullptr);
+    }
+    mosquitto_destroy(mosq);
+}
+
+std::shared_lock<std::shared_mutex> CClient::_Use() {
+    std::shared_lock<std::shared_mutex> use(m_useLock, std::defer_lock);
+    if (t_networkOf != this) {
+        use.lock();
+    }
+    return use;
 }
 
 bool CClient::IsNetworkThread() {
@@ -240,11 +254,16 @@ int CClient::_PublishQos1(const std::string& topic, const std::string& payload, 
             }
         }
     }
+    std::shared_lock<std::shared_mutex> use = _Use();
+    mosquitto* mosq = m_mosq.load();
+    if (mosq == nullptr) {
+        return -1;
+    }
     int mid = 0;
     {
         std::lock_guard<std::mutex> publishing(m_publishLock);
-        if (mosquitto_publish_v5(m_mosq, &mid, topic.c_str(), static_cast<int>(payload.size()),
-                                 payload.data(), 1, retain, nullptr) != MOSQ_ERR_SUCCESS) {
+        if (mosquitto_publish_v5(mosq, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(),
+                                 1, retain, nullptr) != MOSQ_ERR_SUCCESS) {
             return -1;
         }
         m_traffic.fetch_add(1, std::memory_order_relaxed);
@@ -273,6 +292,7 @@ int CClient::_SubscribeOptions(const std::string& filter) {
 }
 
 bool CClient::PublishFrame(const std::string& topic, const void* data, size_t size) {
+    std::shared_lock<std::shared_mutex> use = _Use();
     mosquitto* mosq = m_mosq.load();
     if (mosq == nullptr || !IsConnected()) {
         return false;
@@ -298,8 +318,10 @@ void CClient::Subscribe(const std::string& filter) {
         }
         connected = m_connected;
     }
-    if (connected && m_mosq != nullptr) {
-        mosquitto_subscribe_v5(m_mosq, nullptr, filter.c_str(), 1, _SubscribeOptions(filter), nullptr);
+    std::shared_lock<std::shared_mutex> use = _Use();
+    mosquitto* mosq = m_mosq.load();
+    if (connected && mosq != nullptr) {
+        mosquitto_subscribe_v5(mosq, nullptr, filter.c_str(), 1, _SubscribeOptions(filter), nullptr);
         _WriteNow();
     }
 }
@@ -313,8 +335,10 @@ void CClient::Unsubscribe(const std::string& filter) {
         }
         connected = m_connected;
     }
-    if (connected && m_mosq != nullptr) {
-        mosquitto_unsubscribe_v5(m_mosq, nullptr, filter.c_str(), nullptr);
+    std::shared_lock<std::shared_mutex> use = _Use();
+    mosquitto* mosq = m_mosq.load();
+    if (connected && mosq != nullptr) {
+        mosquitto_unsubscribe_v5(mosq, nullptr, filter.c_str(), nullptr);
         _WriteNow();
     }
 }
@@ -328,11 +352,13 @@ void CClient::Drop(uint64_t holdMs) {
     // DISCONNECT and publishes the will, as after a cable pulled. Under the
     // socket lock: the library may close the socket meanwhile, and its
     // number go to another descriptor. The network thread holds it already.
+    std::shared_lock<std::shared_mutex> use = _Use();
     std::unique_lock<std::mutex> socket(m_socketLock, std::defer_lock);
     if (t_networkOf != this) {
         socket.lock();
     }
-    int fd = m_mosq != nullptr ? mosquitto_socket(m_mosq) : -1;
+    mosquitto* mosq = m_mosq.load();
+    int fd = mosq != nullptr ? mosquitto_socket(mosq) : -1;
     if (fd >= 0) {
         shutdown(fd, SHUT_RDWR);
     }
