@@ -162,6 +162,10 @@ private:
     // publish when its owner leaves the room. The network thread needs none:
     // Close destroys only once it has ended.
     std::shared_mutex m_useLock;
+    // Held through Open and Close: the owner may close the client from
+    // another thread as soon as it hears from it (a refusal, say), before
+    // the call that opened it has returned.
+    std::mutex m_lifeLock;
     std::thread m_thread;
     // Held by whoever calls the library on the connection's socket (reads,
     // writes, connects, the keep-alive; the library closes the socket inside

@@ -152,6 +152,27 @@ TEST_F(ReadyTest, TwoMembersJoiningARoomAndSendingAtOnceExchangeEveryText) {
     }
 }
 
+// The owner may close a client from another thread as soon as it hears
+// from it (a room refused while joining is left by its facade's task loop),
+// before the call that opened it has returned: the client ends closed.
+TEST_F(ReadyTest, AClientClosedFromAnotherThreadOnItsFirstReportEndsClosed) {
+    for (int round = 0; round < 20; ++round) {
+        CLines lines;
+        CClient client(Config("1", false), &lines);
+        std::thread closer([&] {
+            if (lines.WaitFor("connected", 1, 10)) {
+                client.Close();
+            }
+        });
+        EXPECT_TRUE(client.Open());
+        closer.join();
+        EXPECT_TRUE(lines.Has("connected")) << "round " << round;
+        EXPECT_FALSE(client.IsConnected()) << "round " << round;
+        EXPECT_EQ(client.Publish(PeerMessageTopic("1", "2"), "after the close", false), -1)
+            << "round " << round;
+    }
+}
+
 // Frames and waited texts draw their ids from one counter of the client
 // library, which comes round after 65 535: a frame's report must not be
 // taken later for the answer to a text with the same id.

@@ -90,6 +90,7 @@ CClient::~CClient() {
 }
 
 bool CClient::Open() {
+    std::lock_guard<std::mutex> life(m_lifeLock);
     if (m_thread.joinable()) {
         return true;
     }
@@ -108,7 +109,12 @@ bool CClient::Open() {
     }
     m_clientId = NewClientId();
     m_loginStamp = WallMicroseconds();
-    m_kicked = false;
+    {
+        // A publisher of the last connection may still be looking.
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_kicked = false;
+        m_stop = false;
+    }
     m_mosq = mosquitto_new(m_clientId.c_str(), true, this);
     if (m_mosq == nullptr) {
         return false;
@@ -135,12 +141,12 @@ bool CClient::Open() {
     mosquitto_publish_v5_callback_set(m_mosq, &CClient::_OnPublish);
     mosquitto_subscribe_v5_callback_set(m_mosq, &CClient::_OnSubscribe);
     mosquitto_message_v5_callback_set(m_mosq, &CClient::_OnMessage);
-    m_stop = false;
     m_thread = std::thread(&CClient::_Run, this);
     return true;
 }
 
 void CClient::Close() {
+    std::lock_guard<std::mutex> life(m_lifeLock);
     if (!m_thread.joinable()) {
         return;
     }
