@@ -65,13 +65,15 @@ TEST_F(LiveRoomTest, LoginNeedsInitAndUserAndAWrongSignIsRefused) {
     ASSERT_TRUE(LIVEROOM::InitSDK(kApp, wrong, sizeof(wrong)));
     ASSERT_TRUE(LIVEROOM::SetUser("7", "7"));
     ASSERT_TRUE(LIVEROOM::LoginRoom("r0", 1, "room"));
-    EXPECT_FALSE(LIVEROOM::LoginRoom("r0", 1, "room"));  // one room at a time
     EXPECT_TRUE(log.WaitFor("login " + std::to_string(LIVEROOM::kLoginRefused) + " 0"));
     // The refused room is gone: with the right sign the login goes through.
     ASSERT_TRUE(LIVEROOM::InitSDK(kApp, kSign, sizeof(kSign)));
     ASSERT_TRUE(log.WaitFor("init 0", 3));
     EXPECT_TRUE(LIVEROOM::LoginRoom("r0", 1, "room"));
     EXPECT_TRUE(log.WaitFor("login 0 0"));
+    // One room at a time. (Asked of a room that stays: a refused one can be
+    // gone again before the caller's next call.)
+    EXPECT_FALSE(LIVEROOM::LoginRoom("r0", 1, "room"));
 }
 
 TEST_F(LiveRoomTest, StreamsAreTracksOfPresenceAndUpdatesComeFromTheirDifferences) {
