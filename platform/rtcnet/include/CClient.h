@@ -134,17 +134,22 @@ private:
     // Writes what a thread other than the network thread just queued, from
     // that thread: a message leaves without waiting for the network thread
     // to wake. When that thread is at work, or something is left to write,
-    // it is woken instead. The caller holds its `_Use()`.
-    void _WriteNow();
+    // it is woken instead. `mosq` is the caller's held handle (`_Use`).
+    void _WriteNow(mosquitto* mosq);
     // Its part under the socket lock: true when nothing is left to write.
     // Never inlined: the library keeps no frame pointers, so the sanitizer's
     // stacks of the locks taken inside it lose the frame of the library's
     // caller, and must still show _WriteNow (see scripts/tsan.supp).
     __attribute__((noinline)) bool _WriteLocked(mosquitto* mosq);
     void _Wake();
-    // The shared hold of `m_useLock` for a call into the library from this
-    // thread (none on the network thread).
-    std::shared_lock<std::shared_mutex> _Use();
+    // The library handle for calls from this thread, null once closed, and
+    // the shared hold of `m_useLock` that keeps it (none on the network
+    // thread).
+    struct Held {
+        std::shared_lock<std::shared_mutex> hold;
+        mosquitto* mosq = nullptr;
+    };
+    Held _Use();
     void _Shutdown();
     bool _Address(std::string& host, int& port) const;
     std::string _LoginMarker() const;

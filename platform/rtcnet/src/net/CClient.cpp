@@ -166,12 +166,13 @@ void CClient::Close() {
     mosquitto_destroy(mosq);
 }
 
-std::shared_lock<std::shared_mutex> CClient::_Use() {
-    std::shared_lock<std::shared_mutex> use(m_useLock, std::defer_lock);
+CClient::Held CClient::_Use() {
+    Held held{std::shared_lock<std::shared_mutex>(m_useLock, std::defer_lock)};
     if (t_networkOf != this) {
-        use.lock();
+        held.hold.lock();
     }
-    return use;
+    held.mosq = m_mosq.load();
+    return held;
 }
 
 bool CClient::IsNetworkThread() {
@@ -196,9 +197,6 @@ bool CClient::WaitConnected(uint64_t clockMs) const {
 }
 
 int CClient::Publish(const std::string& topic, const std::string& payload, bool retain) {
-    if (m_mosq == nullptr) {
-        return -1;
-    }
     if (t_networkOf == this) {
         // The answer would come on this very thread, which is waiting.
         Loglane::ErrorLog("rtcnet: %s: a waiting publish on the network thread was refused",
@@ -241,9 +239,6 @@ int CClient::Publish(const std::string& topic, const std::string& payload, bool 
 }
 
 bool CClient::PublishAsync(const std::string& topic, const std::string& payload, bool retain) {
-    if (m_mosq == nullptr) {
-        return false;
-    }
     return _PublishQos1(topic, payload, retain, false) >= 0;
 }
 
@@ -260,16 +255,15 @@ int CClient::_PublishQos1(const std::string& topic, const std::string& payload, 
             }
         }
     }
-    std::shared_lock<std::shared_mutex> use = _Use();
-    mosquitto* mosq = m_mosq.load();
-    if (mosq == nullptr) {
+    Held use = _Use();
+    if (use.mosq == nullptr) {
         return -1;
     }
     int mid = 0;
     {
         std::lock_guard<std::mutex> publishing(m_publishLock);
-        if (mosquitto_publish_v5(mosq, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(),
-                                 1, retain, nullptr) != MOSQ_ERR_SUCCESS) {
+        if (mosquitto_publish_v5(use.mosq, &mid, topic.c_str(), static_cast<int>(payload.size()),
+                                 payload.data(), 1, retain, nullptr) != MOSQ_ERR_SUCCESS) {
             return -1;
         }
         m_traffic.fetch_add(1, std::memory_order_relaxed);
@@ -286,7 +280,7 @@ int CClient::_PublishQos1(const std::string& topic, const std::string& payload, 
     }
     // Not inside the publishing turn: writing reports the frames written
     // meanwhile, whose report takes that turn.
-    _WriteNow();
+    _WriteNow(use.mosq);
     return mid;
 }
 
@@ -298,13 +292,12 @@ int CClient::_SubscribeOptions(const std::string& filter) {
 }
 
 bool CClient::PublishFrame(const std::string& topic, const void* data, size_t size) {
-    std::shared_lock<std::shared_mutex> use = _Use();
-    mosquitto* mosq = m_mosq.load();
-    if (mosq == nullptr || !IsConnected()) {
+    Held use = _Use();
+    if (use.mosq == nullptr || !IsConnected()) {
         return false;
     }
-    if (mosquitto_publish_v5(mosq, nullptr, topic.c_str(), static_cast<int>(size), data, 0, false, nullptr) !=
-        MOSQ_ERR_SUCCESS) {
+    if (mosquitto_publish_v5(use.mosq, nullptr, topic.c_str(), static_cast<int>(size), data, 0, false,
+                             nullptr) != MOSQ_ERR_SUCCESS) {
         return false;
     }
     m_traffic.fetch_add(1, std::memory_order_relaxed);
@@ -324,11 +317,10 @@ void CClient::Subscribe(const std::string& filter) {
         }
         connected = m_connected;
     }
-    std::shared_lock<std::shared_mutex> use = _Use();
-    mosquitto* mosq = m_mosq.load();
-    if (connected && mosq != nullptr) {
-        mosquitto_subscribe_v5(mosq, nullptr, filter.c_str(), 1, _SubscribeOptions(filter), nullptr);
-        _WriteNow();
+    Held use = _Use();
+    if (connected && use.mosq != nullptr) {
+        mosquitto_subscribe_v5(use.mosq, nullptr, filter.c_str(), 1, _SubscribeOptions(filter), nullptr);
+        _WriteNow(use.mosq);
     }
 }
 
@@ -341,11 +333,10 @@ void CClient::Unsubscribe(const std::string& filter) {
         }
         connected = m_connected;
     }
-    std::shared_lock<std::shared_mutex> use = _Use();
-    mosquitto* mosq = m_mosq.load();
-    if (connected && mosq != nullptr) {
-        mosquitto_unsubscribe_v5(mosq, nullptr, filter.c_str(), nullptr);
-        _WriteNow();
+    Held use = _Use();
+    if (connected && use.mosq != nullptr) {
+        mosquitto_unsubscribe_v5(use.mosq, nullptr, filter.c_str(), nullptr);
+        _WriteNow(use.mosq);
     }
 }
 
@@ -358,13 +349,12 @@ void CClient::Drop(uint64_t holdMs) {
     // DISCONNECT and publishes the will, as after a cable pulled. Under the
     // socket lock: the library may close the socket meanwhile, and its
     // number go to another descriptor. The network thread holds it already.
-    std::shared_lock<std::shared_mutex> use = _Use();
+    Held use = _Use();
     std::unique_lock<std::mutex> socket(m_socketLock, std::defer_lock);
     if (t_networkOf != this) {
         socket.lock();
     }
-    mosquitto* mosq = m_mosq.load();
-    int fd = mosq != nullptr ? mosquitto_socket(mosq) : -1;
+    int fd = use.mosq != nullptr ? mosquitto_socket(use.mosq) : -1;
     if (fd >= 0) {
         shutdown(fd, SHUT_RDWR);
     }
@@ -621,13 +611,9 @@ void CClient::_Shutdown() {
     }
 }
 
-void CClient::_WriteNow() {
+void CClient::_WriteNow(mosquitto* mosq) {
     if (t_networkOf == this) {
         // Inside one of the loop's callbacks: the loop writes next.
-        return;
-    }
-    mosquitto* mosq = m_mosq.load();
-    if (mosq == nullptr) {
         return;
     }
     {
