@@ -125,8 +125,11 @@ std::string EscapeControls(const std::string& text) {
 
 bool HasControls(const std::string& text) {
     for (size_t at = 0; at < text.size(); ++at) {
+        // Every control starts with one of these bytes: the whole check
+        // only for them, as this runs over every byte of every line.
+        unsigned char c = static_cast<unsigned char>(text[at]);
         size_t length = 1;
-        if (IsControl(text, at, length)) {
+        if ((c < 0x20 || c == 0x7F || c == 0xC2 || c == 0xE2) && IsControl(text, at, length)) {
             return true;
         }
     }

@@ -8,6 +8,7 @@
 
 #include "KesClock.h"
 #include "Loglane.h"
+#include "NimJson.h"
 #include "RtcNetNames.h"
 
 namespace KesNim {
@@ -38,7 +39,10 @@ const char* const kGiveUpVariable = "KES_NIM_RELOGIN_GIVE_UP_MS";
 const char* const kTeamPrefix = "team-";
 const char* const kRoomPrefix = "room-";
 
-using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+using KesNimJson::AddInteger;
+using KesNimJson::IntOf;
+using KesNimJson::Json;
+using KesNimJson::StringOf;
 
 Json Parse(const std::string& text) {
     return Json(cJSON_ParseWithLength(text.data(), text.size()), &cJSON_Delete);
@@ -49,20 +53,7 @@ Json NewObject() {
 }
 
 std::string Print(const Json& json) {
-    char* text = cJSON_PrintUnformatted(json.get());
-    std::string result = text != nullptr ? text : "";
-    cJSON_free(text);
-    return result;
-}
-
-std::string StringOf(const cJSON* object, const char* name) {
-    const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
-    return cJSON_IsString(item) ? item->valuestring : "";
-}
-
-int IntOf(const cJSON* object, const char* name) {
-    const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
-    return cJSON_IsNumber(item) ? item->valueint : 0;
+    return KesNimJson::Print(json.get());
 }
 
 std::string RandomText() {
@@ -288,8 +279,8 @@ void CNimEngine::_StartLogin(bool relogin) {
 
 void CNimEngine::_ReportLogin(int code, int step, bool retrying) {
     Json result = NewObject();
-    cJSON_AddNumberToObject(result.get(), "err_code", code);
-    cJSON_AddNumberToObject(result.get(), "login_step", step);
+    AddInteger(result.get(), "err_code", code);
+    AddInteger(result.get(), "login_step", step);
     cJSON_AddBoolToObject(result.get(), "relogin", m_relogin);
     cJSON_AddBoolToObject(result.get(), "retrying", retrying);
     std::string text = Print(result);
@@ -335,8 +326,8 @@ void CNimEngine::_OnLoginEnded(bool refused, bool kicked, bool gaveUp) {
         Loglane::InfoLog("nim: the account logged in elsewhere");
         _CloseRooms();
         Json result = NewObject();
-        cJSON_AddNumberToObject(result.get(), "client_type", 1);
-        cJSON_AddNumberToObject(result.get(), "reason_code", kKickSameGeneric);
+        AddInteger(result.get(), "client_type", 1);
+        AddInteger(result.get(), "reason_code", kKickSameGeneric);
         std::string text = Print(result);
         _Dispatch([&] {
             if (kickout.func != nullptr) {
@@ -387,14 +378,14 @@ void CNimEngine::_OnMessage(const std::string& topic, const std::string& payload
     // The sender is the account the broker vouches for, never a field.
     cJSON_AddStringToObject(content.get(), "from_id", sender.account.c_str());
     cJSON_AddStringToObject(content.get(), "to_id", team.c_str());
-    cJSON_AddNumberToObject(content.get(), "to_type", 1);
-    cJSON_AddNumberToObject(content.get(), "msg_type", IntOf(wire.get(), "msg_type"));
-    cJSON_AddNumberToObject(content.get(), "feature", IntOf(wire.get(), "feature"));
+    AddInteger(content.get(), "to_type", 1);
+    AddInteger(content.get(), "msg_type", IntOf(wire.get(), "msg_type"));
+    AddInteger(content.get(), "feature", IntOf(wire.get(), "feature"));
     cJSON_AddStringToObject(content.get(), "client_msg_id", StringOf(wire.get(), "client_msg_id").c_str());
     cJSON_AddStringToObject(content.get(), "msg_body", StringOf(wire.get(), "msg_body").c_str());
     Json result = NewObject();
-    cJSON_AddNumberToObject(result.get(), "rescode", kOk);
-    cJSON_AddNumberToObject(result.get(), "feature", IntOf(wire.get(), "feature"));
+    AddInteger(result.get(), "rescode", kOk);
+    AddInteger(result.get(), "feature", IntOf(wire.get(), "feature"));
     cJSON_AddItemToObject(result.get(), "content", content.release());
     std::string text = Print(result);
     _Dispatch([&] {
@@ -429,8 +420,8 @@ void CNimEngine::SendTeamMessage(const std::string& message) {
     int code = kBadArgument;
     if (root && !team.empty()) {
         Json wire = NewObject();
-        cJSON_AddNumberToObject(wire.get(), "msg_type", IntOf(root.get(), "msg_type"));
-        cJSON_AddNumberToObject(wire.get(), "feature", 0);
+        AddInteger(wire.get(), "msg_type", IntOf(root.get(), "msg_type"));
+        AddInteger(wire.get(), "feature", 0);
         cJSON_AddStringToObject(wire.get(), "client_msg_id", id.c_str());
         cJSON_AddStringToObject(wire.get(), "msg_body", StringOf(root.get(), "msg_body").c_str());
         std::shared_ptr<KesRtcNet::CLoginSession> session;
@@ -455,7 +446,7 @@ void CNimEngine::SendTeamMessage(const std::string& message) {
     }
     _Post([this, code, team, id] {
         Json ack = NewObject();
-        cJSON_AddNumberToObject(ack.get(), "rescode", code);
+        AddInteger(ack.get(), "rescode", code);
         cJSON_AddStringToObject(ack.get(), "talk_id", team.c_str());
         cJSON_AddStringToObject(ack.get(), "msg_id", id.c_str());
         std::string text = Print(ack);
@@ -584,9 +575,9 @@ void CNimEngine::_OnRoomMessage(int64_t roomId, const std::string& sender, const
         return;
     }
     Json content = NewObject();
-    cJSON_AddNumberToObject(content.get(), "room_id", static_cast<double>(roomId));
+    AddInteger(content.get(), "room_id", roomId);
     cJSON_AddStringToObject(content.get(), "from_id", sender.c_str());
-    cJSON_AddNumberToObject(content.get(), "msg_type", IntOf(wire.get(), "msg_type"));
+    AddInteger(content.get(), "msg_type", IntOf(wire.get(), "msg_type"));
     cJSON_AddStringToObject(content.get(), "client_msg_id", StringOf(wire.get(), "client_msg_id").c_str());
     cJSON_AddStringToObject(content.get(), "msg_attach", StringOf(wire.get(), "msg_attach").c_str());
     cJSON_AddStringToObject(content.get(), "body", StringOf(wire.get(), "body").c_str());
@@ -600,7 +591,7 @@ void CNimEngine::_OnRoomMessage(int64_t roomId, const std::string& sender, const
 
 void CNimEngine::_OnRoomMember(int64_t roomId, const std::string& account, bool joined) {
     Json root = NewObject();
-    cJSON_AddNumberToObject(root.get(), "id", joined ? kNotifyMemberIn : kNotifyMemberExit);
+    AddInteger(root.get(), "id", joined ? kNotifyMemberIn : kNotifyMemberExit);
     cJSON* data = cJSON_AddObjectToObject(root.get(), "data");
     cJSON* nicks = cJSON_AddArrayToObject(data, "target_nick");
     cJSON_AddItemToArray(nicks, cJSON_CreateString(account.c_str()));
@@ -645,7 +636,7 @@ void CNimEngine::SendRoomMessage(int64_t roomId, const std::string& message) {
     std::string id = root ? StringOf(root.get(), "client_msg_id") : "";
     if (root) {
         Json wire = NewObject();
-        cJSON_AddNumberToObject(wire.get(), "msg_type", IntOf(root.get(), "msg_type"));
+        AddInteger(wire.get(), "msg_type", IntOf(root.get(), "msg_type"));
         cJSON_AddStringToObject(wire.get(), "client_msg_id", id.c_str());
         cJSON_AddStringToObject(wire.get(), "msg_attach", StringOf(root.get(), "msg_attach").c_str());
         cJSON_AddStringToObject(wire.get(), "body", StringOf(root.get(), "body").c_str());

@@ -7,6 +7,7 @@
 #include "CCallbackSlot.h"
 #include "CNimLibraries.h"
 #include "Loglane.h"
+#include "NimJson.h"
 #include "NimSdk.h"
 
 namespace nim_chatroom {
@@ -16,20 +17,13 @@ using KesNimWrapper::NimFunctions;
 
 namespace {
 
-using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+using KesNimJson::AddInteger;
+using KesNimJson::IntOf;
+using KesNimJson::Json;
+using KesNimJson::StringOf;
 
 Json Parse(const char* text) {
     return Json(text != nullptr ? cJSON_Parse(text) : nullptr, &cJSON_Delete);
-}
-
-std::string StringOf(const cJSON* object, const char* name) {
-    const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
-    return cJSON_IsString(item) ? item->valuestring : "";
-}
-
-int IntOf(const cJSON* object, const char* name) {
-    const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
-    return cJSON_IsNumber(item) ? item->valueint : 0;
 }
 
 ChatRoomMessage ReadMessage(int64_t roomId, const char* json) {
@@ -157,15 +151,12 @@ std::string ChatRoom::CreateRoomMessage(int msg_type, const std::string& client_
                                         const std::string& attach, const std::string& body,
                                         const ChatRoomMessageSetting&, int64_t timetag) {
     Json root(cJSON_CreateObject(), &cJSON_Delete);
-    cJSON_AddNumberToObject(root.get(), "msg_type", msg_type);
+    AddInteger(root.get(), "msg_type", msg_type);
     cJSON_AddStringToObject(root.get(), "client_msg_id", client_msg_id.c_str());
     cJSON_AddStringToObject(root.get(), "msg_attach", attach.c_str());
     cJSON_AddStringToObject(root.get(), "body", body.c_str());
-    cJSON_AddNumberToObject(root.get(), "time", static_cast<double>(timetag));
-    char* text = cJSON_PrintUnformatted(root.get());
-    std::string result = text != nullptr ? text : "";
-    cJSON_free(text);
-    return result;
+    AddInteger(root.get(), "time", timetag);
+    return KesNimJson::Print(root.get());
 }
 
 void ChatRoom::SendMsg(int64_t room_id, const std::string& json_msg) {

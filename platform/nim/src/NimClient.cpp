@@ -6,6 +6,7 @@
 #include "CCallbackSlot.h"
 #include "CNimLibraries.h"
 #include "Loglane.h"
+#include "NimJson.h"
 #include "NimSdk.h"
 
 namespace nim {
@@ -16,20 +17,13 @@ using KesNimWrapper::NimFunctions;
 
 namespace {
 
-using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+using KesNimJson::AddInteger;
+using KesNimJson::IntOf;
+using KesNimJson::Json;
+using KesNimJson::StringOf;
 
 Json Parse(const char* text) {
     return Json(text != nullptr ? cJSON_Parse(text) : nullptr, &cJSON_Delete);
-}
-
-std::string StringOf(const cJSON* object, const char* name) {
-    const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
-    return cJSON_IsString(item) ? item->valuestring : "";
-}
-
-int IntOf(const cJSON* object, const char* name) {
-    const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
-    return cJSON_IsNumber(item) ? item->valueint : 0;
 }
 
 bool BoolOf(const cJSON* object, const char* name) {
@@ -260,15 +254,12 @@ std::string Talk::CreateTextMessage(const std::string& receiver_id, NIMSessionTy
                                     const MessageSetting&, int64_t timetag) {
     Json root(cJSON_CreateObject(), &cJSON_Delete);
     cJSON_AddStringToObject(root.get(), "to_id", receiver_id.c_str());
-    cJSON_AddNumberToObject(root.get(), "to_type", session_type);
+    AddInteger(root.get(), "to_type", session_type);
     cJSON_AddStringToObject(root.get(), "client_msg_id", client_msg_id.c_str());
-    cJSON_AddNumberToObject(root.get(), "msg_type", kNIMMessageTypeText);
+    AddInteger(root.get(), "msg_type", kNIMMessageTypeText);
     cJSON_AddStringToObject(root.get(), "msg_body", content.c_str());
-    cJSON_AddNumberToObject(root.get(), "time", static_cast<double>(timetag));
-    char* text = cJSON_PrintUnformatted(root.get());
-    std::string result = text != nullptr ? text : "";
-    cJSON_free(text);
-    return result;
+    AddInteger(root.get(), "time", timetag);
+    return KesNimJson::Print(root.get());
 }
 
 void Talk::SendMsg(const std::string& json_msg) {

@@ -218,6 +218,19 @@ TEST_F(NimTest, ChatRoomsAreEnteredWithIssuedDataOnly) {
     peer.room.Leave();
 }
 
+// The texts handed to the SDK carry their whole numbers as digits, exact
+// beyond a double's 15 printed digits.
+TEST(NimTextTest, MessagesCarryWholeNumbersAsTheirDigits) {
+    EXPECT_EQ(nim::Talk::CreateTextMessage("77", nim::kNIMSessionTypeTeam, "id-1", "hi",
+                                           nim::MessageSetting(), 1765000000123),
+              "{\"to_id\":\"77\",\"to_type\":1,\"client_msg_id\":\"id-1\",\"msg_type\":0,"
+              "\"msg_body\":\"hi\",\"time\":1765000000123}");
+    EXPECT_EQ(nim_chatroom::ChatRoom::CreateRoomMessage(
+                  0, "id-2", "", "back", nim_chatroom::ChatRoomMessageSetting(), -9007199254740993),
+              "{\"msg_type\":0,\"client_msg_id\":\"id-2\",\"msg_attach\":\"\",\"body\":\"back\","
+              "\"time\":-9007199254740993}");
+}
+
 // Every message carries an id of its own: a random (version 4) one, never
 // twice, from any thread, and not in a forked child either.
 TEST_F(NimTest, MessageIdsAreRandomAndNeverRepeatAcrossThreadsOrAFork) {
