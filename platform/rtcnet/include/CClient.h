@@ -201,6 +201,10 @@ private:
     bool m_refused = false;
     uint64_t m_holdUntil = 0;
     std::set<std::string> m_filters;
+    // Those of them that take texts: a text published on one of them comes
+    // back to this connection from the answer. Kept apart so that a publish
+    // only matches its topic against these, without taking each apart.
+    std::set<std::string> m_messageFilters;
     // The texts (QoS 1) whose answer has not come, by mid: true while a
     // publisher waits for it. Recorded inside the publishing turn, so before
     // the answer can be read. An answer for a mid not recorded here is

@@ -246,10 +246,9 @@ int CClient::_PublishQos1(const std::string& topic, const std::string& payload, 
     OwnCopy own;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        for (const std::string& filter : m_filters) {
+        for (const std::string& filter : m_messageFilters) {
             bool matches = false;
-            if (IsMessageFilter(filter) &&
-                mosquitto_topic_matches_sub(filter.c_str(), topic.c_str(), &matches) == MOSQ_ERR_SUCCESS &&
+            if (mosquitto_topic_matches_sub(filter.c_str(), topic.c_str(), &matches) == MOSQ_ERR_SUCCESS &&
                 matches) {
                 ++own.copies;
             }
@@ -315,6 +314,9 @@ void CClient::Subscribe(const std::string& filter) {
         if (!m_filters.insert(filter).second) {
             return;
         }
+        if (IsMessageFilter(filter)) {
+            m_messageFilters.insert(filter);
+        }
         connected = m_connected;
     }
     Held use = _Use();
@@ -331,6 +333,7 @@ void CClient::Unsubscribe(const std::string& filter) {
         if (m_filters.erase(filter) == 0) {
             return;
         }
+        m_messageFilters.erase(filter);
         connected = m_connected;
     }
     Held use = _Use();
