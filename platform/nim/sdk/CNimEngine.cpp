@@ -40,6 +40,7 @@ const char* const kTeamPrefix = "team-";
 const char* const kRoomPrefix = "room-";
 
 using KesNimJson::AddInteger;
+using KesNimJson::CJsonWriter;
 using KesNimJson::IntOf;
 using KesNimJson::Json;
 using KesNimJson::StringOf;
@@ -53,7 +54,10 @@ Json NewObject() {
 }
 
 std::string Print(const Json& json) {
-    return KesNimJson::Print(json.get());
+    char* text = cJSON_PrintUnformatted(json.get());
+    std::string result = text != nullptr ? text : "";
+    cJSON_free(text);
+    return result;
 }
 
 std::string RandomText() {
@@ -278,12 +282,12 @@ void CNimEngine::_StartLogin(bool relogin) {
 }
 
 void CNimEngine::_ReportLogin(int code, int step, bool retrying) {
-    Json result = NewObject();
-    AddInteger(result.get(), "err_code", code);
-    AddInteger(result.get(), "login_step", step);
-    cJSON_AddBoolToObject(result.get(), "relogin", m_relogin);
-    cJSON_AddBoolToObject(result.get(), "retrying", retrying);
-    std::string text = Print(result);
+    std::string text = CJsonWriter()
+                           .Integer("err_code", code)
+                           .Integer("login_step", step)
+                           .Bool("relogin", m_relogin)
+                           .Bool("retrying", retrying)
+                           .Done();
     if (!m_relogin) {
         Callback<nim_json_cb_func> done = m_loginDone;
         if (code != kOk || step == kStepLogin) {
@@ -325,10 +329,8 @@ void CNimEngine::_OnLoginEnded(bool refused, bool kicked, bool gaveUp) {
     if (kicked) {
         Loglane::InfoLog("nim: the account logged in elsewhere");
         _CloseRooms();
-        Json result = NewObject();
-        AddInteger(result.get(), "client_type", 1);
-        AddInteger(result.get(), "reason_code", kKickSameGeneric);
-        std::string text = Print(result);
+        std::string text =
+            CJsonWriter().Integer("client_type", 1).Integer("reason_code", kKickSameGeneric).Done();
         _Dispatch([&] {
             if (kickout.func != nullptr) {
                 kickout.func(text.c_str(), kickout.userData);
@@ -374,20 +376,19 @@ void CNimEngine::_OnMessage(const std::string& topic, const std::string& payload
         Loglane::ErrorLog("nim: a team message that is not one was dropped (%zu bytes)", payload.size());
         return;
     }
-    Json content = NewObject();
-    // The sender is the account the broker vouches for, never a field.
-    cJSON_AddStringToObject(content.get(), "from_id", sender.account.c_str());
-    cJSON_AddStringToObject(content.get(), "to_id", team.c_str());
-    AddInteger(content.get(), "to_type", 1);
-    AddInteger(content.get(), "msg_type", IntOf(wire.get(), "msg_type"));
-    AddInteger(content.get(), "feature", IntOf(wire.get(), "feature"));
-    cJSON_AddStringToObject(content.get(), "client_msg_id", StringOf(wire.get(), "client_msg_id").c_str());
-    cJSON_AddStringToObject(content.get(), "msg_body", StringOf(wire.get(), "msg_body").c_str());
-    Json result = NewObject();
-    AddInteger(result.get(), "rescode", kOk);
-    AddInteger(result.get(), "feature", IntOf(wire.get(), "feature"));
-    cJSON_AddItemToObject(result.get(), "content", content.release());
-    std::string text = Print(result);
+    int feature = IntOf(wire.get(), "feature");
+    std::string content = CJsonWriter()
+                              // The sender is the account the broker vouches for, never a field.
+                              .Text("from_id", sender.account)
+                              .Text("to_id", team)
+                              .Integer("to_type", 1)
+                              .Integer("msg_type", IntOf(wire.get(), "msg_type"))
+                              .Integer("feature", feature)
+                              .Text("client_msg_id", StringOf(wire.get(), "client_msg_id"))
+                              .Text("msg_body", StringOf(wire.get(), "msg_body"))
+                              .Done();
+    std::string text =
+        CJsonWriter().Integer("rescode", kOk).Integer("feature", feature).Value("content", content).Done();
     _Dispatch([&] {
         if (talkReceive.func != nullptr) {
             talkReceive.func(text.c_str(), talkReceive.userData);
@@ -419,11 +420,12 @@ void CNimEngine::SendTeamMessage(const std::string& message) {
     std::string id = root ? StringOf(root.get(), "client_msg_id") : "";
     int code = kBadArgument;
     if (root && !team.empty()) {
-        Json wire = NewObject();
-        AddInteger(wire.get(), "msg_type", IntOf(root.get(), "msg_type"));
-        AddInteger(wire.get(), "feature", 0);
-        cJSON_AddStringToObject(wire.get(), "client_msg_id", id.c_str());
-        cJSON_AddStringToObject(wire.get(), "msg_body", StringOf(root.get(), "msg_body").c_str());
+        std::string text = CJsonWriter()
+                               .Integer("msg_type", IntOf(root.get(), "msg_type"))
+                               .Integer("feature", 0)
+                               .Text("client_msg_id", id)
+                               .Text("msg_body", StringOf(root.get(), "msg_body"))
+                               .Done();
         std::shared_ptr<KesRtcNet::CLoginSession> session;
         {
             std::lock_guard<std::mutex> guard(m_lock);
@@ -431,7 +433,6 @@ void CNimEngine::SendTeamMessage(const std::string& message) {
         }
         std::string userName = session ? session->UserName() : std::string();
         code = kNoConnection;
-        std::string text = Print(wire);
         if (text.size() > KesRtcNet::kMaxTextBytes) {
             // The service takes no message this large.
             Loglane::ErrorLog("nim: a team message of %zu bytes was refused", text.size());
@@ -445,11 +446,8 @@ void CNimEngine::SendTeamMessage(const std::string& message) {
         }
     }
     _Post([this, code, team, id] {
-        Json ack = NewObject();
-        AddInteger(ack.get(), "rescode", code);
-        cJSON_AddStringToObject(ack.get(), "talk_id", team.c_str());
-        cJSON_AddStringToObject(ack.get(), "msg_id", id.c_str());
-        std::string text = Print(ack);
+        std::string text =
+            CJsonWriter().Integer("rescode", code).Text("talk_id", team).Text("msg_id", id).Done();
         _Dispatch([&] {
             if (talkAck.func != nullptr) {
                 talkAck.func(text.c_str(), talkAck.userData);
@@ -469,12 +467,12 @@ void CNimEngine::RequestEnter(int64_t roomId, Callback<nim_request_enter_cb_func
         } else {
             std::string nonce = RandomText();
             m_issued.insert(nonce);
-            Json root = NewObject();
-            cJSON_AddStringToObject(root.get(), "room", std::to_string(roomId).c_str());
-            cJSON_AddStringToObject(root.get(), "accid", m_account.c_str());
-            cJSON_AddStringToObject(root.get(), "token", m_token.c_str());
-            cJSON_AddStringToObject(root.get(), "nonce", nonce.c_str());
-            data = Print(root);
+            data = CJsonWriter()
+                       .Text("room", std::to_string(roomId))
+                       .Text("accid", m_account)
+                       .Text("token", m_token)
+                       .Text("nonce", nonce)
+                       .Done();
         }
         if (done.func != nullptr) {
             _Dispatch([&] { done.func(code, data.c_str(), done.userData); });
@@ -574,14 +572,14 @@ void CNimEngine::_OnRoomMessage(int64_t roomId, const std::string& sender, const
                           static_cast<long long>(roomId), payload.size());
         return;
     }
-    Json content = NewObject();
-    AddInteger(content.get(), "room_id", roomId);
-    cJSON_AddStringToObject(content.get(), "from_id", sender.c_str());
-    AddInteger(content.get(), "msg_type", IntOf(wire.get(), "msg_type"));
-    cJSON_AddStringToObject(content.get(), "client_msg_id", StringOf(wire.get(), "client_msg_id").c_str());
-    cJSON_AddStringToObject(content.get(), "msg_attach", StringOf(wire.get(), "msg_attach").c_str());
-    cJSON_AddStringToObject(content.get(), "body", StringOf(wire.get(), "body").c_str());
-    std::string text = Print(content);
+    std::string text = CJsonWriter()
+                           .Integer("room_id", roomId)
+                           .Text("from_id", sender)
+                           .Integer("msg_type", IntOf(wire.get(), "msg_type"))
+                           .Text("client_msg_id", StringOf(wire.get(), "client_msg_id"))
+                           .Text("msg_attach", StringOf(wire.get(), "msg_attach"))
+                           .Text("body", StringOf(wire.get(), "body"))
+                           .Done();
     _Dispatch([&] {
         if (roomMessage.func != nullptr) {
             roomMessage.func(roomId, text.c_str(), roomMessage.userData);
@@ -635,11 +633,12 @@ void CNimEngine::SendRoomMessage(int64_t roomId, const std::string& message) {
     int code = kBadArgument;
     std::string id = root ? StringOf(root.get(), "client_msg_id") : "";
     if (root) {
-        Json wire = NewObject();
-        AddInteger(wire.get(), "msg_type", IntOf(root.get(), "msg_type"));
-        cJSON_AddStringToObject(wire.get(), "client_msg_id", id.c_str());
-        cJSON_AddStringToObject(wire.get(), "msg_attach", StringOf(root.get(), "msg_attach").c_str());
-        cJSON_AddStringToObject(wire.get(), "body", StringOf(root.get(), "body").c_str());
+        std::string wire = CJsonWriter()
+                               .Integer("msg_type", IntOf(root.get(), "msg_type"))
+                               .Text("client_msg_id", id)
+                               .Text("msg_attach", StringOf(root.get(), "msg_attach"))
+                               .Text("body", StringOf(root.get(), "body"))
+                               .Done();
         std::lock_guard<std::mutex> sending(m_sendLock);
         std::shared_ptr<KesRtcNet::CRoom> room;
         {
@@ -651,14 +650,12 @@ void CNimEngine::SendRoomMessage(int64_t roomId, const std::string& message) {
         }
         code = kNoRoom;
         if (room) {
-            int reason = room->SendMessage(Print(wire));
+            int reason = room->SendMessage(wire);
             code = reason >= 0 && reason < 128 ? kOk : (reason < 0 ? kTimeout : kForbidden);
         }
     }
     _Post([this, roomId, code, id] {
-        Json ack = NewObject();
-        cJSON_AddStringToObject(ack.get(), "client_msg_id", id.c_str());
-        std::string text = Print(ack);
+        std::string text = CJsonWriter().Text("client_msg_id", id).Done();
         _Dispatch([&] {
             if (roomSendAck.func != nullptr) {
                 roomSendAck.func(roomId, code, text.c_str(), roomSendAck.userData);

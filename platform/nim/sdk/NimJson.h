@@ -1,11 +1,14 @@
 // The JSON texts that the SDK's exported functions and the wrapper hand each
-// other: reading a field, writing a whole number, printing.
+// other, and those on the wire: reading a field, writing an object.
 //
-// cJSON prints every number as a double, through printf and a scanf that
-// checks the digits ("%1.15g"): a microsecond or more per field on this
-// kind of machine, on the way of every message. The fields of these texts
-// are whole numbers and go out as their digits: the same text for every
-// value under 10^15, and exact above it.
+// Every message passes through several of these texts on each side, so
+// they are written straight into one string (CJsonWriter), in the very form
+// cJSON_PrintUnformatted gives, instead of building a tree of cJSON items to
+// print: a tree costs an allocation per field, and cJSON prints every number
+// as a double through printf and a checking scanf ("%1.15g"), a microsecond
+// or more per field on this kind of machine. The fields are whole numbers,
+// written as their digits: the same text as cJSON's for every value under
+// 10^15, and exact above it.
 #pragma once
 
 #include <cjson/cJSON.h>
@@ -35,11 +38,91 @@ inline void AddInteger(cJSON* object, const char* name, int64_t value) {
     cJSON_AddRawToObject(object, name, digits);
 }
 
-inline std::string Print(const cJSON* json) {
-    char* text = cJSON_PrintUnformatted(json);
-    std::string result = text != nullptr ? text : "";
-    cJSON_free(text);
-    return result;
-}
+// One object, field by field; Done closes it and hands over its text.
+class CJsonWriter {
+public:
+    CJsonWriter() {
+        m_text.reserve(192);
+        m_text += '{';
+    }
+    // A C string, as cJSON takes it: up to its first NUL.
+    CJsonWriter& Text(const char* name, const std::string& value) {
+        _Name(name);
+        _Quoted(value.c_str());
+        return *this;
+    }
+    CJsonWriter& Integer(const char* name, int64_t value) {
+        _Name(name);
+        char digits[24];
+        m_text.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
+        return *this;
+    }
+    CJsonWriter& Bool(const char* name, bool value) {
+        _Name(name);
+        m_text += value ? "true" : "false";
+        return *this;
+    }
+    // `json`: a whole JSON value already written (another writer's object).
+    CJsonWriter& Value(const char* name, const std::string& json) {
+        _Name(name);
+        m_text += json;
+        return *this;
+    }
+    std::string Done() {
+        m_text += '}';
+        return std::move(m_text);
+    }
+
+private:
+    void _Name(const char* name) {
+        if (m_text.size() > 1) {
+            m_text += ',';
+        }
+        _Quoted(name);
+        m_text += ':';
+    }
+    // cJSON's escapes: the quote, the backslash and the controls below 0x20,
+    // those with a letter of their own by it; every other byte as it is.
+    void _Quoted(const char* value) {
+        static const char kHex[] = "0123456789abcdef";
+        m_text += '"';
+        for (const char* at = value; *at != '\0'; ++at) {
+            unsigned char c = static_cast<unsigned char>(*at);
+            if (c >= 0x20 && c != '"' && c != '\\') {
+                m_text += static_cast<char>(c);
+                continue;
+            }
+            m_text += '\\';
+            switch (c) {
+                case '"':
+                case '\\':
+                    m_text += static_cast<char>(c);
+                    break;
+                case '\b':
+                    m_text += 'b';
+                    break;
+                case '\f':
+                    m_text += 'f';
+                    break;
+                case '\n':
+                    m_text += 'n';
+                    break;
+                case '\r':
+                    m_text += 'r';
+                    break;
+                case '\t':
+                    m_text += 't';
+                    break;
+                default:
+                    m_text += "u00";
+                    m_text += kHex[c >> 4];
+                    m_text += kHex[c & 15];
+                    break;
+            }
+        }
+        m_text += '"';
+    }
+    std::string m_text;
+};
 
 }  // namespace KesNimJson

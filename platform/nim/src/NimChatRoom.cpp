@@ -17,7 +17,6 @@ using KesNimWrapper::NimFunctions;
 
 namespace {
 
-using KesNimJson::AddInteger;
 using KesNimJson::IntOf;
 using KesNimJson::Json;
 using KesNimJson::StringOf;
@@ -150,13 +149,13 @@ void ChatRoom::Exit(int64_t room_id) {
 std::string ChatRoom::CreateRoomMessage(int msg_type, const std::string& client_msg_id,
                                         const std::string& attach, const std::string& body,
                                         const ChatRoomMessageSetting&, int64_t timetag) {
-    Json root(cJSON_CreateObject(), &cJSON_Delete);
-    AddInteger(root.get(), "msg_type", msg_type);
-    cJSON_AddStringToObject(root.get(), "client_msg_id", client_msg_id.c_str());
-    cJSON_AddStringToObject(root.get(), "msg_attach", attach.c_str());
-    cJSON_AddStringToObject(root.get(), "body", body.c_str());
-    AddInteger(root.get(), "time", timetag);
-    return KesNimJson::Print(root.get());
+    return KesNimJson::CJsonWriter()
+        .Integer("msg_type", msg_type)
+        .Text("client_msg_id", client_msg_id)
+        .Text("msg_attach", attach)
+        .Text("body", body)
+        .Integer("time", timetag)
+        .Done();
 }
 
 void ChatRoom::SendMsg(int64_t room_id, const std::string& json_msg) {

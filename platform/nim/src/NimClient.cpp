@@ -17,7 +17,6 @@ using KesNimWrapper::NimFunctions;
 
 namespace {
 
-using KesNimJson::AddInteger;
 using KesNimJson::IntOf;
 using KesNimJson::Json;
 using KesNimJson::StringOf;
@@ -252,14 +251,14 @@ void Talk::RegAckCb(const SendMsgAckCallback& callback) {
 std::string Talk::CreateTextMessage(const std::string& receiver_id, NIMSessionType session_type,
                                     const std::string& client_msg_id, const std::string& content,
                                     const MessageSetting&, int64_t timetag) {
-    Json root(cJSON_CreateObject(), &cJSON_Delete);
-    cJSON_AddStringToObject(root.get(), "to_id", receiver_id.c_str());
-    AddInteger(root.get(), "to_type", session_type);
-    cJSON_AddStringToObject(root.get(), "client_msg_id", client_msg_id.c_str());
-    AddInteger(root.get(), "msg_type", kNIMMessageTypeText);
-    cJSON_AddStringToObject(root.get(), "msg_body", content.c_str());
-    AddInteger(root.get(), "time", timetag);
-    return KesNimJson::Print(root.get());
+    return KesNimJson::CJsonWriter()
+        .Text("to_id", receiver_id)
+        .Integer("to_type", session_type)
+        .Text("client_msg_id", client_msg_id)
+        .Integer("msg_type", kNIMMessageTypeText)
+        .Text("msg_body", content)
+        .Integer("time", timetag)
+        .Done();
 }
 
 void Talk::SendMsg(const std::string& json_msg) {

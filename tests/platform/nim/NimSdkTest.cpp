@@ -4,6 +4,7 @@
 // The login life cycle common to every SDK (a refused token, a login
 // elsewhere, a lost network) is tested once for all of them in
 // tests/platform/rtcnet.
+#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -218,13 +219,28 @@ TEST_F(NimTest, ChatRoomsAreEnteredWithIssuedDataOnly) {
     peer.room.Leave();
 }
 
-// The texts handed to the SDK carry their whole numbers as digits, exact
-// beyond a double's 15 printed digits.
-TEST(NimTextTest, MessagesCarryWholeNumbersAsTheirDigits) {
-    EXPECT_EQ(nim::Talk::CreateTextMessage("77", nim::kNIMSessionTypeTeam, "id-1", "hi",
-                                           nim::MessageSetting(), 1765000000123),
-              "{\"to_id\":\"77\",\"to_type\":1,\"client_msg_id\":\"id-1\",\"msg_type\":0,"
-              "\"msg_body\":\"hi\",\"time\":1765000000123}");
+// The texts handed to the SDK are written as cJSON prints them (escapes
+// included), and carry whole numbers as their digits, exact beyond a
+// double's 15 printed digits.
+TEST(NimTextTest, MessagesAreWrittenAsCJsonPrintsThemWithWholeNumbersExact) {
+    for (const std::string& body :
+         {std::string(""), std::string("plain"), std::string("a \"quote\" and \\"), std::string("\b\f\n\r\t"),
+          std::string("\x01\x1f\x7f"), std::string("caf\xc3\xa9 \xe2\x82\xac / \xff"),
+          std::string("cut\0here", 8)}) {
+        SCOPED_TRACE(body);
+        std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root(cJSON_CreateObject(), &cJSON_Delete);
+        cJSON_AddStringToObject(root.get(), "to_id", "77");
+        cJSON_AddNumberToObject(root.get(), "to_type", 1);
+        cJSON_AddStringToObject(root.get(), "client_msg_id", "id-1");
+        cJSON_AddNumberToObject(root.get(), "msg_type", 0);
+        cJSON_AddStringToObject(root.get(), "msg_body", body.c_str());
+        cJSON_AddNumberToObject(root.get(), "time", 1765000000123.0);
+        char* printed = cJSON_PrintUnformatted(root.get());
+        EXPECT_EQ(nim::Talk::CreateTextMessage("77", nim::kNIMSessionTypeTeam, "id-1", body,
+                                               nim::MessageSetting(), 1765000000123),
+                  printed);
+        cJSON_free(printed);
+    }
     EXPECT_EQ(nim_chatroom::ChatRoom::CreateRoomMessage(
                   0, "id-2", "", "back", nim_chatroom::ChatRoomMessageSetting(), -9007199254740993),
               "{\"msg_type\":0,\"client_msg_id\":\"id-2\",\"msg_attach\":\"\",\"body\":\"back\","
