@@ -85,6 +85,9 @@ private:
     Account m_self;
     std::string m_userName;
     std::string m_room;
+    // Worked out once: every text sent and every packet taken in uses them.
+    std::string m_serviceLevel;
+    std::string m_textTopic;
     IRoomEvents* m_events;
     std::unique_ptr<CClient> m_client;
 

@@ -22,6 +22,8 @@ std::string NewMarker() {
 CRoom::CRoom(Account self, std::string password, std::string room, IRoomEvents* events)
     : m_self(std::move(self)), m_room(std::move(room)), m_events(events) {
     m_userName = m_self.UserName();
+    m_serviceLevel = m_self.ServiceLevel();
+    m_textTopic = RoomTopic(m_self, m_room, 'm', m_userName);
     m_record.account = m_self;
     m_record.userName = m_userName;
     Member will = m_record;
@@ -117,7 +119,7 @@ int CRoom::SendMessage(const std::string& text) {
         Loglane::ErrorLog("rtcnet: room %s: a message of %zu bytes was refused", m_room.c_str(), text.size());
         return kReasonTooLarge;
     }
-    return m_client->Publish(RoomTopic(m_self, m_room, 'm', m_userName), text, false);
+    return m_client->Publish(m_textTopic, text, false);
 }
 
 bool CRoom::SendTrackData(const std::string& track, const void* data, size_t size) {
@@ -190,7 +192,7 @@ void CRoom::OnInterrupted() {
 void CRoom::OnMessage(const std::string& topic, const std::string& payload, bool retained) {
     std::vector<std::string> levels = SplitTopic(topic);
     // kes / <service>.<app> / r.<room> / <kind> / <sender> [/ <track>]
-    if (levels.size() < 5 || levels[1] != m_self.ServiceLevel() || levels[3].size() != 1) {
+    if (levels.size() < 5 || levels[1] != m_serviceLevel || levels[3].size() != 1) {
         return;
     }
     const size_t bound = levels[3] == "v" ? kMaxFrameBytes : kMaxTextBytes;
