@@ -40,14 +40,9 @@ const char* const kTeamPrefix = "team-";
 const char* const kRoomPrefix = "room-";
 
 using KesNimJson::AddInteger;
+using KesNimJson::CJsonObject;
 using KesNimJson::CJsonWriter;
-using KesNimJson::IntOf;
 using KesNimJson::Json;
-using KesNimJson::StringOf;
-
-Json Parse(const std::string& text) {
-    return Json(cJSON_ParseWithLength(text.data(), text.size()), &cJSON_Delete);
-}
 
 Json NewObject() {
     return Json(cJSON_CreateObject(), &cJSON_Delete);
@@ -186,8 +181,8 @@ void CNimEngine::Register(const std::function<void()>& change) {
 
 bool CNimEngine::Init(const std::string& dataDir, const std::string& config) {
     std::lock_guard<std::mutex> life(m_lifeLock);
-    Json root = Parse(config);
-    std::string appKey = root ? StringOf(root.get(), "app_key") : "";
+    CJsonObject root;
+    std::string appKey = root.Read(config) ? root.Text("app_key") : "";
     if (appKey.empty()) {
         Loglane::ErrorLog("nim: client initialisation without an app key");
         return false;
@@ -370,22 +365,21 @@ void CNimEngine::_OnMessage(const std::string& topic, const std::string& payload
         Loglane::ErrorLog("nim: a team message of %zu bytes was dropped", payload.size());
         return;
     }
-    Json wire = Parse(payload);
-    if (!cJSON_IsObject(wire.get()) ||
-        !cJSON_IsString(cJSON_GetObjectItemCaseSensitive(wire.get(), "msg_body"))) {
+    CJsonObject wire;
+    if (!wire.Read(payload) || !wire.IsString("msg_body")) {
         Loglane::ErrorLog("nim: a team message that is not one was dropped (%zu bytes)", payload.size());
         return;
     }
-    int feature = IntOf(wire.get(), "feature");
+    int feature = wire.Int("feature");
     std::string content = CJsonWriter()
                               // The sender is the account the broker vouches for, never a field.
                               .Text("from_id", sender.account)
                               .Text("to_id", team)
                               .Integer("to_type", 1)
-                              .Integer("msg_type", IntOf(wire.get(), "msg_type"))
+                              .Integer("msg_type", wire.Int("msg_type"))
                               .Integer("feature", feature)
-                              .Text("client_msg_id", StringOf(wire.get(), "client_msg_id"))
-                              .Text("msg_body", StringOf(wire.get(), "msg_body"))
+                              .Text("client_msg_id", wire.Text("client_msg_id"))
+                              .Text("msg_body", wire.Text("msg_body"))
                               .Done();
     std::string text =
         CJsonWriter().Integer("rescode", kOk).Integer("feature", feature).Value("content", content).Done();
@@ -415,16 +409,17 @@ void CNimEngine::SendTeamMessage(const std::string& message) {
         _Post([this, message] { SendTeamMessage(message); });
         return;
     }
-    Json root = Parse(message);
-    std::string team = root ? StringOf(root.get(), "to_id") : "";
-    std::string id = root ? StringOf(root.get(), "client_msg_id") : "";
+    CJsonObject root;
+    bool read = root.Read(message);
+    std::string team = root.Text("to_id");
+    std::string id = root.Text("client_msg_id");
     int code = kBadArgument;
-    if (root && !team.empty()) {
+    if (read && !team.empty()) {
         std::string text = CJsonWriter()
-                               .Integer("msg_type", IntOf(root.get(), "msg_type"))
+                               .Integer("msg_type", root.Int("msg_type"))
                                .Integer("feature", 0)
                                .Text("client_msg_id", id)
-                               .Text("msg_body", StringOf(root.get(), "msg_body"))
+                               .Text("msg_body", root.Text("msg_body"))
                                .Done();
         std::shared_ptr<KesRtcNet::CLoginSession> session;
         {
@@ -482,10 +477,11 @@ void CNimEngine::RequestEnter(int64_t roomId, Callback<nim_request_enter_cb_func
 
 bool CNimEngine::EnterRoom(int64_t roomId, const std::string& enterData) {
     _Post([this, roomId, enterData] {
-        Json root = Parse(enterData);
-        std::string nonce = root ? StringOf(root.get(), "nonce") : "";
-        bool issued = !nonce.empty() && m_issued.count(nonce) != 0 &&
-                      StringOf(root.get(), "room") == std::to_string(roomId);
+        CJsonObject root;
+        root.Read(enterData);
+        std::string nonce = root.Text("nonce");
+        bool issued =
+            !nonce.empty() && m_issued.count(nonce) != 0 && root.Text("room") == std::to_string(roomId);
         if (!issued) {
             Loglane::ErrorLog("nim: chat room %lld: entry data that was not issued for it was refused",
                               static_cast<long long>(roomId));
@@ -508,13 +504,13 @@ bool CNimEngine::EnterRoom(int64_t roomId, const std::string& enterData) {
         entry->serial = ++m_roomSerial;
         entry->events = std::make_unique<CRoomEvents>(this, roomId, entry->serial);
         entry->room = std::make_shared<KesRtcNet::CRoom>(
-            Account{KesRtcNet::kServiceNim, m_app, StringOf(root.get(), "accid")},
-            StringOf(root.get(), "token"), kRoomPrefix + std::to_string(roomId), entry->events.get());
+            Account{KesRtcNet::kServiceNim, m_app, root.Text("accid")}, root.Text("token"),
+            kRoomPrefix + std::to_string(roomId), entry->events.get());
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_rooms[roomId] = entry;
         }
-        entry->room->Join(StringOf(root.get(), "accid"));
+        entry->room->Join(root.Text("accid"));
     });
     return true;
 }
@@ -566,8 +562,8 @@ void CNimEngine::_OnRoomMessage(int64_t roomId, const std::string& sender, const
     if (m_rooms.count(roomId) == 0) {
         return;
     }
-    Json wire = Parse(payload);
-    if (!cJSON_IsObject(wire.get())) {
+    CJsonObject wire;
+    if (!wire.Read(payload)) {
         Loglane::ErrorLog("nim: chat room %lld: a message that is not one was dropped (%zu bytes)",
                           static_cast<long long>(roomId), payload.size());
         return;
@@ -575,10 +571,10 @@ void CNimEngine::_OnRoomMessage(int64_t roomId, const std::string& sender, const
     std::string text = CJsonWriter()
                            .Integer("room_id", roomId)
                            .Text("from_id", sender)
-                           .Integer("msg_type", IntOf(wire.get(), "msg_type"))
-                           .Text("client_msg_id", StringOf(wire.get(), "client_msg_id"))
-                           .Text("msg_attach", StringOf(wire.get(), "msg_attach"))
-                           .Text("body", StringOf(wire.get(), "body"))
+                           .Integer("msg_type", wire.Int("msg_type"))
+                           .Text("client_msg_id", wire.Text("client_msg_id"))
+                           .Text("msg_attach", wire.Text("msg_attach"))
+                           .Text("body", wire.Text("body"))
                            .Done();
     _Dispatch([&] {
         if (roomMessage.func != nullptr) {
@@ -629,15 +625,16 @@ void CNimEngine::SendRoomMessage(int64_t roomId, const std::string& message) {
         _Post([this, roomId, message] { SendRoomMessage(roomId, message); });
         return;
     }
-    Json root = Parse(message);
+    CJsonObject root;
     int code = kBadArgument;
-    std::string id = root ? StringOf(root.get(), "client_msg_id") : "";
-    if (root) {
+    bool read = root.Read(message);
+    std::string id = root.Text("client_msg_id");
+    if (read) {
         std::string wire = CJsonWriter()
-                               .Integer("msg_type", IntOf(root.get(), "msg_type"))
+                               .Integer("msg_type", root.Int("msg_type"))
                                .Text("client_msg_id", id)
-                               .Text("msg_attach", StringOf(root.get(), "msg_attach"))
-                               .Text("body", StringOf(root.get(), "body"))
+                               .Text("msg_attach", root.Text("msg_attach"))
+                               .Text("body", root.Text("body"))
                                .Done();
         std::lock_guard<std::mutex> sending(m_sendLock);
         std::shared_ptr<KesRtcNet::CRoom> room;

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace KesNimJson {
 
@@ -37,6 +39,38 @@ inline void AddInteger(cJSON* object, const char* name, int64_t value) {
     *std::to_chars(digits, digits + sizeof(digits) - 1, value).ptr = '\0';
     cJSON_AddRawToObject(object, name, digits);
 }
+
+// One object read from its text, with its members as cJSON would give
+// them, without a tree of items: the text is checked whole as cJSON checks
+// it (nesting bounded alike, whatever follows the object ignored), and the
+// members of the top level are kept, the first of a name found. Strings
+// come decoded, numbers as cJSON's valueint, nested objects as their text.
+class CJsonObject {
+public:
+    // False when the text is no JSON object; the object is empty then.
+    bool Read(std::string_view text);
+    bool Has(std::string_view name) const { return _Find(name) != nullptr; }
+    bool IsString(std::string_view name) const;
+    // "" unless a string (a C string, as cJSON's valuestring: up to a NUL).
+    std::string Text(std::string_view name) const;
+    // 0 unless a number; otherwise cut to the int range as cJSON cuts it.
+    int Int(std::string_view name) const;
+    bool IsTrue(std::string_view name) const;
+    // The text of a member that is an object; empty otherwise.
+    std::string_view Object(std::string_view name) const;
+
+private:
+    enum class EKind { kString, kNumber, kTrue, kFalse, kNull, kObject, kArray };
+    struct Member {
+        std::string name;
+        EKind kind = EKind::kNull;
+        std::string text;        // a string's decoded value
+        int number = 0;          // a number's valueint
+        std::string_view value;  // an object's text
+    };
+    const Member* _Find(std::string_view name) const;
+    std::vector<Member> m_members;
+};
 
 // One object, field by field; Done closes it and hands over its text.
 class CJsonWriter {

@@ -28,13 +28,13 @@ Json Parse(const char* text) {
 ChatRoomMessage ReadMessage(int64_t roomId, const char* json) {
     ChatRoomMessage message;
     message.room_id_ = roomId;
-    Json root = Parse(json);
-    if (root) {
-        message.from_id_ = StringOf(root.get(), "from_id");
-        message.msg_type_ = IntOf(root.get(), "msg_type");
-        message.client_msg_id_ = StringOf(root.get(), "client_msg_id");
-        message.msg_attach_ = StringOf(root.get(), "msg_attach");
-        message.msg_body_ = StringOf(root.get(), "body");
+    KesNimJson::CJsonObject root;
+    if (json != nullptr && root.Read(json)) {
+        message.from_id_ = root.Text("from_id");
+        message.msg_type_ = root.Int("msg_type");
+        message.client_msg_id_ = root.Text("client_msg_id");
+        message.msg_attach_ = root.Text("msg_attach");
+        message.msg_body_ = root.Text("body");
     }
     return message;
 }

@@ -116,21 +116,20 @@ void OnAutoRelogin(const char* json, const void*) {
 }
 
 void OnReceive(const char* json, const void*) {
-    Json root = Parse(json);
-    const cJSON* content = root ? cJSON_GetObjectItemCaseSensitive(root.get(), "content") : nullptr;
-    if (!cJSON_IsObject(content)) {
+    KesNimJson::CJsonObject root, content;
+    if (json == nullptr || !root.Read(json) || !content.Read(root.Object("content"))) {
         Loglane::ErrorLog("nim wrapper: a received message without content was dropped");
         return;
     }
     IMMessage message;
-    message.rescode_ = IntOf(root.get(), "rescode");
-    message.feature_ = IntOf(content, "feature");
-    message.sender_accid_ = StringOf(content, "from_id");
-    message.receiver_accid_ = StringOf(content, "to_id");
-    message.session_type_ = IntOf(content, "to_type");
-    message.type_ = IntOf(content, "msg_type");
-    message.content_ = StringOf(content, "msg_body");
-    message.client_msg_id_ = StringOf(content, "client_msg_id");
+    message.rescode_ = root.Int("rescode");
+    message.feature_ = content.Int("feature");
+    message.sender_accid_ = content.Text("from_id");
+    message.receiver_accid_ = content.Text("to_id");
+    message.session_type_ = content.Int("to_type");
+    message.type_ = content.Int("msg_type");
+    message.content_ = content.Text("msg_body");
+    message.client_msg_id_ = content.Text("client_msg_id");
     if (auto callback = ReceiveSlot().Get()) {
         callback(message);
     }

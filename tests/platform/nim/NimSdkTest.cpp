@@ -26,6 +26,7 @@
 #include "CEventLines.h"
 #include "CRoom.h"
 #include "NimAccounts.h"
+#include "NimJson.h"
 #include "NimSdk.h"
 
 using namespace KesRtcNet;
@@ -245,6 +246,76 @@ TEST(NimTextTest, MessagesAreWrittenAsCJsonPrintsThemWithWholeNumbersExact) {
                   0, "id-2", "", "back", nim_chatroom::ChatRoomMessageSetting(), -9007199254740993),
               "{\"msg_type\":0,\"client_msg_id\":\"id-2\",\"msg_attach\":\"\",\"body\":\"back\","
               "\"time\":-9007199254740993}");
+}
+
+// The texts the SDK and the wrapper hand each other are read as cJSON reads
+// them: whether a text is an object, and what each member gives.
+TEST(NimTextTest, ObjectsAreReadAsCJsonReadsThem) {
+    auto nested = [](int depth) {
+        return "{\"a\":" + std::string(depth, '[') + std::string(depth, ']') + ",\"s\":\"after\"}";
+    };
+    const std::vector<std::string> texts = {
+        "{\"s\":\"x\",\"n\":5,\"t\":true,\"f\":false,\"z\":null,\"o\":{\"n\":1},\"a\":[1,{\"s\":2}]}",
+        " \n\t{ \"s\" : \"x\" ,\r\"n\" : -12 } and then anything",
+        "{\"s\":\"first\",\"s\":\"second\",\"n\":1,\"n\":2}",
+        "{\"s\":\"q\\\"b\\\\s\\/\\b\\f\\n\\r\\tend\"}",
+        "{\"s\":\"\\u00e9\\u20AC\\ud83d\\ude00\"}",
+        "{\"s\":\"cut\\u0000here\"}",
+        "{\"s\":\"raw\ncontrol\"}",
+        "{\"n\":1.9,\"m\":-1.9,\"e\":1e3,\"h\":-0.5}",
+        "{\"n\":3000000000,\"m\":-3000000000,\"e\":1e400,\"h\":-1e400,\"z\":1e-400}",
+        "{\"n\":0123,\"m\":123456789012345678901}",
+        "{\"n\":\"5\",\"s\":5,\"t\":\"true\"}",
+        "{}",
+        nested(998),
+        nested(999),
+        nested(1000),
+        "{\"s\":\"\\ud83d\"}",
+        "{\"s\":\"\\ude00\"}",
+        "{\"s\":\"\\ud83dx\"}",
+        "{\"s\":\"\\x\"}",
+        "{\"s\":\"\\u12G4\"}",
+        "{\"s\":\"open}",
+        "{\"n\":1,}",
+        "{\"n\" 1}",
+        "{n:1}",
+        "{\"n\":tru}",
+        "{\"n\":-}",
+        "{\"n\":1-2}",
+        "{\"n\":--1}",
+        "{\"n\":+1}",
+        "{\"a\":[1,]}",
+        "{\"a\":{\"b\":1}",
+        "[1]",
+        "\"s\"",
+        "5",
+        "",
+        "{",
+        "not json",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::unique_ptr<cJSON, decltype(&cJSON_Delete)> expected(
+            cJSON_ParseWithLength(text.data(), text.size()), &cJSON_Delete);
+        KesNimJson::CJsonObject object;
+        ASSERT_EQ(object.Read(text), cJSON_IsObject(expected.get()) != 0);
+        for (const char* name : {"s", "n", "m", "e", "h", "z", "t", "f", "o", "a", "missing"}) {
+            SCOPED_TRACE(name);
+            const cJSON* item = cJSON_GetObjectItemCaseSensitive(expected.get(), name);
+            EXPECT_EQ(object.IsString(name), cJSON_IsString(item) != 0);
+            EXPECT_EQ(object.Text(name), cJSON_IsString(item) ? item->valuestring : "");
+            EXPECT_EQ(object.Int(name), cJSON_IsNumber(item) ? item->valueint : 0);
+            EXPECT_EQ(object.IsTrue(name), cJSON_IsTrue(item) != 0);
+            EXPECT_EQ(object.Object(name).empty(), !cJSON_IsObject(item));
+        }
+    }
+    // A nested object comes as its text, for a reader of its own.
+    KesNimJson::CJsonObject outer, inner;
+    ASSERT_TRUE(outer.Read("{\"o\": {\"n\" : 7, \"s\":\"in\"} ,\"n\":1}"));
+    EXPECT_EQ(outer.Object("o"), "{\"n\" : 7, \"s\":\"in\"}");
+    ASSERT_TRUE(inner.Read(outer.Object("o")));
+    EXPECT_EQ(inner.Int("n"), 7);
+    EXPECT_EQ(inner.Text("s"), "in");
 }
 
 // Every message carries an id of its own: a random (version 4) one, never
