@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 
+#include "KesWideText.h"
+
 namespace KesNimJson {
 
 namespace {
@@ -158,29 +160,14 @@ public:
     }
 
 private:
-    static int Hex(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
     bool _Hex4(unsigned& value) {
         if (m_end - m_at < 4) {
             return false;
         }
-        value = 0;
-        for (int i = 0; i < 4; ++i) {
-            int digit = Hex(m_at[i]);
-            if (digit < 0) {
-                // As cJSON has it: four characters that are not all hex
-                // digits stand for U+0000, which ends the string's C text.
-                value = 0;
-                break;
-            }
-            value = value * 16 + static_cast<unsigned>(digit);
+        // As cJSON has it: four characters that are not all hex digits
+        // stand for U+0000, which ends the string's C text.
+        if (std::from_chars(m_at, m_at + 4, value, 16).ptr != m_at + 4) {
+            value = 0;
         }
         m_at += 4;
         return true;
@@ -234,21 +221,7 @@ private:
             }
             code = 0x10000 + (((code & 0x3FF) << 10) | (low & 0x3FF));
         }
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        out += KesWin32::WideToUtf8(std::wstring(1, static_cast<wchar_t>(code)));
         return true;
     }
 
@@ -346,11 +319,6 @@ std::string CJsonObject::Text(std::string_view name) const {
 int CJsonObject::Int(std::string_view name) const {
     const Member* member = _Find(name);
     return member != nullptr && member->kind == EKind::kNumber ? member->number : 0;
-}
-
-bool CJsonObject::IsTrue(std::string_view name) const {
-    const Member* member = _Find(name);
-    return member != nullptr && member->kind == EKind::kTrue;
 }
 
 std::string_view CJsonObject::Object(std::string_view name) const {

@@ -1,14 +1,16 @@
 // The JSON texts that the SDK's exported functions and the wrapper hand each
-// other, and those on the wire: reading a field, writing an object.
+// other, and those on the wire: reading an object, writing one.
 //
-// Every message passes through several of these texts on each side, so
-// they are written straight into one string (CJsonWriter), in the very form
-// cJSON_PrintUnformatted gives, instead of building a tree of cJSON items to
-// print: a tree costs an allocation per field, and cJSON prints every number
-// as a double through printf and a checking scanf ("%1.15g"), a microsecond
-// or more per field on this kind of machine. The fields are whole numbers,
-// written as their digits: the same text as cJSON's for every value under
-// 10^15, and exact above it.
+// Every message passes through several of these texts on each side, so the
+// message's own texts are read straight from their text (CJsonObject) and
+// written straight into one string (CJsonWriter), in the very forms cJSON
+// reads and prints, instead of through a tree of cJSON items: a tree costs
+// allocations and frees for every member and name, and cJSON prints every
+// number as a double through printf and a checking scanf ("%1.15g"), a
+// microsecond or more per field on this kind of machine. The fields written
+// are whole numbers, as their digits: the same text as cJSON's for every
+// value under 10^15, and exact above it. The texts off a message's way
+// (logins, notifications) keep cJSON's tree.
 #pragma once
 
 #include <cjson/cJSON.h>
@@ -49,13 +51,11 @@ class CJsonObject {
 public:
     // False when the text is no JSON object; the object is empty then.
     bool Read(std::string_view text);
-    bool Has(std::string_view name) const { return _Find(name) != nullptr; }
     bool IsString(std::string_view name) const;
     // "" unless a string (a C string, as cJSON's valuestring: up to a NUL).
     std::string Text(std::string_view name) const;
     // 0 unless a number; otherwise cut to the int range as cJSON cuts it.
     int Int(std::string_view name) const;
-    bool IsTrue(std::string_view name) const;
     // The text of a member that is an object; empty otherwise.
     std::string_view Object(std::string_view name) const;
 

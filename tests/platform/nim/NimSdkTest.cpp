@@ -305,7 +305,6 @@ TEST(NimTextTest, ObjectsAreReadAsCJsonReadsThem) {
             EXPECT_EQ(object.IsString(name), cJSON_IsString(item) != 0);
             EXPECT_EQ(object.Text(name), cJSON_IsString(item) ? item->valuestring : "");
             EXPECT_EQ(object.Int(name), cJSON_IsNumber(item) ? item->valueint : 0);
-            EXPECT_EQ(object.IsTrue(name), cJSON_IsTrue(item) != 0);
             EXPECT_EQ(object.Object(name).empty(), !cJSON_IsObject(item));
         }
     }
