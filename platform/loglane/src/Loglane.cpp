@@ -1,6 +1,8 @@
 #include "Loglane.h"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <mutex>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <string_view>
 
 namespace Loglane {
 namespace {
@@ -78,7 +81,7 @@ void OpenLocked(LogState& s) {
     s.file = fopen(s.path.c_str(), "a");
 }
 
-bool IsControl(const std::string& text, size_t at, size_t& length) {
+bool IsControl(std::string_view text, size_t at, size_t& length) {
     unsigned char c = static_cast<unsigned char>(text[at]);
     length = 1;
     if (c < 0x20 || c == 0x7F) {
@@ -105,7 +108,7 @@ bool IsControl(const std::string& text, size_t at, size_t& length) {
 // line of its own. Every control character is written in one form, each of
 // its bytes as "\xHH", here where every line passes, so that one call is
 // always one line and no caller has to clean its values.
-std::string EscapeControls(const std::string& text) {
+std::string EscapeControls(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t at = 0; at < text.size();) {
@@ -123,7 +126,7 @@ std::string EscapeControls(const std::string& text) {
     return out;
 }
 
-bool HasControls(const std::string& text) {
+bool HasControls(std::string_view text) {
     for (size_t at = 0; at < text.size(); ++at) {
         // Every control starts with one of these bytes: the whole check
         // only for them, as this runs over every byte of every line.
@@ -154,68 +157,101 @@ long ThreadId() {
     return tid;
 }
 
-// "YYYY-MM-DD HH:MM:SS.mmm" in local time; the date and time of the second
-// are worked out once per second and thread.
-void Stamp(char (&stamp)[96]) {
+// "YYYY-MM-DD HH:MM:SS.mmm [tid] LEVEL ", the head of a line, into `head`;
+// its length. The date and time of the second are worked out once per
+// second and thread; the rest goes in digit by digit, as this runs for every
+// line and printf's code is cold on a thread that wakes for one.
+size_t Head(char (&head)[128], Level level) {
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     thread_local time_t second = -1;
     thread_local char secondText[64];
+    thread_local size_t secondLength = 0;
     if (now.tv_sec != second) {
         struct tm local;
         localtime_r(&now.tv_sec, &local);
-        snprintf(secondText, sizeof(secondText), "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
-                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        int length =
+            snprintf(secondText, sizeof(secondText), "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                     local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        secondLength = length > 0 ? std::min(static_cast<size_t>(length), sizeof(secondText) - 1) : 0;
         second = now.tv_sec;
     }
-    snprintf(stamp, sizeof(stamp), "%s.%03ld", secondText, now.tv_nsec / 1000000);
+    char* at = head;
+    memcpy(at, secondText, secondLength);
+    at += secondLength;
+    const long ms = now.tv_nsec / 1000000;
+    *at++ = '.';
+    *at++ = static_cast<char>('0' + ms / 100);
+    *at++ = static_cast<char>('0' + ms / 10 % 10);
+    *at++ = static_cast<char>('0' + ms % 10);
+    *at++ = ' ';
+    *at++ = '[';
+    at = std::to_chars(at, head + sizeof(head), ThreadId()).ptr;
+    const char* rest = level == Level::Error ? "] ERROR " : "] INFO  ";
+    memcpy(at, rest, 8);
+    at += 8;
+    return static_cast<size_t>(at - head);
 }
 
 void Write(Level level, const char* format, va_list args) {
+    // Most lines fit the stack: formatted and put together there, with no
+    // allocation on the way.
     char stackBuffer[1024];
     va_list copy;
     va_copy(copy, args);
     int needed = vsnprintf(stackBuffer, sizeof(stackBuffer), format, copy);
     va_end(copy);
-    std::string text;
+    std::string longText;
+    std::string_view text;
     if (needed < 0) {
         text = format;
     } else if (static_cast<size_t>(needed) < sizeof(stackBuffer)) {
-        text.assign(stackBuffer, needed);
+        text = std::string_view(stackBuffer, static_cast<size_t>(needed));
     } else {
-        text.resize(static_cast<size_t>(needed) + 1);
-        vsnprintf(&text[0], text.size(), format, args);
-        text.resize(static_cast<size_t>(needed));
+        longText.resize(static_cast<size_t>(needed) + 1);
+        vsnprintf(&longText[0], longText.size(), format, args);
+        longText.resize(static_cast<size_t>(needed));
+        text = longText;
     }
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-        text.pop_back();
+        text.remove_suffix(1);
     }
+    std::string escaped;
     if (HasControls(text)) {
-        text = EscapeControls(text);
+        escaped = EscapeControls(text);
+        text = escaped;
     }
 
-    char stamp[96];
-    Stamp(stamp);
-    char head[160];
-    int headLength = snprintf(head, sizeof(head), "%s [%ld] %s ", stamp, ThreadId(),
-                              level == Level::Error ? "ERROR" : "INFO ");
-    std::string line;
-    line.reserve(static_cast<size_t>(headLength) + text.size() + 1);
-    line.append(head, static_cast<size_t>(headLength)).append(text).push_back('\n');
+    char head[128];
+    const size_t headLength = Head(head, level);
+    const size_t lineLength = headLength + text.size() + 1;
+    char lineBuffer[2048];
+    std::string longLine;
+    char* line = lineBuffer;
+    if (lineLength > sizeof(lineBuffer)) {
+        longLine.resize(lineLength);
+        line = &longLine[0];
+    }
+    memcpy(line, head, headLength);
+    memcpy(line + headLength, text.data(), text.size());
+    line[lineLength - 1] = '\n';
 
     LogState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     ConfigureLocked(s);
     OpenLocked(s);
     if (s.file != nullptr) {
-        fwrite(line.data(), 1, line.size(), s.file);
+        fwrite(line, 1, lineLength, s.file);
         fflush(s.file);
     }
     if (s.toStderr) {
-        fwrite(line.data(), 1, line.size(), stderr);
+        fwrite(line, 1, lineLength, stderr);
     }
-    for (auto& entry : s.sinks) {
-        entry.second(level, text);
+    if (!s.sinks.empty()) {
+        const std::string sinkText(text);
+        for (auto& entry : s.sinks) {
+            entry.second(level, sinkText);
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <regex>
+#include <vector>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -24,6 +26,28 @@ TEST(Loglane, LinesReachTheFileAndTheSinkOncePerCall) {
     all << in.rdbuf();
     EXPECT_NE(all.str().find("INFO  CTest::Step(7)\n"), std::string::npos);
     EXPECT_NE(all.str().find("ERROR CTest::Fail[x]\n"), std::string::npos);
+}
+
+// Each line: the local time to the millisecond, the thread's system id, the
+// level, the text.
+TEST(Loglane, LinesCarryTimeThreadAndLevel) {
+    const std::string mark = "CTest::Head" + std::to_string(getpid());
+    Loglane::InfoLog("%s(info)", mark.c_str());
+    Loglane::ErrorLog("%s(error)", mark.c_str());
+    std::ifstream in(Loglane::GetLogFilePath(), std::ios::binary);
+    const std::regex form("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[" +
+                          std::to_string(static_cast<long>(gettid())) + "\\] (INFO |ERROR) " + mark +
+                          "\\((info|error)\\)");
+    std::string line;
+    std::vector<std::string> levels;
+    while (std::getline(in, line)) {
+        std::smatch match;
+        if (line.find(mark) != std::string::npos) {
+            ASSERT_TRUE(std::regex_match(line, match, form)) << line;
+            levels.push_back(match[1].str() + match[2].str());
+        }
+    }
+    EXPECT_EQ(levels, (std::vector<std::string>{"INFO info", "ERRORerror"}));
 }
 
 TEST(Loglane, LongLinesAndManyThreadsKeepWholeLines) {
