@@ -39,7 +39,6 @@ const char* const kGiveUpVariable = "KES_NIM_RELOGIN_GIVE_UP_MS";
 const char* const kTeamPrefix = "team-";
 const char* const kRoomPrefix = "room-";
 
-using KesNimJson::AddInteger;
 using KesNimJson::CJsonObject;
 using KesNimJson::CJsonWriter;
 using KesNimJson::Json;
@@ -585,7 +584,7 @@ void CNimEngine::_OnRoomMessage(int64_t roomId, const std::string& sender, const
 
 void CNimEngine::_OnRoomMember(int64_t roomId, const std::string& account, bool joined) {
     Json root = NewObject();
-    AddInteger(root.get(), "id", joined ? kNotifyMemberIn : kNotifyMemberExit);
+    cJSON_AddNumberToObject(root.get(), "id", joined ? kNotifyMemberIn : kNotifyMemberExit);
     cJSON* data = cJSON_AddObjectToObject(root.get(), "data");
     cJSON* nicks = cJSON_AddArrayToObject(data, "target_nick");
     cJSON_AddItemToArray(nicks, cJSON_CreateString(account.c_str()));

@@ -36,12 +36,6 @@ inline int IntOf(const cJSON* object, const char* name) {
     return cJSON_IsNumber(item) ? item->valueint : 0;
 }
 
-inline void AddInteger(cJSON* object, const char* name, int64_t value) {
-    char digits[24];
-    *std::to_chars(digits, digits + sizeof(digits) - 1, value).ptr = '\0';
-    cJSON_AddRawToObject(object, name, digits);
-}
-
 // One object read from its text, with its members as cJSON would give
 // them, without a tree of items: the text is checked whole as cJSON checks
 // it (nesting bounded alike, whatever follows the object ignored), and the

@@ -200,11 +200,10 @@ private:
     std::set<int> m_pendingSubscriptions;
     bool m_refused = false;
     uint64_t m_holdUntil = 0;
-    std::set<std::string> m_filters;
-    // Those of them that take texts: a text published on one of them comes
-    // back to this connection from the answer. Kept apart so that a publish
-    // only matches its topic against these, without taking each apart.
-    std::set<std::string> m_messageFilters;
+    // Subscribed filters, each with whether it takes texts (worked out when
+    // subscribed): a text published on one of those comes back to this
+    // connection from the answer, and a publish matches only against them.
+    std::map<std::string, bool> m_filters;
     // The texts (QoS 1) whose answer has not come, by mid: true while a
     // publisher waits for it. Recorded inside the publishing turn, so before
     // the answer can be read. An answer for a mid not recorded here is

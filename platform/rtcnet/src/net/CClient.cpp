@@ -246,9 +246,10 @@ int CClient::_PublishQos1(const std::string& topic, const std::string& payload, 
     OwnCopy own;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        for (const std::string& filter : m_messageFilters) {
+        for (const auto& [filter, takesTexts] : m_filters) {
             bool matches = false;
-            if (mosquitto_topic_matches_sub(filter.c_str(), topic.c_str(), &matches) == MOSQ_ERR_SUCCESS &&
+            if (takesTexts &&
+                mosquitto_topic_matches_sub(filter.c_str(), topic.c_str(), &matches) == MOSQ_ERR_SUCCESS &&
                 matches) {
                 ++own.copies;
             }
@@ -311,11 +312,8 @@ void CClient::Subscribe(const std::string& filter) {
     bool connected;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_filters.insert(filter).second) {
+        if (!m_filters.emplace(filter, IsMessageFilter(filter)).second) {
             return;
-        }
-        if (IsMessageFilter(filter)) {
-            m_messageFilters.insert(filter);
         }
         connected = m_connected;
     }
@@ -333,7 +331,6 @@ void CClient::Unsubscribe(const std::string& filter) {
         if (m_filters.erase(filter) == 0) {
             return;
         }
-        m_messageFilters.erase(filter);
         connected = m_connected;
     }
     Held use = _Use();
@@ -377,13 +374,15 @@ void CClient::_OnConnect(mosquitto*, void* self, int rc, int, const mqtt5__prope
         }
         return;
     }
-    std::set<std::string> filters;
+    std::vector<std::string> filters;
     {
         std::lock_guard<std::mutex> guard(client->m_lock);
         client->m_connected = true;
         client->m_ready = false;
         client->m_pendingSubscriptions.clear();
-        filters = client->m_filters;
+        for (const auto& entry : client->m_filters) {
+            filters.push_back(entry.first);
+        }
     }
     // The SUBSCRIBEs only leave when this callback returns, and the broker
     // confirms them later still: the connection is reported (and counts as
