@@ -83,7 +83,11 @@ for entry in "${cases[@]}"; do
         else
             echo "ok: $name"
         fi
-    elif [ "$rc" -eq 0 ] || ! echo "$out" | grep -q ": $rule: \|^$rule: "; then
+    # The output goes to grep as a here-string, not through a pipe: bash's
+    # echo writes line by line, so a grep -q that has matched the first line
+    # and left makes the echo die of SIGPIPE, and under pipefail the found
+    # breach would read as missing.
+    elif [ "$rc" -eq 0 ] || ! grep -q ": $rule: \|^$rule: " <<<"$out"; then
         echo "FAIL: $name: expected a '$rule' breach, got (rc $rc):"; echo "$out"; failed=1
     else
         echo "ok: $name"
