@@ -9,6 +9,8 @@
 // SUiDriver act through these.
 #pragma once
 
+#include <vector>
+
 #include "SWindow.h"
 
 namespace SOUI {
@@ -45,7 +47,20 @@ public:
     // range, or the box is hidden or disabled.
     static BOOL SelectItem(SWindow* root, const wchar_t* name, int item);
 
+    // What a person reads in root's shown tree, as the automation reads it:
+    // each shown control's text (an empty edit's grey hint in its place)
+    // and its tip, with the control's name.
+    struct ShownText {
+        SStringW control;
+        SStringW text;
+    };
+    static std::vector<ShownText> ShownTexts(SWindow* root);
+    // Whether a text is a resource's name ("@string/x", "@color/y") rather
+    // than a text for a person: "@", a lower-case word, "/".
+    static BOOL IsResourceName(const SStringW& text);
+
 private:
+    static void _CollectShown(SWindow* w, std::vector<ShownText>* texts);
     // The host window and the client point at which a click reaches `w`;
     // FALSE when none does.
     static BOOL _AimAt(SWindow* w, SHostWnd** host, LPARAM* point);

@@ -17,10 +17,13 @@
 // and its control is visible and enabled, acts through SUiActions and logs
 // one "user:" line; a step not met within its bound ("timeout", ms, default
 // 30000) is logged and ends the script. A script that cannot be read is
-// logged and ignored.
+// logged and ignored. Before each step it reads the shown windows as a
+// person would and logs every resource name on them ("user: sees a resource
+// name ..."): a whole-program run finds such a fault in its log.
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,11 +71,15 @@ private:
     static SWindow* _FindWindow(const std::wstring& window);
     static SWindow* _FindControl(SWindow* root, const Step& step);
     static std::string _Describe(const Step& step);
+    // Reads the texts of this process's shown windows and logs each
+    // resource name among them.
+    void _LookAtScreen();
 
     std::vector<Step> m_steps;
     size_t m_next = 0;
     DWORD m_stepStart = 0;
     UINT_PTR m_timer = 0;
+    std::set<std::string> m_seenNames;  // the places already logged
 };
 
 }  // namespace SOUI

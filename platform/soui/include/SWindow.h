@@ -70,11 +70,13 @@ public:
     BOOL IsDisabled(BOOL bCheckParent = FALSE) const;
     virtual void SetCheck(BOOL bCheck);
     BOOL IsChecked() const { return m_bChecked; }
+    // A label's text and its tip: a string resource's name ("@string/x")
+    // stands for its text, so no resource name ever reaches the screen.
     virtual void SetWindowText(const wchar_t* text);
     virtual SStringW GetWindowText() const { return m_strText; }
     ULONG_PTR GetUserData() const { return m_uData; }
     ULONG_PTR SetUserData(ULONG_PTR uData);
-    void SetToolTipText(const wchar_t* text) { m_strToolTip = text ? text : L""; }
+    void SetToolTipText(const wchar_t* text);
     SStringW GetToolTipText() const { return m_strToolTip; }
     // Its rectangle is painted again at the display's next frame (nothing
     // happens headless).
@@ -144,6 +146,8 @@ protected:
     void _EnsureLayout();
     void _SendDestroy();
     void _NotifyShow(BOOL bShow);
+    // Keeps the text as it stands: what a user types is data, never a name.
+    void _SetTextAsIs(const SStringW& text);
     static SStringW _WrapAsSize(const SStringW& value);
     SWindow* _CreateChildElement(pugi::xml_node xmlChild, SWindow*& pLast);
 

@@ -19,7 +19,19 @@ INT_PTR SHostDialog::DoModal(HWND hParent) {
     if (!IsWindow() && !Create(hParent, WS_POPUP | WS_CLIPCHILDREN, 0, 0, 0, 0, 0)) {
         return -1;
     }
+    RECT created{};
+    GetWindowRect(&created);
     SendMessage(WM_INITDIALOG, 0, 0);
+    // A dialog that did not place itself while it started opens centred on
+    // its owner (on the work area without a shown one), so that a run
+    // without a window manager does not stack every dialog at 0,0.
+    RECT placed{};
+    if (!m_bEnded && IsWindow() && GetWindowRect(&placed) && placed.left == created.left &&
+        placed.top == created.top) {
+        const bool ownerShown =
+            hParent && ::IsWindow(hParent) && ::IsWindowVisible(hParent) && !::IsIconic(hParent);
+        CenterWindow(ownerShown ? hParent : nullptr);
+    }
     BOOL ownerWasEnabled = FALSE;
     if (hParent && ::IsWindow(hParent)) {
         ownerWasEnabled = ::IsWindowEnabled(hParent);

@@ -120,16 +120,22 @@ void SHostWnd::CenterWindow(HWND hWndCenter) {
     }
     RECT rcWnd{};
     ::GetWindowRect(m_hWnd, &rcWnd);
-    RECT rcRef{};
+    RECT rcWork{};
+    if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &rcWork, 0)) {
+        ::GetWindowRect(::GetDesktopWindow(), &rcWork);
+    }
+    RECT rcRef = rcWork;
     if (hWndCenter && ::IsWindow(hWndCenter)) {
         ::GetWindowRect(hWndCenter, &rcRef);
-    } else if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &rcRef, 0)) {
-        ::GetWindowRect(::GetDesktopWindow(), &rcRef);
     }
     int w = rcWnd.right - rcWnd.left;
     int h = rcWnd.bottom - rcWnd.top;
     int x = rcRef.left + ((rcRef.right - rcRef.left) - w) / 2;
     int y = rcRef.top + ((rcRef.bottom - rcRef.top) - h) / 2;
+    // Centred on a small owner near an edge, a window still stays on the
+    // work area (its top-left corner first when it is larger).
+    x = std::max<int>(rcWork.left, std::min<int>(x, rcWork.right - w));
+    y = std::max<int>(rcWork.top, std::min<int>(y, rcWork.bottom - h));
     ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -170,7 +176,7 @@ void SHostWnd::_BuildFromLayout() {
         soui = m_xmlLayout.document_element();
     }
     if (const char* title = soui.attribute("title").value(); *title) {
-        ::SetWindowTextW(m_hWnd, S_CA2W(title).c_str());
+        ::SetWindowTextW(m_hWnd, SApplication::ResolveText(S_CA2W(title)).c_str());
     }
     // A translucent host is a layered window: where it draws nothing, the
     // windows under it show through.

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Loglane.h"
+#include "SApplication.h"
 
 namespace SOUI {
 
@@ -84,8 +85,9 @@ SMessageBoxImpl::SMessageBoxImpl() : SHostDialog(nullptr) {}
 
 INT_PTR SMessageBoxImpl::MessageBox(HWND hOwner, const wchar_t* lpText, const wchar_t* lpCaption,
                                     UINT uType) {
-    m_text = lpText;
-    m_caption = lpCaption;
+    // Callers may name their texts as string resources: the box shows them.
+    m_text = SApplication::ResolveText(lpText ? lpText : L"");
+    m_caption = SApplication::ResolveText(lpCaption ? lpCaption : L"");
     m_uType = uType;
     {
         std::lock_guard<std::mutex> guard(g_lock);

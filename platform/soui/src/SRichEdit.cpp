@@ -43,7 +43,7 @@ void SRichEdit::_Insert(const wchar_t* text) {
         return;
     }
     current.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), typed);
-    SWindow::SetWindowText(current.c_str());
+    _SetTextAsIs(current);
     m_anchor = m_caret = start + static_cast<long>(typed.size());
     EventRENotify evt(this);
     evt.iNotify = EN_CHANGE;

@@ -15,6 +15,46 @@ SWindow* SUiActions::FindUsable(SWindow* root, const wchar_t* name) {
     return w;
 }
 
+std::vector<SUiActions::ShownText> SUiActions::ShownTexts(SWindow* root) {
+    std::vector<ShownText> texts;
+    if (root != nullptr && root->IsVisible(TRUE)) {
+        _CollectShown(root, &texts);
+    }
+    return texts;
+}
+
+void SUiActions::_CollectShown(SWindow* w, std::vector<ShownText>* texts) {
+    SStringW text = w->GetWindowText();
+    if (text.empty()) {
+        if (SRichEdit* edit = sobj_cast<SRichEdit>(w)) {
+            text = edit->GetCueText();
+        }
+    }
+    if (!text.empty()) {
+        texts->push_back({w->GetName(), text});
+    }
+    if (!w->GetToolTipText().empty()) {
+        texts->push_back({w->GetName(), w->GetToolTipText()});
+    }
+    for (int i = 0; i < w->GetChildrenCount(); ++i) {
+        SWindow* child = w->GetChild(i);
+        if (child->IsVisible()) {
+            _CollectShown(child, texts);
+        }
+    }
+}
+
+BOOL SUiActions::IsResourceName(const SStringW& text) {
+    if (text.size() < 3 || text[0] != L'@') {
+        return FALSE;
+    }
+    size_t i = 1;
+    while (i < text.size() && text[i] >= L'a' && text[i] <= L'z') {
+        ++i;
+    }
+    return i > 1 && i < text.size() && text[i] == L'/' ? TRUE : FALSE;
+}
+
 BOOL SUiActions::_AimAt(SWindow* w, SHostWnd** host, LPARAM* point) {
     ISwndContainer* container = w->GetContainer();
     HWND hwnd = container ? container->GetHostHwnd() : nullptr;

@@ -86,6 +86,28 @@ BOOL CALLBACK OnEnumWindow(HWND hWnd, LPARAM lParam) {
     return TRUE;
 }
 
+struct ShownHosts {
+    std::wstring hostClass;
+    std::vector<SHostWnd*> hosts;
+};
+
+BOOL CALLBACK OnEnumShownHost(HWND hWnd, LPARAM lParam) {
+    auto* args = reinterpret_cast<ShownHosts*>(lParam);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hWnd, &pid);
+    if (pid != ::GetCurrentProcessId() || !::IsWindowVisible(hWnd)) {
+        return TRUE;
+    }
+    wchar_t cls[256] = {0};
+    ::GetClassNameW(hWnd, cls, 255);
+    if (Lower(cls) == Lower(args->hostClass)) {
+        if (SHostWnd* host = SHostWnd::FromHwnd(hWnd)) {
+            args->hosts.push_back(host);
+        }
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 SUiScript::SUiScript(std::vector<Step> steps) : m_steps(std::move(steps)) {}
@@ -250,6 +272,31 @@ SWindow* SUiScript::_FindWindow(const std::wstring& window) {
     return args.found;
 }
 
+void SUiScript::_LookAtScreen() {
+    SApplication* app = SApplication::getSingletonPtr();
+    if (app == nullptr) {
+        return;
+    }
+    // A person reading the screen before acting: a resource's name where a
+    // text belongs is a fault of the program, logged once for each place.
+    ShownHosts shown;
+    shown.hostClass = app->GetHostClassName();
+    ::EnumWindows(&OnEnumShownHost, reinterpret_cast<LPARAM>(&shown));
+    for (SHostWnd* host : shown.hosts) {
+        for (const SUiActions::ShownText& seen : SUiActions::ShownTexts(host)) {
+            if (!SUiActions::IsResourceName(seen.text)) {
+                continue;
+            }
+            const std::string place = S_CW2A(host->GetLayoutName() + L"/" + seen.control + L"/" + seen.text);
+            if (m_seenNames.insert(place).second) {
+                Loglane::ErrorLog("user: sees a resource name \"%s\" in \"%s\" of \"%s\"",
+                                  S_CW2A(seen.text).c_str(), S_CW2A(seen.control).c_str(),
+                                  S_CW2A(host->GetLayoutName()).c_str());
+            }
+        }
+    }
+}
+
 SWindow* SUiScript::_FindControl(SWindow* root, const Step& step) {
     if (!step.list.empty()) {
         SListView* list = sobj_cast<SListView>(SUiActions::FindUsable(root, step.list.c_str()));
@@ -297,6 +344,7 @@ void SUiScript::_Tick() {
         return;
     }
     Loglane::InfoLog("user: step %zu %s", m_next + 1, _Describe(step).c_str());
+    _LookAtScreen();
     ++m_next;
     m_stepStart = ::GetTickCount();
     if (m_next >= m_steps.size()) {

@@ -329,8 +329,16 @@ void SWindow::SetCheck(BOOL bCheck) {
 }
 
 void SWindow::SetWindowText(const wchar_t* text) {
-    m_strText = text ? text : L"";
+    _SetTextAsIs(SApplication::ResolveText(text ? text : L""));
+}
+
+void SWindow::_SetTextAsIs(const SStringW& text) {
+    m_strText = text;
     Invalidate();
+}
+
+void SWindow::SetToolTipText(const wchar_t* text) {
+    m_strToolTip = SApplication::ResolveText(text ? text : L"");
 }
 
 void SWindow::Invalidate() {
@@ -414,11 +422,11 @@ BOOL SWindow::SetAttribute(const SStringW& name, const SStringW& value, BOOL bLo
         return TRUE;
     }
     if (name == L"text") {
-        SetWindowText(SApplication::ResolveText(value).c_str());
+        SetWindowText(value.c_str());
         return TRUE;
     }
     if (name == L"tip") {
-        SetToolTipText(SApplication::ResolveText(value).c_str());
+        SetToolTipText(value.c_str());
         return TRUE;
     }
     if (name == L"data") {
@@ -446,7 +454,7 @@ BOOL SWindow::InitFromXml(pugi::xml_node xmlNode) {
         SStringW text = S_CA2W(xmlNode.text().get());
         text.Trim();
         if (!text.empty()) {
-            SetWindowText(SApplication::ResolveText(text).c_str());
+            SetWindowText(text.c_str());
         }
     }
     // A named control without an explicit id takes the id of the name table.

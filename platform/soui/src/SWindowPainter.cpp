@@ -520,7 +520,8 @@ void SWindowPainter::_PaintLook(SWindow* wnd, IRenderTarget* rt, const States& s
         static_cast<SRichEdit*>(wnd)->GetSel(selStart, selEnd);
         const bool focused = states.focus == wnd;
         if (caption.empty()) {
-            SStringW cue = wnd->GetAttribute(L"cueText");
+            // The resolved hint: the attribute itself may name a resource.
+            SStringW cue = static_cast<SRichEdit*>(wnd)->GetCueText();
             if (!cue.empty() && !focused) {
                 rt->DrawText(cue.c_str(), area, DT_LEFT | DT_VCENTER | DT_SINGLELINE, kGrayText, font);
             }

@@ -1,6 +1,34 @@
 #include "SUiPainter.h"
 
+#include "SWindowPainter.h"
+
 namespace SOUI {
+
+namespace {
+
+// Draws nothing; keeps the texts it is asked to draw.
+class STextRecordingTarget : public IRenderTarget {
+public:
+    void DrawText(const wchar_t* text, const RECT& /*rc*/, UINT /*format*/, uint32_t /*argb*/,
+                  const SFontDesc& /*font*/) override {
+        texts.push_back(text != nullptr ? text : L"");
+    }
+    void DrawBitmapEx(const RECT& /*rcDst*/, const uint8_t* /*rgba*/, int /*width*/, int /*height*/,
+                      BYTE /*byAlpha*/, bool /*bHighQuality*/) override {}
+    std::vector<SStringW> texts;
+};
+
+}  // namespace
+
+std::vector<SStringW> SUiPainter::PaintedTexts(SWindow* root) {
+    // The look the display draws (texts, hints, captions), over the whole
+    // tree, with nothing hovered, pushed or focused.
+    STextRecordingTarget rt;
+    if (root) {
+        SWindowPainter::PaintTree(root, &rt, root->GetWindowRect(), SWindowPainter::States());
+    }
+    return rt.texts;
+}
 
 std::vector<uint8_t> SUiPainter::PaintToMemory(SWindow* root, int* pWidth, int* pHeight) {
     if (!root) {

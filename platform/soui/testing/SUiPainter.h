@@ -3,6 +3,8 @@
 // returns the picture.
 #pragma once
 
+#include <vector>
+
 #include "IRenderTarget.h"
 #include "SWindow.h"
 
@@ -12,6 +14,9 @@ class SUiPainter {
 public:
     // RGBA8 of the root's window rectangle (host client coordinates from 0,0).
     static std::vector<uint8_t> PaintToMemory(SWindow* root, int* pWidth = nullptr, int* pHeight = nullptr);
+    // Every text the tree's painting draws (hidden windows skipped), in
+    // painting order: what a person can read on it.
+    static std::vector<SStringW> PaintedTexts(SWindow* root);
     // The pixel at (x, y) of a picture of the given width, as 0xRRGGBBAA.
     static uint32_t PixelAt(const std::vector<uint8_t>& pixels, int width, int x, int y);
 

@@ -685,4 +685,94 @@ TEST_F(DrawnHostTest, AMessageBoxIsDrawnAndAnsweredByARealClickOnItsFirstButton)
     g_boxOwner = nullptr;
 }
 
+// Where a dialog came up on the screen, as the X server has it.
+struct SeenPlace {
+    RECT rect{};
+    int x = -1, y = -1;
+};
+SHostWnd* g_dialog = nullptr;
+SeenPlace g_dialogPlace, g_boxPlace;
+
+bool NotePlaceOnceShown(HWND window, SeenPlace* place) {
+    if (window == nullptr || PaintCount(window) == 0 || !XOrigin(window, &place->x, &place->y)) {
+        return false;
+    }
+    GetWindowRect(window, &place->rect);
+    return true;
+}
+
+void CALLBACK NoteTheBoxAndClose(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND box = nullptr;
+    EnumWindows(&FindOwnedBy, reinterpret_cast<LPARAM>(&box));
+    if (NotePlaceOnceShown(box, &g_boxPlace)) {
+        KillTimer(nullptr, id);
+        PostMessageW(box, WM_CLOSE, 0, 0);
+    }
+}
+
+// Once the dialog shows, a question of its own comes up over it.
+void CALLBACK NoteTheDialogAndAsk(HWND, UINT, UINT_PTR id, DWORD) {
+    if (!NotePlaceOnceShown(g_dialog->m_hWnd, &g_dialogPlace)) {
+        return;
+    }
+    KillTimer(nullptr, id);
+    g_boxOwner = g_dialog->m_hWnd;
+    SetTimer(nullptr, 0, 50, &NoteTheBoxAndClose);
+    SMessageBox(g_dialog->m_hWnd, L"Sure?", L"Question", MB_OKCANCEL);
+    g_boxOwner = nullptr;
+    PostMessageW(g_dialog->m_hWnd, WM_CLOSE, 0, 0);
+}
+
+// No window manager places them: a dialog without an owner opens centred on
+// the work area, a message box centred on its owner, each where the X server
+// shows it, and neither at the screen's corner.
+TEST_F(DrawnHostTest, DialogsOpenCentredOnTheirOwnerOrTheWorkArea) {
+    pugi::xml_document doc;
+    std::string xml;
+    ASSERT_TRUE(app->GetResProviderMgr()->GetRawBuffer(L"LAYOUT", L"XML_MSGBOX", &xml));
+    ASSERT_TRUE(doc.load_buffer(xml.data(), xml.size()));
+    ASSERT_TRUE(SetMsgTemplate(doc.child("SOUI")));
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+
+    SHostDialog dialog(L"LAYOUT:XML_PANEL");
+    g_dialog = &dialog;
+    SetTimer(nullptr, 0, 50, &NoteTheDialogAndAsk);
+    EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
+    g_dialog = nullptr;
+
+    const RECT& d = g_dialogPlace.rect;
+    ASSERT_EQ(d.right - d.left, 400);
+    ASSERT_EQ(d.bottom - d.top, 300);
+    EXPECT_EQ(d.left, work.left + (work.right - work.left - 400) / 2);
+    EXPECT_EQ(d.top, work.top + (work.bottom - work.top - 300) / 2);
+    EXPECT_EQ(g_dialogPlace.x, d.left);
+    EXPECT_EQ(g_dialogPlace.y, d.top);
+
+    const RECT& b = g_boxPlace.rect;
+    ASSERT_EQ(b.right - b.left, 300);
+    EXPECT_EQ(b.left, d.left + (400 - 300) / 2);
+    EXPECT_EQ(b.top, d.top + (300 - (b.bottom - b.top)) / 2);
+    EXPECT_EQ(g_boxPlace.x, b.left);
+    EXPECT_EQ(g_boxPlace.y, b.top);
+}
+
+// Centred on an owner near the screen's edge, a dialog stays on the work area.
+TEST_F(DrawnHostTest, ADialogCentredOnAnOwnerAtTheEdgeStaysOnTheWorkArea) {
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    ASSERT_NE(host.Create(nullptr, work.left, work.top, 0, 0), nullptr);
+    host.SetWindowPos(nullptr, work.left, work.top, 100, 60, SWP_NOZORDER);
+    host.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(WaitShown(host.m_hWnd));
+    SHostWnd placed(L"LAYOUT:XML_PANEL");
+    ASSERT_NE(placed.Create(host.m_hWnd, 0, 0, 0, 0), nullptr);
+    placed.CenterWindow(host.m_hWnd);
+    RECT rc{};
+    placed.GetWindowRect(&rc);
+    EXPECT_EQ(rc.left, work.left);
+    EXPECT_EQ(rc.top, work.top);
+    placed.DestroyWindow();
+}
+
 }  // namespace

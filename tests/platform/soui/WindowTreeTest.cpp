@@ -2,8 +2,12 @@
 // object factory, resources and list views.
 #include <vector>
 
+#include <algorithm>
+#include <functional>
+
 #include "CCaptureSink.h"
 #include "Loglane.h"
+#include "SUiPainter.h"
 #include "SouiTestSupport.h"
 
 using namespace SOUI;
@@ -225,6 +229,117 @@ TEST_F(WindowTreeTest, BadLayoutInputIsLoggedAndLosesNothing) {
     EXPECT_EQ(host.GetChildrenCount(), 0);
     EXPECT_TRUE(log.Contains("NO_SUCH_WND"));
     host.DestroyWindow();
+}
+
+bool Holds(const std::vector<SStringW>& texts, const wchar_t* text) {
+    return std::find(texts.begin(), texts.end(), SStringW(text)) != texts.end();
+}
+
+// A string resource's name reaches no screen, whichever way a text is set;
+// what a user types stays as typed.
+TEST_F(WindowTreeTest, EveryWayOfSettingATextShowsTheStringAndNeverItsName) {
+    SHostWnd host(L"LAYOUT:XML_TEXTS");
+    ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 0, 0), nullptr);
+    wchar_t title[64] = {0};
+    GetWindowTextW(host.m_hWnd, title, 63);
+    EXPECT_EQ(SStringW(title), L"Hello");
+    SWindow* label = host.FindChildByName(L"label");
+    SRichEdit* edit = host.FindChildByName2<SRichEdit>(L"edit_hint");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(label->GetToolTipText(), L"%d of %d");
+    EXPECT_EQ(edit->GetCueText(), L"Hello");
+    EXPECT_EQ(host.FindChildByName(L"btn_plain")->GetWindowText(), L"%d of %d");
+
+    // The empty box's hint is drawn as its text (the attribute keeps the name).
+    std::vector<SStringW> painted = SUiPainter::PaintedTexts(&host);
+    EXPECT_TRUE(Holds(painted, L"Hello"));
+    for (const SStringW& text : painted) {
+        EXPECT_FALSE(SUiActions::IsResourceName(text)) << S_CW2A(text).c_str();
+    }
+
+    // The program's setters, at run time.
+    struct Case {
+        const wchar_t* what;
+        std::function<void(const wchar_t*)> set;
+        std::function<SStringW()> shown;
+    };
+    const Case cases[] = {
+        {L"label text", [&](const wchar_t* t) { label->SetWindowText(t); },
+         [&] { return label->GetWindowText(); }},
+        {L"tip", [&](const wchar_t* t) { label->SetToolTipText(t); },
+         [&] { return label->GetToolTipText(); }},
+        {L"tip attribute", [&](const wchar_t* t) { label->SetAttribute(L"tip", t); },
+         [&] { return label->GetToolTipText(); }},
+        {L"edit text", [&](const wchar_t* t) { edit->SetWindowText(t); },
+         [&] { return edit->GetWindowText(); }},
+        {L"cue text", [&](const wchar_t* t) { edit->SetAttribute(L"cueText", t); },
+         [&] { return edit->GetCueText(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(S_CW2A(c.what).c_str());
+        c.set(L"@string/hello");
+        EXPECT_EQ(c.shown(), L"Hello");
+        c.set(L"plain");
+        EXPECT_EQ(c.shown(), L"plain");
+        c.set(L"@teacher: look");
+        EXPECT_EQ(c.shown(), L"@teacher: look");
+    }
+
+    // What a user types into the box is data, never looked up.
+    edit->SetWindowText(L"");
+    EXPECT_TRUE(SUiDriver::Type(&host, L"edit_hint", L"@string/hello"));
+    EXPECT_EQ(edit->GetWindowText(), L"@string/hello");
+    host.DestroyWindow();
+}
+
+TEST_F(WindowTreeTest, TheShownTextsOfATreeAndWhichOfThemAreResourceNames) {
+    SHostWnd host(L"LAYOUT:XML_TEXTS");
+    ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 0, 0), nullptr);
+    host.FindChildByName(L"btn_plain")->SetVisible(FALSE);
+    std::vector<SStringW> shown;
+    for (const SUiActions::ShownText& seen : SUiActions::ShownTexts(&host)) {
+        shown.push_back(seen.control + L"=" + seen.text);
+    }
+    // The hint stands in an empty box; hidden controls show nothing.
+    EXPECT_EQ(shown, (std::vector<SStringW>{L"label=Hello", L"label=%d of %d", L"edit_hint=Hello",
+                                            L"mention=@teacher hello"}));
+    host.FindChildByName2<SRichEdit>(L"edit_hint")->SetWindowText(L"typed");
+    EXPECT_EQ(SUiActions::ShownTexts(&host)[2].text, L"typed");
+
+    struct Case {
+        const wchar_t* text;
+        bool name;
+    };
+    const Case cases[] = {{L"@string/login_edit_hint_account", true},
+                          {L"@color/white", true},
+                          {L"@teacher hello", false},
+                          {L"@/x", false},
+                          {L"@", false},
+                          {L"@string", false},
+                          {L"mail@string/x", false},
+                          {L"", false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(SUiActions::IsResourceName(c.text) != FALSE, c.name) << S_CW2A(c.text).c_str();
+    }
+    host.DestroyWindow();
+}
+
+TEST_F(WindowTreeTest, AMessageBoxShowsTheTextsOfTheResourcesItIsGiven) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(app->LoadXmlDocument(doc, L"XML_MSGBOX", L"LAYOUT"));
+    ASSERT_TRUE(SetMsgTemplate(doc.child("SOUI")));
+    SNotifyCenter center;
+    SStringW text, caption;
+    center.RunOnUIAsync([&] {
+        SHostWnd* box = SHostWnd::FromHwnd(FindWindowW(L"SOUIHOST", nullptr));
+        ASSERT_NE(box, nullptr);
+        text = box->FindChildByName(L"msgtext")->GetWindowText();
+        caption = box->FindChildByName(L"msgtitle")->GetWindowText();
+        EXPECT_TRUE(SUiDriver::Click(box, L"button1st"));
+    });
+    EXPECT_EQ(SMessageBox(nullptr, L"@string/hello", L"@string/count", MB_OK), IDOK);
+    EXPECT_EQ(text, L"Hello");
+    EXPECT_EQ(caption, L"%d of %d");
 }
 
 // A window class with its own message map, as the program's controls have.
