@@ -1,8 +1,10 @@
 #include "ArchiveExtractCallback.h"
 
+#include <filesystem>
 #include <new>
 
 #include "ArchiveFileSys.h"
+#include "KesWideText.h"
 #include "OutStreamWrapper.h"
 
 namespace SevenZip {
@@ -26,11 +28,14 @@ ArchiveExtractCallback::ArchiveExtractCallback(IInArchive* archiveHandler, const
     : m_archiveHandler(archiveHandler),
       m_directory(directory),
       m_overwriteMode(overwriteMode),
-      m_callback(callback) {
+      m_callback(callback),
+      m_budget(std::make_shared<WriteBudget>()) {
     if (m_archiveHandler != nullptr) {
         m_archiveHandler->AddRef();
     }
-    if (m_directory.empty() || (m_directory.back() != L'\\' && m_directory.back() != L'/')) {
+    m_budget->limit = ~UInt64(0);
+    // An empty destination stays empty (and refused), never the root.
+    if (!m_directory.empty() && m_directory.back() != L'\\' && m_directory.back() != L'/') {
         m_directory += L"/";
     }
 }
@@ -75,6 +80,55 @@ ULONG ArchiveExtractCallback::Release() {
 void ArchiveExtractCallback::SetPassword(const ArchivePassword& password) {
     m_hasPassword = password.hasPassword;
     m_password = password.password;
+}
+
+void ArchiveExtractCallback::SetWriteBound(UInt64 bytes) {
+    m_budget->limit = bytes;
+}
+
+bool ArchiveExtractCallback::WriteBoundPassed() const {
+    return m_budget->passed;
+}
+
+bool ArchiveExtractCallback::_MadeFolder(const std::wstring& path) const {
+    return m_madeFolderKeys.count(NormalPath(path)) != 0;
+}
+
+bool ArchiveExtractCallback::_MakeFolders(const std::wstring& folder) {
+    namespace fs = std::filesystem;
+    std::vector<std::wstring> missing;
+    fs::path walk = fs::path(KesWin32::WideToUtf8(NormalPath(folder)));
+    std::error_code ec;
+    while (!walk.empty() && !fs::exists(fs::symlink_status(walk, ec)) && walk.has_relative_path()) {
+        missing.push_back(KesWin32::Utf8ToWide(walk.string()));
+        walk = walk.parent_path();
+    }
+    bool made = CreateFolders(folder);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (IsRealFolder(*it) && m_madeFolderKeys.insert(*it).second) {
+            m_madeFolders.push_back(*it);
+        }
+    }
+    return made;
+}
+
+void ArchiveExtractCallback::RemoveWritten() {
+    if (m_overwriteMode == 5) {
+        _RollBack();
+    }
+    std::error_code ec;
+    for (auto it = m_madeFiles.rbegin(); it != m_madeFiles.rend(); ++it) {
+        // Only the file itself: a folder in its place is not this run's.
+        if (!IsRealFolder(*it)) {
+            std::filesystem::remove(KesWin32::WideToUtf8(*it), ec);
+        }
+    }
+    for (auto it = m_madeFolders.rbegin(); it != m_madeFolders.rend(); ++it) {
+        std::filesystem::remove(KesWin32::WideToUtf8(*it), ec);  // fails unless empty
+    }
+    m_madeFiles.clear();
+    m_madeFolders.clear();
+    m_madeFolderKeys.clear();
 }
 
 HRESULT ArchiveExtractCallback::SetTotal(UInt64 size) {
@@ -245,7 +299,8 @@ HRESULT ArchiveExtractCallback::_GetPropertySize(UInt32 index) {
 }
 
 HRESULT ArchiveExtractCallback::_CheckItemPath() {
-    if (!IsSafeItemPath(m_relPath) || !IsStrictlyInside(m_directory, m_absPath)) {
+    if (!IsUsableTarget(m_directory) || !IsSafeItemPath(m_relPath) ||
+        !IsStrictlyInside(m_directory, m_absPath)) {
         WriteConsoleText(L"路径不安全:" + m_relPath + L"\n");
         return HRESULT_FROM_WIN32(ERROR_BAD_PATHNAME);
     }
@@ -296,7 +351,7 @@ HRESULT ArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStream** o
 
     if (m_isDir) {
         WriteConsoleText(L"DirBegin:" + m_absPath + L"\n");
-        CreateFolders(m_absPath);
+        _MakeFolders(m_absPath);
         return S_OK;
     }
     if (m_callback != nullptr && !m_callback->OnFileBegin(m_directory, m_relPath)) {
@@ -331,6 +386,12 @@ HRESULT ArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStream** o
                 break;
             }
             case 1:
+                // A file never takes the place of a folder that was there
+                // before this run (with everything in it).
+                if (IsRealFolder(m_absPath) && !_MadeFolder(m_absPath)) {
+                    WriteConsoleText(L"移除路径失败:" + m_absPath + L"\n");
+                    return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+                }
                 if (!RemovePath(m_absPath)) {
                     HRESULT error = LastErrorResult();
                     WriteConsoleText(L"移除路径失败:" + m_absPath + L"\n");
@@ -344,7 +405,7 @@ HRESULT ArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStream** o
     }
 
     std::wstring folder = GetParentFolder(m_absPath);
-    if (!CreateFolders(folder)) {
+    if (!_MakeFolders(folder)) {
         WriteConsoleText(L"创建目录失败:" + folder + L"\n");
         return kCreateFolderResult;
     }
@@ -358,7 +419,8 @@ HRESULT ArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStream** o
         return hr;
     }
     m_created = true;
-    auto* wrapper = new (std::nothrow) OutStreamWrapper(fileStream);
+    m_madeFiles.push_back(m_absPath);
+    auto* wrapper = new (std::nothrow) OutStreamWrapper(fileStream, m_budget);
     fileStream->Release();
     if (wrapper == nullptr) {
         WriteConsoleText(L"内存不足\n");

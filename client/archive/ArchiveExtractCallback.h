@@ -8,16 +8,25 @@
 // its folders are resolved, fails without anything written. An item that
 // the engine reports as damaged fails too, its partial output removed (mode
 // 5 puts back every file it replaced and deletes the ones it made).
+//
+// The destination must be an absolute folder: with an empty or relative one
+// every item fails. An existing folder is never removed to make room for a
+// file unless this extraction made it. What the items write together has a
+// bound; past it the write fails and the extractor removes everything the
+// run made (RemoveWritten).
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ArchivePassword.h"
+#include "OutStreamWrapper.h"
 #include "ProgressCallback.h"
 #include "SevenZipEngine.h"
 
@@ -48,6 +57,14 @@ public:
     HRESULT STDMETHODCALLTYPE SetRatioInfo(const UInt64* inSize, const UInt64* outSize) override;
 
     void SetPassword(const ArchivePassword& password);
+    // The most bytes that all items together may write.
+    void SetWriteBound(UInt64 bytes);
+    // A write was refused because it would have passed the bound.
+    bool WriteBoundPassed() const;
+    // Removes the files and folders this extraction made (in mode 5 first
+    // putting back the files it replaced). A folder goes only when it is
+    // empty then.
+    void RemoveWritten();
 
 private:
     virtual ~ArchiveExtractCallback();
@@ -62,6 +79,9 @@ private:
     HRESULT _GetPropertyTime(UInt32 index, PROPID propID, bool& hasTime, FILETIME& time);
     HRESULT _CheckItemPath();
     void _RollBack();
+    // CreateFolders, remembering the folders that were not there before.
+    bool _MakeFolders(const std::wstring& folder);
+    bool _MadeFolder(const std::wstring& path) const;
 
     std::atomic<ULONG> m_refCount{0};
     IInArchive* m_archiveHandler;
@@ -94,6 +114,12 @@ private:
 
     UInt64 m_total = 0;
     std::vector<std::pair<std::wstring, std::wstring>> m_backups;
+
+    std::shared_ptr<WriteBudget> m_budget;
+    // What this extraction made, in the order it made them.
+    std::vector<std::wstring> m_madeFiles;
+    std::vector<std::wstring> m_madeFolders;
+    std::set<std::wstring> m_madeFolderKeys;
 };
 
 }  // namespace intl

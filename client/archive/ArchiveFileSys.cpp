@@ -189,6 +189,25 @@ bool IsStrictlyInside(const std::wstring& folder, const std::wstring& path) {
     return it != resolved.end();
 }
 
+bool IsUsableTarget(const std::wstring& folder) {
+    return !folder.empty() &&
+           std::filesystem::path(KesWin32::WideToUtf8(ToPlatformSeparators(folder))).is_absolute();
+}
+
+bool IsRealFolder(const std::wstring& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(std::filesystem::symlink_status(KesWin32::WideToUtf8(path), ec));
+}
+
+std::wstring NormalPath(const std::wstring& path) {
+    std::string normal =
+        std::filesystem::path(KesWin32::WideToUtf8(ToPlatformSeparators(path))).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/') {
+        normal.pop_back();
+    }
+    return KesWin32::Utf8ToWide(normal);
+}
+
 void WriteConsoleText(const std::wstring& text) {
     static std::mutex lock;
     std::string bytes = KesWin32::WideToUtf8(text);

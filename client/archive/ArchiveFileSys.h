@@ -42,6 +42,16 @@ std::wstring ToPlatformSeparators(const std::wstring& itemPath);
 // strictly inside `folder` (also resolved).
 bool IsStrictlyInside(const std::wstring& folder, const std::wstring& path);
 
+// A folder that an extraction may write into: not empty and absolute. An
+// empty or relative one would put the items wherever the process happens
+// to be, or at the root of the file system.
+bool IsUsableTarget(const std::wstring& folder);
+// A real folder is there (a link to one does not count).
+bool IsRealFolder(const std::wstring& path);
+// The path in one spelling (separators, "." parts and a trailing separator
+// taken out), to compare paths made in different ways.
+std::wstring NormalPath(const std::wstring& path);
+
 // Writes the text to standard output as UTF-8, whole, under one lock.
 void WriteConsoleText(const std::wstring& text);
 

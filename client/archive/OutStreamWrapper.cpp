@@ -1,9 +1,12 @@
 #include "OutStreamWrapper.h"
 
+#include <utility>
+
 namespace SevenZip {
 namespace intl {
 
-OutStreamWrapper::OutStreamWrapper(IStream* baseStream) : m_baseStream(baseStream) {
+OutStreamWrapper::OutStreamWrapper(IStream* baseStream, std::shared_ptr<WriteBudget> budget)
+    : m_baseStream(baseStream), m_budget(std::move(budget)) {
     if (m_baseStream != nullptr) {
         m_baseStream->AddRef();
     }
@@ -42,8 +45,20 @@ ULONG OutStreamWrapper::Release() {
 }
 
 HRESULT OutStreamWrapper::Write(const void* data, UInt32 size, UInt32* processedSize) {
+    if (processedSize != nullptr) {
+        *processedSize = 0;
+    }
+    if (m_budget != nullptr && (m_budget->passed || size > m_budget->limit - m_budget->written)) {
+        // The entry's header may have declared less than it holds, or
+        // nothing at all: what is written is what counts.
+        m_budget->passed = true;
+        return kWriteBoundResult;
+    }
     ULONG written = 0;
     HRESULT hr = m_baseStream->Write(data, size, &written);
+    if (m_budget != nullptr) {
+        m_budget->written += written;
+    }
     if (processedSize != nullptr) {
         *processedSize = written;
     }

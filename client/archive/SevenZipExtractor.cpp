@@ -2,7 +2,12 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "ArchiveExtractCallback.h"
+#include "ArchiveFileSys.h"
+#include "KesWideText.h"
+#include "Loglane.h"
 #include "ArchiveOpenCallback.h"
 #include "InStreamWrapper.h"
 #include "SevenZipEngine.h"
@@ -13,7 +18,28 @@ namespace {
 
 const int kCannotOpen = 110;  // ERROR_OPEN_FAILED
 
+std::atomic<unsigned long long> g_maxBytesForTesting{0};
+std::atomic<unsigned int> g_maxItemsForTesting{0};
+
+unsigned long long MaxBytes() {
+    unsigned long long bound = g_maxBytesForTesting.load();
+    return bound != 0 ? bound : SevenZipExtractor::kMaxUnpackedBytes;
+}
+
+unsigned int MaxItems() {
+    unsigned int bound = g_maxItemsForTesting.load();
+    return bound != 0 ? bound : SevenZipExtractor::kMaxItems;
+}
+
 }  // namespace
+
+const int SevenZipExtractor::kBadTargetResult = HRESULT_FROM_WIN32(ERROR_BAD_PATHNAME);
+const int SevenZipExtractor::kBoundResult = intl::kWriteBoundResult;
+
+void SevenZipExtractor::SetLimitsForTesting(unsigned long long maxBytes, unsigned int maxItems) {
+    g_maxBytesForTesting = maxBytes;
+    g_maxItemsForTesting = maxItems;
+}
 
 SevenZipExtractor::SevenZipExtractor() : m_overwriteMode(1) {}
 
@@ -30,6 +56,12 @@ void SevenZipExtractor::_SetMessage(long code) {
 
 int SevenZipExtractor::ExtractArchive(const std::wstring& directory, ProgressCallback* callback,
                                       ArchivePassword* password) {
+    if (!intl::IsUsableTarget(directory)) {
+        Loglane::ErrorLog("SevenZipExtractor::ExtractArchive refused target folder[%s]\n",
+                          KesWin32::WideToUtf8(directory).c_str());
+        _SetMessage(ERROR_BAD_PATHNAME);
+        return kBadTargetResult;
+    }
     DetectCompressionFormat();
     IStream* archiveStream = nullptr;
     if (FAILED(SHCreateStreamOnFileEx(m_archivePath.c_str(), STGM_READ, FILE_ATTRIBUTE_NORMAL, FALSE, nullptr,
@@ -40,6 +72,38 @@ int SevenZipExtractor::ExtractArchive(const std::wstring& directory, ProgressCal
     int result = _ExtractArchive(archiveStream, directory, callback, password);
     archiveStream->Release();
     return result;
+}
+
+bool SevenZipExtractor::_DeclaredWithinBounds(IInArchive* archive) {
+    UInt32 count = 0;
+    archive->GetNumberOfItems(&count);
+    const unsigned int maxItems = MaxItems();
+    if (count > maxItems) {
+        Loglane::ErrorLog("SevenZipExtractor::ExtractArchive refused: %u entries, more than %u\n", count,
+                          maxItems);
+        return false;
+    }
+    // Entries may share one packed body: only the sizes they unpack to
+    // count. An entry that declares none is held by the write bound.
+    const unsigned long long maxBytes = MaxBytes();
+    unsigned long long total = 0;
+    for (UInt32 i = 0; i < count; ++i) {
+        PROPVARIANT prop;
+        PropVariantInit(&prop);
+        unsigned long long size = 0;
+        if (archive->GetProperty(i, kpidSize, &prop) == S_OK) {
+            size = prop.vt == VT_UI8 ? prop.uhVal : prop.vt == VT_UI4 ? prop.ulVal : 0;
+        }
+        PropVariantClear(&prop);
+        if (size > maxBytes - total) {
+            Loglane::ErrorLog(
+                "SevenZipExtractor::ExtractArchive refused: entries declare more than %llu bytes\n",
+                maxBytes);
+            return false;
+        }
+        total += size;
+    }
+    return true;
 }
 
 int SevenZipExtractor::_ExtractArchive(IStream* archiveStream, const std::wstring& directory,
@@ -67,6 +131,15 @@ int SevenZipExtractor::_ExtractArchive(IStream* archiveStream, const std::wstrin
         inFile->Release();
         openCallback->Release();
         return hr;
+    }
+
+    if (!_DeclaredWithinBounds(archive)) {
+        _SetMessage(kBoundResult);
+        archive->Close();
+        archive->Release();
+        inFile->Release();
+        openCallback->Release();
+        return kBoundResult;
     }
 
     if (callback != nullptr) {
@@ -118,7 +191,15 @@ int SevenZipExtractor::_ExtractArchive(IStream* archiveStream, const std::wstrin
     if (password != nullptr) {
         extractCallback->SetPassword(*password);
     }
+    const unsigned long long maxBytes = MaxBytes();
+    extractCallback->SetWriteBound(maxBytes);
     hr = archive->Extract(nullptr, static_cast<UInt32>(-1), 0, extractCallback);
+    if (extractCallback->WriteBoundPassed()) {
+        extractCallback->RemoveWritten();
+        Loglane::ErrorLog(
+            "SevenZipExtractor::ExtractArchive stopped: more than %llu bytes unpacked, removed\n", maxBytes);
+        hr = kBoundResult;
+    }
     if (hr != S_OK) {
         _SetMessage(hr);
     }

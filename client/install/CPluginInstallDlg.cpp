@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <filesystem>
 #include <vector>
 
 #include "CCodeBlockInstaller.h"
@@ -455,10 +456,18 @@ bool CPluginInstallDlg::InstallPlugin(KESTRIN::CInstallHelper* helper, const std
             return false;
         }
     } else if (fileType == 2 || fileType == 3) {
+        std::wstring folder = plugin->GetInstallFolder();
+        // A tool whose folder is not known (nothing found on the machine)
+        // has nowhere to unpack: an empty or relative folder would put the
+        // package at the root of the file system or wherever the client runs.
+        if (folder.empty() || !std::filesystem::path(KesWin32::WideToUtf8(folder)).is_absolute()) {
+            Loglane::ErrorLog("CPluginInstallDlg::InstallPlugin no install folder for plug-in %d\n",
+                              plugin->GetPluginCode());
+            return false;
+        }
         SevenZip::SevenZipExtractor extractor;
         extractor.SetArchivePath(packagePath);
         extractor.SetCompressionLevel(1);
-        std::wstring folder = plugin->GetInstallFolder();
         Loglane::InfoLog("intall path[%s]\n", KesWin32::WideToUtf8(folder).c_str());
         int result = extractor.ExtractArchive(folder, helper, nullptr);
         if (result != 0) {

@@ -161,4 +161,75 @@ TEST(ArchiveExtractCallbackTest, OddPropertyTypesFailTheItem) {
     }
 }
 
+TEST(ArchiveExtractCallbackTest, AHeaderThatLiesIsHeldByTheBytesWritten) {
+    kestest::CTempFolder folder("kes-archive-cb");
+    fs::create_directories(folder / "out");
+    kestest::WriteAll(folder / "out" / "keep.txt", "was there");
+    static wchar_t name[] = L"deep/er/item.bin";
+    CFakeHandler handler;
+    PROPVARIANT path;
+    PropVariantInit(&path);
+    path.vt = VT_BSTR;
+    path.bstrVal = name;
+    handler.props[kpidPath] = path;
+    PROPVARIANT size;
+    PropVariantInit(&size);
+    size.vt = VT_UI8;
+    size.uhVal = 10;  // declared; the item writes far more
+    handler.props[kpidSize] = size;
+
+    auto* callback = new ArchiveExtractCallback(&handler, kestest::WidePath(folder / "out"), 1, nullptr);
+    callback->AddRef();
+    callback->SetWriteBound(100);
+    ISequentialOutStream* out = nullptr;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(S_OK, callback->GetStream(0, &out, 0));
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(nullptr, out);
+    std::string block(60, 'x');
+    UInt32 put = 0;
+    EXPECT_EQ(S_OK, out->Write(block.data(), 60, &put));
+    EXPECT_EQ(60u, put);
+    EXPECT_FALSE(callback->WriteBoundPassed());
+    EXPECT_EQ(kWriteBoundResult, out->Write(block.data(), 60, &put));
+    EXPECT_EQ(0u, put);
+    EXPECT_TRUE(callback->WriteBoundPassed());
+    out->Release();
+    EXPECT_EQ(60u, fs::file_size(folder / "out" / "deep" / "er" / "item.bin"));
+
+    callback->RemoveWritten();
+    EXPECT_FALSE(fs::exists(folder / "out" / "deep"));
+    EXPECT_EQ("was there", kestest::ReadAll(folder / "out" / "keep.txt"));
+    callback->Release();
+}
+
+TEST(ArchiveExtractCallbackTest, AnEmptyOrRelativeDestinationTakesNoItem) {
+    // The item names this test's folder from the root: below an empty
+    // destination it would land there, below a relative one under "rel".
+    kestest::CTempFolder folder("kes-archive-cb");
+    std::wstring name = kestest::WidePath((folder / "item.txt").relative_path());
+    std::wstring relative = kestest::WidePath(fs::relative(folder / "rel", fs::current_path()));
+    for (const std::wstring& destination : {std::wstring(), relative}) {
+        CFakeHandler handler;
+        PROPVARIANT path;
+        PropVariantInit(&path);
+        path.vt = VT_BSTR;
+        path.bstrVal = const_cast<wchar_t*>(name.c_str());
+        handler.props[kpidPath] = path;
+        auto* callback = new ArchiveExtractCallback(&handler, destination, 1, nullptr);
+        callback->AddRef();
+        ISequentialOutStream* out = nullptr;
+        testing::internal::CaptureStdout();
+        EXPECT_NE(S_OK, callback->GetStream(0, &out, 0));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(nullptr, out);
+        if (out != nullptr) {
+            out->Release();
+        }
+        EXPECT_FALSE(fs::exists(folder / "item.txt"));
+        EXPECT_FALSE(fs::exists(folder / "rel"));
+        callback->Release();
+    }
+}
+
 }  // namespace

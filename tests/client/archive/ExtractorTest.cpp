@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <regex>
 
 #include "ArchiveFixtures.h"
 #include "ArchiveTestSupport.h"
 #include "CTempFolder.h"
+#include "KesWideText.h"
+#include "Loglane.h"
 #include "SevenZipExtractor.h"
 #include "TestFiles.h"
 
@@ -37,8 +40,28 @@ protected:
         return result;
     }
 
+    void SetUp() override {
+        sink = Loglane::AddSinkForTesting([this](Loglane::Level, const std::string& line) {
+            std::lock_guard<std::mutex> guard(logLock);
+            logLines.push_back(line);
+        });
+    }
+    void TearDown() override {
+        Loglane::RemoveSinkForTesting(sink);
+        SevenZip::SevenZipExtractor::SetLimitsForTesting(0, 0);
+    }
+    std::vector<std::string> TakeLog() {
+        std::lock_guard<std::mutex> guard(logLock);
+        std::vector<std::string> taken;
+        taken.swap(logLines);
+        return taken;
+    }
+
     kestest::CTempFolder folder{"kes-archive"};
     std::string lines;
+    int sink = 0;
+    std::mutex logLock;
+    std::vector<std::string> logLines;
 };
 
 TEST_F(ExtractorTest, DetectionTriesTheCurrentFormatFirstAndFindsAZip) {
@@ -246,6 +269,115 @@ TEST_F(ExtractorTest, UnsafeEntriesAreRefusedAndNothingIsWrittenOutside) {
     ASSERT_TRUE(kestest::MakeZip(folder / "l.zip", {{"tools/x", "evil"}}));
     EXPECT_NE(0, Extract(folder / "l.zip", out));
     EXPECT_TRUE(fs::is_empty(folder / "outside"));
+}
+
+TEST_F(ExtractorTest, TargetMustBeAnAbsoluteFolder) {
+    // The entry names this test's own folder as seen from the root: taken
+    // below an empty target it would land in the test's folder, below a
+    // relative one wherever the process runs.
+    fs::path landing = folder / "landed.txt";
+    std::string fromRoot = landing.relative_path().string();
+    ASSERT_TRUE(kestest::MakeZip(folder / "p.zip", {{fromRoot, "escaped"}}));
+    fs::path relative = fs::relative(folder / "rel", fs::current_path());
+    ASSERT_TRUE(relative.is_relative());
+
+    for (const std::string& target : {std::string(), relative.string()}) {
+        SCOPED_TRACE("target '" + target + "'");
+        TakeLog();
+        CRecordingProgress progress;
+        SevenZip::SevenZipExtractor extractor;
+        extractor.SetArchivePath(kestest::WidePath(folder / "p.zip"));
+        testing::internal::CaptureStdout();
+        int result = extractor.ExtractArchive(KesWin32::Utf8ToWide(target), &progress);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(SevenZip::SevenZipExtractor::kBadTargetResult, result);
+        EXPECT_TRUE(progress.calls.empty());
+        EXPECT_TRUE(progress.begun.empty());
+        EXPECT_FALSE(fs::exists(landing));
+        EXPECT_FALSE(fs::exists(folder / "rel"));
+        EXPECT_EQ(1u, TakeLog().size());
+    }
+}
+
+TEST_F(ExtractorTest, AFileNeverRemovesAFolderThatWasThere) {
+    fs::path out = folder / "out";
+    fs::create_directories(out / "tools");
+    kestest::WriteAll(out / "tools" / "keep.txt", "keep");
+    ASSERT_TRUE(kestest::MakeZip(folder / "p.zip", {{"tools", "a file now"}}));
+    EXPECT_NE(0, Extract(folder / "p.zip", out));
+    EXPECT_EQ("keep", kestest::ReadAll(out / "tools" / "keep.txt"));
+
+    // A folder that the same run made may give way.
+    ArchiveEntry made{"made", ""};
+    made.kind = "dir";
+    ASSERT_TRUE(kestest::MakeZip(folder / "q.zip", {made, {"made", "file"}}));
+    EXPECT_EQ(0, Extract(folder / "q.zip", folder / "fresh"));
+    EXPECT_EQ("file", kestest::ReadAll(folder / "fresh" / "made"));
+}
+
+TEST_F(ExtractorTest, DeclaredSizesAndCountsPastTheBoundWriteNothing) {
+    ASSERT_TRUE(kestest::MakeZip(folder / "three.zip", {{"a.bin", std::string(2000, 'a')},
+                                                        {"sub/b.bin", std::string(2000, 'b')},
+                                                        {"c.bin", std::string(2000, 'c')}}));
+    // Packed to a few bytes: what counts is what the entries unpack to.
+    ArchiveEntry packedA{"a.bin", std::string(3000, 'z')};
+    packedA.store = false;
+    ArchiveEntry packedB{"b.bin", std::string(3000, 'z')};
+    packedB.store = false;
+    ASSERT_TRUE(kestest::MakeZip(folder / "two.zip", {packedA, packedB}));
+    struct Case {
+        const char* label;
+        const char* archive;
+        unsigned long long maxBytes;
+        unsigned int maxItems;
+        bool refused;
+    } cases[] = {
+        {"within both", "three.zip", 6000, 3, false},
+        {"one byte too many", "three.zip", 5999, 0, true},
+        {"one entry too many", "three.zip", 0, 2, true},
+        {"packed small", "two.zip", 5000, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SevenZip::SevenZipExtractor::SetLimitsForTesting(c.maxBytes, c.maxItems);
+        fs::path out = folder / (std::string("out-") + c.label);
+        TakeLog();
+        CRecordingProgress progress;
+        int result = Extract(folder / c.archive, out, &progress);
+        if (!c.refused) {
+            EXPECT_EQ(0, result);
+            EXPECT_EQ(std::string(2000, 'b'), kestest::ReadAll(out / "sub" / "b.bin"));
+            continue;
+        }
+        EXPECT_EQ(SevenZip::SevenZipExtractor::kBoundResult, result);
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_TRUE(progress.begun.empty());
+        EXPECT_EQ(1u, TakeLog().size());
+    }
+}
+
+TEST_F(ExtractorTest, WritingPastTheBoundStopsAndRemovesWhatTheRunMade) {
+    // An lzma stream declares no size: only what it writes can stop it.
+    ASSERT_TRUE(kestest::MakeLzma(folder / "p.lzma", std::string(6000, 'l')));
+    fs::path out = folder / "out";
+    fs::create_directories(out);
+    kestest::WriteAll(out / "keep.txt", "was there");
+
+    SevenZip::SevenZipExtractor::SetLimitsForTesting(4096, 0);
+    TakeLog();
+    SevenZip::SevenZipExtractor extractor;
+    extractor.SetArchivePath(kestest::WidePath(folder / "p.lzma"));
+    testing::internal::CaptureStdout();
+    int result = extractor.ExtractArchive(kestest::WidePath(out), nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(SevenZip::SevenZipExtractor::kBoundResult, result);
+    EXPECT_EQ((std::vector<std::string>{"keep.txt"}), ListTree(out));
+    EXPECT_EQ(1u, TakeLog().size());
+
+    // Within the bound the same stream unpacks whole.
+    SevenZip::SevenZipExtractor::SetLimitsForTesting(6000, 0);
+    EXPECT_EQ(0, Extract(folder / "p.lzma", out));
+    EXPECT_EQ(std::string(6000, 'l'), kestest::ReadAll(out / "[Content]"));
 }
 
 }  // namespace
