@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <memory>
+#include <mutex>
 
 #include "CConfigIni.h"
 #include "CDataCenter.h"
@@ -59,15 +61,28 @@ std::wstring Resolve(const wchar_t* text) {
     return SOUI::SApplication::ResolveText(text).c_str();
 }
 
+// The reset page's notices (1064, 1206) carry a heap text in wParam: one
+// still queued when the window goes is freed by the queue.
+void DiscardPageText(HWND /*window*/, UINT /*message*/, WPARAM wParam, LPARAM /*lParam*/) {
+    delete reinterpret_cast<std::wstring*>(wParam);
+}
+
 }  // namespace
 
 CLoginDlg::CLoginDlg() : SOUI::SHostWnd(L"LAYOUT:XML_LOGIN") {
+    static std::once_flag discards;
+    std::call_once(discards, [] {
+        for (UINT message : {1064u, 1206u}) {
+            KesSetDiscardProc(message, message, &DiscardPageText);
+        }
+    });
     if (CUILogic* logic = UILogic()) {
         logic->SetLoginWnd(this);
     }
 }
 
 CLoginDlg::~CLoginDlg() {
+    _DeleteResetPages();
     if (CUILogic* logic = UILogic()) {
         if (logic->GetLoginWnd() == this) {
             logic->SetLoginWnd(nullptr);
@@ -149,6 +164,7 @@ void CLoginDlg::_LinkLogin() {
     request.token = link->GetToken();
     logic->SetRole(link->GetLinkKind());
     logic->SetLoginRequest(request);
+    m_linkAttempt = true;
     logic->SetLinkLogin(true);
     logic->StartLogin(m_hWnd, true);
 }
@@ -196,6 +212,8 @@ std::wstring CLoginDlg::_AccountText() const {
 }
 
 void CLoginDlg::OnLogin() {
+    // From here on the attempt is the user's own, not the link's.
+    m_linkAttempt = false;
     _HideErrors();
     std::wstring account = _AccountText();
     if (account.empty()) {
@@ -286,8 +304,10 @@ void CLoginDlg::ShowError(int code, const wchar_t* text) {
     if (SOUI::SWindow* message = FindChildByName(code > 0 ? L"errorMsg1" : L"errorMsg2")) {
         message->SetWindowText(text);
     }
+    // A link's login failing says nothing about the saved logins: the
+    // window's own note holds even when the logic has let go of the link.
     CLoginLogic* logic = LoginLogic();
-    if (logic == nullptr || logic->IsLinkLogin()) {
+    if (logic == nullptr || m_linkAttempt || logic->IsLinkLogin()) {
         return;
     }
     if (code != 101) {
@@ -365,6 +385,7 @@ void CLoginDlg::OnResetPassword() {
     page->SetUrl(url);
     page->SetOwner(m_hWnd);
     page->Create(m_hWnd, WS_POPUP, 0, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
+    m_resetPages.insert(page);
     page->SendMessage(WM_INITDIALOG, 0, 0);
     page->ShowWindow(SW_SHOW);
 }
@@ -372,13 +393,25 @@ void CLoginDlg::OnResetPassword() {
 LRESULT CLoginDlg::OnResetPageClosed(UINT /*uMsg*/, WPARAM wParam, LPARAM /*lParam*/) {
     auto* page = reinterpret_cast<PopupWebWnd3*>(wParam);
     Loglane::InfoLog("CLoginDlg: password-reset page closed");
-    if (page != nullptr) {
+    // Only a page this window opened and still holds is deleted.
+    if (page != nullptr && m_resetPages.erase(page) > 0) {
         if (page->IsWindow()) {
             page->DestroyWindow();
         }
         delete page;
     }
     return 0;
+}
+
+void CLoginDlg::_DeleteResetPages() {
+    for (PopupWebWnd3* page : m_resetPages) {
+        Loglane::InfoLog("CLoginDlg: password-reset page still open, closed with the window");
+        if (page->IsWindow()) {
+            page->DestroyWindow();
+        }
+        delete page;
+    }
+    m_resetPages.clear();
 }
 
 LRESULT CLoginDlg::OnPageText(UINT uMsg, WPARAM wParam, LPARAM /*lParam*/) {
@@ -458,6 +491,8 @@ void CLoginDlg::_CloseAnimated() {
 }
 
 void CLoginDlg::OnDestroy() {
+    // Reset pages still open go with the window.
+    _DeleteResetPages();
     // The window loop reads the result after its message loop has ended.
     PostQuitMessage(m_loginResult);
     SetMsgHandled(FALSE);

@@ -212,6 +212,10 @@ void CLoginLogic::SetLoginState(int state, intptr_t wParam, const std::wstring& 
             return;
         }
     } while (!m_loginState.compare_exchange_weak(current, state));
+    _ReportState(state, wParam, text);
+}
+
+void CLoginLogic::_ReportState(int state, intptr_t wParam, const std::wstring& text) {
     {
         // The worker waits on the state: wake it under its lock.
         std::lock_guard<std::mutex> guard(m_loginLock);
@@ -223,8 +227,9 @@ void CLoginLogic::SetLoginState(int state, intptr_t wParam, const std::wstring& 
         case 2:
         case 4:
             // A failed link login leaves the link behind: later logins are
-            // the user's own. Cleared before the window hears of the failure,
-            // so that what it does on it already sees the flag down.
+            // the user's own. The login window keeps by itself whether the
+            // attempt it started was a link's, so the order of this and the
+            // message does not matter to what it forgets.
             if (m_linkLogin.exchange(false)) {
                 Loglane::InfoLog("CLoginLogic: link login failed, link flag cleared");
             }
@@ -243,6 +248,12 @@ void CLoginLogic::SetLoginState(int state, intptr_t wParam, const std::wstring& 
     }
 }
 
+void CLoginLogic::SetDeadlineForTesting(uint64_t timeoutMs, std::function<void()> atDeadline) {
+    std::lock_guard<std::mutex> guard(m_loginLock);
+    m_timeoutMs = timeoutMs;
+    m_atDeadline = std::move(atDeadline);
+}
+
 void CLoginLogic::NotifyVersionChecked() {
     SendToWindow(CurrentLoginWnd(), 1093, 0, 0);
 }
@@ -255,8 +266,6 @@ LRESULT CLoginLogic::SendToWindow(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 namespace {
-
-const uint64_t kLoginTimeoutMs = 30000;
 
 CWebRequest* WebRequest() {
     SControlCenter* center = SControlCenter::GetInstance();
@@ -328,20 +337,33 @@ void CLoginLogic::_LoginWorker() {
         ++m_attemptCount;
         uint64_t start = KesClock::NowMs();
         guard.lock();
+        const uint64_t timeoutMs = m_timeoutMs;
         bool timedOut = false;
         while (!m_loginStop && !m_loginOrdered && m_loginState.load() == 1) {
             uint64_t passed = KesClock::NowMs() - start;
-            if (passed >= kLoginTimeoutMs) {
+            if (passed >= timeoutMs) {
                 timedOut = true;
                 break;
             }
-            m_loginChanged.wait_for(guard, KesClock::ToReal(kLoginTimeoutMs - passed));
+            m_loginChanged.wait_for(guard, KesClock::ToReal(timeoutMs - passed));
         }
         if (timedOut) {
+            std::function<void()> atDeadline = m_atDeadline;
             guard.unlock();
-            Loglane::ErrorLog("CLoginLogic: no login answer within %d ms", static_cast<int>(kLoginTimeoutMs));
-            std::wstring text = SOUI::SApplication::ResolveText(L"@string/login_err_timeout").c_str();
-            SetLoginState(2, -2, text);
+            if (atDeadline) {
+                atDeadline();
+            }
+            // An answer may have come between the decision and now: it has
+            // logged in and told the window. Only a login still waiting
+            // times out, so a success is never turned into a failure.
+            int waiting = 1;
+            if (m_loginState.compare_exchange_strong(waiting, 2)) {
+                Loglane::ErrorLog("CLoginLogic: no login answer within %d ms", static_cast<int>(timeoutMs));
+                std::wstring text = SOUI::SApplication::ResolveText(L"@string/login_err_timeout").c_str();
+                _ReportState(2, -2, text);
+            } else {
+                Loglane::InfoLog("CLoginLogic: the answer came at the deadline (state %d)", waiting);
+            }
             guard.lock();
         }
     }
@@ -433,8 +455,10 @@ void CLoginLogic::ReplaceSavedLogin(const CLoginRecord* record) {
 }
 
 void CLoginLogic::ForgetLogin(const std::wstring& account) {
+    // No account names no login to forget: the saved ones stay as they are
+    // (a link login or an empty account box must not wipe the file).
     if (account.empty()) {
-        ReplaceSavedLogin(nullptr);
+        Loglane::InfoLog("CLoginLogic::ForgetLogin: no account, the saved logins stay");
         return;
     }
     CLoginRecord record;

@@ -185,6 +185,9 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     std::string unknown = link;
     ASSERT_NE(std::string::npos, unknown.find("token=")) << link;
     unknown.replace(unknown.find("token="), 6, "token=unknown");
+    // The refused link forgets no saved login: the scripted user's stays.
+    const std::string savedLogins = kestest::ReadAll(machine.ProgramDir() + "/login.dat");
+    EXPECT_FALSE(savedLogins.empty());
     CProgramRun* refused = machine.StartKestrin({unknown}, false);
     ASSERT_NE(nullptr, refused);
     EXPECT_NE(CProgramRun::kStillRunning, linked->WaitExit(std::chrono::seconds(120)));
@@ -197,6 +200,8 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     // student 2, each with its exit code; nothing of the run is left.
     kill(refused->Pid(), SIGTERM);
     EXPECT_NE(CProgramRun::kStillRunning, refused->WaitExit(std::chrono::seconds(60)));
+    EXPECT_TRUE(kestest::ReadAll(machine.ProgramDir() + "/login.dat") == savedLogins)
+        << "login.dat was written";
     for (CProgramRun* client : {teacher, student2}) {
         client->Signal(SIGTERM);
     }

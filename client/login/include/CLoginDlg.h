@@ -18,6 +18,8 @@ class SRichEdit;
 class SWindow;
 }  // namespace SOUI
 
+class PopupWebWnd3;
+
 class CLoginDlg : public SOUI::SHostWnd {
 public:
     CLoginDlg();
@@ -92,14 +94,21 @@ private:
     void _HideErrors();
     std::wstring _AccountText() const;
     void _CloseAnimated();
+    // Destroys and deletes the reset pages that are still open.
+    void _DeleteResetPages();
 
     int m_initialised = 0;
     int m_autoLogin = 0;
     int m_loginResult = -1;
+    // The attempt under way is the launch link's token login: its failure
+    // forgets no saved login.
+    bool m_linkAttempt = false;
     std::wstring m_rememberedPwd;
     SOUI::SWindow* m_resetLink = nullptr;
     SOUI::SRichEdit* m_editAccount = nullptr;
     SOUI::SRichEdit* m_editPass = nullptr;
     SOUI::SCheckBox* m_chkSavePwd = nullptr;
     std::set<WPARAM> m_ready;
+    // Reset pages opened here and not closed yet; this window deletes them.
+    std::set<PopupWebWnd3*> m_resetPages;
 };

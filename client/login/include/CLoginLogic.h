@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,8 +67,8 @@ public:
     void SaveLoginInfo();
     // The saved-login file afterwards holds `record` only (nothing for null).
     void ReplaceSavedLogin(const CLoginRecord* record);
-    // After a failed login: an empty account clears every saved login, any
-    // other keeps the account without password, token or flags.
+    // After a failed login: the account is kept without password, token or
+    // flags; an empty account changes nothing.
     void ForgetLogin(const std::wstring& account);
     void RequestUserSecret();
     void CheckVersion();
@@ -121,6 +123,10 @@ public:
     void SetLoginState(int state, intptr_t wParam, const std::wstring& text);
     // 1093 with 0 to the current login window: the version check is over.
     void NotifyVersionChecked();
+    // Tests: the worker's time-out (clock milliseconds) instead of 30 s, and
+    // `atDeadline` run on the worker once it has decided that the time is
+    // up, before the state moves (an empty function runs nothing).
+    void SetDeadlineForTesting(uint64_t timeoutMs, std::function<void()> atDeadline);
     // SendMessageW; 0 without a window.
     static LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LoginRequest GetLoginRequest() const;
@@ -128,6 +134,8 @@ public:
 private:
     void _GatherClientFacts();
     void _LoginWorker();
+    // The messages and the success step of a state just entered.
+    void _ReportState(int state, intptr_t wParam, const std::wstring& text);
     bool _StartProgram(const wchar_t* program, const std::wstring& arguments, DWORD* errorOut);
 
     // The login worker: one thread, started by the first login, that sends
@@ -138,6 +146,9 @@ private:
     CWorkersEnded m_loginWorkerEnded;
     bool m_loginOrdered = false;
     bool m_loginStop = false;
+    // No answer within this many clock milliseconds: the login failed.
+    uint64_t m_timeoutMs = 30000;
+    std::function<void()> m_atDeadline;
 
     std::atomic<bool> m_linkLogin{false};
     std::atomic<bool> m_tokenLogin{false};

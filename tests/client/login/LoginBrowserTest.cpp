@@ -78,7 +78,16 @@ TEST_F(LoginBrowserTest, ResetPageOpensFromTheLoginWindowAndClosesOnce) {
     EXPECT_FALSE(IsWindowVisible(pageWindow));
     ASSERT_TRUE(Loop([&] { return !IsWindow(pageWindow); }));
     EXPECT_EQ(LogCount("password-reset page closed"), 2);
+
+    // A page still open when the login window goes goes with it (the leak
+    // check of the run sees one that is not deleted).
+    ASSERT_TRUE(SOUI::SUiDriver::Click(&login, L"lin_reset_pass"));
+    page = FindResetPage();
+    ASSERT_NE(page, nullptr);
+    pageWindow = page->m_hWnd;
     login.DestroyWindow();
+    EXPECT_FALSE(IsWindow(pageWindow));
+    EXPECT_EQ(LogCount("password-reset page still open, closed with the window"), 1);
 }
 
 // The off-screen host: a plain window that records the page's notices.

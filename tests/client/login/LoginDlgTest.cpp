@@ -1,13 +1,17 @@
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CAppPaths.h"
 #include "CCaptureSink.h"
 #include "CDataCenter.h"
 #include "CLaunchParams.h"
 #include "CLoginDlg.h"
 #include "CLoginLogic.h"
 #include "CUILogic.h"
+#include "KesWideText.h"
 #include "LoginFixture.h"
 #include "SCheckBox.h"
 #include "SControlCenter.h"
@@ -16,6 +20,8 @@
 #include "STabCtrl.h"
 #include "SUiDriver.h"
 #include "StringHelper.h"
+#include "TestFiles.h"
+#include "Waiters.h"
 
 namespace logintest {
 namespace {
@@ -184,7 +190,7 @@ TEST_F(LoginDlgTest, ErrorsShowBySignAndResetTheSavedLoginExcept101) {
         EXPECT_FALSE(Logic()->IsLinkLogin());
     }
 
-    // A wrong password through the service; an empty account clears all.
+    // A wrong password through the service; an empty account forgets nothing.
     CLoginRecord record = Saved(student, false);
     Logic()->ReplaceSavedLogin(&record);
     CWindow window;
@@ -199,7 +205,8 @@ TEST_F(LoginDlgTest, ErrorsShowBySignAndResetTheSavedLoginExcept101) {
     ASSERT_TRUE(SOUI::SUiDriver::Click(&window.dlg, L"btn_login"));
     EXPECT_TRUE(window.Visible(L"errorWnd1"));
     EXPECT_EQ(window.Text(L"errorMsg1"), L"login err empty account");
-    EXPECT_EQ(SavedLogins()->GetCount(), 0);
+    ASSERT_EQ(SavedLogins()->GetCount(), 1);
+    EXPECT_EQ(SavedLogins()->GetAt(0)->useraccount, W(student.phone));
 }
 
 TEST_F(LoginDlgTest, TypingDropsTheRememberedPasswordAndTheAccountChangeClearsTheForm) {
@@ -275,6 +282,103 @@ TEST_F(LoginDlgTest, LinkLoginStoresNoAccount) {
     EXPECT_EQ(window.dlg.GetLoginResult(), 0);
     EXPECT_EQ(SavedLogins()->GetCount(), 0);
     EXPECT_EQ(UnicodeToUtf8(Data()->GetRefreshToken()), linked.refreshToken);
+}
+
+// A link whose login fails, refused or unanswered, leaves the saved login
+// file byte for byte as it was: the account box of a link login is empty,
+// and forgetting "its" login once wiped every record.
+TEST_F(LoginDlgTest, AFailedLinkLoginLeavesTheSavedLoginsAsTheyWere) {
+    const kestest::LessonParticipant& student = Who("student1");
+    const kestest::LessonParticipant& linked = Who("student2");
+    struct Case {
+        const char* name;
+        bool answered;
+        const wchar_t* area;
+    };
+    const Case cases[] = {
+        {"refused token", true, L"errorWnd1"},
+        {"no answer in time", false, L"errorWnd2"},
+    };
+    CLoginRecord record = Saved(student, true);
+    Logic()->ReplaceSavedLogin(&record);
+    const std::string file = KesWin32::WideToUtf8(CAppPaths::GetInstance().GetLoginFile());
+    const std::string before = kestest::ReadAll(file);
+    ASSERT_FALSE(before.empty());
+    CLaunchParams::GetInstance()->ParseCommandLineText(
+        L"Kestrin.exe kestrinstudent://open?token=not-a-token&secret=" + W(linked.secret) +
+        L"&refreshToken=" + W(linked.refreshToken) + L"&refreshSecret=" + W(linked.refreshSecret) +
+        L"&appSecret=" + W(linked.appSecret));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.answered) {
+            m_service->HoldClientAnswers("/api/user/tokenLogin");
+            Logic()->SetDeadlineForTesting(100, nullptr);
+        }
+        CLaunchParams::GetInstance()->SetLinkPending(true);
+        CWindow window;
+        ASSERT_TRUE(PumpUntil([&] { return window.Visible(c.area); }));
+        EXPECT_EQ(window.Page(), 0);
+        EXPECT_TRUE(kestest::ReadAll(file) == before) << "login.dat was written";
+        std::unique_ptr<CLoginInfo> saved = SavedLogins();
+        ASSERT_EQ(saved->GetCount(), 1);
+        EXPECT_EQ(saved->GetAt(0)->pwd, W(student.password));
+        EXPECT_EQ(saved->GetAt(0)->savepwd, 1);
+        m_service->ReleaseClientAnswers();
+        Logic()->SetDeadlineForTesting(30000, nullptr);
+    }
+    EXPECT_EQ(Logic()->GetAttemptCount(), 2);
+    CLaunchParams::GetInstance()->SetLinkPending(false);
+}
+
+// The answer lands just as the worker decides that the time is up: the
+// login stands, the window closes logged in and keeps the saved password,
+// and no time-out reaches it.
+TEST_F(LoginDlgTest, AnAnswerAtTheDeadlineLeavesTheLoginSuccessfulAndItsRecordSaved) {
+    const kestest::LessonParticipant& student = Who("student1");
+    m_service->HoldClientAnswers("/api/user/login");
+    kestest::Gate succeeded;
+    std::atomic<bool> deadlinePassed{false};
+    std::atomic<bool> answerHeld{false};
+    Logic()->SetDeadlineForTesting(100, [&] {
+        answerHeld = m_service->WaitHeldClientAnswers(1, 20000);
+        m_service->ReleaseClientAnswers();
+        succeeded.Wait(std::chrono::seconds(20));
+        deadlinePassed = true;
+    });
+    CWindow window;
+    ASSERT_TRUE(SOUI::SUiDriver::Type(&window.dlg, L"editAccount", W(student.phone).c_str()));
+    ASSERT_TRUE(SOUI::SUiDriver::Type(&window.dlg, L"editPass", W(student.password).c_str()));
+    ASSERT_TRUE(SOUI::SUiDriver::Click(&window.dlg, L"chk_SavePwd"));
+    ASSERT_TRUE(SOUI::SUiDriver::Click(&window.dlg, L"btn_login"));
+    ASSERT_TRUE(PumpUntil([&] {
+        if (window.dlg.GetLoginResult() == 0) {
+            succeeded.Open();
+        }
+        return deadlinePassed.load();
+    }));
+    EXPECT_TRUE(answerHeld.load());
+    // Whatever the worker still had to say is handled while it ends.
+    Logic()->StopLoginWorker();
+    EXPECT_EQ(Logic()->GetLoginState(), 3);
+    EXPECT_FALSE(m_log->Contains("CLoginDlg::ShowError(-2)"));
+    ASSERT_TRUE(window.WaitClosed());
+    EXPECT_EQ(window.dlg.GetLoginResult(), 0);
+    std::unique_ptr<CLoginInfo> saved = SavedLogins();
+    ASSERT_EQ(saved->GetCount(), 1);
+    EXPECT_EQ(saved->GetAt(0)->useraccount, W(student.phone));
+    EXPECT_EQ(saved->GetAt(0)->pwd, W(student.password));
+}
+
+// The reset page's notices still queued when the window goes are freed by
+// the queue (the leak check of the run sees any that is not).
+TEST_F(LoginDlgTest, PageNoticesQueuedWhenTheWindowGoesAreFreed) {
+    CWindow window;
+    for (UINT message : {1064u, 1206u}) {
+        auto* text = new std::wstring(L"{\"notice\":1}");
+        ASSERT_TRUE(PostMessageW(window.dlg.m_hWnd, message, reinterpret_cast<WPARAM>(text), 0));
+    }
+    window.dlg.DestroyWindow();
+    EXPECT_FALSE(m_log->Contains("page notice"));
 }
 
 TEST_F(LoginDlgTest, LinkWithoutATokenWaitsForTheUser) {

@@ -193,8 +193,11 @@ TEST_F(LoginLogicTest, FailuresReportTheServersCodeAndForgetLoginKeepsOnlyTheAcc
     ASSERT_EQ(info->GetCount(), 1);
     EXPECT_EQ(info->GetAt(0)->useraccount, L"student-b");
 
+    // No account names nothing to forget: the file stays as it was.
     Logic()->ForgetLogin(L"");
-    EXPECT_EQ(SavedLogins()->GetCount(), 0);
+    info = SavedLogins();
+    ASSERT_EQ(info->GetCount(), 1);
+    EXPECT_EQ(info->GetAt(0)->useraccount, L"student-b");
 }
 
 TEST_F(LoginLogicTest, TeacherLoginsSendTheDigestOrTheToken) {
