@@ -81,7 +81,10 @@ UpdateWndEx::~UpdateWndEx() {
 }
 
 std::wstring UpdateWndEx::GetInstallerPath() {
-    return std::wstring(CAppPaths::GetInstance().GetDownloadDir()) + kInstallerName;
+    // Without a download folder of this user's own there is no path, and the
+    // download fails: never a bare name in whatever the current folder is.
+    std::wstring folder = CAppPaths::GetInstance().GetDownloadDir();
+    return folder.empty() ? std::wstring() : folder + kInstallerName;
 }
 
 BOOL UpdateWndEx::OnInitDialog(HWND /*hFocus*/, LPARAM /*lParam*/) {

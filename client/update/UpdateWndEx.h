@@ -32,7 +32,10 @@ public:
 
     int GetPluginCode() override { return 0; }
 
-    // The installer's path: the download folder + "kestrin_client_mainupdate.exe".
+    // The installer's path: the download folder + "kestrin_client_mainupdate.exe";
+    // "" when the client has no download folder of its own. The folder is this
+    // user's alone (CAppPaths), so the file whose digest is checked is the one
+    // that is started: nobody else can swap it in between.
     static std::wstring GetInstallerPath();
 
     BOOL OnInitDialog(HWND hFocus, LPARAM lParam);

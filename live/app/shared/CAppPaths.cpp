@@ -2,10 +2,15 @@
 
 #include <windows.h>
 
-#include <cstdlib>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <string>
+
+#include "Loglane.h"
 #include "ShellFolders.h"
 #include "StringHelper.h"
+#include "UserRuntimeFolder.h"
 
 namespace {
 
@@ -34,6 +39,45 @@ void CreateFolder(const std::wstring& folder) {
     if (!folder.empty()) {
         SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
     }
+}
+
+// The folders the client keeps under the temporary root, which may be shared
+// by every user of the machine (/tmp): packages and installers are written
+// there and then run or unpacked.
+const wchar_t* const kClientTempFolders[] = {L"download/", L"images/", L"try/", L"icon/"};
+
+// Makes (or takes) `folder` only when it is a real folder of this user that
+// nobody else can open: another user who made it first could otherwise swap
+// what the client writes there between its check and its use.
+bool MakePrivateFolder(const std::wstring& folder) {
+    std::string path = UnicodeToUtf8(folder);
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return KesWin32::MakeUserPrivateFolder(path, "CAppPaths");
+}
+
+// "<root>kestrin/", or "<root>kestrin-<uid>/" when the first is not this
+// user's own (another user made it first); the subfolders are made private
+// too. "" when neither is private: the client then has no temporary folders,
+// and what needs them fails instead of writing where others can reach.
+std::wstring ClientTempFolder(const std::wstring& root) {
+    if (root.empty()) {
+        return std::wstring();
+    }
+    const std::wstring candidates[] = {root + L"kestrin/",
+                                       root + L"kestrin-" + std::to_wstring(geteuid()) + L"/"};
+    for (const std::wstring& candidate : candidates) {
+        bool mine = MakePrivateFolder(candidate);
+        for (const wchar_t* sub : kClientTempFolders) {
+            mine = mine && MakePrivateFolder(candidate + sub);
+        }
+        if (mine) {
+            return candidate;
+        }
+    }
+    Loglane::ErrorLog("CAppPaths: no private folder of the client under %s", UnicodeToUtf8(root).c_str());
+    return std::wstring();
 }
 
 std::wstring SpecialFolder(int csidl) {
@@ -98,14 +142,12 @@ void CAppPaths::BuildPaths() {
         return root.empty() ? std::wstring() : root + rest;
     };
 
-    m_strDownloadDir = under(m_strTempDir, L"kestrin/download/");
-    CreateFolder(m_strDownloadDir);
-    m_strImagesDir = under(m_strTempDir, L"kestrin/images/");
-    CreateFolder(m_strImagesDir);
-    m_strTryDir = under(m_strTempDir, L"kestrin/try/");
-    CreateFolder(m_strTryDir);
-    m_strIconDir = under(m_strTempDir, L"kestrin/icon/");
-    CreateFolder(m_strIconDir);
+    // Made at once, each private to this user (0700, owner and mode checked).
+    std::wstring clientTemp = ClientTempFolder(m_strTempDir);
+    m_strDownloadDir = under(clientTemp, L"download/");
+    m_strImagesDir = under(clientTemp, L"images/");
+    m_strTryDir = under(clientTemp, L"try/");
+    m_strIconDir = under(clientTemp, L"icon/");
 
     m_strPluginsDir = under(m_strExeDir, L"plugins/");
     CreateFolder(m_strPluginsDir);

@@ -3,6 +3,11 @@
 // temporary folder and the user's application-data folder); the folders that
 // must exist are created then. Afterwards the object only hands out paths and
 // may be read from any thread. Folder paths end with exactly one separator.
+//
+// The folders under the temporary root (download, images, try, icon) are
+// this user's alone: "kestrin/" there, or "kestrin-<uid>/" when another user
+// owns the first, each made 0700 with its owner and mode checked. When
+// neither can be had, their getters give "" and what needs them fails.
 #pragma once
 
 #include <string>

@@ -1,11 +1,12 @@
 #include "CLocalData.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "CAppSettings.h"
+#include "CFileReplacer.h"
 #include "KesFile.h"
 #include "Loglane.h"
 #include "StringHelper.h"
@@ -16,6 +17,9 @@ const char kDefaultKeySetting[] = "LocalDataKey";
 // Far above any real data file (a few kilobytes of settings): a larger file
 // is refused before it is read and deciphered.
 const size_t kMaxDataFileBytes = 16u * 1024u * 1024u;
+// The data files are this user's alone: the saved logins hold passwords, and
+// the client is the only reader of every one of them.
+const mode_t kDataFileMode = 0600;
 
 std::string KeyBytes() {
     static const std::string key = CLocalData::GetDataKey();
@@ -110,14 +114,12 @@ void CLocalData::SaveFile() {
     free(text);
     m_aes.Encrypt(buffer, length);
     std::string narrowPath = UnicodeToUtf8(m_strFilePath);
-    FILE* file = fopen(narrowPath.c_str(), "w+b");
-    if (file == nullptr) {
-        Loglane::ErrorLog("CLocalData::SaveFile: cannot write %s", narrowPath.c_str());
-    } else {
-        size_t written = fwrite(buffer, 1, length, file);
-        if (fclose(file) != 0 || written != length) {
-            Loglane::ErrorLog("CLocalData::SaveFile: incomplete write of %s", narrowPath.c_str());
-        }
+    // Replaced whole, never truncated in place: a crash while writing leaves
+    // the old file (every saved login in it) whole. Only this user may read
+    // it: it holds remembered passwords and tokens.
+    std::string bytes(reinterpret_cast<const char*>(buffer), length);
+    if (!ReplaceFileWhole(m_strFilePath, bytes, kDataFileMode)) {
+        Loglane::ErrorLog("CLocalData::SaveFile: cannot write %s, errno %d", narrowPath.c_str(), errno);
     }
     free(buffer);
 }

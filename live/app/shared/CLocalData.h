@@ -22,8 +22,10 @@ public:
     // creates the file.
     bool LoadFile(const std::wstring& path);
     bool ReloadFile();
-    // Writes the object to the remembered path; a path that cannot be written
-    // is skipped silently, as callers have no way to react.
+    // Writes the object to the remembered path: a new file (mode 0600) beside
+    // it, flushed, then renamed over it, so that the old file stays whole
+    // until the new one is complete. A path that cannot be written is logged
+    // and skipped, as callers have no way to react.
     void SaveFile();
 
     const std::wstring& GetFilePath() const { return m_strFilePath; }

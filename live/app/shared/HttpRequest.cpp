@@ -6,17 +6,21 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 #include <mutex>
 #include <vector>
 
 #include <curl/curl.h>
 
+#include "CFileReplacer.h"
 #include "KesClock.h"
 #include "StringHelper.h"
 
 namespace {
 
 const uint64_t kConnectTimeoutMs = 30000;
+// As a file opened by fopen: readable by others unless the umask says not.
+const mode_t kDownloadFileMode = 0666;
 
 // libcurl's process-wide set-up is not thread-safe and must run once before
 // the first request of the process, whichever thread makes it.
@@ -30,7 +34,6 @@ struct CurlRequestScope {
     CURL* handle = nullptr;
     curl_slist* headers = nullptr;
     curl_mime* form = nullptr;
-    FILE* file = nullptr;
 
     ~CurlRequestScope() {
         if (handle != nullptr) {
@@ -41,9 +44,6 @@ struct CurlRequestScope {
         }
         if (form != nullptr) {
             curl_mime_free(form);
-        }
-        if (file != nullptr) {
-            fclose(file);
         }
     }
 };
@@ -129,7 +129,7 @@ void LimitAnswer(CURL* handle) {
 
 // A download's file and how far it may grow.
 struct FileSink {
-    FILE* file = nullptr;
+    int fd = -1;
     int64_t written = 0;
     int64_t maxBytes = 0;
     bool over = false;
@@ -145,7 +145,17 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
         sink->over = true;
         return 0;
     }
-    size_t written = fwrite(data, 1, bytes, sink->file);
+    size_t written = 0;
+    while (written < bytes) {
+        ssize_t n = write(sink->fd, data + written, bytes - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
     sink->written += static_cast<int64_t>(written);
     // Anything short makes libcurl end the transfer with its write error.
     return written < bytes ? 0 : bytes;
@@ -219,10 +229,13 @@ int DownloadToFile(const std::string& url, const std::wstring& filePath, const s
                    CurlDownloadControl* control = nullptr) {
     EnsureCurlGlobalInit();
     CurlRequestScope scope;
-    std::string nativePath = UnicodeToUtf8(filePath);
+    // The body goes into a new file beside the target that follows no link,
+    // renamed over the target when the transfer ends: a link planted at the
+    // target's name (a folder others can write) is replaced, never written
+    // through, and nobody sees a file half written under the target's name.
+    CFileReplacer replacer;
     errno = 0;
-    scope.file = fopen(nativePath.c_str(), "wb");
-    if (scope.file == nullptr) {
+    if (!replacer.Open(filePath, kDownloadFileMode)) {
         return errno != 0 ? errno : EIO;
     }
     scope.handle = curl_easy_init();
@@ -241,7 +254,7 @@ int DownloadToFile(const std::string& url, const std::wstring& filePath, const s
         curl_easy_setopt(scope.handle, CURLOPT_HTTPHEADER, scope.headers);
     }
     FileSink sink;
-    sink.file = scope.file;
+    sink.fd = replacer.Fd();
     sink.maxBytes = maxBytes;
     curl_easy_setopt(scope.handle, CURLOPT_WRITEFUNCTION, WriteToFile);
     curl_easy_setopt(scope.handle, CURLOPT_WRITEDATA, &sink);
@@ -271,11 +284,17 @@ int DownloadToFile(const std::string& url, const std::wstring& filePath, const s
         control->verifiedTls = scheme != nullptr && strcasecmp(scheme, "https") == 0 && verify == 0;
     }
     if (sink.over || result == CURLE_FILESIZE_EXCEEDED) {
-        // Nothing of a body past its bound is worth keeping.
-        fclose(scope.file);
-        scope.file = nullptr;
-        std::remove(nativePath.c_str());
+        // Nothing of a body past its bound is worth keeping, nor an older file
+        // under its name.
+        replacer.Discard();
+        unlink(replacer.TargetPath().c_str());
         return CURLE_FILESIZE_EXCEEDED;
+    }
+    // Whatever the transfer left (a whole body, an empty file after an HTTP
+    // error or a 304, the part of a broken transfer) takes the target's name,
+    // as a file opened there for writing would have.
+    if (!replacer.Commit()) {
+        return result != CURLE_OK ? static_cast<int>(result) : (errno != 0 ? errno : EIO);
     }
     return static_cast<int>(result);
 }

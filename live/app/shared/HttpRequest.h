@@ -53,13 +53,16 @@ bool CurlPost(const std::string& url, const std::string& body, std::string& resp
 bool CurlGet(const std::string& url, std::string& response, const std::string& headerText,
              const CurlAbortCheck& abort = nullptr);
 
-// GET of `url` (UTF-8) into `filePath`, created or truncated. Returns 0 on
-// success, the errno of the failed open when the file cannot be opened for
-// writing (nothing is sent then), 2 when no easy handle can be created,
-// otherwise libcurl's result code (CURLE_HTTP_RETURNED_ERROR for status 400
-// and above). The file keeps whatever was written, except past `maxBytes`:
-// a body announced or grown larger fails with CURLE_FILESIZE_EXCEEDED and
-// its file is removed.
+// GET of `url` (UTF-8) into `filePath` (absolute). The body is written into
+// a new file beside it that follows no link (CFileReplacer), which replaces
+// `filePath` by a rename when the transfer ends: a link at that name is
+// replaced, never written through. Returns 0 on success, the errno of the
+// failed open when the new file cannot be made (EINVAL for a relative path,
+// EISDIR for a folder; nothing is sent then), 2 when no easy handle can be
+// created, otherwise libcurl's result code (CURLE_HTTP_RETURNED_ERROR for
+// status 400 and above). The file keeps whatever was written, except past
+// `maxBytes`: a body announced or grown larger fails with
+// CURLE_FILESIZE_EXCEEDED and its file is removed.
 int CurlDownloadFile(const std::string& url, const std::wstring& filePath, void* userData,
                      CurlProgressCallback progress, int64_t maxBytes = kHttpMaxDownloadBytes);
 

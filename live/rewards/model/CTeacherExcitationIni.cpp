@@ -3,11 +3,11 @@
 #include <strings.h>
 
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
 #include "CExcitationAnimationList.h"
+#include "CFileReplacer.h"
 #include "CIniHelper.h"
 #include "Loglane.h"
 #include "StringHelper.h"
@@ -61,8 +61,12 @@ void CTeacherExcitationIni::Increment(const std::wstring& key, const std::wstrin
 }
 
 void CTeacherExcitationIni::_WriteLessonId(const std::wstring& path, const std::wstring& lessonId) {
-    { std::ofstream(std::filesystem::path(path), std::ios::binary | std::ios::trunc); }
-    if (!CIniHelper::WriteString(path, L"ID", lessonId, L"LessionId")) {
+    // The file starts anew holding only the lesson's section, written whole
+    // in one step: a crash midway leaves the earlier file, never an empty or
+    // half one. A line break would make the id a second line of the file.
+    std::string id = UnicodeToUtf8(lessonId);
+    if (id.find_first_of("\r\n") != std::string::npos ||
+        !ReplaceFileWhole(path, "[LessionId]\nID=" + id + "\n", 0666)) {
         Loglane::ErrorLog("CTeacherExcitationIni::InitForLesson() cannot write %s",
                           UnicodeToUtf8(path).c_str());
     }

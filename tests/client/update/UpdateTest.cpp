@@ -46,14 +46,19 @@ namespace {
 
 const int kWaitMs = 20000;
 
-// A private temporary folder (the download folder lies under it), registry
-// file and config.dat; the UI over the program's resources; the control
-// centre with its login; a clock ten times fast for the window's timer.
+// A temporary folder that every user may write, as /tmp is (sticky, 1777),
+// in which another user made "kestrin/download/" first and planted a link
+// named like the installer to a file of ours (the download folder lies under
+// it, and the client must find one of its own); registry file and
+// config.dat; the UI over the program's resources; the control centre with
+// its login; a clock ten times fast for the window's timer.
 class CUpdateEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         char pattern[] = "/tmp/kes-update-XXXXXX";
         root = mkdtemp(pattern);
+        chmod(root.c_str(), 01777);
+        PlantAnotherUsersFolder();
         setenv("TMPDIR", root.c_str(), 1);
         setenv("KES_REGISTRY_FILE", (root + "/registry.json").c_str(), 1);
         KesClock::SetScaleForTesting(10);
@@ -77,7 +82,27 @@ public:
     }
     static CLoginLogic* Login() { return SControlCenter::GetInstance()->GetLoginLogic(); }
 
+    // "<root>/kestrin/download/" of user nobody (open to all), holding a link
+    // "kestrin_client_mainupdate.exe" to our "<root>/victim.exe". Only root
+    // may give folders away: elsewhere nothing is planted.
+    void PlantAnotherUsersFolder() {
+        victim = root + "/victim.exe";
+        kestest::WriteAll(victim, "the user's own program");
+        fs::path download = fs::path(root) / "kestrin" / "download";
+        fs::create_directories(download);
+        plantedLink = (download / "kestrin_client_mainupdate.exe").string();
+        fs::create_symlink(victim, plantedLink);
+        chmod(download.parent_path().c_str(), 0777);
+        chmod(download.c_str(), 0777);
+        planted = lchown(download.parent_path().c_str(), 65534, 65534) == 0 &&
+                  lchown(download.c_str(), 65534, 65534) == 0 &&
+                  lchown(plantedLink.c_str(), 65534, 65534) == 0;
+    }
+
     std::string root;
+    std::string victim;
+    std::string plantedLink;
+    bool planted = false;
     std::string configFile;
     SOUI::SApplication* app = nullptr;
 };
@@ -437,6 +462,37 @@ TEST_F(UpdateTest, StudentUpdateStartsTheInstallerAndTheNextUpdateDeletesIt) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// Another user's download folder under the shared temporary folder is not
+// the client's: the installer goes to a private folder of its own, is
+// checked and started from there, and the link planted in the other folder
+// is neither written through nor touched.
+TEST_F(UpdateTest, AnotherUsersDownloadFolderIsNeitherUsedNorWrittenThrough) {
+    if (!g_env->planted) {
+        GTEST_SKIP() << "another user's folder needs root";
+    }
+    const fs::path own = fs::path(g_env->root) / ("kestrin-" + std::to_string(geteuid())) / "download";
+    EXPECT_EQ(fs::path(installer), own / "kestrin_client_mainupdate.exe");
+    struct stat info {};
+    ASSERT_EQ(lstat(own.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_uid, geteuid());
+    EXPECT_EQ(info.st_mode & 077, 0u);
+
+    Offer(1, server.Url("/files/setup.exe"), installerMd5);
+    CInstallerReport report;
+    CBoxes boxes;
+    {
+        CTestUpdateWnd dialog;
+        EXPECT_EQ(2, dialog.DoModal(nullptr));
+    }
+    EXPECT_EQ("started " + installer, report.ReadLine());
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(kestest::ReadAll(installer), installerBytes);
+    EXPECT_EQ(kestest::ReadAll(g_env->victim), "the user's own program");
+    EXPECT_TRUE(fs::is_symlink(g_env->plantedLink));
+    EXPECT_EQ(fs::read_symlink(g_env->plantedLink), fs::path(g_env->victim));
+}
+
 TEST_F(UpdateTest, OnlyTheInstallerInTheDownloadFolderIsDeleted) {
     fs::path downloads = fs::path(installer).parent_path();
     fs::path outside = fs::path(g_env->root) / "mine.exe";
@@ -502,7 +558,7 @@ TEST_F(UpdateTest, RefusedOrUnstartableInstallersShowTheFailureBoxOnTheWindowsTh
             EXPECT_EQ(2, dialog.DoModal(nullptr));
         }
         ASSERT_EQ(1u, boxes.boxes.size());
-        EXPECT_EQ(L"update error failed", boxes.boxes[0].text);
+        EXPECT_EQ(L"The update could not be installed. Try again later.", boxes.boxes[0].text);
         EXPECT_EQ(L"Tip", boxes.boxes[0].caption);
         EXPECT_EQ(nullptr, boxes.boxes[0].owner);
         EXPECT_EQ(static_cast<UINT>(MB_OK), boxes.boxes[0].type);
@@ -577,8 +633,12 @@ TEST_F(UpdateTest, CancelAsksByKindAndStopsTheTransferWithOrWithoutSize) {
          1,
          "/trickle/setup.exe",
          {IDCANCEL, IDOK},
-         {L"msgbox cancelUpdate tip", L"msgbox cancelUpdate tip"}},
-        {"forced, no size", 2, "/trickle-nosize/setup.exe", {IDOK}, {L"msgbox cancelUpdate force"}},
+         {L"Cancel the update?", L"Cancel the update?"}},
+        {"forced, no size",
+         2,
+         "/trickle-nosize/setup.exe",
+         {IDOK},
+         {L"This update is needed to go on. Cancel it and quit?"}},
         {"other kind, sized", 0, "/trickle/setup.exe", {}, {}},
     };
     for (const Case& c : cases) {

@@ -8,10 +8,12 @@
 #include "ApngTestFiles.h"
 #include "CClassExcitationData.h"
 #include "CExcitationAnimationList.h"
+#include "CFileReplacer.h"
 #include "CLineWaiter.h"
 #include "CTeacherExcitationIni.h"
 #include "ClassRewardsFixture.h"
 #include "StringHelper.h"
+#include "TestFiles.h"
 
 using classtest::ClassRewardsFixture;
 using classtest::ReadIni;
@@ -77,6 +79,30 @@ TEST_F(ClassRewardsFixture, ListFileBelongsToOneLesson) {
         EXPECT_EQ(after["LessionId"]["ID"], "Lesson-2") << content;
         EXPECT_EQ(ini->GetInt(L"nCount", L"1001"), 0) << content;
     }
+}
+
+// A new lesson's list file is written whole beside the old one and renamed
+// into place: at no moment does the list file's name hold an empty or half
+// file (a crash there would leave one).
+TEST_F(ClassRewardsFixture, ListFileOfANewLessonIsWrittenWholeBeforeItTakesTheName) {
+    Start(1);
+    static std::string s_path;
+    static std::vector<std::string> s_seen;  // what the name held, then the new file, at the rename
+    s_path = IniPath();
+    s_seen.clear();
+    kestest::WriteAll(s_path, "[LessionId]\nID=1\n");
+    CFileReplacer::SetBeforeRenameForTesting([](const std::string& newPath) {
+        if (newPath.compare(0, s_path.size() + 1, s_path + ".") != 0) {
+            return;  // another file (a download of the lesson)
+        }
+        s_seen.push_back(Exists(s_path) ? kestest::ReadAll(s_path) : "(none)");
+        s_seen.push_back(kestest::ReadAll(newPath));
+    });
+    CTeacherExcitationIni::GetInstance()->InitForLesson(L"Lesson-2");
+    CFileReplacer::SetBeforeRenameForTesting(nullptr);
+    EXPECT_EQ(s_seen, (std::vector<std::string>{"(none)", "[LessionId]\nID=Lesson-2\n"}));
+    EXPECT_EQ(ReadIni(s_path)["LessionId"]["ID"], "Lesson-2");
+    EXPECT_EQ(ReadIni(s_path + ".tmp")["LessionId"]["ID"], "1");
 }
 
 TEST_F(ClassRewardsFixture, CatalogueOffersRecordsWithThumbnailsAndCountsPerStudent) {

@@ -2,7 +2,12 @@
 // once per process) whose program folder, HOME and TMPDIR are test folders.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +45,19 @@ protected:
     fs::path m_home;
     std::string m_program;
 };
+
+// A folder of this user that nobody else can open, and no link.
+bool IsPrivateFolder(const fs::path& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+// Hands a file, folder or link to another user (nobody); false where this
+// process may not (not root).
+bool GiveAway(const fs::path& path) {
+    return lchown(path.c_str(), 65534, 65534) == 0;
+}
 
 bool EndsWithOneSlash(const std::string& path) {
     return path.size() >= 2 && path.back() == '/' && path[path.size() - 2] != '/';
@@ -125,4 +143,83 @@ TEST(LiveGlobalsTest, ProcessWideObjectsStartEmpty) {
     EXPECT_EQ(values["Online"], "0");
     EXPECT_EQ(values["UserAgentEmpty"], "1");
     EXPECT_EQ(values["ConfigAfter"], "set");
+}
+
+// TMPDIR may be a folder that every user writes (/tmp: sticky, 1777). The
+// client's folders there are its own: made 0700, and one that another user
+// made first, that others can open, or that is a link is refused in favour
+// of "kestrin-<uid>"; with both taken there is no download folder at all.
+// Another user's folder, and the link he planted in it, stay untouched.
+TEST_F(AppPathsTest, TheClientsFoldersUnderASharedTmpdirAreItsOwn) {
+    const std::string uid = std::to_string(geteuid());
+    const fs::path victim = m_folder / "victim.zip";
+    kestest::WriteAll(victim, "the user's own file");
+    const fs::path elsewhere = m_folder / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::permissions(elsewhere, fs::perms::owner_all, fs::perm_options::replace);
+
+    // Another user's "kestrin/download/" holding a link named like a package.
+    auto foreign = [&](const fs::path& shared, const std::string& name) {
+        fs::path download = shared / name / "download";
+        fs::create_directories(download);
+        fs::create_symlink(victim, download / "kes_plugin_7.zip");
+        fs::permissions(shared / name, fs::perms::all, fs::perm_options::replace);
+        fs::permissions(download, fs::perms::all, fs::perm_options::replace);
+        return GiveAway(shared / name) && GiveAway(download) && GiveAway(download / "kes_plugin_7.zip");
+    };
+    struct Case {
+        std::string name;
+        std::function<bool(const fs::path&)> prepare;  // false: cannot be set up here
+        std::string client;                            // "" for no folder at all
+    };
+    const std::vector<Case> cases = {
+        {"fresh", [](const fs::path&) { return true; }, "kestrin"},
+        {"another user's", [&](const fs::path& shared) { return foreign(shared, "kestrin"); },
+         "kestrin-" + uid},
+        {"ours but open to all",
+         [](const fs::path& shared) {
+             fs::create_directories(shared / "kestrin");
+             fs::permissions(shared / "kestrin", fs::perms::all, fs::perm_options::replace);
+             return true;
+         },
+         "kestrin-" + uid},
+        {"a link to a private folder",
+         [&](const fs::path& shared) {
+             fs::create_directory_symlink(elsewhere, shared / "kestrin");
+             return true;
+         },
+         "kestrin-" + uid},
+        {"both another user's",
+         [&](const fs::path& shared) {
+             return foreign(shared, "kestrin") && foreign(shared, "kestrin-" + uid);
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path shared = m_folder / ("shared-" + std::to_string(&c - &cases[0]));
+        fs::create_directories(shared);
+        fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+        if (!c.prepare(shared)) {
+            GTEST_SKIP() << "another user's folder needs root";
+        }
+        std::map<std::string, std::string> paths = Run({"TMPDIR=" + shared.string()});
+        if (c.client.empty()) {
+            EXPECT_EQ(paths["DownloadDir"], "");
+            EXPECT_EQ(paths["ImagesDir"], "");
+        } else {
+            const fs::path client = shared / c.client;
+            EXPECT_EQ(paths["DownloadDir"], (client / "download").string() + "/");
+            EXPECT_EQ(paths["ImagesDir"], (client / "images").string() + "/");
+            EXPECT_TRUE(IsPrivateFolder(client));
+            for (const char* sub : {"download", "images", "try", "icon"}) {
+                EXPECT_TRUE(IsPrivateFolder(client / sub)) << sub;
+            }
+        }
+        EXPECT_EQ(kestest::ReadAll(victim), "the user's own file");
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+        if (fs::is_symlink(shared / "kestrin" / "download" / "kes_plugin_7.zip")) {
+            EXPECT_EQ(fs::read_symlink(shared / "kestrin" / "download" / "kes_plugin_7.zip"), victim);
+        }
+    }
 }

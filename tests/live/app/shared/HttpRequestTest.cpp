@@ -358,6 +358,54 @@ TEST_F(HttpRequestTest, DownloadReportsTheErrnoOfAFileThatCannotBeOpened) {
     EXPECT_EQ(status, -1);
 }
 
+// A download never writes through what its target's name is now: a link
+// planted there (a folder another user could write) is replaced by the
+// downloaded file, whatever the transfer's outcome, and the file it pointed
+// to stays as it was. Nothing but the target is left beside it, and a
+// relative target is refused before anything is sent.
+TEST_F(HttpRequestTest, DownloadsReplaceALinkAtTheirTargetAndNeverWriteThroughIt) {
+    namespace fs = std::filesystem;
+    const fs::path victim = m_folder / "victim";
+    kestest::WriteAll(victim, "the user's own file");
+    const fs::path downloads = m_folder / "downloads";
+    fs::create_directories(downloads);
+    const struct {
+        const char* name;
+        std::string url;
+        int64_t bound;
+        int result;
+        const char* content;
+    } cases[] = {
+        {"whole body", m_server.Url("/data"), kHttpMaxDownloadBytes, 0, "hello data"},
+        {"404", m_server.Url("/missing"), kHttpMaxDownloadBytes, CURLE_HTTP_RETURNED_ERROR, ""},
+        {"broken transfer", m_server.Url("/broken"), kHttpMaxDownloadBytes, CURLE_PARTIAL_FILE, "0123456789"},
+        {"over the bound", m_server.Url("/sized/1001"), 1000, CURLE_FILESIZE_EXCEEDED, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = downloads / "package.zip";
+        fs::create_symlink(victim, target);
+        EXPECT_EQ(CurlDownloadFile(c.url, target.wstring(), nullptr, nullptr, c.bound), c.result);
+        EXPECT_EQ(ReadAll(victim), "the user's own file");
+        EXPECT_FALSE(fs::is_symlink(target));
+        if (c.content != nullptr) {
+            EXPECT_EQ(ReadAll(target), c.content);
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(downloads)) {
+            left.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(left, c.content != nullptr ? std::vector<std::string>{"package.zip"}
+                                             : std::vector<std::string>{});
+        fs::remove(target);
+    }
+    EXPECT_EQ(CurlDownloadFile(m_server.Url("/data"), L"relative/package.zip", nullptr, nullptr), EINVAL);
+    EXPECT_EQ(CurlDownloadFile(m_server.Url("/data"), L"", nullptr, nullptr), EINVAL);
+    EXPECT_FALSE(fs::exists("relative"));
+}
+
 struct ProgressLog {
     std::vector<std::pair<int64_t, int64_t>> calls;
     std::vector<std::string> speeds;

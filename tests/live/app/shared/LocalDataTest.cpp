@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 
 #include "AES.h"
 #include "CAppSettings.h"
+#include "CChildProcess.h"
 #include "CConfigIni.h"
 #include "CLocalData.h"
 #include "CTempFolder.h"
@@ -256,4 +258,63 @@ TEST(LocalDataTest, PipesAndHugeFilesAreRefusedUnread) {
     EXPECT_FALSE(data.LoadFile(huge.wstring()));
     EXPECT_EQ(data.m_parseCalls, 0);
     EXPECT_TRUE(sink.Contains("too large")) << (sink.Lines().empty() ? "" : sink.Lines()[0]);
+}
+
+namespace {
+
+mode_t ModeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// The saved logins hold passwords: the file is this user's alone, whatever
+// mode an older file had, and a save replaces it whole. A writer killed
+// after writing the new file but before the rename (a real process, held at
+// that point) leaves the old file whole, and the next start reads it.
+TEST(LocalDataTest, LoginFileIsPrivateAndNeverSeenHalfWritten) {
+    CTempFolder folder;
+    CTempFolder home;
+    const std::filesystem::path login = folder / "login.dat";
+    const std::string first = "{\"userinfo\":[{\"useraccount\":\"first\",\"pwd\":\"secret\"}]}";
+    WriteAll(login, "an older file");
+    ASSERT_EQ(chmod(login.c_str(), 0644), 0);
+    std::vector<std::string> env = {"HOME=" + home.Path().string(), "KES_LOG_DIR=" + home.File("log")};
+
+    kestest::ProcessResult saved = kestest::RunProgram(KES_DATA_PROBE, {"save", login.string(), first}, env);
+    ASSERT_EQ(saved.exitCode, 0) << saved.output;
+    EXPECT_EQ(ModeOf(login), 0600u);
+    const std::string whole = ReadAll(login);
+    ASSERT_EQ(whole.size() % 16, 0u);
+
+    kestest::CChildProcess writer;
+    ASSERT_TRUE(writer.Start(KES_DATA_PROBE, {"save", login.string(), "{\"userinfo\":[]}", "hold"}, env));
+    std::string holding = writer.WaitLine("Holding=");
+    ASSERT_FALSE(holding.empty()) << "the writer never reached the rename";
+    const std::filesystem::path newFile = holding.substr(holding.find('=') + 1);
+    // The new file sits beside the old one, already private.
+    EXPECT_EQ(newFile.parent_path(), folder.Path());
+    EXPECT_EQ(ModeOf(newFile), 0600u);
+    writer.Kill();
+
+    EXPECT_EQ(ReadAll(login), whole);
+    kestest::ProcessResult loaded = kestest::RunProgram(KES_DATA_PROBE, {"load", login.string()}, env);
+    EXPECT_EQ(loaded.Values()["Text"], first);
+
+    // A save that completes leaves only the file itself behind.
+    std::filesystem::remove(newFile);
+    saved = kestest::RunProgram(KES_DATA_PROBE, {"save", login.string(), "{}"}, env);
+    ASSERT_EQ(saved.exitCode, 0) << saved.output;
+    EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"login.dat"}));
+    EXPECT_EQ(ModeOf(login), 0600u);
 }
