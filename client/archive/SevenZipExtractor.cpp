@@ -6,10 +6,10 @@
 
 #include "ArchiveExtractCallback.h"
 #include "ArchiveFileSys.h"
-#include "KesWideText.h"
-#include "Loglane.h"
 #include "ArchiveOpenCallback.h"
 #include "InStreamWrapper.h"
+#include "KesWideText.h"
+#include "Loglane.h"
 #include "SevenZipEngine.h"
 
 namespace SevenZip {
