@@ -62,9 +62,13 @@ uint64_t NowUs(ClockState& s) {
         uint32_t scale = s.scale.load(std::memory_order_relaxed);
         int64_t now = Steady::now().time_since_epoch().count();
         // A change that began before this reading of the time is seen here;
-        // one that begins after it reads a later time for its new base.
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (s.sequence.load(std::memory_order_relaxed) == before) {
+        // one that begins after it reads a later time for its new base. The
+        // check is a read-modify-write (adding nothing) with release: the
+        // writer's first increment, an acquire, comes after it in the
+        // count's order, so the loads and the time read above come before
+        // the writer's stores and its own reading of the time. (A fence in
+        // its place does the same, but ThreadSanitizer cannot follow fences.)
+        if (s.sequence.fetch_add(0, std::memory_order_acq_rel) == before) {
             return ClockUs(now, realBase, clockBase, scale);
         }
     }
