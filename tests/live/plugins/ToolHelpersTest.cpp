@@ -216,7 +216,7 @@ TEST_F(ToolHelpers, CloseReturnsAtOnceWhenTheWindowNeverComesAndOpenWorksAgain) 
 TEST_F(ToolHelpers, ASameNamedToolThatAnotherProcessStartedIsLeftAlone) {
     setenv("KES_TOOL_CODEBLOCKS_KESTRIN", "show=5", 1);
     kestest::CChildProcess foreign;  // not started by the client
-    ASSERT_TRUE(foreign.Start(kestest::FixturePath("kes_tool_codeblocks_kestrin"), {}));
+    ASSERT_TRUE(foreign.Start(machine.ToolProgram("codeblocks_kestrin"), {}));
     const std::string pid = std::to_string(foreign.Pid());
     ASSERT_FALSE(machine.WaitLine("start codeblocks_kestrin " + pid).empty());
     ASSERT_FALSE(machine.WaitLine("window codeblocks_kestrin " + pid).empty());
@@ -262,7 +262,7 @@ TEST_F(ToolHelpers, WpsCountsAsRunningOnlyBesideMoreThanItsCentre) {
     setenv("KES_TOOL_WPS", "window=0,centre=0", 1);
     CWpsPluginHelper& helper = CWpsPluginHelper::GetInstance();
     std::wstring wps = (machine.WpsRoot() / "office6" / "wps.exe").wstring();
-    std::wstring centre = plugintest::Wide(kestest::FixturePath("kes_tool_wpscenter"));
+    std::wstring centre = plugintest::Wide(machine.ToolProgram("wpscenter"));
     const struct {
         int wps, centres, running;
     } kCases[] = {{0, 0, 0}, {1, 0, 1}, {1, 1, 0}, {2, 1, 1}};  // processes so far

@@ -1,8 +1,10 @@
 // The machine of the plug-in tests: a private folder with the registry, the
 // common application data and the tools' install folders, the stand-in
-// tools installed there under their Windows names (links to the fixture
-// programs, whose file names the tests map to the tools' Windows names),
-// and the FIFO on which the stand-ins report. One per test process.
+// tools installed there under their Windows names (links to copies of the
+// fixture programs under file names of this test process's own, which the
+// tests map to the tools' Windows names: the helpers never take another
+// test's or another run's tool for theirs), and the FIFO on which the
+// stand-ins report. One per test process.
 #pragma once
 
 #include <windows.h>
@@ -113,6 +115,11 @@ public:
         return Root() / "Users" / "robin" / "Programs" / "Microsoft VS Code";
     }
     std::filesystem::path WpsRoot() const { return Root() / "Kingsoft"; }
+    // The stand-in of a tool ("code", "wps", ...) as this machine has it:
+    // the fixture under its file name with this process's mark.
+    std::string ToolProgram(const std::string& role) const {
+        return (Root() / "bin" / ("kes_tool_" + role + "." + std::to_string(getpid()))).string();
+    }
 
     // The next report line that starts with `prefix` (others are kept for
     // later asks); "" when none came within the bound.
@@ -174,29 +181,40 @@ private:
         m_keeper = open(m_fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         setenv("KES_TOOL_FIFO", m_fifo.c_str(), 1);
 
-        // The tools' Windows names are the fixture programs' file names; a
-        // developer's own "code" is not one of them.
+        // The tools' Windows names are the file names of this machine's
+        // copies of the fixture programs; a developer's own "code", or the
+        // fixtures of another test or build, are not among them.
+        std::filesystem::create_directories(Root() / "bin");
         for (const char* role : {"codeblocks_kestrin", "code", "wps", "wpscenter", "rIriz"}) {
-            KesWin32::SetFileNameForTesting(Wide(role) + L".exe", L"kes_tool_" + Wide(role));
+            const std::filesystem::path program = ToolProgram(role);
+            std::error_code ec;
+            const std::string fixture = kestest::FixturePath(("kes_tool_" + std::string(role)).c_str());
+            std::filesystem::create_hard_link(fixture, program, ec);
+            if (ec) {
+                ec.clear();
+                std::filesystem::copy_file(fixture, program, ec);
+            }
+            KesWin32::SetFileNameForTesting(Wide(role) + L".exe", program.filename().wstring());
         }
         Install(std::filesystem::path(Narrow(CAppPaths::GetInstance().GetCodeBlocksDir())),
-                "codeblocks_kestrin");
-        Install(VsCodeFolder(), "code");
-        Install(WpsRoot() / "office6", "wps");
-        Install(Root() / "ProgramData" / "rIriz" / "launcher", "rIriz");
+                ToolProgram("codeblocks_kestrin"), "codeblocks_kestrin");
+        Install(VsCodeFolder(), ToolProgram("code"), "code");
+        Install(WpsRoot() / "office6", ToolProgram("wps"), "wps");
+        Install(Root() / "ProgramData" / "rIriz" / "launcher", ToolProgram("rIriz"), "rIriz");
         SetRegistryText(HKEY_CURRENT_USER, kWpsKey, L"InstallRoot", Wide(WpsRoot().string()));
         SetRegistryText(HKEY_CURRENT_USER, kUserEnvironment, L"Path",
                         L"/usr/bin;" + Wide((VsCodeFolder() / "bin").string()) + L";/opt/other");
     }
 
     // The stand-in under the tool's Windows name in `folder`: a link to the
-    // fixture program (the process then carries the fixture's file name).
-    static void Install(const std::filesystem::path& folder, const std::string& role) {
+    // machine's copy of the fixture (the process then carries its file name).
+    static void Install(const std::filesystem::path& folder, const std::string& program,
+                        const std::string& role) {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         std::filesystem::path link = folder / (role + ".exe");
         std::filesystem::remove(link, ec);
-        std::filesystem::create_symlink(kestest::FixturePath(("kes_tool_" + role).c_str()), link, ec);
+        std::filesystem::create_symlink(program, link, ec);
     }
 
     kestest::CTempFolder m_temp{"kes-plugins"};
