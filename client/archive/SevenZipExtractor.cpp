@@ -8,7 +8,6 @@
 #include "ArchiveFileSys.h"
 #include "ArchiveOpenCallback.h"
 #include "InStreamWrapper.h"
-#include "KesWideText.h"
 #include "Loglane.h"
 #include "SevenZipEngine.h"
 
@@ -57,8 +56,9 @@ void SevenZipExtractor::_SetMessage(long code) {
 int SevenZipExtractor::ExtractArchive(const std::wstring& directory, ProgressCallback* callback,
                                       ArchivePassword* password) {
     if (!intl::IsUsableTarget(directory)) {
-        Loglane::ErrorLog("SevenZipExtractor::ExtractArchive refused target folder[%s]\n",
-                          KesWin32::WideToUtf8(directory).c_str());
+        Loglane::ErrorLog(
+            "SevenZipExtractor::ExtractArchive refused: target folder empty or relative (%zu chars)\n",
+            directory.size());
         _SetMessage(ERROR_BAD_PATHNAME);
         return kBadTargetResult;
     }
