@@ -2,9 +2,12 @@
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "AgoraEventMessages.h"
 #include "AgoraVideoFrameObserver.h"
@@ -286,8 +289,15 @@ void CDeviceCheckDlg::_PlacePreviewWnd() {
     SOUI::CRect rc = preview->GetWindowRect();
     RECT window;
     ::GetWindowRect(m_hWnd, &window);
-    ::SetWindowPos(host, m_hWnd, window.left + rc.left, window.top + rc.top, rc.Width(), rc.Height(),
-                   SWP_NOOWNERZORDER);
+    // Summed wide: the window may stand at the int limits, where another
+    // process can place it.
+    auto edge = [](LONG origin, LONG offset) {
+        return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(origin) + offset,
+                                                    std::numeric_limits<int>::min(),
+                                                    std::numeric_limits<int>::max()));
+    };
+    ::SetWindowPos(host, m_hWnd, edge(window.left, rc.left), edge(window.top, rc.top), rc.Width(),
+                   rc.Height(), SWP_NOOWNERZORDER);
 }
 
 LRESULT CDeviceCheckDlg::OnWindowPosChanging(UINT, WPARAM, LPARAM lParam) {

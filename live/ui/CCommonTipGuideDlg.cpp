@@ -1,5 +1,7 @@
 #include "CCommonTipGuideDlg.h"
 
+#include "LiveLayoutSize.h"
+
 namespace {
 const UINT_PTR kAutoHideTimer = 1001;
 const UINT kAutoHideMs = 5000;
@@ -25,7 +27,7 @@ void CCommonTipGuideDlg::ShowAt(POINT point, int kind, const wchar_t* text, bool
     if (m_tipText != nullptr) {
         m_tipText->SetWindowText(text);
     }
-    int x = kind == 2 ? point.x - (rc.right - rc.left) : point.x;
+    int x = kind == 2 ? KESTRIN::ClampToInt(static_cast<int64_t>(point.x) - (rc.right - rc.left)) : point.x;
     SetWindowPos(::GetParent(m_hWnd), x, point.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
     if (autoHide) {
         SetTimer(kAutoHideTimer, kAutoHideMs);

@@ -1,5 +1,6 @@
 #include "CEasyTips.h"
 
+#include "LiveLayoutSize.h"
 #include "SLayoutSize.h"
 
 namespace {
@@ -26,9 +27,10 @@ void CEasyTips::ShowBelow(int left, int /*top*/, int right, int bottom) {
     GetWindowRect(&rc);
     int width = rc.right - rc.left;
     // The note's arrow, at 110/176 of its width, points at the anchor's centre.
-    int x = (left + right) / 2 - width * 110 / 176;
+    int x = KESTRIN::ClampToInt((static_cast<int64_t>(left) + right) / 2 - width * 110 / 176);
     // The anchor's bottom is in pixels already; only the 5 dp gap scales.
-    int y = bottom - SOUI::SLayoutSize(5.f, SOUI::SLayoutSize::dp).toPixelSize(GetScale());
+    int y = KESTRIN::ClampToInt(static_cast<int64_t>(bottom) -
+                                SOUI::SLayoutSize(5.f, SOUI::SLayoutSize::dp).toPixelSize(GetScale()));
     SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
     ShowWindow(SW_SHOW);
     SetTimer(kHideTimer, kHideMs);

@@ -1,6 +1,8 @@
 #include "CLiveControlDlg.h"
 #include "LiveAccess.h"
 
+#include <algorithm>
+
 #include "CLoginLogic.h"
 #include "Loglane.h"
 #include "SControlCenter.h"
@@ -62,7 +64,9 @@ void CLiveControlDlg::UpdateClassStartButton(int videoColumnWidth) {
     int scale = GetScale();
     // Centred in the area left of the video column, its top 30 dp above the
     // window's vertical centre (at 100 %).
-    int x = -Dp(210.f, scale) - static_cast<int>(static_cast<unsigned>(videoColumnWidth) / 2);
+    // A column width is never negative (the grid holds it to 0 for a window
+    // too small for tiles); the halving stays in int, where it cannot wrap.
+    int x = -Dp(210.f, scale) - std::max(videoColumnWidth, 0) / 2;
     int y = Dp(50.f, scale) + Dp(40.f, scale) - Dp(120.f, scale);
     SOUI::SStringW pos;
     pos.Format(L"|%d,|%d,@420dp,@120dp", x, y);

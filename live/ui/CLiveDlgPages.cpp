@@ -15,6 +15,7 @@
 #include "CExcitationAnimationDlg.h"
 #include "CExcitationDlg.h"
 #include "CLiveControlDlg.h"
+#include "LiveLayoutSize.h"
 #include "CLivePracticeDlg_S.h"
 #include "CLivePracticeDlg_T.h"
 #include "CLoginLogic.h"
@@ -108,10 +109,7 @@ void CLiveDlg::BuildPluginContainer() {
         // Page 2 becomes a built-in web page without an address.
         return;
     }
-    SOUI::CRect rc = m_webContainer->GetWindowRect();
-    POINT topLeft = {rc.left, rc.top};
-    ::ClientToScreen(m_hWnd, &topLeft);
-    RECT screen = {topLeft.x, topLeft.y, topLeft.x + rc.Width(), topLeft.y + rc.Height()};
+    RECT screen = KESTRIN::ScreenRectOf(m_hWnd, m_webContainer->GetWindowRect());
 
     auto* container = SOUI::sobj_cast<KESTRIN::SLivePluginContainerWnd>(
         m_webContainer->CreateChildren(L"<pluginContainer pos=\"0, 0, -0, -0\" />"));
@@ -274,10 +272,7 @@ void CLiveDlg::ShowPracticeWnd(bool show, bool flag) {
             SOUI::SWindow* button =
                 m_btnPractice != nullptr ? m_btnPractice : FindChildByName(L"btn_practice");
             if (button != nullptr) {
-                SOUI::CRect rc = button->GetWindowRect();
-                POINT topLeft = {rc.left, rc.top};
-                ::ClientToScreen(m_hWnd, &topLeft);
-                anchor = {topLeft.x, topLeft.y, topLeft.x + rc.Width(), topLeft.y + rc.Height()};
+                anchor = KESTRIN::ScreenRectOf(m_hWnd, button->GetWindowRect());
             }
             viewer->SetAnchorRect(anchor);
             m_practiceWnd.reset(viewer);
@@ -474,10 +469,8 @@ void CLiveDlg::ToggleProps() {
     }
     m_propsTable = std::make_shared<CPropsTableDlg>();
     if (m_leftPanel != nullptr) {
-        SOUI::CRect rc = m_leftPanel->GetWindowRect();
-        POINT topLeft = {rc.left, rc.top};
-        ::ClientToScreen(m_hWnd, &topLeft);
-        m_propsTable->SetAnchorRect(topLeft.x, topLeft.y, topLeft.x + rc.Width(), topLeft.y + rc.Height());
+        RECT anchor = KESTRIN::ScreenRectOf(m_hWnd, m_leftPanel->GetWindowRect());
+        m_propsTable->SetAnchorRect(anchor.left, anchor.top, anchor.right, anchor.bottom);
     }
     Loglane::InfoLog("CLiveDlg::ToggleProps() open");
     // Held through the run: the table may be closed from inside it.

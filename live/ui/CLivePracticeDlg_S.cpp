@@ -1,5 +1,6 @@
 #include "CLivePracticeDlg_S.h"
 
+#include "LiveLayoutSize.h"
 #include "SControlCenter.h"
 
 CLivePracticeDlg_S::CLivePracticeDlg_S() : SOUI::SHostWnd(L"LAYOUT:XML_PRACTICEWND_S") {}
@@ -49,7 +50,9 @@ void CLivePracticeDlg_S::_ShowNotice() {
     m_tipFrame->SetVisible(TRUE, TRUE);
     RECT rc = {};
     GetWindowRect(&rc);
-    int x = m_anchor.left + (m_anchor.right - m_anchor.left) / 2 - (rc.right - rc.left);
+    int x = KESTRIN::ClampToInt(static_cast<int64_t>(m_anchor.left) +
+                                (static_cast<int64_t>(m_anchor.right) - m_anchor.left) / 2 -
+                                (rc.right - rc.left));
     SetWindowPos(::GetParent(m_hWnd), x, m_anchor.bottom, 0, 0, SWP_NOSIZE);
 }
 
@@ -60,8 +63,9 @@ void CLivePracticeDlg_S::_ShowContent() {
         m_contentFrame->SetVisible(TRUE, TRUE);
         RECT rc = {};
         GetWindowRect(&rc);
-        SetWindowPos(nullptr, m_anchor.right - (rc.right - rc.left) + 20, m_anchor.bottom, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER);
+        SetWindowPos(nullptr,
+                     KESTRIN::ClampToInt(static_cast<int64_t>(m_anchor.right) - (rc.right - rc.left) + 20),
+                     m_anchor.bottom, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
     SControlCenter* center = SControlCenter::GetInstance();
     std::wstring text = center != nullptr && center->GetDataCenter() != nullptr

@@ -1,6 +1,10 @@
 #include "CLiveTopDlg.h"
 #include "LiveAccess.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "CUILogic.h"
 #include "Loglane.h"
 #include "SControlCenter.h"
@@ -131,8 +135,13 @@ void CLiveTopDlg::FollowLiveWindow(HWND, int x, int y, int cx, int, UINT flags) 
     int scale = GetScale();
     int w = SOUI::SLayoutSize(420.f, SOUI::SLayoutSize::dp).toPixelSize(scale);
     int h = SOUI::SLayoutSize(70.f, SOUI::SLayoutSize::dp).toPixelSize(scale);
-    // Centred on the live window wherever it stands on the screen.
-    SetWindowPos(HWND_TOPMOST, x + (cx - w) / 2, y, w, h, flags);
+    // Centred on the live window wherever it stands on the screen, worked
+    // out wide: the live window may have been placed at the int limits.
+    const int64_t left = static_cast<int64_t>(x) + (static_cast<int64_t>(cx) - w) / 2;
+    SetWindowPos(HWND_TOPMOST,
+                 static_cast<int>(std::clamp<int64_t>(left, std::numeric_limits<int>::min(),
+                                                      std::numeric_limits<int>::max())),
+                 y, w, h, flags);
     if (m_initialised != 0) {
         GetWindowRect(&m_barRect);  // a move keeps the size, so no WM_SIZE may follow
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CUILogic.h"
+#include "LiveLayoutSize.h"
 #include "SHostWnd.h"
 #include "SLayoutSize.h"
 #include "SVideoOccupyWnd.h"
@@ -130,14 +131,18 @@ SVideoWrapWnd* SLiveVideoContainerWnd::GetTileByIndex(int index) {
 }
 
 int SLiveVideoContainerWnd::Relayout(const RECT& rect) {
-    int width = rect.right - rect.left;
-    int height = rect.bottom - rect.top;
+    // Whatever rectangle comes, no length below is negative: a window
+    // shorter than the reserves has empty tiles, not a column that reaches
+    // out of the window.
+    const SIZE size = LayoutSizeOf(rect);
+    int width = size.cx;
+    int height = size.cy;
     int border = _Px(kBorderDp);
-    int reserved = height - _Px(kTopReserveDp);
+    int reserved = std::max(0, height - _Px(kTopReserveDp));
     m_nTileHeight = reserved / kTileCount;
-    m_nColumnWidth = (m_nTileHeight - border) * 16 / 9 + border;
-    int mainWidth = width - m_nColumnWidth;
-    int available = reserved - _Px(kMainTopDp);
+    m_nColumnWidth = std::max(0, (m_nTileHeight - border) * 16 / 9 + border);
+    int mainWidth = std::max(0, width - m_nColumnWidth);
+    int available = std::max(0, reserved - _Px(kMainTopDp));
     // The column's width in pixels, as SLayoutSize writes a whole number of px.
     const std::wstring columnText = std::to_wstring(m_nColumnWidth) + L"px";
     if (m_pMainContainer != nullptr) {
@@ -150,10 +155,10 @@ int SLiveVideoContainerWnd::Relayout(const RECT& rect) {
                               TRUE);
     }
     m_nQuadrantWidth = mainWidth / 2;
-    m_nQuadrantHeight = (m_nQuadrantWidth - border) * 9 / 16 + border;
+    m_nQuadrantHeight = std::max(0, (m_nQuadrantWidth - border) * 9 / 16 + border);
     if (m_nQuadrantHeight > available / 2) {
         m_nQuadrantHeight = available / 2;
-        m_nQuadrantWidth = (m_nQuadrantHeight - border) * 16 / 9 + border;
+        m_nQuadrantWidth = std::max(0, (m_nQuadrantHeight - border) * 16 / 9 + border);
     }
     m_nMainWidth = mainWidth;
     m_nMainHeight = available;

@@ -27,6 +27,10 @@ typedef HMONITOR__* HMONITOR;
 #define LOGPIXELSY 90
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
+// The largest window a user can size: the screen and a sizing frame on each
+// side.
+#define SM_CXMAXTRACK 59
+#define SM_CYMAXTRACK 60
 #define SPI_GETSCREENSAVEACTIVE 0x0010u
 #define SPI_SETSCREENSAVEACTIVE 0x0011u
 #define SPI_GETWORKAREA 0x0030u

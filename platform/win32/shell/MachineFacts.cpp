@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <cjson/cJSON.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -323,6 +324,10 @@ int GetDeviceCaps(HDC dc, int index) {
     }
 }
 
+// The width of a sizing frame at 96 dpi, as Windows adds it round the
+// largest window.
+constexpr int kSizingFrame = 6;
+
 int GetSystemMetrics(int index) {
     MachineFacts::Facts facts = MachineFacts::Get();
     switch (index) {
@@ -330,6 +335,12 @@ int GetSystemMetrics(int index) {
             return facts.screenWidth;
         case SM_CYSCREEN:
             return facts.screenHeight;
+        case SM_CXMAXTRACK:
+            return std::max<int>(facts.screenWidth, facts.workArea.right - facts.workArea.left) +
+                   2 * kSizingFrame;
+        case SM_CYMAXTRACK:
+            return std::max<int>(facts.screenHeight, facts.workArea.bottom - facts.workArea.top) +
+                   2 * kSizingFrame;
         default:
             return 0;
     }

@@ -7,10 +7,31 @@
 #include "CProcessBus.h"
 #include "CWindowTable.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 
 namespace {
+
+// The largest width or height a window takes: what a WM_SIZE reports in its
+// two 16-bit halves as a positive number. A size asked for (by this process
+// or another) is held between 0 and this, so a window's size never wraps in
+// a WM_SIZE and the sums and products a window's layout makes of its size
+// stay far inside an int.
+constexpr int kMaxWindowSide = 32767;
+
+inline int ClampWindowSide(int side) {
+    return std::clamp(side, 0, kMaxWindowSide);
+}
+
+// Window edges and points are sums of numbers another process may choose:
+// worked out wide and clamped, as Windows keeps them, they never wrap.
+inline LONG ClampEdge(int64_t edge) {
+    return static_cast<LONG>(
+        std::clamp<int64_t>(edge, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+}
 
 inline KesWin32::CWindowTable& Table() {
     return KesWin32::CWindowTable::Instance();

@@ -88,9 +88,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     // Headless: a default position or size is simply 0.
     int left = x == CW_USEDEFAULT ? 0 : x;
     int top = y == CW_USEDEFAULT ? 0 : y;
-    int cx = width == CW_USEDEFAULT || width < 0 ? 0 : width;
-    int cy = height == CW_USEDEFAULT || height < 0 ? 0 : height;
-    window->rect = RECT{left, top, left + cx, top + cy};
+    int cx = width == CW_USEDEFAULT ? 0 : ClampWindowSide(width);
+    int cy = height == CW_USEDEFAULT ? 0 : ClampWindowSide(height);
+    window->rect = RECT{left, top, ClampEdge(static_cast<int64_t>(left) + cx),
+                        ClampEdge(static_cast<int64_t>(top) + cy)};
     window->extraBytes.assign(static_cast<size_t>(wndClass.cbWndExtra), 0);
     AssignParent(*window, parent, false);
     HWND handle = Table().Add(window);

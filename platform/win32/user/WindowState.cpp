@@ -34,13 +34,6 @@ bool ControlRemote(HWND window, const KesWin32::RemoteControl& control, LONG_PTR
     return CProcessBus::Instance().Control(window, control, value, ref);
 }
 
-// Window edges and points are sums of numbers another process may choose:
-// worked out wide and clamped, as Windows keeps them, they never wrap.
-LONG ClampEdge(int64_t edge) {
-    return static_cast<LONG>(
-        std::clamp<int64_t>(edge, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
-}
-
 // Whether `window` is `ancestor` or one of its children, however deep, in
 // this process (a parent in another process ends the walk: its process keeps
 // its own tree).
@@ -694,12 +687,14 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, U
         return FALSE;
     }
     // The window may change the place it is given (and others may follow it).
-    WINDOWPOS pos{handle, insertAfter, x, y, cx, cy, flags};
+    // It is told the size it can have, and whatever it makes of it is held
+    // to that too.
+    WINDOWPOS pos{handle, insertAfter, x, y, ClampWindowSide(cx), ClampWindowSide(cy), flags};
     SendMessageW(handle, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
     x = pos.x;
     y = pos.y;
-    cx = pos.cx;
-    cy = pos.cy;
+    cx = ClampWindowSide(pos.cx);
+    cy = ClampWindowSide(pos.cy);
     flags = pos.flags;
     bool moved = false;
     bool sized = false;
@@ -723,8 +718,8 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, U
             moved = true;
         }
         if ((flags & SWP_NOSIZE) == 0 && (cx != width || cy != height)) {
-            r.right = ClampEdge(static_cast<int64_t>(r.left) + (cx > 0 ? cx : 0));
-            r.bottom = ClampEdge(static_cast<int64_t>(r.top) + (cy > 0 ? cy : 0));
+            r.right = ClampEdge(static_cast<int64_t>(r.left) + cx);
+            r.bottom = ClampEdge(static_cast<int64_t>(r.top) + cy);
             sized = true;
         }
         now = r;

@@ -11,10 +11,15 @@
 #include "SPluginPageContainer.h"
 #include "WindowThread.h"
 
+#include <limits>
+
 namespace {
 
 using satellite::SatelliteFixture;
 using satellite::TestVideoGrid;
+
+const int kMost = std::numeric_limits<int>::max();
+const int kLeast = std::numeric_limits<int>::min();
 
 // The live window's side of the binding, with or without a video grid.
 class TestLiveWnd : public SOUI::SWindow, public KESTRIN::IRenderWnd {
@@ -36,7 +41,14 @@ TEST_F(ControlTest, ClassStartButtonSitsLeftOfTheVideoColumnForATeacherBeforeThe
         int scale;
         int column;
         const wchar_t* pos;
-    } cases[] = {{100, 235, L"|-327,|-30,@420dp,@120dp"}, {150, 224, L"|-427,|-45,@420dp,@120dp"}};
+    } cases[] = {{100, 235, L"|-327,|-30,@420dp,@120dp"},
+                 {150, 224, L"|-427,|-45,@420dp,@120dp"},
+                 // A window too small for tiles has no column; a negative
+                 // width (which once wrapped as unsigned) is none either.
+                 {100, 0, L"|-210,|-30,@420dp,@120dp"},
+                 {100, -20, L"|-210,|-30,@420dp,@120dp"},
+                 {100, kLeast, L"|-210,|-30,@420dp,@120dp"},
+                 {100, kMost, L"|-1073742033,|-30,@420dp,@120dp"}};
     for (const Case& c : cases) {
         CLiveControlDlg control;
         Open(control);
@@ -47,7 +59,7 @@ TEST_F(ControlTest, ClassStartButtonSitsLeftOfTheVideoColumnForATeacherBeforeThe
         control.UpdateClassStartButton(c.column);
         EXPECT_EQ(c.pos, std::wstring(start->GetAttribute(L"pos").c_str()));
         EXPECT_TRUE(start->IsVisible());
-        if (c.scale == 100) {
+        if (c.scale == 100 && c.column == 235) {
             SOUI::CRect rc = start->GetWindowRect();
             EXPECT_EQ(SOUI::CRect(313, 330, 733, 450), rc);
         }
@@ -130,12 +142,22 @@ TEST_F(TopBarTest, BarIsCentredOnTheLiveWindowWhereverItStands) {
     struct Case {
         int x;
         int left;
-    } cases[] = {{0, 430}, {100, 530}};
+        int cx;
+        int width;
+    } cases[] = {{0, 430, 1280, 420},
+                 {100, 530, 1280, 420},
+                 // A live window at the int limits: the bar's place is held
+                 // to the int range instead of wrapping (at the far right
+                 // no room is left for it).
+                 {kMost, kMost, 1280, 0},
+                 {kLeast, kLeast, -1280, 420},
+                 {kLeast, kLeast, kLeast, 420}};
     for (const Case& c : cases) {
-        bar.FollowLiveWindow(nullptr, c.x, 0, 1280, 720, SWP_NOACTIVATE);
+        SCOPED_TRACE(c.x);
+        bar.FollowLiveWindow(nullptr, c.x, 0, c.cx, 720, SWP_NOACTIVATE);
         RECT rc = WindowRect(bar);
         EXPECT_EQ(c.left, rc.left);
-        EXPECT_EQ(420, rc.right - rc.left);
+        EXPECT_EQ(c.width, rc.right - rc.left);
         EXPECT_EQ(70, rc.bottom - rc.top);
     }
 }

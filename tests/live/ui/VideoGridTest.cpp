@@ -3,6 +3,8 @@
 #include "VideoGridReports.h"
 #include "VideoUiFixture.h"
 
+#include <limits>
+
 using namespace KESTRIN;
 using SOUI::CRect;
 
@@ -41,6 +43,67 @@ TEST_F(VideoGridTest, RelayoutGivesTheColumnMainAreaAndQuadrantAtEachScale) {
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(TileRect(control, i), TileRect(render, i)) << "tile " << i;
         }
+    }
+}
+
+// A window may be given any size, by another process too: too small for the
+// reserves, empty, inside out or at the int limits. The grid lays out no
+// negative length and nothing larger than the screen takes, and its column
+// for a huge parent is the column of the largest window.
+TEST_F(VideoGridTest, RelayoutOfAnyParentGivesNoNegativeOrOverflowingLength) {
+    MakeGrids();
+    const int most = std::numeric_limits<int>::max();
+    const int least = std::numeric_limits<int>::min();
+    const int maxWidth = GetSystemMetrics(SM_CXMAXTRACK);
+    const int maxHeight = GetSystemMetrics(SM_CYMAXTRACK);
+    ASSERT_GT(maxWidth, 1280);
+    ASSERT_GT(maxHeight, 720);
+    RECT largest = {0, 0, maxWidth, maxHeight};
+    const int largestColumn = render->SendBinderEvent(1, reinterpret_cast<intptr_t>(&largest), nullptr);
+    std::vector<CAgoraUser*> list = {User(1, 1)};
+    for (int i = 1; i <= 4; ++i)
+        list.push_back(User(10 + i, 0, i));
+    Assign(list);
+    const struct {
+        RECT rect;
+        int column;  // -1: the largest window's column
+    } cases[] = {
+        {{0, 0, 0, 0}, 0},
+        {{0, 0, 30, 20}, 0},    // shorter than the 50dp reserve
+        {{0, 0, 1280, 60}, 1},  // tiles of 2 px: a column of 1
+        {{10, 10, -10, -10}, 0},
+        {{most, most, most, most}, 0},
+        {{least, least, least, least}, 0},
+        {{least, least, most, most}, -1},
+        {{least, 0, -1, 720}, 235},  // wide beyond the screen, 720 high
+        {{0, 0, 1280, 720}, 235},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.rect.left << "," << c.rect.top << "," << c.rect.right << "," << c.rect.bottom);
+        RECT rect = c.rect;
+        const int column = render->SendBinderEvent(1, reinterpret_cast<intptr_t>(&rect), nullptr);
+        EXPECT_EQ(column, c.column < 0 ? largestColumn : c.column);
+        for (auto* grid : {render, control}) {
+            EXPECT_EQ(grid->GetColumnWidth(), column);
+            EXPECT_GE(grid->GetTileHeight(), 0);
+            EXPECT_GE(grid->GetMainSize().cx, 0);
+            EXPECT_GE(grid->GetMainSize().cy, 0);
+            EXPECT_LE(grid->GetMainSize().cx, maxWidth);
+            EXPECT_LE(grid->GetMainSize().cy, maxHeight);
+            EXPECT_GE(grid->GetQuadrantSize().cx, 0);
+            EXPECT_GE(grid->GetQuadrantSize().cy, 0);
+        }
+        // Enlarged in that size, no place text holds a negative size.
+        for (size_t n : {1u, 4u}) {
+            std::vector<CAgoraUser*> some(list.begin() + 1, list.begin() + 1 + n);
+            render->SendBinderEvent(6, reinterpret_cast<intptr_t>(&some), nullptr);
+            for (int i = 0; i < static_cast<int>(n); ++i) {
+                const SOUI::SStringW& pos = SLiveVideoContainerWnd::GetEnlargePosition(i);
+                EXPECT_EQ(pos.find(L"@-"), std::wstring::npos) << SOUI::S_CW2A(pos);
+            }
+        }
+        render->SendBinderEvent(7, 0, nullptr);
     }
 }
 

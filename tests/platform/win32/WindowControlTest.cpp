@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -165,7 +167,8 @@ TEST_F(WindowControl, ShownEnabledFocusedMinimisedAndClosedFromHere) {
 }
 
 // A place asked by another process may be anything: at the limits of an int
-// the window's edges stay ordered instead of wrapping (and the peer lives on).
+// the window's edges stay ordered instead of wrapping, its size is at most
+// what a WM_SIZE reports (32767), never negative (and the peer lives on).
 TEST_F(WindowControl, APlaceAtTheLimitsOfAnIntLeavesTheWindowSane) {
     const int top = std::numeric_limits<int>::max();
     const int bottom = std::numeric_limits<int>::min();
@@ -174,8 +177,11 @@ TEST_F(WindowControl, APlaceAtTheLimitsOfAnIntLeavesTheWindowSane) {
         const char* rect;
     } cases[] = {
         {top, top, top, top, "2147483647,2147483647,2147483647,2147483647"},
-        {bottom, bottom, top, top, "-2147483648,-2147483648,-1,-1"},
+        {bottom, bottom, top, top, "-2147483648,-2147483648,-2147450881,-2147450881"},
         {top - 10, 0, top, 20, "2147483637,0,2147483647,20"},
+        {bottom, bottom, bottom, bottom, "-2147483648,-2147483648,-2147483648,-2147483648"},
+        {-5, -6, -70, -80, "-5,-6,-5,-6"},
+        {0, 0, 40000, 32768, "0,0,32767,32767"},
         {5, 6, 70, 80, "5,6,75,86"},
     };
     for (const auto& c : cases) {
@@ -202,6 +208,85 @@ TEST_F(WindowControl, APlaceAtTheLimitsOfAnIntLeavesTheWindowSane) {
     EXPECT_TRUE(GetClientRect(inner, &client));
     EXPECT_GE(client.right, 0);
     DestroyWindow(outer);
+}
+
+// The size a window is told of, and keeps, is held to 0..32767 however it is
+// asked for: at creation, through SetWindowPos, and when the window itself
+// rewrites its place while it changes.
+TEST(WindowSize, SizesAreHeldToWhatAWmSizeCarries) {
+    const int top = std::numeric_limits<int>::max();
+    const int bottom = std::numeric_limits<int>::min();
+    std::vector<std::pair<int, int>> changing;
+    std::vector<std::pair<int, int>> sizes;
+    int rewrite = 0;
+    WindowHandler handler = [&](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+        if (message == WM_WINDOWPOSCHANGING) {
+            auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+            changing.emplace_back(pos->cx, pos->cy);
+            if (rewrite != 0) {
+                pos->cx = rewrite;
+                pos->cy = rewrite;
+            }
+        } else if (message == WM_SIZE) {
+            sizes.emplace_back(LOWORD(lParam), HIWORD(lParam));
+        }
+        return std::nullopt;
+    };
+    const struct {
+        int x, y, cx, cy;
+        RECT rect;
+    } created[] = {
+        // (INT_MIN itself is CW_USEDEFAULT at creation.)
+        {bottom + 1, bottom + 1, top, top, {bottom + 1, bottom + 1, bottom + 32768, bottom + 32768}},
+        {top, top, 50, 50, {top, top, top, top}},
+        {3, 4, -7, bottom, {3, 4, 3, 4}},
+    };
+    for (const auto& c : created) {
+        HWND made = CreateWindowExW(0, TestWindowClass(), L"SIZED", WS_POPUP, c.x, c.y, c.cx, c.cy, nullptr,
+                                    nullptr, nullptr, &handler);
+        ASSERT_NE(nullptr, made);
+        RECT rect{};
+        ASSERT_TRUE(GetWindowRect(made, &rect));
+        EXPECT_EQ(std::make_tuple(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom),
+                  std::make_tuple(rect.left, rect.top, rect.right, rect.bottom));
+        DestroyWindow(made);
+    }
+
+    HWND window = CreateTestWindow(&handler, L"SIZED");
+    ASSERT_NE(nullptr, window);
+    const struct {
+        int cx, cy, rewrite;
+        std::pair<int, int> told, size;
+    } cases[] = {
+        {top, top, 0, {32767, 32767}, {32767, 32767}},
+        {bottom, -1, 0, {0, 0}, {0, 0}},
+        {640, 480, 0, {640, 480}, {640, 480}},
+        {100, 100, top, {100, 100}, {32767, 32767}},  // the window's own rewrite is held too
+        {100, 100, bottom, {100, 100}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cx << "x" << c.cy << " rewritten to " << c.rewrite);
+        changing.clear();
+        sizes.clear();
+        rewrite = c.rewrite;
+        // Moved as well as sized, from a place at the far end of the range.
+        ASSERT_TRUE(SetWindowPos(window, nullptr, bottom, bottom, c.cx, c.cy, SWP_NOZORDER));
+        ASSERT_EQ(1u, changing.size());
+        EXPECT_EQ(c.told, changing[0]);
+        RECT rect{};
+        ASSERT_TRUE(GetWindowRect(window, &rect));
+        EXPECT_EQ(c.size, std::make_pair(static_cast<int>(rect.right - rect.left),
+                                         static_cast<int>(rect.bottom - rect.top)));
+        ASSERT_TRUE(GetClientRect(window, &rect));
+        EXPECT_EQ(c.size, std::make_pair(static_cast<int>(rect.right), static_cast<int>(rect.bottom)));
+        if (!sizes.empty()) {
+            EXPECT_EQ(c.size, sizes.back());
+        }
+        // Set back to a small place, so the next case sizes it again.
+        rewrite = 0;
+        ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 1, 1, SWP_NOZORDER));
+    }
+    DestroyWindow(window);
 }
 
 // Made each other's parent, two windows would send every walk up or down the
