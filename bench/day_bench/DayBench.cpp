@@ -14,7 +14,10 @@
 // Each live client is closed as its user would (so that it says it quit
 // the class room, and the schedule page asks for the lesson again next
 // round); what is left of the machine is then ended by SIGKILL, by pid,
-// instead of waiting out the media engine's 30 s release.
+// instead of waiting out the media engine's 30 s release. A step that
+// fails keeps what tells why: student 1's log folder, the output of the
+// round's program (Kestrin's with its KestrinLive's, or KestrinLive's) and
+// the service's, copied to a folder that the failure line names.
 //
 //   day_bench [--rounds N] [--keep]
 //
@@ -103,6 +106,7 @@ int64_t StampOf(kestest::CProgramRun& program, const std::string& text) {
 struct RoundTiming {
     bool ok = false;
     std::string problem;
+    std::string logs;          // where a failed round's logs were kept
     double totalSeconds = -1;  // start to the first frame of student 2
     double shareSeconds = -1;  // Kestrin: start to KestrinLive's creation
     int liveStarts = 0;        // live clients Kestrin started in the round
@@ -114,16 +118,39 @@ public:
 
     bool Start();
     bool FirstDay();
-    RoundTiming ThroughKestrin();
-    RoundTiming Directly();
+    RoundTiming ThroughKestrin(int round);
+    RoundTiming Directly(int round);
     void Finish();
     const std::string& Error() const { return m_error; }
     std::string LogsFolder() const { return m_folder.File("student1/Logs"); }
+    // Copies student 1's logs, the output of the step's program and the
+    // service's out of the bench's folder, which goes when it ends; returns
+    // the copy's folder.
+    std::string KeepLogs(const std::string& label);
 
 private:
     bool _Fail(const std::string& why) {
+        _Remember();
         m_error = why;
         return false;
+    }
+    // The step's program, started on student 1's machine; its output is
+    // read before the machine's programs end (they go with it).
+    void _Started(kestest::CProgramRun* program) {
+        m_current = program;
+        m_outputName.clear();
+        m_output.clear();
+    }
+    void _Remember() {
+        if (m_current != nullptr) {
+            m_outputName = m_current->Name();
+            m_output = m_current->AllText();
+        }
+    }
+    void _KillAll() {
+        _Remember();
+        m_current = nullptr;
+        m_machine->KillAll();
     }
     // Closes the round's live clients as their user would, waits until the
     // service has heard each quit the class room, then ends the rest of
@@ -139,12 +166,18 @@ private:
     std::string m_script;
     std::string m_password;
     std::vector<std::string> m_liveArgs;
+    kestest::CProgramRun* m_current = nullptr;  // the step's program while it runs
+    std::string m_outputName;                   // its name and output, read before it ended
+    std::string m_output;
     int m_quits = 0;
     std::string m_error;
 };
 
 bool CDayBench::Start() {
     kestest::LessonRunOptions options;
+    // The schedule page asks again only after a live client of a busy
+    // machine has had the time to show its window.
+    options.pageQuery = "askAgainMs=15000";
     options.serviceArgs = {"--logins", m_folder.File("logins.txt"), "--second-app-id", kDeviceCheckApp};
     m_run.reset(new kestest::CLessonRun(options));
     if (!m_run->Start()) {
@@ -178,6 +211,7 @@ bool CDayBench::Start() {
 
 bool CDayBench::FirstDay() {
     kestest::CProgramRun* kestrin = m_machine->StartKestrin();
+    _Started(kestrin);
     if (kestrin == nullptr) {
         return _Fail("Kestrin did not start");
     }
@@ -212,17 +246,19 @@ bool CDayBench::FirstDay() {
     return _EndRound(live);
 }
 
-RoundTiming CDayBench::ThroughKestrin() {
+RoundTiming CDayBench::ThroughKestrin(int number) {
     RoundTiming round;
     const int64_t startMs = WallNowMs();
     kestest::CProgramRun* kestrin = m_machine->StartKestrin();
+    _Started(kestrin);
     if (kestrin == nullptr) {
         round.problem = "Kestrin did not start";
         return round;
     }
     if (!kestrin->WaitFor(kFirstFrame, 1, std::chrono::seconds(90))) {
         round.problem = "no first frame of student 2 through Kestrin";
-        m_machine->KillAll();
+        _KillAll();
+        round.logs = KeepLogs("round" + std::to_string(number) + "-kestrin");
         return round;
     }
     std::vector<pid_t> live = m_machine->LiveClients();
@@ -244,20 +280,25 @@ RoundTiming CDayBench::ThroughKestrin() {
         round.ok = false;
         round.problem = m_error;
     }
+    if (!round.ok) {
+        round.logs = KeepLogs("round" + std::to_string(number) + "-kestrin");
+    }
     return round;
 }
 
-RoundTiming CDayBench::Directly() {
+RoundTiming CDayBench::Directly(int number) {
     RoundTiming round;
     const int64_t startMs = WallNowMs();
     kestest::CProgramRun* live = m_machine->StartLive(m_liveArgs);
+    _Started(live);
     if (live == nullptr) {
         round.problem = "KestrinLive did not start";
         return round;
     }
     if (!live->WaitFor(kFirstFrame, 1, std::chrono::seconds(120))) {
         round.problem = "no first frame of student 2 directly";
-        m_machine->KillAll();
+        _KillAll();
+        round.logs = KeepLogs("round" + std::to_string(number) + "-direct");
         return round;
     }
     const int64_t frameMs = StampOf(*live, kFirstFrame);
@@ -271,7 +312,27 @@ RoundTiming CDayBench::Directly() {
         round.ok = false;
         round.problem = m_error;
     }
+    if (!round.ok) {
+        round.logs = KeepLogs("round" + std::to_string(number) + "-direct");
+    }
     return round;
+}
+
+std::string CDayBench::KeepLogs(const std::string& label) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path kept =
+        fs::temp_directory_path() / ("kes-day-bench-" + std::to_string(getpid()) + "-" + label);
+    fs::create_directories(kept, error);
+    fs::copy(LogsFolder(), kept / "student1-Logs", fs::copy_options::recursive, error);
+    _Remember();
+    if (!m_outputName.empty()) {
+        std::ofstream(kept / (m_outputName + ".txt")) << m_output;
+    }
+    if (m_run) {
+        std::ofstream(kept / "service.txt") << m_run->ServiceLines().AllText();
+    }
+    return kept.string();
 }
 
 bool CDayBench::_EndRound(const std::vector<pid_t>& live) {
@@ -280,7 +341,7 @@ bool CDayBench::_EndRound(const std::vector<pid_t>& live) {
     }
     m_quits += static_cast<int>(live.size());
     bool quit = m_run->WaitService(kQuit, m_quits, 60);
-    m_machine->KillAll();
+    _KillAll();
     // Bounded: SIGKILL leaves nothing that could hold on.
     for (int i = 0; i < 200 && !m_machine->Processes().empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -295,7 +356,7 @@ bool CDayBench::_EndRound(const std::vector<pid_t>& live) {
 
 void CDayBench::Finish() {
     if (m_machine) {
-        m_machine->KillAll();
+        _KillAll();
     }
     if (m_keep) {
         std::error_code error;
@@ -350,6 +411,7 @@ int main(int argc, char** argv) {
     auto started = std::chrono::steady_clock::now();
     if (!bench.Start() || !bench.FirstDay()) {
         printf("PROBLEM: %s\n", bench.Error().c_str());
+        printf("logs kept in %s\n", bench.KeepLogs("round0").c_str());
         bench.Finish();
         return 1;
     }
@@ -360,10 +422,12 @@ int main(int argc, char** argv) {
     std::vector<double> through, share, livePart, direct;
     bool ok = true;
     for (int r = 1; r <= rounds; ++r) {
-        RoundTiming viaKestrin = bench.ThroughKestrin();
-        RoundTiming alone = bench.Directly();
+        RoundTiming viaKestrin = bench.ThroughKestrin(r);
+        RoundTiming alone = bench.Directly(r);
         if (!viaKestrin.ok || !alone.ok) {
-            printf("%6d PROBLEM: %s\n", r, (!viaKestrin.ok ? viaKestrin.problem : alone.problem).c_str());
+            const RoundTiming& failed = !viaKestrin.ok ? viaKestrin : alone;
+            printf("%6d PROBLEM: %s%s%s\n", r, failed.problem.c_str(),
+                   failed.logs.empty() ? "" : "; logs kept in ", failed.logs.c_str());
             fflush(stdout);
             ok = false;
             continue;

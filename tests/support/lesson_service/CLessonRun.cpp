@@ -23,7 +23,8 @@ const char kServicePrefix[] = "kes_lesson_service: ";
 
 }  // namespace
 
-CLessonRun::CLessonRun(LessonRunOptions options) : m_options(std::move(options)) {}
+CLessonRun::CLessonRun(LessonRunOptions options)
+    : m_options(std::move(options)), m_mark(CStudentMachine::UniqueMark('l')) {}
 
 CLessonRun::~CLessonRun() {
     StopAll();
@@ -106,6 +107,14 @@ CProgramRun* CLessonRun::StartClient(const std::string& role) {
                               "KES_ApiScheme=http",
                               "KES_ApiHostTest=" + m_serviceAddress,
                               "KES_RTCNET_ADDRESS=" + m_broker->Address(),
+                              // The programs a client looks up by name (the
+                              // recorder above all) have names of this run's
+                              // own: a recorder of another run on the computer
+                              // is not taken for the teacher's. KestrinLive
+                              // looks no KestrinLive up and keeps its name,
+                              // which the scripted users name.
+                              "KES_WIN32_FILE_NAMES=" +
+                                  CStudentMachine::FileNameMap(m_mark, {"Kestrin", "obs32", "TarvoLive"}),
                           });
     if (m_options.clockScale > 1) {
         env.push_back("KES_CLOCK_SCALE=" + std::to_string(m_options.clockScale));
@@ -121,7 +130,7 @@ CProgramRun* CLessonRun::StartClient(const std::string& role) {
     auto recorder = m_options.recorder.find(role);
     if (recorder != m_options.recorder.end()) {
         const std::filesystem::path programDir = folder / "Kestrin";
-        const std::string placed = (programDir / "Record" / "bin" / "32bit" / "obs32").string();
+        const std::string placed = (programDir / "Record" / "bin" / "32bit" / ("obs32" + m_mark)).string();
         if (!CStudentMachine::PlaceLive(programDir.string(), &m_error) ||
             !CStudentMachine::PlaceFile(recorder->second, placed)) {
             m_error = m_error.empty() ? "cannot place the recorder for " + role : m_error;

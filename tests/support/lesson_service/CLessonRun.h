@@ -4,7 +4,8 @@
 // processes for the participants, each in a folder of its own (logs, home,
 // temporary files, registry, runtime folder) as if on a machine of its own.
 // Each program's output lines are read as they come; everything started here is
-// ended by its process id.
+// ended by its process id. The programs that the clients look up by name
+// (the recorder) carry file names of the run's own.
 #pragma once
 
 #include <sys/types.h>
@@ -78,6 +79,7 @@ public:
 
 private:
     LessonRunOptions m_options;
+    std::string m_mark;  // on the file names of the programs the clients look up by name
     CTempFolder m_folder{"kes-lesson-run"};
     std::string m_error;
     CProgramRun m_service{"kes_lesson_service"};

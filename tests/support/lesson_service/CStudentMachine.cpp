@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+
+#include <cJSON.h>
 
 #include "CChildProcess.h"
 #include "TestFiles.h"
@@ -72,9 +76,25 @@ std::vector<pid_t> ProcessesWith(const std::string& marker) {
     return found;
 }
 
+// The file name of a process's program; "" when it cannot be read.
+std::string ProgramFileOf(pid_t pid) {
+    std::error_code ec;
+    std::string path = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).string();
+    const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() &&
+        path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0) {
+        path.resize(path.size() - deleted.size());
+    }
+    return ec ? std::string() : fs::path(path).filename().string();
+}
+
+// The programs of the suite that Kestrin and KestrinLive look up by name.
+const std::vector<std::string> kSuitePrograms = {"Kestrin", "KestrinLive", "obs32", "TarvoLive"};
+
 }  // namespace
 
-CStudentMachine::CStudentMachine(StudentMachineSetup setup) : m_setup(std::move(setup)) {}
+CStudentMachine::CStudentMachine(StudentMachineSetup setup)
+    : m_setup(std::move(setup)), m_mark(UniqueMark('m')) {}
 
 CStudentMachine::~CStudentMachine() {
     KillAll();
@@ -82,6 +102,23 @@ CStudentMachine::~CStudentMachine() {
 
 std::string CStudentMachine::ProgramDir() const {
     return (fs::path(m_setup.folder) / "Kestrin").string();
+}
+
+std::string CStudentMachine::FileName(const std::string& program) const {
+    return program + m_mark;
+}
+
+std::string CStudentMachine::UniqueMark(char letter) {
+    static std::atomic<int> next{0};
+    return std::string("_") + letter + std::to_string(getpid()) + "_" + std::to_string(next++);
+}
+
+std::string CStudentMachine::FileNameMap(const std::string& mark, const std::vector<std::string>& programs) {
+    std::string map;
+    for (const std::string& program : programs) {
+        map += (map.empty() ? "" : ",") + program + ".exe=" + program + mark;
+    }
+    return map;
 }
 
 bool CStudentMachine::Prepare() {
@@ -93,13 +130,13 @@ bool CStudentMachine::Prepare() {
     }
     fs::create_directories(root / "run", ec);
     chmod((root / "run").c_str(), 0700);
-    if (!Place(KES_MACHINE_KESTRIN, programs / "Kestrin") ||
+    if (!Place(KES_MACHINE_KESTRIN, programs / FileName("Kestrin")) ||
         !Place(std::string(KES_SOURCE_DIR) + "/res/DeviceCheck/mysoul.mp3",
                programs / "DeviceCheck" / "mysoul.mp3")) {
         m_error = "cannot place Kestrin on the student's machine";
         return false;
     }
-    if (!PlaceLive(programs.string(), &m_error)) {
+    if (!PlaceLive(programs.string(), &m_error, FileName("KestrinLive"))) {
         return false;
     }
     std::ofstream facts(root / "facts.json", std::ios::trunc);
@@ -114,12 +151,13 @@ bool CStudentMachine::Prepare() {
     return true;
 }
 
-bool CStudentMachine::PlaceLive(const std::string& programDir, std::string* error) {
+bool CStudentMachine::PlaceLive(const std::string& programDir, std::string* error,
+                                const std::string& liveFileName) {
     const fs::path programs(programDir);
     std::error_code ec;
     fs::create_directories(programs / "cef-extensions", ec);
     const std::vector<std::pair<std::string, fs::path>> placed = {
-        {KES_MACHINE_LIVE, programs / "KestrinLive"},
+        {KES_MACHINE_LIVE, programs / liveFileName},
         {KES_MACHINE_RESLIB, programs / "libKesRes.so"},
         {KES_MACHINE_EXTENSION, programs / "cef-extensions" / fs::path(KES_MACHINE_EXTENSION).filename()},
     };
@@ -167,6 +205,7 @@ std::vector<std::string> CStudentMachine::Environment() const {
         "KES_RtcAppIdOnline=" + m_setup.rtcAppId,
         "KES_RtcAppIdTest=" + m_setup.rtcAppId,
         "KES_RTCNET_ADDRESS=" + m_setup.brokerAddress,
+        "KES_WIN32_FILE_NAMES=" + FileNameMap(m_mark, kSuitePrograms),
     };
     if (!m_setup.secondAppId.empty()) {
         env.push_back("KES_SecondAppId=" + m_setup.secondAppId);
@@ -182,10 +221,14 @@ std::vector<std::string> CStudentMachine::Environment() const {
 CProgramRun* CStudentMachine::StartKestrin(const std::vector<std::string>& args, bool scripted) {
     std::vector<std::string> env = Environment();
     if (scripted && !m_setup.uiScript.empty()) {
-        env.push_back("KES_UI_SCRIPT=" + m_setup.uiScript);
+        std::string script = _ScriptForMachine();
+        if (script.empty()) {
+            return nullptr;
+        }
+        env.push_back("KES_UI_SCRIPT=" + script);
     }
     auto program = std::make_unique<CProgramRun>("Kestrin", m_setup.folder);
-    if (!program->Start(ProgramDir() + "/Kestrin", args, env)) {
+    if (!program->Start(ProgramDir() + "/" + FileName("Kestrin"), args, env)) {
         return nullptr;
     }
     m_programs.push_back(std::move(program));
@@ -198,7 +241,7 @@ CProgramRun* CStudentMachine::StartLive(const std::string& session) {
 
 CProgramRun* CStudentMachine::StartLive(const std::vector<std::string>& args) {
     auto program = std::make_unique<CProgramRun>("KestrinLive", m_setup.folder);
-    if (!program->Start(ProgramDir() + "/KestrinLive", args, Environment())) {
+    if (!program->Start(ProgramDir() + "/" + FileName("KestrinLive"), args, Environment())) {
         return nullptr;
     }
     m_programs.push_back(std::move(program));
@@ -212,13 +255,27 @@ std::vector<pid_t> CStudentMachine::Processes() const {
 std::vector<pid_t> CStudentMachine::Processes(const std::string& program) const {
     std::vector<pid_t> named;
     for (pid_t pid : Processes()) {
-        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-        std::string name;
-        if (std::getline(comm, name) && name == program.substr(0, 15)) {
+        if (ProgramFileOf(pid) == FileName(program)) {
             named.push_back(pid);
         }
     }
     return named;
+}
+
+std::string CStudentMachine::_ScriptForMachine() const {
+    const std::string text = ReadAll(m_setup.uiScript);
+    std::unique_ptr<cJSON, void (*)(cJSON*)> doc(cJSON_Parse(text.c_str()), cJSON_Delete);
+    const cJSON* program = cJSON_GetObjectItemCaseSensitive(doc.get(), "program");
+    if (!cJSON_IsString(program)) {
+        return m_setup.uiScript;  // a script for every program, or one the scripted user will refuse
+    }
+    cJSON_ReplaceItemInObjectCaseSensitive(doc.get(), "program",
+                                           cJSON_CreateString(FileName(program->valuestring).c_str()));
+    std::unique_ptr<char, void (*)(void*)> printed(cJSON_Print(doc.get()), cJSON_free);
+    const std::string path = (fs::path(m_setup.folder) / "ui_script.json").string();
+    std::ofstream out(path, std::ios::trunc);
+    out << (printed ? printed.get() : "") << "\n";
+    return printed && out.flush() ? path : std::string();
 }
 
 void CStudentMachine::KillAll() {

@@ -5,7 +5,11 @@
 // speaker, the language zh_CN.UTF-8 (so that the device check runs), the
 // production settings pointed at the run's service and broker (Kestrin
 // selects production at each login), and one window bus and runtime folder
-// for every Kestrin and KestrinLive started on it.
+// for every Kestrin and KestrinLive started on it. The programs carry file
+// names of the machine's own ("Kestrin_m<pid>_<n>"), which their Windows
+// names map to (KES_WIN32_FILE_NAMES): Kestrin finds, raises and ends only
+// the Kestrin and KestrinLive of this machine, never those of another run on
+// the same computer (another build's tests, scripts/run.sh), nor they its.
 #pragma once
 
 #include <sys/types.h>
@@ -43,6 +47,9 @@ public:
     const std::string& Folder() const { return m_setup.folder; }
     // The program folder (where Kestrin and KestrinLive live).
     std::string ProgramDir() const;
+    // The machine's file name of a program of the suite ("Kestrin",
+    // "KestrinLive", "obs32", "TarvoLive"): the name with the machine's mark.
+    std::string FileName(const std::string& program) const;
 
     // Starts Kestrin on this machine with `args` (a lesson link, or none),
     // with the scripted user of the setup or without one. Its standard
@@ -59,7 +66,8 @@ public:
     // Every running process of this machine (the programs started here and
     // what they started, at any depth, also after their parent ended), by id.
     std::vector<pid_t> Processes() const;
-    // Those of them whose program has this name (such as "KestrinLive").
+    // Those of them that run this program of the suite (such as
+    // "KestrinLive", under the machine's file name for it).
     std::vector<pid_t> Processes(const std::string& program) const;
     // Ends (SIGKILL, by id) every process of the machine still running.
     void KillAll();
@@ -75,15 +83,29 @@ public:
                           std::string* password);
     static std::string DayScript(const std::string& phone, const std::string& password);
     static std::string RtcAppOf(const std::vector<std::pair<std::string, std::string>>& accounts);
-    // Places KestrinLive and what it loads beside itself (the resource
-    // library and resources, the browser's extension, the IM libraries) in
-    // `programDir`; false with `error` when something could not be placed.
-    static bool PlaceLive(const std::string& programDir, std::string* error);
+    // Places KestrinLive (as `liveFileName`) and what it loads beside
+    // itself (the resource library and resources, the browser's extension,
+    // the IM libraries) in `programDir`; false with `error` when something
+    // could not be placed.
+    static bool PlaceLive(const std::string& programDir, std::string* error,
+                          const std::string& liveFileName = "KestrinLive");
+    // KES_WIN32_FILE_NAMES's value that maps the suite's programs to their
+    // names with `mark` ("Kestrin.exe=Kestrin<mark>,...").
+    static std::string FileNameMap(const std::string& mark, const std::vector<std::string>& programs);
+    // A mark for file names that no other process on the computer uses:
+    // "_<letter><pid>_<n>".
+    static std::string UniqueMark(char letter);
     // Places `file` at `target` (a hard link, else a copy).
     static bool PlaceFile(const std::string& file, const std::string& target);
 
 private:
+    // The scripted user's file with its "program" set to the machine's file
+    // name of the program it names (the scripted user compares it with the
+    // running program's file name); "" when it cannot be written.
+    std::string _ScriptForMachine() const;
+
     StudentMachineSetup m_setup;
+    std::string m_mark;
     std::string m_error;
     std::vector<std::unique_ptr<CProgramRun>> m_programs;
 };
