@@ -23,6 +23,7 @@
 
 #include "CLessonRun.h"
 #include "CStudentMachine.h"
+#include "CefTestLoop.h"
 #include "CTempFolder.h"
 #include "TestFiles.h"
 
@@ -64,6 +65,9 @@ protected:
 
 TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     kestest::LessonRunOptions options;
+    // The schedule page asks again only after a live client of a busy
+    // machine has had the time to show its window.
+    options.pageQuery = "askAgainMs=15000";
     options.serviceArgs = {"--logins",        m_folder.File("logins.txt"),
                            "--links",         m_folder.File("links.txt"),
                            "--second-app-id", kDeviceCheckApp};
@@ -93,6 +97,14 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     setup.uiScript = script;
     CStudentMachine machine(setup);
     ASSERT_TRUE(machine.Prepare()) << machine.Error();
+    // Another run's "Kestrin" on the same computer (another checkout's
+    // tests, scripts/run.sh): the machine's programs have names of their
+    // own, so it neither stops this day's Kestrin nor is ended by its link.
+    CProgramRun elsewhere("elsewhere");
+    const std::string elsewhereProgram = m_folder.File("elsewhere/Kestrin");
+    std::filesystem::create_directories(m_folder.File("elsewhere"));
+    ASSERT_TRUE(CStudentMachine::PlaceFile("/bin/sleep", elsewhereProgram));
+    ASSERT_TRUE(elsewhere.Start(elsewhereProgram, {"3600"}, {}));
 
     CProgramRun* kestrin = machine.StartKestrin();
     ASSERT_NE(nullptr, kestrin);
@@ -210,7 +222,21 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     }
     EXPECT_TRUE(machine.Processes().empty());
     machine.KillAll();
+    EXPECT_EQ(CProgramRun::kStillRunning, elsewhere.WaitExit(std::chrono::milliseconds(0)));
+    elsewhere.Kill();
     Step("everything ended");
 }
 
 }  // namespace
+
+// The clients' browser needs a display: run by plain ctest without one, the
+// test program starts a private one first, as the browser test programs do.
+namespace {
+int NoRenderProcess(int, char**) {
+    return 1;  // this program is never a render process
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    return KesCefTesting::TestMain(argc, argv, NoRenderProcess);
+}
