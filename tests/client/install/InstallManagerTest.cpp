@@ -170,15 +170,15 @@ TEST(InstallManagerTest, RowData) {
     auto row = helper.GetSnapshot();
     EXPECT_EQ(L"Tool 5401", row.caption);
     EXPECT_EQ(L"skin_device_btn_ok_small", row.buttonSkin);
-    EXPECT_EQ(L"plginstall install rightNow", row.buttonText);
+    EXPECT_EQ(L"Install", row.buttonText);
     EXPECT_EQ(0, row.installedShown);
     helper.OnInstallState(&helper, PLUGIN_INSTALL_FAILED, L"");
-    EXPECT_EQ(L"plginstall failed", helper.GetSnapshot().warningText);
+    EXPECT_EQ(L"Installation failed", helper.GetSnapshot().warningText);
     helper.OnInstallState(&helper, PLUGIN_INSTALL_DOWNLOADING, L"");
     EXPECT_TRUE(helper.GetSnapshot().warningText.empty());
-    EXPECT_EQ(L"plginstall downloading", helper.GetSnapshot().statusText);
+    EXPECT_EQ(L"Downloading...", helper.GetSnapshot().statusText);
     helper.OnInstallState(&helper, PLUGIN_INSTALL_WAITING, L"");
-    EXPECT_EQ(L"plginstall install wait", helper.GetSnapshot().statusText);
+    EXPECT_EQ(L"Waiting to install...", helper.GetSnapshot().statusText);
     // Unpacking goes on only while the helper runs.
     EXPECT_FALSE(helper.OnFileBegin(L"/d/", L"a"));
     helper.StartInstall();  // no dialog: only marks it running
@@ -207,17 +207,17 @@ TEST(InstallRowTest, RowShowsItsDataAndHoverSurvivesTheRefresh) {
     ASSERT_NE(nullptr, button);
     row.SetItemData(&helper);
     row.Refresh();
-    EXPECT_EQ(SOUI::SStringW(L"plginstall haveNewVersion"), button->GetWindowText());
+    EXPECT_EQ(SOUI::SStringW(L"Update available"), button->GetWindowText());
     EXPECT_TRUE(row.FindChildByName(L"imgInstalled")->IsVisible());
     EXPECT_FALSE(row.FindChildByName(L"dwnprogress")->IsVisible());
     EXPECT_FALSE(row.FindChildByName(L"warmingWnd")->IsVisible());
 
     row.OnInstallHover(nullptr);
-    EXPECT_EQ(SOUI::SStringW(L"plginstall install update"), button->GetWindowText());
+    EXPECT_EQ(SOUI::SStringW(L"Update"), button->GetWindowText());
     row.Refresh();  // the list's timer: the hover text stays
-    EXPECT_EQ(SOUI::SStringW(L"plginstall install update"), button->GetWindowText());
+    EXPECT_EQ(SOUI::SStringW(L"Update"), button->GetWindowText());
     row.OnInstallLeave(nullptr);
-    EXPECT_EQ(SOUI::SStringW(L"plginstall haveNewVersion"), button->GetWindowText());
+    EXPECT_EQ(SOUI::SStringW(L"Update available"), button->GetWindowText());
 
     helper.SetDownloadProgress(1, 10, 1000, L"1K");
     helper.OnInstallState(&helper, PLUGIN_INSTALL_FAILED, L"");
@@ -225,7 +225,7 @@ TEST(InstallRowTest, RowShowsItsDataAndHoverSurvivesTheRefresh) {
     row.Refresh();
     EXPECT_TRUE(row.FindChildByName(L"dwnprogress")->IsVisible());
     EXPECT_TRUE(row.FindChildByName(L"warmingWnd")->IsVisible());
-    EXPECT_EQ(SOUI::SStringW(L"plginstall failed"), row.FindChildByName(L"textWarm")->GetWindowText());
+    EXPECT_EQ(SOUI::SStringW(L"Installation failed"), row.FindChildByName(L"textWarm")->GetWindowText());
 }
 
 }  // namespace

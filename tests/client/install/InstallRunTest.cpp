@@ -225,7 +225,7 @@ TEST_F(InstallRunTest, CancelledDownloadEndsAsCancelled) {
 
     auto* row = dynamic_cast<KESTRIN::CInstallHelper*>(helper);
     // Cancelled, not failed: the download reports no failure once cancelled.
-    EXPECT_EQ(L"plginstall canceled", row->GetSnapshot().warningText);
+    EXPECT_EQ(L"Installation cancelled", row->GetSnapshot().warningText);
 }
 
 TEST_F(InstallRunTest, AFourthInstallWaitsForTheTimer) {
@@ -283,7 +283,9 @@ TEST_F(InstallRunTest, ClosingAsksCancelsTheRunsAndEndsAfterTheLastThread) {
     answer = IDOK;
     dialog.OnBtnClose();
     SOUI::SetMessageBoxScript(nullptr);
-    EXPECT_EQ((std::vector<std::wstring>{L"plginstall tip cancel|Tip", L"plginstall tip cancel|Tip"}), asked);
+    EXPECT_EQ((std::vector<std::wstring>{L"Tools are still being installed. Cancel and close?|Tip",
+                                         L"Tools are still being installed. Cancel and close?|Tip"}),
+              asked);
     EXPECT_EQ(0, dialog.GetEndCode());
     dialog.OnTimer(1001);  // cancels the run
     server.Release();

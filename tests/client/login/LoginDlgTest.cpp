@@ -102,10 +102,10 @@ TEST_F(LoginDlgTest, PasswordLoginByEnterThenASecondWindowOnlyFillsIn) {
         CWindow window;
         EXPECT_EQ(window.Text(L"editAccount"), L"");
         EXPECT_EQ(window.dlg.FindChildByName2<SOUI::SRichEdit>(L"editAccount")->GetCueText(),
-                  L"login edit hint account");
+                  L"Account or phone number");
         EXPECT_EQ(window.dlg.FindChildByName2<SOUI::SRichEdit>(L"editPass")->GetEventMask(),
                   static_cast<DWORD>(ENM_CHANGE));
-        EXPECT_EQ(window.Text(L"textClientName"), L"login title student");
+        EXPECT_EQ(window.Text(L"textClientName"), L"Student login");
         EXPECT_TRUE(window.Visible(L"lin_reset_pass"));
         EXPECT_FALSE(window.Visible(L"btn_switch_online"));
         // The password box shows no menu.
@@ -204,7 +204,7 @@ TEST_F(LoginDlgTest, ErrorsShowBySignAndResetTheSavedLoginExcept101) {
     account->SetWindowText(L"   ");
     ASSERT_TRUE(SOUI::SUiDriver::Click(&window.dlg, L"btn_login"));
     EXPECT_TRUE(window.Visible(L"errorWnd1"));
-    EXPECT_EQ(window.Text(L"errorMsg1"), L"login err empty account");
+    EXPECT_EQ(window.Text(L"errorMsg1"), L"Enter your account.");
     ASSERT_EQ(SavedLogins()->GetCount(), 1);
     EXPECT_EQ(SavedLogins()->GetAt(0)->useraccount, W(student.phone));
 }
@@ -227,7 +227,7 @@ TEST_F(LoginDlgTest, TypingDropsTheRememberedPasswordAndTheAccountChangeClearsTh
     // No password: error 2, the form again.
     ASSERT_TRUE(SOUI::SUiDriver::Click(&window.dlg, L"btn_login"));
     ASSERT_TRUE(PumpUntil([&] { return window.Visible(L"errorWnd1"); }));
-    EXPECT_EQ(window.Text(L"errorMsg1"), L"login err empty pwd");
+    EXPECT_EQ(window.Text(L"errorMsg1"), L"Enter your password.");
     EXPECT_EQ(window.Page(), 0);
 }
 
@@ -258,12 +258,12 @@ TEST_F(LoginDlgTest, QuitCodeAsksAndOkLogsIn) {
         SOUI::SetMessageBoxScript(nullptr);
         ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
         if (c.asked) {
-            EXPECT_EQ(asked[0], L"login err exit beforecd|Tip|1");
+            EXPECT_EQ(asked[0], L"A lesson is still running. Log in again and leave it?|Tip|1");
         }
         // OK logs in: without a password the login stops at error 2.
         if (c.loggedIn) {
             ASSERT_TRUE(PumpUntil([&] { return window.Visible(L"errorWnd1"); }));
-            EXPECT_EQ(window.Text(L"errorMsg1"), L"login err empty pwd");
+            EXPECT_EQ(window.Text(L"errorMsg1"), L"Enter your password.");
         } else {
             EXPECT_FALSE(window.Visible(L"errorWnd1"));
         }

@@ -110,7 +110,7 @@ TEST_F(LoginLogicTest, HeldAnswerTimesOutAndALaterAttemptSucceeds) {
     KesClock::SetScaleForTesting(1000);
     SeenMessage failed = Await(1030, [&] { Logic()->StartLogin(nullptr, false); });
     EXPECT_EQ(static_cast<intptr_t>(failed.wParam), -2);
-    EXPECT_EQ(failed.text, L"login err timeout");
+    EXPECT_EQ(failed.text, L"The login took too long. Check the network and try again.");
     EXPECT_EQ(Logic()->GetLoginState(), 2);
     KesClock::SetScaleForTesting(1);
 

@@ -320,7 +320,7 @@ TEST_F(MainDlgTest, OwnHiddenLiveClientIsReplacedAndAVisibleOneOnlyRaised) {
     m_main->SendMessage(WM_CLOSE, 0, 0);
     EXPECT_TRUE(m_main->IsWindow());
     ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0], L"main tip openliveexist");
+    EXPECT_EQ(m_boxes[0], L"A class window is still open. Leave the class first.");
     EXPECT_EQ(LogoutReports("quitType"), 0u);
 }
 
@@ -419,7 +419,8 @@ TEST_F(MainDlgTest, PageErrorSetsWebglOnceAndFileAddressesAreDropped) {
     m_main->SendMessage(1064, reinterpret_cast<WPARAM>(new std::wstring(L"nonsense")), 0);
     EXPECT_TRUE(Logic()->GetConfig()->GetWebglCompatible());
     ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0], L"msgbox notifyError");
+    EXPECT_EQ(m_boxes[0],
+              L"The page could not be drawn. Compatible graphics are now on: restart the class to use them.");
     EXPECT_TRUE(m_main->IsWindow());
 
     m_main->SendMessage(1080, 0, reinterpret_cast<LPARAM>(new std::wstring(L"file:///etc/passwd")));
@@ -607,7 +608,7 @@ TEST_F(MainDlgTest, MenuItemsByLanguageAndRoleAndTheChosenIdActs) {
     SOUI::SMenuEx::SetChooserForTesting(nullptr);
     EXPECT_EQ(opened, 1);
     ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0], L"main tip exit");
+    EXPECT_EQ(m_boxes[0], L"Quit Kestrin?");
     EXPECT_EQ(m_main->GetLogoutFlag(), 1);
     EXPECT_TRUE(PumpUntil([&] { return LogoutReports("quitType=1") == 1; }));
 }
@@ -719,7 +720,8 @@ TEST_F(MainDlgTest, OpenLessonNeedsPagesOrAModeWithToolsAndOpensOneCodingWindow)
     for (const wchar_t* text : withoutTools) {
         Page(1077, text);
     }
-    EXPECT_EQ(m_boxes, std::vector<std::wstring>(5, L"msgbox lessonPluginMapError"));
+    EXPECT_EQ(m_boxes,
+              std::vector<std::wstring>(5, L"The tools of this lesson could not be found. Try again later."));
     EXPECT_EQ(FindWindowW(L"SOUIHOST", L"PopupBrowser"), nullptr);
 
     // A page of tool 6 (a list of one, as the class configuration has it),

@@ -192,7 +192,7 @@ TEST_F(PracticeTest, EditorSendsUpTo2000Utf8BytesAndNumbersFromTheLessonsId) {
         EXPECT_EQ(c.idAfter, Data()->GetPracticeId());
         EXPECT_EQ(c.boxes, asked.size());
     }
-    EXPECT_EQ(L"practice tip maxLimit", asked[0].text);
+    EXPECT_EQ(L"The text is too long. Shorten it and send it again.", asked[0].text);
     EXPECT_TRUE(editor.IsEditing());  // the long text stays in the editor
     EXPECT_EQ(text, std::wstring(Data()->GetPracticeContent()));
     EXPECT_FALSE(std::wstring(Data()->GetPracticeTime()).empty());
@@ -254,7 +254,7 @@ TEST_F(PracticeTest, LeavingTheEditorAsksOnlyForChangedText) {
     editor.SendMessage(WM_KEYDOWN, VK_ESCAPE);
     EXPECT_TRUE(editor.IsEditing());
     ASSERT_EQ(1u, asked.size());
-    EXPECT_EQ(L"practice tip editClose", asked[0].text);
+    EXPECT_EQ(L"Close the editor? Your changes will be lost.", asked[0].text);
     EXPECT_TRUE(SOUI::SUiDriver::Click(&editor, L"btn_close"));
     EXPECT_FALSE(editor.IsEditing());
     EXPECT_FALSE(IsWindowVisible(editor.m_hWnd));

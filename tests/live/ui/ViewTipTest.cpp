@@ -42,7 +42,7 @@ TEST_F(ViewTipTest, TipsAreCentredOnTheirContentWithTheClosingTextOnlyForAUser) 
     EXPECT_EQ(40, tip->GetLeftMargin());
     EXPECT_TRUE(tip->FindChildByName(L"shareTipWnd")->IsVisible());
     EXPECT_FALSE(tip->FindChildByName(L"normalTipWnd")->IsVisible());
-    EXPECT_EQ(L"liveTip share", Text(L"textTip1"));
+    EXPECT_EQ(L"Sharing the screen", Text(L"textTip1"));
     EXPECT_EQ(L"", Text(L"textTipUserName"));
     EXPECT_EQ(L"", Text(L"textTipend"));
     EXPECT_EQ((1000 - 240) / 2, Left(L"shareTipWnd"));
@@ -76,7 +76,7 @@ TEST_F(ViewTipTest, RefreshRunsTheReloadOnlyAfterOk) {
     ASSERT_TRUE(SOUI::SUiDriver::Click(tip, L"btn_refresh"));
     EXPECT_TRUE(log.Contains("CUILogic::OnNormalCommand(7, 0, 0)"));
     ASSERT_EQ(2u, asked.size());
-    EXPECT_EQ(L"liveTip msgBox refresh", asked[0].text);
+    EXPECT_EQ(L"Reload the page? What you typed since the last save may be lost.", asked[0].text);
 }
 
 }  // namespace

@@ -1,0 +1,318 @@
+// What a person sees comes from the resources: every string resource is a
+// real text, every reference a layout or the code makes resolves, and every
+// skin has a picture that decodes into its states. The audit below reads the
+// program's res folder (and the code's skin and string names) as the
+// resource provider and the painter read them, and lists what is wrong, by
+// name; the fixtures show that each kind of fault is caught.
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CTempFolder.h"
+#include "SApngDecoder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+class CResourceAudit {
+public:
+    // Audits the res folder `res`; the sources under `codeDirs` add the skin
+    // and string names that the code sets.
+    std::vector<std::string> Run(const fs::path& res, const std::vector<fs::path>& codeDirs) {
+        m_res = res;
+        m_findings.clear();
+        _ReadIndex();
+        _ReadStrings();
+        _ReadColors();
+        _CheckSkins();
+        for (const auto& [key, path] : m_index) {
+            if (key.rfind("layout:", 0) == 0 || key.rfind("smenu:", 0) == 0) {
+                _CheckLayout(path);
+            }
+        }
+        for (const fs::path& dir : codeDirs) {
+            _CheckCode(dir);
+        }
+        return m_findings;
+    }
+
+private:
+    void _Find(const std::string& what) { m_findings.push_back(what); }
+
+    void _ReadIndex() {
+        pugi::xml_document doc;
+        if (!doc.load_file((m_res / "uires.idx").c_str())) {
+            _Find("uires.idx does not read");
+            return;
+        }
+        for (pugi::xml_node type : doc.child("resource").children()) {
+            for (pugi::xml_node file : type.children("file")) {
+                // The provider keeps the last of two lines with one name:
+                // an old stand-in listed again would hide a picture.
+                std::string key = Lower(type.name()) + ":" + file.attribute("name").value();
+                if (!m_index.emplace(key, file.attribute("path").value()).second) {
+                    _Find("uires.idx lists " + key + " twice");
+                }
+            }
+        }
+    }
+
+    void _ReadStrings() {
+        pugi::xml_document doc;
+        if (!doc.load_file((m_res / "values/string.xml").c_str())) {
+            _Find("values/string.xml does not read");
+            return;
+        }
+        for (pugi::xml_node node : doc.child("string").children()) {
+            std::string key = node.name(), text = node.attribute("value").value();
+            std::string spoken = key;
+            std::replace(spoken.begin(), spoken.end(), '_', ' ');
+            if (text.find_first_not_of(" \t") == std::string::npos) {
+                _Find("string " + key + ": empty text");
+            } else if (text == spoken) {
+                _Find("string " + key + ": placeholder text \"" + text + "\"");
+            }
+            m_strings.insert(key);
+        }
+    }
+
+    void _ReadColors() {
+        pugi::xml_document doc;
+        if (doc.load_file((m_res / "values/color.xml").c_str())) {
+            for (pugi::xml_node node : doc.child("color").children()) {
+                m_colors.insert(node.name());
+            }
+        }
+    }
+
+    void _CheckSkins() {
+        pugi::xml_document doc;
+        if (!doc.load_file((m_res / "values/skin.xml").c_str())) {
+            _Find("values/skin.xml does not read");
+            return;
+        }
+        for (pugi::xml_node node : doc.child("skin").children()) {
+            std::string name = node.attribute("name").value(), src = node.attribute("src").value();
+            m_skins.insert(name);
+            size_t colon = src.find(':');
+            auto file = m_index.find(
+                colon == std::string::npos ? "" : Lower(src.substr(0, colon)) + src.substr(colon));
+            if (file == m_index.end()) {
+                _Find("skin " + name + ": its picture \"" + src + "\" is not in uires.idx");
+                continue;
+            }
+            std::string bytes = ReadFile(m_res / file->second);
+            SOUI::SApngDecoder picture;
+            if (bytes.empty() || !picture.Load(std::vector<uint8_t>(bytes.begin(), bytes.end()))) {
+                _Find("skin " + name + ": its picture " + file->second + " is missing or does not decode");
+                continue;
+            }
+            const int states = node.attribute("states").as_int(1);
+            if (states < 1 || picture.GetWidth() % states != 0 || picture.GetWidth() / states < 2) {
+                _Find("skin " + name + ": " + std::to_string(picture.GetWidth()) + " pixels do not hold " +
+                      std::to_string(states) + " states");
+            }
+        }
+    }
+
+    void _CheckReference(const std::string& where, const std::string& value) {
+        if (value.size() < 2 || value[0] != '@' || value.find('/') == std::string::npos) {
+            return;
+        }
+        std::string kind = value.substr(1, value.find('/') - 1), name = value.substr(value.find('/') + 1);
+        const std::set<std::string>* known = kind == "string"  ? &m_strings
+                                             : kind == "color" ? &m_colors
+                                                               : nullptr;
+        if (known == nullptr || known->count(name) == 0) {
+            _Find(where + ": \"" + value + "\" does not resolve");
+        }
+    }
+
+    void _CheckLayout(const std::string& path) {
+        pugi::xml_document doc;
+        if (!doc.load_file((m_res / path).c_str())) {
+            _Find(path + " does not read");
+            return;
+        }
+        for (pugi::xpath_node found : doc.select_nodes("//*")) {
+            for (pugi::xml_attribute attr : found.node().attributes()) {
+                std::string name = attr.name(), value = attr.value();
+                std::string where = path + " <" + found.node().name() + " " + name + ">";
+                _CheckReference(where, value);
+                if (name == "skin" && !value.empty() && m_skins.count(value) == 0) {
+                    _Find(where + ": skin \"" + value + "\" has no picture");
+                }
+            }
+        }
+    }
+
+    // String literals of the code: "@string/..." names and skin names (a
+    // "%d" in a name stands for a seat; a name the code completes with a
+    // seat number is a skin with that number).
+    void _CheckCode(const fs::path& dir) {
+        static const std::regex stringRef("\"(@string/[A-Za-z0-9_]+)\"");
+        static const std::regex skinName("L\"(skin_[A-Za-z0-9_%]+)\"");
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            const std::string ext = entry.path().extension().string();
+            if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) {
+                continue;
+            }
+            const std::string where = fs::relative(entry.path(), dir.parent_path()).string();
+            // Code lines only: a comment may show a name's form.
+            std::istringstream lines(ReadFile(entry.path()));
+            std::string text, line;
+            while (std::getline(lines, line)) {
+                size_t first = line.find_first_not_of(" \t");
+                if (first == std::string::npos || line.compare(first, 2, "//") != 0) {
+                    text += line + "\n";
+                }
+            }
+            for (std::sregex_iterator it(text.begin(), text.end(), stringRef), end; it != end; ++it) {
+                _CheckReference(where, (*it)[1]);
+            }
+            for (std::sregex_iterator it(text.begin(), text.end(), skinName), end; it != end; ++it) {
+                std::string name = (*it)[1];
+                size_t seat = name.find("%d");
+                bool found = seat == std::string::npos
+                                 ? m_skins.count(name) || m_skins.count(name + "0")
+                                 : m_skins.count(name.substr(0, seat) + "1" + name.substr(seat + 2)) != 0;
+                if (!found) {
+                    _Find(where + ": skin \"" + name + "\" has no picture");
+                }
+            }
+        }
+    }
+
+    fs::path m_res;
+    std::vector<std::string> m_findings;
+    std::map<std::string, std::string> m_index;
+    std::set<std::string> m_strings, m_colors, m_skins;
+};
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+TEST(ResourcesTest, ProgramResourcesHaveRealTextsAndEverySkinItsPicture) {
+    const fs::path source(KES_SOURCE_DIR);
+    std::vector<std::string> findings =
+        CResourceAudit().Run(source / "res", {source / "live", source / "client", source / "multirtc"});
+    EXPECT_TRUE(findings.empty()) << Joined(findings);
+}
+
+TEST(ResourcesTest, SkinsHoldTheirStatesSideBySide) {
+    // The tile switches are drawn in four states (normal, hover, pressed,
+    // disabled) of the size the tiles give them.
+    const fs::path res = fs::path(KES_SOURCE_DIR) / "res";
+    pugi::xml_document skins;
+    ASSERT_TRUE(skins.load_file((res / "values/skin.xml").c_str()));
+    struct Case {
+        const char* skin;
+        int states, width, height;
+    };
+    for (const Case& c :
+         {Case{"skin_btn_camera_open", 4, 28, 28}, Case{"skin_btn_microphone_close_small", 4, 20, 20},
+          Case{"skin_btn_pen_open3", 4, 28, 28}, Case{"skin_bkg_student2", 1, 160, 120}}) {
+        pugi::xml_node node = skins.child("skin").find_child_by_attribute("name", c.skin);
+        ASSERT_TRUE(node) << c.skin;
+        EXPECT_EQ(c.states, node.attribute("states").as_int(1)) << c.skin;
+        std::string bytes = ReadFile(res / "image/skin" / (std::string(c.skin) + ".png"));
+        SOUI::SApngDecoder picture;
+        ASSERT_TRUE(picture.Load(std::vector<uint8_t>(bytes.begin(), bytes.end()))) << c.skin;
+        EXPECT_EQ(c.width * c.states, picture.GetWidth()) << c.skin;
+        EXPECT_EQ(c.height, picture.GetHeight()) << c.skin;
+    }
+}
+
+// A small res folder with one fault of each kind beside sound entries.
+TEST(ResourcesTest, AuditNamesEachFault) {
+    kestest::CTempFolder folder("kes-res-audit");
+    for (const char* sub : {"image", "layout", "values", "code/ui"}) {
+        fs::create_directories(folder / sub);
+    }
+    const std::string goodPng =
+        ReadFile(fs::path(KES_SOURCE_DIR) / "res/image/skin/skin_btn_camera_open.png");
+    ASSERT_FALSE(goodPng.empty());
+    folder.Write("image/good.png", goodPng);
+    folder.Write("image/broken.png", "not a picture");
+    folder.Write("uires.idx", R"(<resource>
+  <LAYOUT><file name="XML_MAIN" path="layout/main.xml"/></LAYOUT>
+  <PNG>
+    <file name="good" path="image/good.png"/>
+    <file name="broken" path="image/broken.png"/>
+    <file name="gone" path="image/gone.png"/>
+    <file name="good" path="image/pixel.png"/>
+  </PNG>
+</resource>)");
+    folder.Write("values/string.xml", R"(<string>
+  <ok_text value="Close the camera"/>
+  <login_title_student value="login title student"/>
+  <empty_one value=" "/>
+</string>)");
+    folder.Write("values/color.xml", R"(<color><red value="#ff0000"/></color>)");
+    folder.Write("values/skin.xml", R"(<skin>
+  <imglist name="skin_good" src="PNG:good" states="4"/>
+  <imglist name="skin_three" src="PNG:good" states="3"/>
+  <imglist name="skin_broken" src="PNG:broken"/>
+  <imglist name="skin_gone" src="PNG:gone"/>
+  <imglist name="skin_unlisted" src="PNG:unlisted"/>
+</skin>)");
+    folder.Write("layout/main.xml", R"(<SOUI>
+  <root colorBkgnd="@color/red">
+    <imgbtn name="a" pos="0,0,@28,@28" skin="skin_good" tip="@string/ok_text"/>
+    <imgbtn name="b" skin="skin_nowhere" tip="@string/no_such_text"/>
+    <text name="c" text="@string/ok_text" colorText="@color/blue"/>
+  </root>
+</SOUI>)");
+    folder.Write("code/ui/Tile.cpp", R"(
+        button->SetAttribute(L"skin", on ? L"skin_good" : L"skin_missing_in_code");
+        // a comment showing a form: L"@string/form" L"skin_form"
+        tip = L"@string/ok_text"; other = L"@string/not_there";
+        seat->SetAttribute(L"skin", SStringW::Fmt(L"skin_bkg_student%d", index));)");
+
+    std::vector<std::string> findings = CResourceAudit().Run(folder.Path(), {folder / "code"});
+    std::vector<std::string> expected = {
+        "uires.idx lists png:good twice",
+        "string login_title_student: placeholder text \"login title student\"",
+        "string empty_one: empty text",
+        "skin skin_three: 112 pixels do not hold 3 states",
+        "skin skin_broken: its picture image/broken.png is missing or does not decode",
+        "skin skin_gone: its picture image/gone.png is missing or does not decode",
+        "skin skin_unlisted: its picture \"PNG:unlisted\" is not in uires.idx",
+        "layout/main.xml <imgbtn skin>: skin \"skin_nowhere\" has no picture",
+        "layout/main.xml <imgbtn tip>: \"@string/no_such_text\" does not resolve",
+        "layout/main.xml <text colorText>: \"@color/blue\" does not resolve",
+        "code/ui/Tile.cpp: \"@string/not_there\" does not resolve",
+        "code/ui/Tile.cpp: skin \"skin_missing_in_code\" has no picture",
+        "code/ui/Tile.cpp: skin \"skin_bkg_student%d\" has no picture",
+    };
+    EXPECT_EQ(Joined(expected), Joined(findings));
+}
+
+}  // namespace
