@@ -198,10 +198,12 @@ BOOL OsrCefWnd::ProcessSwndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRES
             break;
     }
     if (uMsg >= WM_LBUTTONDOWN && uMsg <= WM_MBUTTONDBLCLK) {
+        // The press takes the host's mouse capture and the release gives it
+        // back: a drag that leaves the control still reaches the page.
         if (uMsg == WM_LBUTTONDOWN) {
-            m_captured = true;
+            SetCapture();
         } else if (uMsg == WM_LBUTTONUP) {
-            m_captured = false;
+            ReleaseCapture();
         }
         if (m_browser != nullptr) {
             m_browser->SendMouseClickEvent(uMsg, wParam, lParam);

@@ -31,7 +31,6 @@ public:
     // 1089, 1090); without one they are dropped.
     void SetHostWnd(HWND host) { m_hostWnd = host; }
     Browser* GetBrowser() const { return m_browser.get(); }
-    bool HasCapture() const { return m_captured; }
 
     BOOL ProcessSwndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override;
 
@@ -65,7 +64,6 @@ private:
     HWND m_secondWnd = nullptr;
     int m_reserved = 0;
     bool m_created = false;
-    bool m_captured = false;
 };
 
 }  // namespace KESTRIN

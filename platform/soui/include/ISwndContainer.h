@@ -6,6 +6,7 @@
 namespace SOUI {
 
 class EventArgs;
+class SWindow;
 
 struct ISwndContainer {
     // An event that no subscriber of its window handled (the event map).
@@ -13,6 +14,12 @@ struct ISwndContainer {
     virtual HWND GetHostHwnd() = 0;
     // Scale percentage of the tree (100 = one dp is one pixel).
     virtual int GetScale() const = 0;
+    // The control that holds the mouse (SWindow::SetCapture): every mouse
+    // message of the host goes to it until it lets go. A container that
+    // routes no mouse keeps none. Setting answers the previous holder.
+    virtual SWindow* OnSetSwndCapture(SWindow* /*wnd*/) { return nullptr; }
+    virtual BOOL OnReleaseSwndCapture(SWindow* /*wnd*/) { return FALSE; }
+    virtual SWindow* GetSwndCapture() { return nullptr; }
     virtual ~ISwndContainer() = default;
 };
 

@@ -70,6 +70,11 @@ public:
 
     // ---- ISwndContainer
     BOOL OnFireEvent(EventArgs& evt) override;
+    // The control that holds the mouse; the host window holds the system's
+    // capture meanwhile, so moves past the window's edge come too.
+    SWindow* OnSetSwndCapture(SWindow* wnd) override;
+    BOOL OnReleaseSwndCapture(SWindow* wnd) override;
+    SWindow* GetSwndCapture() override;
 
     // The message map of the host: WM_CREATE builds the layout, WM_SIZE lays
     // it out, WM_DESTROY takes the tree down. Derived maps chain to it.
@@ -94,6 +99,8 @@ protected:
     // under them, which fires the events that SUiDriver fires.
     void _OnDrawnPaint();
     BOOL _OnDrawnInput(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // Hover, press and click of the host itself, and typed characters.
+    BOOL _OnDrawnPointer(UINT uMsg, WPARAM wParam, LPARAM lParam);
     // The deepest visible window at a client point (the last sibling on top).
     SWindow* _HitTest(SWindow* wnd, CPoint pt);
     // Whether the window is still in this host's tree.
@@ -108,6 +115,7 @@ protected:
     int m_nScale = 100;
     SWindow* m_pHover = nullptr;
     SWindow* m_pPushed = nullptr;
+    SWindow* m_pCapture = nullptr;
 };
 
 }  // namespace SOUI

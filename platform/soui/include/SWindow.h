@@ -83,6 +83,13 @@ public:
     void Invalidate();
     void SetFocus();
     BOOL IsFocused() const;
+    // The mouse capture of the host: while it holds it, the window gets the
+    // host's mouse messages wherever the pointer is (a drag past its edge).
+    // SetCapture answers the previous holder; ReleaseCapture lets go of a
+    // capture this window holds.
+    SWindow* SetCapture();
+    BOOL ReleaseCapture();
+    BOOL HasCapture() const;
 
     // ---- attributes: the known ones change state; every value is kept and
     // can be read back with GetAttribute.

@@ -167,6 +167,31 @@ BOOL SHostWnd::OnFireEvent(EventArgs& evt) {
     return _HandleEvent(&evt);
 }
 
+SWindow* SHostWnd::OnSetSwndCapture(SWindow* wnd) {
+    SWindow* old = GetSwndCapture();
+    m_pCapture = wnd;
+    if (m_hWnd != nullptr) {
+        ::SetCapture(m_hWnd);
+    }
+    return old;
+}
+
+BOOL SHostWnd::OnReleaseSwndCapture(SWindow* wnd) {
+    if (wnd == nullptr || m_pCapture != wnd) {
+        return FALSE;
+    }
+    m_pCapture = nullptr;
+    // A press still under way keeps the system's capture until its release.
+    if (m_hWnd != nullptr && m_pPushed == nullptr && ::GetCapture() == m_hWnd) {
+        ::ReleaseCapture();
+    }
+    return TRUE;
+}
+
+SWindow* SHostWnd::GetSwndCapture() {
+    return _InTree(m_pCapture) ? m_pCapture : nullptr;
+}
+
 void SHostWnd::_BuildFromLayout() {
     if (!_LoadLayout()) {
         return;
@@ -356,6 +381,31 @@ SWindow* ClickTarget(SWindow* hit, SWindow* root) {
 
 BOOL SHostWnd::_OnDrawnInput(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     const CPoint pt(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+    // The control that holds the capture, else the one under the pointer,
+    // gets the mouse message itself (a press after the host's own handling,
+    // so that the control may take the capture; the rest before it).
+    auto toControl = [&]() {
+        SWindow* target = GetSwndCapture();
+        if (target == nullptr && SWindow::GetWindowRect().PtInRect(pt)) {
+            target = _HitTest(this, pt);
+        }
+        if (target != nullptr && target != this) {
+            target->SSendMessage(uMsg, wParam, lParam);
+        }
+    };
+    if (uMsg == WM_MOUSEMOVE || uMsg == WM_LBUTTONUP) {
+        toControl();
+    }
+    if (uMsg == WM_LBUTTONDOWN || uMsg == WM_LBUTTONDBLCLK) {
+        BOOL handled = _OnDrawnPointer(uMsg, wParam, lParam);
+        toControl();
+        return handled;
+    }
+    return _OnDrawnPointer(uMsg, wParam, lParam);
+}
+
+BOOL SHostWnd::_OnDrawnPointer(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    const CPoint pt(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
     switch (uMsg) {
         case WM_MOUSEMOVE:
             _SetHover(ClickTarget(_HitTest(this, pt), this));
@@ -380,7 +430,7 @@ BOOL SHostWnd::_OnDrawnInput(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         case WM_LBUTTONUP: {
-            if (::GetCapture() == m_hWnd) {
+            if (::GetCapture() == m_hWnd && GetSwndCapture() == nullptr) {
                 ::ReleaseCapture();
             }
             SWindow* pushed = _InTree(m_pPushed) ? m_pPushed : nullptr;

@@ -365,6 +365,21 @@ BOOL SWindow::IsFocused() const {
     return g_pFocus == this;
 }
 
+SWindow* SWindow::SetCapture() {
+    ISwndContainer* c = GetContainer();
+    return c ? c->OnSetSwndCapture(this) : nullptr;
+}
+
+BOOL SWindow::ReleaseCapture() {
+    ISwndContainer* c = GetContainer();
+    return c ? c->OnReleaseSwndCapture(this) : FALSE;
+}
+
+BOOL SWindow::HasCapture() const {
+    ISwndContainer* c = GetContainer();
+    return c != nullptr && c->GetSwndCapture() == this;
+}
+
 // ---- attributes
 
 BOOL SWindow::SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading) {

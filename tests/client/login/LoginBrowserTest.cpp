@@ -159,13 +159,16 @@ onload = function () { JsCallNativeFun('ready:' + location.search); };
         return width > 10 && SOUI::SUiPainter::PixelAt(picture, width, 10, 10) == 0x3366ccffu;
     }));
 
-    // A drag that leaves the control keeps its moves.
-    osr->SSendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+    // A drag that leaves the control keeps its moves: the press takes the
+    // host's mouse capture and the release gives it back (the road that the
+    // display's input takes too).
+    host.HandleUserInput(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
     EXPECT_TRUE(osr->HasCapture());
-    osr->SSendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(450, 20));
+    host.HandleUserInput(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(450, 20));
     ASSERT_TRUE(Loop([&] { return has(L"move:450"); }));
-    osr->SSendMessage(WM_LBUTTONUP, 0, MAKELPARAM(450, 20));
+    host.HandleUserInput(WM_LBUTTONUP, 0, MAKELPARAM(450, 20));
     EXPECT_FALSE(osr->HasCapture());
+    EXPECT_EQ(host.GetSwndCapture(), nullptr);
 
     // The host's notices: two different messages, and a long address whole.
     osr->ExecuteJavaScript(L"run('notices')");
