@@ -16,7 +16,9 @@ INT_PTR SHostDialog::DoModal(HWND hParent) {
     }
     m_bEnded = FALSE;
     m_nRetCode = IDCANCEL;
-    if (!IsWindow() && !Create(hParent, WS_POPUP | WS_CLIPCHILDREN, 0, 0, 0, 0, 0)) {
+    // A window made before (and perhaps placed by its maker) keeps its place.
+    const bool madeHere = !IsWindow();
+    if (madeHere && !Create(hParent, WS_POPUP | WS_CLIPCHILDREN, 0, 0, 0, 0, 0)) {
         return -1;
     }
     RECT created{};
@@ -26,7 +28,7 @@ INT_PTR SHostDialog::DoModal(HWND hParent) {
     // its owner (on the work area without a shown one), so that a run
     // without a window manager does not stack every dialog at 0,0.
     RECT placed{};
-    if (!m_bEnded && IsWindow() && GetWindowRect(&placed) && placed.left == created.left &&
+    if (madeHere && !m_bEnded && IsWindow() && GetWindowRect(&placed) && placed.left == created.left &&
         placed.top == created.top) {
         const bool ownerShown =
             hParent && ::IsWindow(hParent) && ::IsWindowVisible(hParent) && !::IsIconic(hParent);

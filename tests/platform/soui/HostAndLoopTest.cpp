@@ -87,10 +87,14 @@ public:
     void OnCancel() { EndDialog(IDCANCEL); }
     BOOL OnInitDialog(HWND, LPARAM) {
         initialised = true;
+        if (placeAt.x >= 0) {
+            SetWindowPos(nullptr, placeAt.x, placeAt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        }
         SetMsgHandled(FALSE);
         return TRUE;
     }
     bool initialised = false;
+    POINT placeAt{-1, -1};  // where the dialog places itself as it starts
 
     EVENT_MAP_BEGIN()
     EVENT_NAME_COMMAND(L"btn_ok", OnOk)
@@ -120,6 +124,43 @@ TEST_F(HostAndLoopTest, DoModalRunsANestedLoopAndAnswersTheEndDialogValue) {
     EXPECT_TRUE(ownerDisabledWhileModal);
     EXPECT_TRUE(IsWindowEnabled(owner.m_hWnd));
     EXPECT_FALSE(dlg.IsWindow());  // destroyed when the modal run ends
+    owner.DestroyWindow();
+}
+
+// Where a modal dialog opens: centred on its owner, unless it was placed
+// before the run or places itself as it starts.
+TEST_F(HostAndLoopTest, AModalDialogOpensCentredOnItsOwnerUnlessItPlacedItself) {
+    SNotifyCenter center;
+    SHostWnd owner(L"LAYOUT:XML_NESTED");
+    ASSERT_NE(owner.Create(nullptr, WS_POPUP, 0, 100, 80, 400, 300), nullptr);
+    owner.ShowWindow(SW_SHOW);
+    struct Case {
+        const char* what;
+        bool madeBefore;
+        POINT placeAt;
+        POINT expected;
+    };
+    // XML_DLG is 200 x 100: centred on 100,80 400 x 300 it sits at 200,180.
+    const Case cases[] = {{"centred on the owner", false, {-1, -1}, {200, 180}},
+                          {"made and placed before", true, {-1, -1}, {30, 40}},
+                          {"placed as it starts", false, {50, 60}, {50, 60}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDialog dlg;
+        dlg.placeAt = c.placeAt;
+        if (c.madeBefore) {
+            ASSERT_NE(dlg.Create(owner.m_hWnd, WS_POPUP, 0, 30, 40, 0, 0), nullptr);
+        }
+        RECT shown{};
+        center.RunOnUIAsync([&] {
+            dlg.GetWindowRect(&shown);
+            dlg.EndDialog(IDOK);
+        });
+        EXPECT_EQ(dlg.DoModal(owner.m_hWnd), IDOK);
+        EXPECT_EQ(shown.left, c.expected.x);
+        EXPECT_EQ(shown.top, c.expected.y);
+        EXPECT_EQ(shown.right - shown.left, 200);
+    }
     owner.DestroyWindow();
 }
 
