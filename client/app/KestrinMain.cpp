@@ -102,6 +102,8 @@ void InstallTranslation(SOUI::SApplication* app, SOUI::ITranslatorMgr* translato
         return;
     }
     translator->InstallTranslator(language);
+    // The application applies the language to every window's texts.
+    app->SetTranslator(translator);
     Loglane::InfoLog("main: translation %s installed",
                      KesWin32::WideToUtf8(language->Name().c_str()).c_str());
 }
@@ -113,9 +115,12 @@ int RunWindowLoop(SOUI::SApplication* app) {
         int loginResult = -1;
         {
             CLoginDlg loginDlg;
-            loginDlg.Create(nullptr, 0, 0, 0, 0);
+            // Owned by the window that is active now (none at the first
+            // start), and centred on it.
+            HWND owner = ::GetActiveWindow();
+            loginDlg.Create(owner, 0, 0, 0, 0);
             loginDlg.SendMessage(WM_INITDIALOG, 0, 0);
-            loginDlg.CenterWindow();
+            loginDlg.CenterWindow(owner);
             loginDlg.AnimateHostWindow(200, AW_CENTER);
             loopResult = app->Run(loginDlg.m_hWnd);
             loginResult = loginDlg.GetLoginResult();

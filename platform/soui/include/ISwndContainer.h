@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "SStringW.h"
+
 namespace SOUI {
 
 class EventArgs;
@@ -20,6 +22,8 @@ struct ISwndContainer {
     virtual SWindow* OnSetSwndCapture(SWindow* /*wnd*/) { return nullptr; }
     virtual BOOL OnReleaseSwndCapture(SWindow* /*wnd*/) { return FALSE; }
     virtual SWindow* GetSwndCapture() { return nullptr; }
+    // The context in which the translator looks up the tree's texts.
+    virtual SStringW GetTranslatorContext() const { return SStringW(); }
     virtual ~ISwndContainer() = default;
 };
 

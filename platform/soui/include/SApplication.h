@@ -16,6 +16,7 @@
 #include "SObjectDefaultRegister.h"
 #include "SObjectFactoryMgr.h"
 #include "SResProviderMgr.h"
+#include "STranslator.h"
 
 namespace SOUI {
 
@@ -66,6 +67,14 @@ public:
     // logged and gives an empty text); other texts come back unchanged.
     static SStringW ResolveText(const SStringW& text);
     SStringW GetString(const SStringW& name);
+    // The translator of the windows' texts (the application holds a
+    // reference); null for none.
+    void SetTranslator(ITranslatorMgr* pTrans);
+    ITranslatorMgr* GetTranslator() { return m_translator; }
+    // The text in the installed languages for the context (a message of no
+    // context serves every one); the text itself without a translator or a
+    // translation.
+    static SStringW Translate(const SStringW& text, const SStringW& context);
 
     void InitXmlNamedID(const SNamedID_Value* pNames, int nCount, BOOL bSorted);
     // The id of a named control, 0 for a name the table lacks.
@@ -92,6 +101,7 @@ private:
     SNamedID m_namedID;
     SAutoRefPtr<IRealWndHandler> m_realWndHandler;
     SAutoRefPtr<IMsgLoopFactory> m_msgLoopFactory;
+    SAutoRefPtr<ITranslatorMgr> m_translator;
     SMessageLoop* m_pMsgLoop = nullptr;
     IMsgLoopFactory* m_pMsgLoopMaker = nullptr;  // the factory that made m_pMsgLoop (kept alive)
     bool m_ownLoop = false;

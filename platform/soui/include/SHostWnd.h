@@ -75,6 +75,8 @@ public:
     SWindow* OnSetSwndCapture(SWindow* wnd) override;
     BOOL OnReleaseSwndCapture(SWindow* wnd) override;
     SWindow* GetSwndCapture() override;
+    // The layout's "trCtx", else its name.
+    SStringW GetTranslatorContext() const override { return m_strTrCtx; }
 
     // The message map of the host: WM_CREATE builds the layout, WM_SIZE lays
     // it out, WM_DESTROY takes the tree down. Derived maps chain to it.
@@ -116,6 +118,7 @@ protected:
     SWindow* m_pHover = nullptr;
     SWindow* m_pPushed = nullptr;
     SWindow* m_pCapture = nullptr;
+    SStringW m_strTrCtx;
 };
 
 }  // namespace SOUI

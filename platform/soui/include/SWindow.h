@@ -155,6 +155,8 @@ protected:
     void _NotifyShow(BOOL bShow);
     // Keeps the text as it stands: what a user types is data, never a name.
     void _SetTextAsIs(const SStringW& text);
+    // A label's text in the installed language (itself without one).
+    SStringW _Translate(const SStringW& text) const;
     static SStringW _WrapAsSize(const SStringW& value);
     SWindow* _CreateChildElement(pugi::xml_node xmlChild, SWindow*& pLast);
 

@@ -140,6 +140,18 @@ SStringW SApplication::ResolveText(const SStringW& text) {
     return app->GetString(text.substr(8));
 }
 
+void SApplication::SetTranslator(ITranslatorMgr* pTrans) {
+    m_translator = pTrans;
+}
+
+SStringW SApplication::Translate(const SStringW& text, const SStringW& context) {
+    SApplication* app = getSingletonPtr();
+    if (!app || !app->m_translator || text.empty()) {
+        return text;
+    }
+    return app->m_translator->Tr(text, context);
+}
+
 void SApplication::InitXmlNamedID(const SNamedID_Value* pNames, int nCount, BOOL bSorted) {
     m_namedID.Init(pNames, nCount, bSorted);
 }

@@ -200,6 +200,9 @@ void SHostWnd::_BuildFromLayout() {
     if (!soui) {
         soui = m_xmlLayout.document_element();
     }
+    // The translator's context of the tree's texts, set before they are.
+    m_strTrCtx =
+        S_CA2W(soui.attribute("trCtx") ? soui.attribute("trCtx").value() : soui.attribute("name").value());
     if (const char* title = soui.attribute("title").value(); *title) {
         ::SetWindowTextW(m_hWnd, SApplication::ResolveText(S_CA2W(title)).c_str());
     }

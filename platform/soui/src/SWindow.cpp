@@ -5,6 +5,7 @@
 
 #include "Loglane.h"
 #include "SApplication.h"
+#include "SRichEdit.h"
 #include "SWindowTimers.h"
 
 namespace SOUI {
@@ -329,7 +330,18 @@ void SWindow::SetCheck(BOOL bCheck) {
 }
 
 void SWindow::SetWindowText(const wchar_t* text) {
-    _SetTextAsIs(SApplication::ResolveText(text ? text : L""));
+    _SetTextAsIs(_Translate(SApplication::ResolveText(text ? text : L"")));
+}
+
+SStringW SWindow::_Translate(const SStringW& text) const {
+    // The installed language, in the context of the window's host (its
+    // layout's name unless the layout names another). An edit box's text is
+    // the user's data: never translated.
+    if (dynamic_cast<const SRichEdit*>(this) != nullptr) {
+        return text;
+    }
+    ISwndContainer* c = GetContainer();
+    return SApplication::Translate(text, c ? c->GetTranslatorContext() : SStringW());
 }
 
 void SWindow::_SetTextAsIs(const SStringW& text) {
@@ -338,7 +350,7 @@ void SWindow::_SetTextAsIs(const SStringW& text) {
 }
 
 void SWindow::SetToolTipText(const wchar_t* text) {
-    m_strToolTip = SApplication::ResolveText(text ? text : L"");
+    m_strToolTip = _Translate(SApplication::ResolveText(text ? text : L""));
 }
 
 void SWindow::Invalidate() {

@@ -319,6 +319,9 @@ BOOL IsZoomed(HWND window);  // maximised by ShowWindow
 // Brought to the front (and, on the display, raised and given the keyboard).
 BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();
+// The active window of the calling thread: the foreground window when the
+// thread made it, else null.
+HWND GetActiveWindow();
 // Raised above the other top-level windows (on the display).
 BOOL BringWindowToTop(HWND window);
 // Keyboard focus (one per process here): WM_KILLFOCUS to the old window,

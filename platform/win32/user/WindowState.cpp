@@ -348,6 +348,14 @@ HWND GetForegroundWindow() {
     return IsWindow(window) ? window : nullptr;
 }
 
+HWND GetActiveWindow() {
+    HWND window = GetForegroundWindow();
+    if (window == nullptr || IsRemote(window)) {
+        return nullptr;
+    }
+    return GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId() ? window : nullptr;
+}
+
 HWND SetFocus(HWND window) {
     if (IsRemote(window)) {
         // The keyboard focus of that window's process moves to it.
