@@ -19,6 +19,8 @@
 
 #include "CTempFolder.h"
 #include "SApngDecoder.h"
+#include "SWindowPainter.h"
+#include "souistd.h"
 
 namespace {
 
@@ -313,6 +315,81 @@ TEST(ResourcesTest, AuditNamesEachFault) {
         "code/ui/Tile.cpp: skin \"skin_bkg_student%d\" has no picture",
     };
     EXPECT_EQ(Joined(expected), Joined(findings));
+}
+
+// Keeps the pictures a painting draws: where, and the picture itself.
+class CPictureRecorder : public SOUI::IRenderTarget {
+public:
+    struct Picture {
+        SOUI::CRect place;
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        uint32_t RgbAt(int x, int y) const {
+            const uint8_t* p = rgba.data() + (size_t(y) * width + x) * 4;
+            return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        }
+    };
+    void DrawBitmapEx(const RECT& rcDst, const uint8_t* rgba, int width, int height, BYTE, bool) override {
+        pictures.push_back(
+            Picture{rcDst, width, height, std::vector<uint8_t>(rgba, rgba + size_t(width) * height * 4)});
+    }
+    const Picture* At(const SOUI::CRect& place) const {
+        for (const Picture& picture : pictures) {
+            if (picture.place == place) {
+                return &picture;
+            }
+        }
+        return nullptr;
+    }
+    std::vector<Picture> pictures;
+};
+
+// The windows' image buttons draw their skins from the program's resources,
+// the state's part of the picture for each state.
+TEST(ResourcesTest, ImageButtonsDrawTheirSkinsState) {
+    SOUI::SApplication app(nullptr, nullptr, L"SOUIHOST");
+    SOUI::SAutoRefPtr<SOUI::IResProvider> res;
+    ASSERT_TRUE(SOUI::CreateResProvider(SOUI::RES_FILE, reinterpret_cast<SOUI::IObjRef**>(&res)));
+    SOUI::SStringW dir = SOUI::S_CA2W(std::string(KES_SOURCE_DIR) + "/res");
+    ASSERT_TRUE(res->Init(reinterpret_cast<WPARAM>(dir.c_str()), 0));
+    app.GetResProviderMgr()->AddResProvider(res);
+    res->Release();
+    res.Detach();
+
+    struct Case {
+        const wchar_t* layout;
+        const wchar_t* button;
+    };
+    for (const Case& c :
+         {Case{L"LAYOUT:XML_LIVETOPCONTROL", L"btn_top_ppt"}, Case{L"LAYOUT:XML_LOGIN", L"btn_close"}}) {
+        SCOPED_TRACE(SOUI::S_CW2A(c.button).c_str());
+        SOUI::SHostWnd host(c.layout);
+        ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 0, 0), nullptr);
+        SOUI::SWindow* button = host.FindChildByName(c.button);
+        ASSERT_NE(button, nullptr);
+        const SOUI::CRect place = button->GetWindowRect();
+        ASSERT_FALSE(place.IsRectEmpty());
+        // The window buttons' face by state: normal, hover, pressed, disabled.
+        struct State {
+            bool hover, pushed, disabled;
+            uint32_t face;
+        };
+        for (const State& s : {State{false, false, false, 0xf2f4f7}, State{true, false, false, 0xe3e9f2},
+                               State{true, true, false, 0xcdd6e4}, State{false, false, true, 0xf7f7f7}}) {
+            button->EnableWindow(s.disabled ? FALSE : TRUE, TRUE);
+            SOUI::SWindowPainter::States states;
+            states.hover = s.hover ? button : nullptr;
+            states.pushed = s.pushed ? button : nullptr;
+            CPictureRecorder rt;
+            SOUI::SWindowPainter::PaintTree(host.GetRoot(), &rt, host.GetRoot()->GetWindowRect(), states);
+            const CPictureRecorder::Picture* drawn = rt.At(place);
+            ASSERT_NE(drawn, nullptr) << "no picture drawn over the button";
+            EXPECT_EQ(place.Width(), drawn->width);
+            EXPECT_EQ(place.Height(), drawn->height);
+            EXPECT_EQ(s.face, drawn->RgbAt(3, drawn->height / 2)) << std::hex << s.face;
+        }
+        host.DestroyWindow();
+    }
 }
 
 }  // namespace
