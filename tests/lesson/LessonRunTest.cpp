@@ -568,6 +568,9 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
         SCOPED_TRACE(client->Name());
         EXPECT_EQ(1, client->WaitExit(std::chrono::seconds(120)));
         EXPECT_TRUE(client->WaitFor("main::leave", 1, std::chrono::seconds(1)));
+        // The scripted users (the teacher's, student 2's) read their windows
+        // before each step: no resource name stood where a text belongs.
+        EXPECT_EQ(0, client->Count("user: sees a resource name"));
         // Nothing but the forgery goes amiss in this lesson.
         for (const std::string& line : client->Lines().Lines()) {
             if (line.find(" ERROR ") != std::string::npos) {

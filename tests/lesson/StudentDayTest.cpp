@@ -221,6 +221,12 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
         EXPECT_EQ(1, client->WaitExit(std::chrono::seconds(120))) << client->Name();
     }
     EXPECT_TRUE(machine.Processes().empty());
+    // The scripted user read every window it acted in (the login, the device
+    // check, the install dialog, the main and live windows): no resource
+    // name stood where a text belongs.
+    for (CProgramRun* client : {kestrin, linked, refused, teacher, student2}) {
+        EXPECT_EQ(0, client->Count("user: sees a resource name")) << client->Lines().AllText();
+    }
     machine.KillAll();
     EXPECT_EQ(CProgramRun::kStillRunning, elsewhere.WaitExit(std::chrono::milliseconds(0)));
     elsewhere.Kill();
