@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,6 +49,7 @@
 #include "CefTestLoop.h"
 #include "CLessonPictures.h"
 #include "CLessonRun.h"
+#include "CStudentMachine.h"
 #include "CTempFolder.h"
 #include "TestFiles.h"
 #include "RtcNetNames.h"
@@ -331,6 +333,13 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
         options.clientEnv["teacher"].end(),
         {"KES_UI_SCRIPT=" + teacherScript, "KES_FIXTURE_OBSERVER=live", "KES_FAKE_RECORDER_TRAY=1"});
     options.clientEnv["student2"].push_back("KES_UI_SCRIPT=" + studentScript);
+    // A recorder of another run on the same computer: the teacher's client
+    // neither takes it for his machine's nor ends it.
+    kestest::CProgramRun elsewhere("elsewhere");
+    const std::string elsewhereRecorder = people.File("elsewhere/obs32");
+    std::filesystem::create_directories(people.File("elsewhere"));
+    ASSERT_TRUE(kestest::CStudentMachine::PlaceFile("/bin/sleep", elsewhereRecorder));
+    ASSERT_TRUE(elsewhere.Start(elsewhereRecorder, {"3600"}, {}));
     CLessonRun run(options);
     ASSERT_TRUE(run.Start()) << run.Error();
 
@@ -582,6 +591,8 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     // The recorder outlives the live client; the teacher's main client would
     // end it after the lesson, here the test does, as closing its window.
     EXPECT_TRUE(run.EndRecorders());
+    EXPECT_EQ(CProgramRun::kStillRunning, elsewhere.WaitExit(std::chrono::milliseconds(0)));
+    elsewhere.Kill();
     // Nothing of the clients is left: their browser processes end with them
     // (bounded; what is still there then is a failure, and is killed).
     for (pid_t child : Children()) {
