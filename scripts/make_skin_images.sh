@@ -12,10 +12,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 table="$root/res/skin/skins.table"
 icons="${KES_ICON_THEME:-/usr/share/icons/Adwaita/scalable}"
 font="${KES_LOGO_FONT:-/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf}"
-out="$root/res/image/skin"
+dest="$root/res/image/skin"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-rm -rf "$out"
+# Drawn aside and put in place at the end: programs and tests reading res/
+# meanwhile keep the old pictures.
+out="$work/skin"
 mkdir -p "$out"
 
 # One colour per seat for the pens and the button rows.
@@ -43,6 +45,8 @@ face() {
 # Draws one skin: name, icon, width, height, look, seat.
 draw() {
     local name="$1" icon="$2" w="$3" h="$4" look="$5" seat="$6"
+    # A row of buttons numbered in its names takes the colours in turn.
+    [[ "$look" == pill && "$name" =~ ([0-9])$ ]] && seat="${BASH_REMATCH[1]}"
     local seatc="${seat_colours[$seat]}"
     local side=$((w < h ? w : h)) states=4 r=5 glyph bg ink
     ((side <= 20)) && r=4
@@ -140,13 +144,20 @@ while read -r name icon w h look rest; do
     fi
 done <"$table"
 
+rm -rf "$dest.old"
+[[ -d "$dest" ]] && mv "$dest" "$dest.old"
+mv "$out" "$dest"
+rm -rf "$dest.old"
+
 {
     echo '<?xml version="1.0" encoding="utf-8"?>'
     echo '<!-- Made by scripts/make_skin_images.sh from res/skin/skins.table. -->'
     echo '<skin>'
     cat "$work/skin.xml"
     echo '</skin>'
-} >"$root/res/values/skin.xml"
+} >"$work/skin.out"
+cp "$work/skin.out" "$root/res/values/skin.xml.new"
+mv "$root/res/values/skin.xml.new" "$root/res/values/skin.xml"
 
 # The skins' pictures in the index, between its two marks in <PNG>.
 idx="$root/res/uires.idx"
@@ -164,5 +175,6 @@ awk -v begin="$begin" -v end="$end" -v list="$work/idx.xml" '
     skip { next }
     /<file name="/ { split($0, f, "\""); if (f[2] in names) next }
     { print }' "$idx" >"$work/uires.idx"
-cp "$work/uires.idx" "$idx"
-echo "make_skin_images: $(wc -l <"$work/idx.xml") skins in $out"
+cp "$work/uires.idx" "$idx.new"
+mv "$idx.new" "$idx"
+echo "make_skin_images: $(wc -l <"$work/idx.xml") skins in $dest"
