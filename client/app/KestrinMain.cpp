@@ -13,6 +13,7 @@
 #include "ClientProcess.h"
 #include "EnvConfig.h"
 #include "IBrowserProcessHost.h"
+#include "InProcessMessages.h"
 #include "KesWideText.h"
 #include "Loglane.h"
 #include "NamedXmlID.h"
@@ -75,17 +76,6 @@ bool IsFirstInstance(bool cefProcess) {
         Loglane::InfoLog("main: another Kestrin runs; no window of it could be raised, leaving");
     }
     std::exit(0);
-}
-
-// The messages whose parameters are addresses or heap records of this
-// process: no other process may send them.
-void RegisterInProcessMessages() {
-    for (UINT message :
-         {1030u, 1062u, 1064u, 1065u, 1076u, 1077u, 1080u, 1081u, 1084u, 1085u, 1092u, 1206u}) {
-        KesRegisterInProcessMessages(message, message);
-    }
-    // The media engine's events carry heap records (the device check).
-    KesRegisterInProcessMessages(1537, 1570);
 }
 
 // Every language but Chinese gets the "lang_cn" table.
@@ -213,7 +203,9 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*l
         Loglane::ErrorLog("main: \"--type=\" on the command line but no browser sub-process, nothing to run");
         return 0;
     }
-    RegisterInProcessMessages();
+    // The messages whose parameters are addresses or heap records of this
+    // process: no other process may send them.
+    KESTRIN::RegisterInProcessMessages();
     OleInitialize(nullptr);
 
     int loopResult = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "CAboutDlg.h"
@@ -33,6 +34,7 @@
 #include "CefWndEvents.h"
 #include "ClientProcess.h"
 #include "EnvConfig.h"
+#include "InProcessMessages.h"
 #include "KesClock.h"
 #include "KesWideText.h"
 #include "Loglane.h"
@@ -173,15 +175,43 @@ struct StepBytes {
     unsigned char passed = 0;
 };
 
+// Records posted to the main window that it never took (it went first) are
+// freed all the same: the page's texts by their one record type, the step
+// records by theirs.
+void DiscardRecord(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case 1084:
+            delete reinterpret_cast<StepPair*>(wParam);
+            break;
+        case 1085:
+            delete reinterpret_cast<StepPair*>(wParam);
+            delete reinterpret_cast<std::set<int>*>(lParam);
+            break;
+        case 1092:
+            // Only steps 2 and 3 carry a record.
+            if (wParam == 2 || wParam == 3) {
+                delete reinterpret_cast<StepBytes*>(lParam);
+            }
+            break;
+        default:
+            KESTRIN::DiscardTypedRecord(window, message, wParam, lParam);
+            break;
+    }
+}
+
 }  // namespace
 
 CMainDlg::CMainDlg() : SOUI::SHostWnd(L"LAYOUT:XML_MAINWND"), m_recorder(new CRecordHelper()) {
-    // These carry texts and records of this process by address: another
-    // process (the window is found by its title) must not reach them. The
-    // program registers them at start-up too; the window holds its own list.
-    for (UINT message : {1062u, 1064u, 1065u, 1076u, 1077u, 1080u, 1081u, 1084u, 1085u, 1092u}) {
-        KesRegisterInProcessMessages(message, message);
-    }
+    // Many of its messages carry texts and records of this process by
+    // address: another process (the window is found by its title) must not
+    // reach them. The program registers the list at start-up too.
+    KESTRIN::RegisterInProcessMessages();
+    static std::once_flag discards;
+    std::call_once(discards, [] {
+        for (UINT message : {1064u, 1080u, 1081u, 1084u, 1085u, 1092u, 1206u, 1247u}) {
+            KesSetDiscardProc(message, message, &DiscardRecord);
+        }
+    });
     if (CUILogic* logic = UILogic()) {
         logic->SetMainWnd(this);
     }
@@ -291,6 +321,8 @@ void CMainDlg::_InitWebPage() {
             }
             return false;
         }));
+    m_webPage->GetEventSet()->subscribeEvent(
+        KESTRIN::EVT_TRAN_URL, SOUI::SlotFunctor([this](SOUI::EventArgs* e) { return OnWebTranUrl(e); }));
     _LoadHomePage();
 }
 
@@ -484,8 +516,8 @@ LRESULT CMainDlg::OnShowMessage(UINT /*uMsg*/, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-LRESULT CMainDlg::OnWebErrorMsg(UINT /*uMsg*/, WPARAM wParam, LPARAM /*lParam*/) {
-    std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(wParam));
+LRESULT CMainDlg::OnWebErrorMsg(UINT /*uMsg*/, WPARAM wParam, LPARAM lParam) {
+    KESTRIN::RecordPtr<1064> text = KESTRIN::TakeRecord<1064>(wParam, lParam);
     Loglane::InfoLog("CMainDlg::OnWebErrorMsg");
     if (text == nullptr) {
         return 0;
@@ -817,6 +849,13 @@ LRESULT CMainDlg::OnInstallPlugins(UINT /*uMsg*/, WPARAM wParam, LPARAM lParam) 
         if (codes != nullptr) {
             dialog.SetPluginList(codes.get());
         }
+        // The plug-ins of the IDE modes planned for the coming days come
+        // first in the list.
+        std::set<int> ideCodes;
+        if (CDataCenter* data = Data()) {
+            data->GetIdeModePluginCodes(ideCodes);
+        }
+        dialog.SetIdeModePluginCodes(ideCodes);
         codes.reset();
         dialog.DoModal(m_hWnd);
     }
@@ -834,41 +873,77 @@ LRESULT CMainDlg::OnCheckPlugins(UINT /*uMsg*/, WPARAM /*wParam*/, LPARAM /*lPar
     return 0;
 }
 
-LRESULT CMainDlg::OnTranUrl(UINT /*uMsg*/, WPARAM /*wParam*/, LPARAM lParam) {
-    std::unique_ptr<std::wstring> url(reinterpret_cast<std::wstring*>(lParam));
-    if (url == nullptr) {
+LRESULT CMainDlg::OnTranUrl(UINT /*uMsg*/, WPARAM wParam, LPARAM lParam) {
+    KESTRIN::RecordPtr<1080> record = KESTRIN::TakeRecord<1080>(wParam, lParam);
+    if (record == nullptr) {
         return 0;
     }
-    Loglane::InfoLog("CMainDlg::OnTranUrl:%s", KESTRIN::MaskUrlForLog(KesWin32::WideToUtf8(*url)).c_str());
-    if (!CDefaultBrowser::IsOpenableUrl(*url)) {
+    std::wstring url = record.get();
+    Loglane::InfoLog("CMainDlg::OnTranUrl:%s", KESTRIN::MaskUrlForLog(KesWin32::WideToUtf8(url)).c_str());
+    if (!CDefaultBrowser::IsOpenableUrl(url)) {
         Loglane::ErrorLog("CMainDlg::OnTranUrl: not an http or https address, dropped");
         return 0;
     }
     int role = Role();
     if (role == 0) {
-        auto* popup = new PopupWebWnd();
-        popup->SetUrl(*url);
-        popup->SetOwnerWnd(m_hWnd);
-        popup->Create(m_hWnd, WS_POPUP, 0, 0, 0, 0, 0);
-        m_popups.push_back(popup);
-        popup->SendMessage(WM_INITDIALOG, 0, 0);
-        popup->ShowWindow(SW_SHOW);
+        _OpenPopupPage(url);
     } else if (role == 1) {
-        CDefaultBrowser().OpenUrl(*url);
+        CDefaultBrowser().OpenUrl(url);
     }
     return 0;
 }
 
-LRESULT CMainDlg::OnOpenBrowser(UINT /*uMsg*/, WPARAM /*wParam*/, LPARAM lParam) {
-    std::unique_ptr<std::wstring> url(reinterpret_cast<std::wstring*>(lParam));
-    if (url == nullptr) {
+void CMainDlg::_OpenPopupPage(const std::wstring& url) {
+    auto* popup = new PopupWebWnd();
+    popup->SetUrl(url);
+    popup->SetOwnerWnd(m_hWnd);
+    if (popup->Create(m_hWnd, WS_POPUP, 0, 0, 0, 0, 0) == nullptr) {
+        Loglane::ErrorLog("CMainDlg::OpenPopupPage: the pop-up could not be made");
+        delete popup;
+        return;
+    }
+    m_popups.push_back(popup);
+    popup->SendMessage(WM_INITDIALOG, 0, 0);
+    popup->ShowWindow(SW_SHOW);
+}
+
+LRESULT CMainDlg::OnOpenBrowser(UINT /*uMsg*/, WPARAM wParam, LPARAM lParam) {
+    KESTRIN::RecordPtr<1081> record = KESTRIN::TakeRecord<1081>(wParam, lParam);
+    if (record == nullptr) {
         return 0;
     }
-    Loglane::InfoLog("CMainDlg::OnOpenBrowser:%s",
-                     KESTRIN::MaskUrlForLog(KesWin32::WideToUtf8(*url)).c_str());
-    if (CDefaultBrowser::IsOpenableUrl(*url)) {
-        CDefaultBrowser().OpenUrl(*url);
+    std::wstring url = record.get();
+    Loglane::InfoLog("CMainDlg::OnOpenBrowser:%s", KESTRIN::MaskUrlForLog(KesWin32::WideToUtf8(url)).c_str());
+    if (CDefaultBrowser::IsOpenableUrl(url)) {
+        CDefaultBrowser().OpenUrl(url);
     }
+    return 0;
+}
+
+bool CMainDlg::OnWebTranUrl(SOUI::EventArgs* e) {
+    auto* event = SOUI::sobj_cast<KESTRIN::EventTranUrl>(e);
+    if (event == nullptr) {
+        return true;
+    }
+    std::wstring url = event->url.c_str();
+    Loglane::InfoLog("CMainDlg::OnWebTranUrl:%s", KESTRIN::MaskUrlForLog(KesWin32::WideToUtf8(url)).c_str());
+    // Only a teacher's page sends its user out to the default browser.
+    if (Role() == 1) {
+        CDefaultBrowser().OpenUrl(url);
+    }
+    return true;
+}
+
+LRESULT CMainDlg::OnUnusedPageText(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    // A pop-up page's award ("NotifyExcitation") and the schedule page's
+    // homework answer ("saveHomeworkResponse") have no use here: their texts
+    // are freed.
+    if (uMsg == 1206) {
+        KESTRIN::TakeRecord<1206>(wParam, lParam);
+    } else {
+        KESTRIN::TakeRecord<1247>(wParam, lParam);
+    }
+    Loglane::InfoLog("CMainDlg: page text of message %u not used, freed", uMsg);
     return 0;
 }
 

@@ -1,10 +1,13 @@
 #include "CPopupCodingWnd.h"
 
+#include <memory>
+
 #include "CPluginManagerEx.h"
 #include "CPluginPageInfoMgr.h"
 #include "CPluginTabPage.h"
 #include "CefWnd.h"
 #include "CefWndEvents.h"
+#include "InProcessMessages.h"
 #include "Loglane.h"
 #include "PageFunctions.h"
 #include "SCefPluginWrap.h"
@@ -115,10 +118,7 @@ bool CPopupCodingWnd::OnPageNotify(SOUI::EventArgs* evt) {
             break;
         case KESTRIN::PageFunctionId::NotifyError:
             if (m_ownerWnd != nullptr) {
-                auto* text = new std::wstring(notify->data.c_str());
-                if (!PostMessageW(m_ownerWnd, 1064, reinterpret_cast<WPARAM>(text), 0)) {
-                    delete text;
-                }
+                KESTRIN::PostRecord<1064>(m_ownerWnd, std::make_unique<std::wstring>(notify->data.c_str()));
             } else {
                 Loglane::ErrorLog("CPopupCodingWnd::OnPageNotify: no owner for the page's error, dropped");
             }

@@ -13,6 +13,7 @@
 #include "CefProcess.h"
 #include "EnvConfig.h"
 #include "IBrowserProcessHost.h"
+#include "InProcessMessages.h"
 #include "LiveMessages.h"
 #include "Loglane.h"
 #include "NamedXmlID.h"
@@ -91,15 +92,14 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR lpC
     }
 
     Loglane::InfoLog("main::enter");
-    // The messages that the media and signalling threads, the REST worker and
-    // the rewards model post to the live window carry heap records: only this
-    // process may send them, so that no other process can have a pointer of
-    // its choosing freed here.
-    KesRegisterInProcessMessages(WM_LIVE_BINDER_9, WM_LIVE_BINDER_15);       // rewards notices
-    KesRegisterInProcessMessages(WM_LIVE_MEDIA_EVENT, WM_LIVE_MEDIA_EVENT);  // ZEGO events
-    KesRegisterInProcessMessages(WM_LIVE_CLASS_INFO_RESULT,
-                                 WM_LIVE_CLASS_INFO_RESULT);          // class settings text
-    KesRegisterInProcessMessages(kAgoraEventFirst, kAgoraEventLast);  // Agora media events
+    // The messages that the media and signalling threads, the REST worker,
+    // the rewards model and the pages post to the live window carry heap
+    // records: only this process may send them, so that no other process can
+    // have a pointer of its choosing freed here.
+    static_assert(kAgoraEventFirst == KESTRIN::kMediaEventMessageFirst &&
+                      kAgoraEventLast == KESTRIN::kMediaEventMessageLast,
+                  "the media engine's events are in the in-process list");
+    KESTRIN::RegisterInProcessMessages();
     InitEnvConfig(SControlCenter::GetInstance()->GetDataCenter()->GetOnlineFlag());
     OleInitialize(nullptr);
 

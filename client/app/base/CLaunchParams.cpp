@@ -154,7 +154,20 @@ void CLaunchParams::ParseCommandLineText(const std::wstring& commandLine) {
 }
 
 bool CLaunchParams::IsOtherMainClientRunning(const std::wstring& name) const {
-    return CheckProcessByName(name, false);
+    // Only this user's: another user's client on the same computer neither
+    // holds this user's mutex (it lives in the user's runtime folder) nor
+    // makes this one give way.
+    std::vector<ClientProcessEntry> processes;
+    if (!SnapshotProcesses(processes)) {
+        return false;
+    }
+    const DWORD self = GetCurrentProcessId();
+    for (const auto& process : processes) {
+        if (process.id != 0 && process.id != self && KesWin32::EqualNoCase(process.name, name)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void CLaunchParams::KillManagedProcesses() {

@@ -14,7 +14,9 @@ struct ClientProcessEntry {
     std::wstring name;
 };
 
-// One snapshot of the running processes; false when none can be taken.
+// One snapshot of this user's running processes (those of this process's
+// session: another user's programs on the same computer are none of this
+// client's business); false when none can be taken.
 bool SnapshotProcesses(std::vector<ClientProcessEntry>& processes);
 
 // Whether a live or homework client ("KestrinLive.exe", "TarvoLive.exe") that

@@ -80,6 +80,10 @@ protected:
     LRESULT OnCheckUpdateMsg(UINT uMsg, WPARAM wParam, LPARAM lParam);
     LRESULT OnTranUrl(UINT uMsg, WPARAM wParam, LPARAM lParam);
     LRESULT OnOpenBrowser(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    LRESULT OnUnusedPageText(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // The page's "on_tran_url" event: a teacher's address opens in the
+    // default browser.
+    bool OnWebTranUrl(SOUI::EventArgs* e);
     LRESULT OnDeviceCheck(UINT uMsg, WPARAM wParam, LPARAM lParam);
     LRESULT OnInstallPlugins(UINT uMsg, WPARAM wParam, LPARAM lParam);
     LRESULT OnCheckPlugins(UINT uMsg, WPARAM wParam, LPARAM lParam);
@@ -126,7 +130,9 @@ protected:
     MESSAGE_HANDLER_EX(1090, OnTokenFailed)
     MESSAGE_HANDLER_EX(1092, OnStepDone)
     MESSAGE_HANDLER_EX(1205, OnEnterLinkLesson)
+    MESSAGE_HANDLER_EX(1206, OnUnusedPageText)
     MESSAGE_HANDLER_EX(1222, OnStartHomeWorkMsg)
+    MESSAGE_HANDLER_EX(1247, OnUnusedPageText)
     CHAIN_MSG_MAP(SOUI::SHostWnd)
     END_MSG_MAP()
 
@@ -140,6 +146,7 @@ private:
     void _ReEnterLesson();
     void _InitWebPage();
     void _LoadHomePage();
+    void _OpenPopupPage(const std::wstring& url);
     // The lesson's pages of "openLesson": one description or a list of them;
     // false when there is none that the list takes.
     bool _ParseLessonPages(const cJSON* lessonUrls, CPluginPageInfoMgr& pages);

@@ -24,6 +24,7 @@ class MessageHandler;
 constexpr UINT WM_WEB_LOAD_START = WM_USER + 199;
 constexpr UINT WM_WEB_LOAD_ERROR = WM_USER + 200;
 constexpr UINT WM_WEB_LOAD_END = WM_USER + 58;
+// The title by address, sent: in-process only (InProcessMessages.h).
 constexpr UINT WM_WEB_TITLE_CHANGE = WM_USER + 103;
 
 class Browser : public CefClient,

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "InProcessMessages.h"
 #include "Loglane.h"
 #include "SEventSet.h"
 #include "SStringW.h"
@@ -9,7 +10,17 @@
 
 namespace KESTRIN {
 
+static_assert(IsListedInProcessMessage(WM_WEB_TITLE_CHANGE) &&
+                  IsListedInProcessMessage(WM_LIVE_OPEN_BROWSER) &&
+                  IsListedInProcessMessage(WM_WEB_OPEN_BROWSER) &&
+                  IsListedInProcessMessage(WM_WEB_SAVE_HOMEWORK),
+              "what a page window takes or posts by address is in-process only");
+
 CefWnd::CefWnd(const wchar_t* pszResName) : SOUI::SHostWnd(pszResName) {
+    // The title reaches this window by address, and what it posts carries
+    // heap copies: none of them may come from another process, whichever
+    // program made the window.
+    RegisterInProcessMessages();
     SOUI::SEventSet* events = GetEventSet();
     events->addEvent(EVT_WEBVIEW_NOTIFY, L"on_webview_notify");
     events->addEvent(EVT_UPDATE_NOTIFY, L"on_update_notify");
@@ -248,19 +259,8 @@ void CefWnd::ExecuteJavaScript(const SOUI::SStringW& script) {
     m_browser->ExecuteJavaScript(script.c_str(), m_url.c_str(), 0);
 }
 
-void CefWnd::PostText(UINT message, const std::wstring& text, bool inWParam) {
-    // The copy is whole at any length; the receiver frees it.
-    wchar_t* copy = new wchar_t[text.size() + 1];
-    std::copy(text.begin(), text.end(), copy);
-    copy[text.size()] = L'\0';
-    WPARAM wParam = inWParam ? reinterpret_cast<WPARAM>(copy) : 0;
-    LPARAM lParam = inWParam ? 0 : reinterpret_cast<LPARAM>(copy);
-    if (m_notifyWnd == nullptr || !PostMessageW(m_notifyWnd, message, wParam, lParam))
-        delete[] copy;
-}
-
 void CefWnd::OnSaveHomeworkResponse(std::wstring text) {
-    PostText(WM_WEB_SAVE_HOMEWORK, text, true);
+    PostRecord<WM_WEB_SAVE_HOMEWORK>(m_notifyWnd, CopyText(text));
 }
 
 bool CefWnd::OnJsMessage(CefRefPtr<CefBrowser>, CefProcessId, CefRefPtr<CefProcessMessage> message) {
@@ -283,11 +283,11 @@ void CefWnd::OnDownloadUpdate(const wchar_t* path, int64_t totalMb, int64_t perc
 }
 
 void CefWnd::OnCallNativeBrowser(std::wstring url) {
-    PostText(WM_LIVE_OPEN_BROWSER, url, false);
+    PostRecord<WM_LIVE_OPEN_BROWSER>(m_notifyWnd, CopyText(url));
 }
 
 void CefWnd::OnOpenBrowser(std::wstring url) {
-    PostText(WM_WEB_OPEN_BROWSER, url, false);
+    PostRecord<WM_WEB_OPEN_BROWSER>(m_notifyWnd, CopyText(url));
 }
 
 void CefWnd::OnPlayEnd(bool flag) {

@@ -15,8 +15,9 @@
 namespace KESTRIN {
 
 // What a browser window posts to its notify window; text copies belong to
-// the receiver, which frees them with delete[]. The numbers that the live
-// window handles are in LiveMessages.h.
+// the receiver, which takes them with TakeRecord (InProcessMessages.h, where
+// their record types are). The numbers that the live window handles are in
+// LiveMessages.h.
 using ::WM_LIVE_OPEN_BROWSER;
 using ::WM_LIVE_WEB_EXIT;
 using ::WM_WEB_OPEN_BROWSER;
@@ -24,6 +25,16 @@ using ::WM_WEB_SAVE_HOMEWORK;
 constexpr UINT WM_WEB_END_INSTRUCTION = WM_USER + 65;
 // From an owner: cancel the download under way.
 constexpr UINT WM_WEB_DOWNLOAD_CANCEL = WM_USER + 102;
+
+// "on_tran_url" (registered by every page window): an address for the
+// window's owner to open. No page call fires it here; whoever fires it on a
+// page window gives the address.
+class EventTranUrl : public SOUI::TplEventArgs<EventTranUrl> {
+    SOUI_EVENT_CLASS(EventTranUrl, EVT_TRAN_URL, L"on_tran_url")
+public:
+    explicit EventTranUrl(SOUI::SObject* sender) : TplEventArgs<EventTranUrl>(sender) {}
+    SOUI::SStringW url;
+};
 
 class CefWnd : public SOUI::SHostWnd, public MessageHandler {
     // No class name of its own: layouts place pages through real windows.
@@ -81,9 +92,6 @@ private:
     bool OnReloadClick(SOUI::EventArgs* evt);
     void OnLoadTimeout();
     void OnDownloadCancel();
-
-    // Posts a heap copy of the text; frees it when nothing takes it.
-    void PostText(UINT message, const std::wstring& text, bool inWParam);
 
     SOUI::SStringW m_url;
     Browser* m_browser = nullptr;

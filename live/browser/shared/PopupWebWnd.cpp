@@ -103,7 +103,9 @@ bool PopupWebWnd::OnWebViewNotify(SOUI::EventArgs* evt) {
 void PopupWebWnd::PostText(UINT message, const SOUI::SStringW& text) {
     if (m_ownerWnd == nullptr)
         return;
-    auto* copy = new SOUI::SStringW(text);
+    // The owner takes it as its record type, a std::wstring
+    // (InProcessMessages.h).
+    auto* copy = new std::wstring(text.c_str());
     if (!PostMessageW(m_ownerWnd, message, reinterpret_cast<WPARAM>(copy), 0))
         delete copy;
 }

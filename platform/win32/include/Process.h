@@ -127,6 +127,12 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId);
 // FALSE with ERROR_NO_MORE_FILES after the last process.
 BOOL Process32FirstW(HANDLE snapshot, LPPROCESSENTRY32W entry);
 BOOL Process32NextW(HANDLE snapshot, LPPROCESSENTRY32W entry);
+// The log-on session of a process. A snapshot lists the processes of every
+// user; a user's own are those of the caller's session. On this platform a
+// session is a user: its number is the process's real user id.
+// ERROR_INVALID_PARAMETER for a null pointer, id 0 or a process that does
+// not exist.
+BOOL ProcessIdToSessionId(DWORD processId, DWORD* sessionId);
 
 // ---- image paths ------------------------------------------------------------------
 // The image path is this platform's path of the program file. The handle

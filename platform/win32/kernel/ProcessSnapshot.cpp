@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -156,6 +157,24 @@ BOOL Process32FirstW(HANDLE snapshot, LPPROCESSENTRY32W entry) {
 
 BOOL Process32NextW(HANDLE snapshot, LPPROCESSENTRY32W entry) {
     return FillEntry(snapshot, entry, false);
+}
+
+BOOL ProcessIdToSessionId(DWORD processId, DWORD* sessionId) {
+    if (sessionId == nullptr || processId == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // "Uid:" then the real, effective, saved and file-system ids.
+    std::istringstream status(ReadFileText("/proc/" + std::to_string(processId) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        unsigned long uid = 0;
+        if (line.compare(0, 4, "Uid:") == 0 && std::sscanf(line.c_str() + 4, "%lu", &uid) == 1) {
+            *sessionId = static_cast<DWORD>(uid);
+            return TRUE;
+        }
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +28,7 @@
 #include "CLoopbackHttpServer.h"
 #include "ClientProcess.h"
 #include "CTempFolder.h"
+#include "InProcessMessages.h"
 #include "KesWideText.h"
 #include "PrivateBus.h"
 
@@ -221,9 +223,14 @@ TEST_F(KestrinProcessTest, SecondStartRaisesTheFirstAndClosingEndsIt) {
     HWND login = FindLogin();
     ASSERT_NE(login, nullptr);
     // Messages that carry this program's addresses come from no other
-    // process; the live client's close report does.
-    EXPECT_FALSE(PostMessageW(login, 1062, 1, 2));
-    EXPECT_FALSE(PostMessageW(login, 1030, 0, 3));
+    // process, the whole one list of them; the live client's close report
+    // does.
+    for (const KESTRIN::InProcessMessageRange& range : KESTRIN::kInProcessMessages) {
+        for (UINT message = range.first; message <= range.last; ++message) {
+            EXPECT_FALSE(PostMessageW(login, message, 1, 2)) << message;
+            EXPECT_EQ(SendMessageW(login, message, 1, 2), 0) << message;
+        }
+    }
     EXPECT_TRUE(PostMessageW(login, 1088, 0, 0));
     ShowWindow(login, SW_MINIMIZE);
     ASSERT_TRUE(IsIconic(login));
@@ -240,6 +247,56 @@ TEST_F(KestrinProcessTest, SecondStartRaisesTheFirstAndClosingEndsIt) {
     PostMessageW(login, WM_CLOSE, 0, 0);
     EXPECT_TRUE(first.WaitNext("login window closed with -1")) << first.AllText();
     EXPECT_EQ(first.WaitExit(), 255) << first.AllText();
+}
+
+TEST_F(KestrinProcessTest, AnotherUsersKestrinDoesNotMakeThisOneGiveWay) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "starting a program as another user needs root";
+    }
+    // The stand-in under the main client's name, run as "nobody" from a
+    // folder that user can read; the exec is seen through a pipe that
+    // closes with it.
+    char pattern[] = "/tmp/kes-other-user-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    fs::path folder = pattern;
+    chmod(pattern, 0755);
+    fs::path program = folder / KesWin32::WideToUtf8(KesWin32::MapFileName(L"Kestrin.exe"));
+    fs::copy_file(KES_CLIENT_STANDIN, program);
+    chmod(program.c_str(), 0755);
+    int exec[2];
+    ASSERT_EQ(pipe2(exec, O_CLOEXEC), 0);
+    pid_t other = fork();
+    if (other == 0) {
+        if (setgid(65534) == 0 && setuid(65534) == 0) {
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        }
+        ssize_t written = write(exec[1], "x", 1);
+        (void)written;
+        _exit(127);
+    }
+    ASSERT_GT(other, 0);
+    close(exec[1]);
+    char failed = 0;
+    ssize_t got = read(exec[0], &failed, 1);
+    close(exec[0]);
+    ASSERT_EQ(got, 0) << "the stand-in did not start as another user";
+    m_standIns.push_back(other);
+    ASSERT_TRUE(Alive(other));
+
+    kestest::CProgramRun mine;
+    ASSERT_TRUE(Start(mine, {}));
+    ASSERT_TRUE(mine.WaitNext("CLoginDlg::OnInitDialog")) << mine.AllText();
+    EXPECT_EQ(mine.AllText().find("another Kestrin runs"), std::string::npos) << mine.AllText();
+    HWND login = FindLogin();
+    ASSERT_NE(login, nullptr);
+    PostMessageW(login, WM_CLOSE, 0, 0);
+    EXPECT_EQ(mine.WaitExit(), 255) << mine.AllText();
+    EXPECT_TRUE(Alive(other));
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    m_standIns.pop_back();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }
 
 TEST_F(KestrinProcessTest, StopSwitchEndsTheClientProgramsButNotItself) {

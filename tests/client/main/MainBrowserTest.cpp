@@ -2,12 +2,19 @@
 // page's calls reach the window and start the live client's stand-in; the
 // page opens the coding window, whose page's calls reach it and the main
 // window. The program is also its own render sub-process.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <httplib.h>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BrowserPageFixture.h"
@@ -24,7 +31,9 @@
 #include "CefWnd.h"
 #include "KesWideText.h"
 #include "MachineFacts.h"
+#include "PopupWebWnd.h"
 #include "Process.h"
+#include "ShellOpen.h"
 #include "SCefPluginWrap.h"
 #include "SControlCenter.h"
 #include "SMessageBoxScript.h"
@@ -203,6 +212,127 @@ TEST_F(MainBrowserTest, CodingWindowFromThePageFollowsItsPageAndPassesItsCalls) 
     ASSERT_TRUE(Loop([&] { return !IsWindow(window); }));
     EXPECT_TRUE(m_main->IsWindow());
     EXPECT_TRUE(FileLines(m_folder->File("KestrinLive.txt")).empty());
+}
+
+// The user's default browser is a script that writes each address it is
+// given, one line each, into a FIFO. A reader thread takes the lines and
+// wakes the test's message loop, which meanwhile handles the window's
+// messages (they open the addresses).
+class COpenerFifo {
+public:
+    explicit COpenerFifo(kestest::CTempFolder& folder) : m_loopThread(GetCurrentThreadId()) {
+        std::string fifo = folder.File("opened.fifo");
+        mkfifo(fifo.c_str(), 0600);
+        // Both ends here: opening never blocks, no end of file between runs.
+        m_fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        pipe2(m_stop, O_CLOEXEC);
+        std::string script = folder.File("opener.sh");
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << fifo << "'\n";
+        chmod(script.c_str(), 0700);
+        KesWin32::SetUrlOpener(script);
+        m_reader = std::thread([this] { _Read(); });
+    }
+    ~COpenerFifo() {
+        KesWin32::SetUrlOpener("");
+        ssize_t written = write(m_stop[1], "x", 1);
+        (void)written;
+        m_reader.join();
+        close(m_fd);
+        close(m_stop[0]);
+        close(m_stop[1]);
+    }
+    // The next address opened; "" when none comes within the bound.
+    std::string Next() {
+        std::string line;
+        Loop([&] {
+            std::lock_guard<std::mutex> guard(m_lock);
+            size_t end = m_data.find('\n');
+            if (end == std::string::npos) {
+                return false;
+            }
+            line = m_data.substr(0, end);
+            m_data.erase(0, end + 1);
+            return true;
+        });
+        return line;
+    }
+    bool NothingMore() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_data.empty();
+    }
+
+private:
+    void _Read() {
+        for (;;) {
+            pollfd entries[2] = {{m_fd, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+            if (poll(entries, 2, -1) < 0 || entries[1].revents != 0) {
+                return;
+            }
+            char buffer[512];
+            ssize_t got = read(m_fd, buffer, sizeof(buffer));
+            if (got > 0) {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_data.append(buffer, static_cast<size_t>(got));
+            }
+            PostThreadMessageW(m_loopThread, WM_NULL, 0, 0);
+        }
+    }
+
+    DWORD m_loopThread;
+    int m_fd = -1;
+    int m_stop[2] = {-1, -1};
+    std::mutex m_lock;
+    std::string m_data;
+    std::thread m_reader;
+};
+
+TEST_F(MainBrowserTest, PageAddressesOpenAndTheUnusedPageTextsAreFreed) {
+    COpenerFifo opened(*m_folder);
+    OpenMain("auto=0");
+    KESTRIN::CefWnd* page = m_main->GetWebPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(Loop([&] { return ServiceSaw("page student1/home: schedule page loaded"); }));
+
+    // A teacher: both calls open the address in the default browser, whole.
+    Logic()->SetRole(1);
+    page->ExecuteJavaScript(L"kesBridge('OpenBrowser', 'http://127.0.0.1:9/open?a=1&b=%20x')");
+    EXPECT_EQ(opened.Next(), "http://127.0.0.1:9/open?a=1&b=%20x");
+    page->ExecuteJavaScript(L"kesBridge('CallNativeBrowser', 'https://127.0.0.1:9/native')");
+    EXPECT_EQ(opened.Next(), "https://127.0.0.1:9/native");
+    // So does the page window's "on_tran_url" for a teacher.
+    KESTRIN::EventTranUrl tran(page);
+    tran.url = L"http://127.0.0.1:9/tran";
+    page->FireEvent(tran);
+    EXPECT_EQ(opened.Next(), "http://127.0.0.1:9/tran");
+    // An address that is not http or https opens nothing.
+    page->ExecuteJavaScript(L"kesBridge('CallNativeBrowser', 'file:///etc/passwd')");
+    ASSERT_TRUE(
+        Loop([&] { return m_log->Contains("CMainDlg::OnTranUrl: not an http or https address, dropped"); }));
+
+    // A student: "on_tran_url" opens nothing; the page's own address opens
+    // in a pop-up of the main window.
+    Logic()->SetRole(0);
+    tran.url = L"http://127.0.0.1:9/student";
+    page->FireEvent(tran);
+    EXPECT_EQ(LogCount("CMainDlg::OnWebTranUrl:"), 2);
+    std::wstring exercise = Utf8ToUnicode(m_server.Host() + "/pages/plugin/exercise.html?who=student1");
+    page->ExecuteJavaScript(L"kesBridge('CallNativeBrowser', '" + exercise + L"')");
+    HWND window = nullptr;
+    ASSERT_TRUE(Loop([&] { return (window = FindWindowW(L"SOUIHOST", L"PopupBrowser")) != nullptr; }));
+    auto* popup = dynamic_cast<PopupWebWnd*>(SOUI::SHostWnd::FromHwnd(window));
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->GetChild(), nullptr);
+    ASSERT_TRUE(Loop([&] { return ServiceSaw("page student1/exercise: loaded for student1"); }));
+
+    // The pop-up page's award and the schedule page's homework answer reach
+    // the main window, which has no use for them: their texts are freed (a
+    // leak fails the run).
+    popup->GetChild()->ExecuteJavaScript(L"kesBridge('NotifyExcitation', '{\"award\":1}')");
+    page->ExecuteJavaScript(L"kesBridge('saveHomeworkResponse', '{\"saved\":true}')");
+    ASSERT_TRUE(Loop([&] { return m_log->Contains("page text of message 1206 not used, freed"); }));
+    ASSERT_TRUE(Loop([&] { return m_log->Contains("page text of message 1247 not used, freed"); }));
+    EXPECT_TRUE(m_main->IsWindow());
+    EXPECT_TRUE(opened.NothingMore());
 }
 
 }  // namespace

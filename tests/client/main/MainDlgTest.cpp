@@ -23,6 +23,8 @@
 #include "CLogUpLoadLauncher.h"
 #include "CLoginLogic.h"
 #include "CMainDlg.h"
+#include "CPluginInstallDlg.h"
+#include "CPluginManagerEx.h"
 #include "CPopupCodingWnd.h"
 #include "CStartupSteps.h"
 #include "CSystemSettingDlg.h"
@@ -34,10 +36,12 @@
 #include "SUiDriver.h"
 #include "CTempFolder.h"
 #include "CUILanguage.h"
+#include "InProcessMessages.h"
 #include "KesClock.h"
 #include "KesWideText.h"
 #include "LoginFixture.h"
 #include "MachineFacts.h"
+#include "PluginHeader.h"
 #include "Process.h"
 #include "SControlCenter.h"
 #include "SMessageBoxScript.h"
@@ -408,7 +412,7 @@ TEST_F(MainDlgTest, QuitNoticesOfTheLiveClient) {
     }
 }
 
-TEST_F(MainDlgTest, PageErrorSetsWebglOnceAndFileAddressesAreDropped) {
+TEST_F(MainDlgTest, PageErrorSetsWebglOnce) {
     OpenMain();
     m_answer = IDCANCEL;
     Logic()->GetConfig()->SetWebglCompatible(false);
@@ -422,9 +426,6 @@ TEST_F(MainDlgTest, PageErrorSetsWebglOnceAndFileAddressesAreDropped) {
     EXPECT_EQ(m_boxes[0],
               L"The page could not be drawn. Compatible graphics are now on: restart the class to use them.");
     EXPECT_TRUE(m_main->IsWindow());
-
-    m_main->SendMessage(1080, 0, reinterpret_cast<LPARAM>(new std::wstring(L"file:///etc/passwd")));
-    EXPECT_TRUE(m_log->Contains("CMainDlg::OnTranUrl: not an http or https address, dropped"));
 }
 
 TEST_F(MainDlgTest, StepGates) {
@@ -646,6 +647,59 @@ TEST_F(MainDlgTest, ASecondInstallRequestWhileTheDialogIsOpenIsDropped) {
     EXPECT_TRUE(Recorded("KestrinLive", 0).empty());
 }
 
+// A tool of the test whose folder does not exist: never installed.
+class CAbsentTool : public PluginHeader {
+public:
+    explicit CAbsentTool(int code) : PluginHeader(code, 1, 7, 1) { m_strExeName = L"tool.exe"; }
+    std::wstring FindInstallFolder() override { return L"/nonexistent/kes-main-test-tool/"; }
+};
+
+TEST_F(MainDlgTest, InstallDialogListsThePlannedModesPluginsFirst) {
+    // A tool of no planned mode is listed first; then the password login's
+    // answer offers the service's plug-ins (6 and 1) and plans its mode
+    // "cpp" (plug-ins 1 and 6) for the coming days. The tools live as long
+    // as the process: the manager keeps them listed.
+    static CAbsentTool* unplanned = new CAbsentTool(5401);
+    static CAbsentTool* codeBlocks = new CAbsentTool(1);
+    ASSERT_EQ(PluginHeader::GetPlugin(1), codeBlocks);
+    CPluginManagerEx* plugins = SControlCenter::GetInstance()->GetPluginManager();
+    CPluginServerInfo offer;
+    offer.pluginCode = unplanned->GetPluginCode();
+    offer.name = L"Tool 5401";
+    offer.version = L"1.0";
+    plugins->UpdatePluginInfo(offer);
+    const kestest::LessonParticipant& who = Who("student1");
+    Await(1027, [&] { Logic()->RequestUserSecret(); });
+    CLogUpLoadLauncher::GetInstance()->MakeLoginSignature(who.phone, who.password);
+    LoginRequest request;
+    request.account = Utf8ToUnicode(who.phone);
+    request.password = Utf8ToUnicode(who.password);
+    Logic()->SetLoginRequest(request);
+    Await(1028, [&] { Logic()->StartLogin(nullptr, false); });
+    ASSERT_EQ(Data()->GetNextIdeModes(), std::vector<std::wstring>{L"cpp"});
+    // The start-up steps stay out of the way, as for every test here.
+    Data()->SetIfVtsUser(0);
+    Data()->SetStepFlags(7);
+
+    OpenMain();
+    std::vector<int> listed;
+    CQueuedTask readDialog([&] {
+        HWND window = FindWindowW(L"SOUIHOST", L"XML_PLUGININSTALL");
+        if (auto* dialog = dynamic_cast<CPluginInstallDlg*>(SOUI::SHostWnd::FromHwnd(window))) {
+            for (IInstallHelper* helper : dialog->GetHelpers()) {
+                listed.push_back(helper->GetPluginCode());
+            }
+        }
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    });
+    // The menu's "install plug-ins": the dialog with its own list.
+    m_main->PostMessage(WM_COMMAND, 3, 0);
+    readDialog.Post();
+    ASSERT_TRUE(PumpUntil([&] { return !listed.empty(); }));
+    EXPECT_EQ(listed, (std::vector<int>{1, 5401}));
+    EXPECT_TRUE(m_main->IsWindow());
+}
+
 TEST_F(MainDlgTest, FirstLoginAsksTwiceForTheDeviceCheckAndOpensOneDialog) {
     Logic()->GetConfig()->SetFirstLogin(true);
     Logic()->GetConfig()->SetDeviceChecked(false);
@@ -681,6 +735,8 @@ TEST_F(MainDlgTest, FirstLoginAsksTwiceForTheDeviceCheckAndOpensOneDialog) {
 TEST_F(MainDlgTest, RecordMessagesFromAnotherProcessNeverArrive) {
     OpenMain();
     m_answer = IDCANCEL;
+    // Every message of the one in-process list, to every window of this
+    // process that another one can find (the main window among them).
     setenv("KES_STANDIN_FORGE", "1", 1);
     setenv("KES_STANDIN_QUIT", "6", 1);
     SpawnForeign("TarvoLive");
@@ -689,15 +745,24 @@ TEST_F(MainDlgTest, RecordMessagesFromAnotherProcessNeverArrive) {
     // The quit notice is open to other processes and comes after the
     // forged messages.
     ASSERT_TRUE(PumpUntil([&] { return m_log->Contains("CMainDlg::OnLiveQuit[6]"); }));
-    std::vector<std::string> lines = Recorded("TarvoLive", 11);
-    ASSERT_EQ(lines.size(), 11u);
-    for (size_t i = 1; i < lines.size(); ++i) {
-        EXPECT_EQ(lines[i].substr(lines[i].size() - 4), " 0 0") << lines[i];
+    std::vector<std::string> lines = Recorded("TarvoLive", 2);
+    ASSERT_EQ(lines.size(), 2u) << lines.back();
+    size_t listed = 0;
+    for (const KESTRIN::InProcessMessageRange& range : KESTRIN::kInProcessMessages) {
+        listed += range.last - range.first + 1;
     }
+    // None got through: only the summary follows the command line.
+    std::istringstream summary(lines[1]);
+    std::string word;
+    size_t messages = 0;
+    size_t windows = 0;
+    summary >> word >> messages >> word >> word >> windows;
+    EXPECT_EQ(messages, listed) << lines[1];
+    EXPECT_GE(windows, 1u) << lines[1];
     for (const char* handler :
          {"CMainDlg::OnWebErrorMsg", "CMainDlg::OnCallLiveClient", "CMainDlg::OnOpenLesson",
           "CMainDlg::OnStartHomeWork", "CMainDlg::OnTranUrl", "CMainDlg::OnOpenBrowser",
-          "CMainDlg::OnDeviceCheck", "CMainDlg::OnInstallPlugins"}) {
+          "CMainDlg::OnDeviceCheck", "CMainDlg::OnInstallPlugins", "not used, freed"}) {
         EXPECT_FALSE(m_log->Contains(handler)) << handler;
     }
     EXPECT_TRUE(m_boxes.empty());

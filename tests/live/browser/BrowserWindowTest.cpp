@@ -4,13 +4,28 @@
 // attribute, F12 and the developer tools; and the pop-up web window.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <fstream>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include "BrowserTestSupport.h"
 #include "BrowserUiSupport.h"
+#include "CTempFolder.h"
+#include "PrivateBus.h"
 #include "CefProcess.h"
 #include "SUiDriver.h"
+
+extern char** environ;
 
 using namespace browsertest;
 
@@ -192,6 +207,78 @@ TEST(BrowserWindow, F12OpensTheDeveloperToolsOnce) {
     EXPECT_FALSE(wnd.GetBrowserClient()->OnKeyEvent(engine, f12, nullptr));
     EXPECT_TRUE(engine->GetHost()->HasDevTools());
     engine = nullptr;
+
+    wnd.DestroyWindow();
+    ShutdownCef();
+}
+
+TEST(BrowserWindow, AddressMessagesFromAnotherProcessAreRefusedAndTheTitleStillComes) {
+    CPageServer server;
+    server.Page("/titled", "<html><head><title>Titled page</title></head><body></body></html>");
+    // A bus of this test that the forger, started with its environment, joins.
+    kestest::UsePrivateBus();
+    CTestHost processHost(1033, 1920, 1080, false);
+    ASSERT_TRUE(InitCef());
+    CProbeLoop loop;
+    CUiApp ui;
+    // A page window of its own (a pop-up page, as "kestrinwndplay" makes):
+    // another process finds it among the top-level windows.
+    KESTRIN::CefWnd wnd;
+    ASSERT_NE(wnd.Create(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 0, 640, 480), nullptr);
+    std::vector<std::wstring> titles;
+    wnd.GetEventSet()->subscribeEvent(KESTRIN::EVT_TITLE_CHANGE, SOUI::SlotFunctor([&](SOUI::EventArgs* e) {
+                                          titles.push_back(static_cast<KESTRIN::EventTitleChange*>(e)->title);
+                                          return true;
+                                      }));
+
+    // Another program of the user forges every message of the in-process
+    // list (the page title by address among them) to the window; the test's
+    // loop handles whatever reaches it meanwhile.
+    kestest::CTempFolder folder("kes-forge");
+    std::string output = folder.File("forged.txt");
+    std::string process = std::to_string(getpid());
+    // The page window answers 1125 with 1, whoever asks: the control that
+    // the forger reached the window at all.
+    std::string control = "1125";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char* argv[] = {const_cast<char*>(KES_FORGE_PROGRAM), const_cast<char*>(process.c_str()),
+                    const_cast<char*>(control.c_str()), nullptr};
+    pid_t forger = 0;
+    ASSERT_EQ(posix_spawn(&forger, KES_FORGE_PROGRAM, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    std::atomic<bool> ended{false};
+    int status = -1;
+    DWORD loopThread = GetCurrentThreadId();
+    std::thread waiter([&] {
+        waitpid(forger, &status, 0);
+        ended = true;
+        PostThreadMessageW(loopThread, WM_NULL, 0, 0);
+    });
+    bool done = loop.RunUntil([&] { return ended.load(); }, 60000);
+    if (!done) {
+        kill(forger, SIGKILL);
+    }
+    waiter.join();
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream forged(output);
+    std::string word;
+    size_t delivered = 1;
+    size_t tried = 0;
+    size_t windows = 0;
+    size_t answered = 0;
+    forged >> word >> delivered >> word >> tried >> word >> windows >> word >> word >> answered;
+    EXPECT_EQ(delivered, 0u);
+    EXPECT_GT(tried, 0u);
+    EXPECT_GE(answered, 1u);
+    EXPECT_TRUE(titles.empty());
+
+    // The browser's own title notice still arrives.
+    wnd.LoadUrl(Wide(server.Url("/titled")).c_str());
+    ASSERT_TRUE(loop.RunUntil(
+        [&] { return std::find(titles.begin(), titles.end(), L"Titled page") != titles.end(); }, 30000));
 
     wnd.DestroyWindow();
     ShutdownCef();

@@ -1,0 +1,165 @@
+// The window messages whose parameters are addresses in the process that
+// handles them: a text or record read by address during a sent call, a heap
+// record that the receiver frees, a window object. Another process of the
+// user can find our windows and post to them; an address from there would be
+// read or freed here. So every one of them is registered in-process (the
+// window bus delivers none of them from another process) in both programs,
+// from this one list: Kestrin and KestrinLive at start-up, and the page
+// window, the main window and the live window when they are made (a test
+// process that makes only a window is covered too).
+//
+// A message that carries a heap record from one class to another has its
+// record type written here once (MessageRecord), and poster and receiver both
+// go through PostRecord and TakeRecord: the receiver cannot read it as
+// something the poster did not make.
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace KESTRIN {
+
+struct InProcessMessageRange {
+    UINT first;
+    UINT last;
+    // Who posts or sends it to whom, and what the address is.
+    const char* what;
+};
+
+// The media engine's events (1536 + event id, AgoraEventMessages.h).
+constexpr UINT kMediaEventMessageFirst = 1537;
+constexpr UINT kMediaEventMessageLast = 1570;
+
+constexpr InProcessMessageRange kInProcessMessages[] = {
+    {1030, 1030, "login logic -> login window: the error text by address, sent"},
+    {1032, 1033, "device logic -> live window: the class settings text, heap wchar_t[]"},
+    {1062, 1062, "UI logic -> main or live window: message box text and caption by address, sent"},
+    {1064, 1064, "pop-up and coding windows -> owner: the page's error text, MessageRecord<1064>"},
+    {1065, 1065, "pop-up, coding and reset windows -> owner: the closed window, which the owner deletes"},
+    {1071, 1071, "slides page -> live window: the page record, heap"},
+    {1076, 1077, "main window -> itself: the page's lesson text by address, sent"},
+    {1080, 1081, "page window -> notify window: the page's address, MessageRecord<1080/1081>"},
+    {1084, 1085, "main window -> itself: step pair and plug-in codes, heap"},
+    {1092, 1092, "main window -> itself: the step's result record, heap"},
+    {1127, 1127, "browser -> page window: the page title by address, sent"},
+    {1206, 1206, "pop-up window -> owner: the page's award text, MessageRecord<1206>"},
+    {1210, 1216, "role logic -> live window: the rewards notices' records, heap"},
+    {1219, 1219, "media engine (ZEGO) -> live window: the event's record, heap"},
+    {1222, 1222, "main window -> itself: the page's homework text by address, sent"},
+    {1247, 1247, "page window -> notify window: the page's homework answer, MessageRecord<1247>"},
+    {kMediaEventMessageFirst, kMediaEventMessageLast, "media engine -> its window: the event's record, heap"},
+};
+
+// Registers every message of the list as in-process; repeating it changes
+// nothing.
+inline void RegisterInProcessMessages() {
+    for (const InProcessMessageRange& range : kInProcessMessages) {
+        KesRegisterInProcessMessages(range.first, range.last);
+    }
+}
+
+constexpr bool IsListedInProcessMessage(UINT message) {
+    for (const InProcessMessageRange& range : kInProcessMessages) {
+        if (message >= range.first && message <= range.last) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Which parameter carries a record.
+enum class RecordSlot { WParam, LParam };
+
+template <UINT Message>
+struct MessageRecord;  // only the messages below carry a typed record
+
+// The page window's "CallNativeBrowser" and "OpenBrowser": the address with
+// its NUL, in lParam; the receiver frees it with delete[].
+template <>
+struct MessageRecord<1080> {
+    using Type = wchar_t[];
+    static constexpr RecordSlot kSlot = RecordSlot::LParam;
+};
+template <>
+struct MessageRecord<1081> : MessageRecord<1080> {};
+// The page window's "saveHomeworkResponse": the text with its NUL, in wParam.
+template <>
+struct MessageRecord<1247> {
+    using Type = wchar_t[];
+    static constexpr RecordSlot kSlot = RecordSlot::WParam;
+};
+// A pop-up page's "NotifyError" and "NotifyExcitation": the JSON text as a
+// heap std::wstring in wParam.
+template <>
+struct MessageRecord<1064> {
+    using Type = std::wstring;
+    static constexpr RecordSlot kSlot = RecordSlot::WParam;
+};
+template <>
+struct MessageRecord<1206> : MessageRecord<1064> {};
+
+template <UINT Message>
+using RecordPtr = std::unique_ptr<typename MessageRecord<Message>::Type>;
+
+// A heap copy of a text with its NUL, whole at any length.
+inline std::unique_ptr<wchar_t[]> CopyText(const std::wstring& text) {
+    std::unique_ptr<wchar_t[]> copy(new wchar_t[text.size() + 1]);
+    std::copy(text.begin(), text.end(), copy.get());
+    copy[text.size()] = L'\0';
+    return copy;
+}
+
+// Posts the record with its message; the other parameter is 0. The record
+// is freed here when nothing takes it (no window, a failed post).
+template <UINT Message>
+BOOL PostRecord(HWND window, RecordPtr<Message> record) {
+    if (window == nullptr || record == nullptr) {
+        return FALSE;
+    }
+    auto address = reinterpret_cast<uintptr_t>(record.get());
+    bool inWParam = MessageRecord<Message>::kSlot == RecordSlot::WParam;
+    if (!PostMessageW(window, Message, inWParam ? address : 0, inWParam ? 0 : static_cast<LPARAM>(address))) {
+        return FALSE;
+    }
+    record.release();  // the receiver's now
+    return TRUE;
+}
+
+// The record that came with the message (null when none): the receiver
+// owns it from here on.
+template <UINT Message>
+RecordPtr<Message> TakeRecord(WPARAM wParam, LPARAM lParam) {
+    uintptr_t address = MessageRecord<Message>::kSlot == RecordSlot::WParam ? static_cast<uintptr_t>(wParam)
+                                                                            : static_cast<uintptr_t>(lParam);
+    return RecordPtr<Message>(reinterpret_cast<typename RecordPtr<Message>::pointer>(address));
+}
+
+// For KesSetDiscardProc: frees the typed record of a message that never
+// reached its window (the window went first); other messages are left alone.
+inline void DiscardTypedRecord(HWND /*window*/, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case 1064:
+            TakeRecord<1064>(wParam, lParam);
+            break;
+        case 1080:
+            TakeRecord<1080>(wParam, lParam);
+            break;
+        case 1081:
+            TakeRecord<1081>(wParam, lParam);
+            break;
+        case 1206:
+            TakeRecord<1206>(wParam, lParam);
+            break;
+        case 1247:
+            TakeRecord<1247>(wParam, lParam);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace KESTRIN
