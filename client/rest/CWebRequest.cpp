@@ -139,11 +139,16 @@ void CWebRequest::_Post(bool useBase, const std::string& path, const std::string
     }
     intptr_t buffer = m_answers.Make();
     std::string host = useBase ? g_EnvConfig.strApiBaseUrl : GetApiUrl();
-    uploader->Upload(host.c_str(), static_cast<NSNET::IUploadNotify*>(this), GetApiPort(), path.c_str(),
-                     headerText.c_str(), body.data(), static_cast<int>(body.size()),
-                     reinterpret_cast<intptr_t>(entry), buffer, kRestKind, kRestRetries, 0, 0, 1);
-    // A duplicate that the pool dropped is never heard of again; its buffer
-    // stays pending until the client goes.
+    int dropped =
+        uploader->Upload(host.c_str(), static_cast<NSNET::IUploadNotify*>(this), GetApiPort(), path.c_str(),
+                         headerText.c_str(), body.data(), static_cast<int>(body.size()),
+                         reinterpret_cast<intptr_t>(entry), buffer, kRestKind, kRestRetries, 0, 0, 1);
+    // A duplicate that the pool dropped is never heard of again: its buffer
+    // goes now, not when the client goes.
+    if (dropped != 0) {
+        Loglane::InfoLog("CWebRequest::_Post() the same request is under way, path:%s", path.c_str());
+        m_answers.Free(buffer);
+    }
 }
 
 namespace {

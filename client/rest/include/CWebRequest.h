@@ -83,6 +83,8 @@ public:
     static void EnsureCompilerPlugin();
     // 1 "exe", 2 "zip", 3 "7z" (any case), 0 for anything else.
     static int ParsePluginFileType(const std::string& text);
+    // Tests: answer buffers of requests not reported yet.
+    size_t GetPendingAnswersForTesting() { return m_answers.Count(); }
 
 private:
     // useBase: the teacher paths on the API base URL. A header value that

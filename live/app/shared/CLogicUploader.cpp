@@ -15,8 +15,8 @@ int CLogicUploader::Upload(const char* url, NSNET::IUploadNotify* notify, uint16
                            intptr_t user2, uint16_t kind, int8_t maxRetries, intptr_t extra,
                            uint8_t allowDuplicates, uint8_t isPost) {
     if (NSNET::CUpLoader* pool = NSNET::CUpLoader::GetInstance()) {
-        pool->Upload(url, notify, port, path, headerText, body, bodyLength, user1, user2, kind, maxRetries,
-                     extra, allowDuplicates, isPost);
+        return pool->Upload(url, notify, port, path, headerText, body, bodyLength, user1, user2, kind,
+                            maxRetries, extra, allowDuplicates, isPost);
     }
     return 0;
 }

@@ -75,9 +75,10 @@ protected:
 
     // Adds `task` at the end of the list and wakes the workers, unless a
     // listed task that has not finished is a duplicate of it: that one is
-    // reported once, the new one is dropped.
+    // reported once, the new one is dropped (false: its caller hears of it
+    // nothing more).
     template <class IsDuplicate>
-    void Queue(std::unique_ptr<TTask> task, IsDuplicate isDuplicate) {
+    bool Queue(std::unique_ptr<TTask> task, IsDuplicate isDuplicate) {
         const uint16_t kind = task->kind;
         {
             std::lock_guard<std::mutex> guard(m_lock);
@@ -89,7 +90,7 @@ protected:
                 bool over = listed->state == TASK_DONE || listed->state == TASK_FAILED ||
                             listed->state == TASK_FINISHED;
                 if (!over && isDuplicate(*listed)) {
-                    return;
+                    return false;
                 }
             }
             m_tasks.push_back(std::move(task));
@@ -99,6 +100,7 @@ protected:
         // that can take the task: the others would walk the list for nothing
         // and contend for its lock with the one that runs it.
         WakeServing(kind);
+        return true;
     }
 
     // Drops every task that no worker has taken yet, without a word to its

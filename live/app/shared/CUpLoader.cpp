@@ -55,11 +55,11 @@ int CUpLoader::Upload(const char* url, IUploadNotify* notify, uint16_t port, con
     }
     task->extra = extra;
     task->isPost = isPost != 0;
-    Queue(std::move(task), [&](const UploadTask& listed) {
+    const bool queued = Queue(std::move(task), [&](const UploadTask& listed) {
         return !allowDuplicates && strcasecmp(listed.url.c_str(), url) == 0 &&
                strcasecmp(listed.path.c_str(), pathText) == 0;
     });
-    return 0;
+    return queued ? 0 : 1;
 }
 
 int CUpLoader::CancelAll() {

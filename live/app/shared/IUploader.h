@@ -1,7 +1,7 @@
 // The upload service: sends queued HTTP requests (a POST with a text body or
 // a GET) on worker threads and reports each response to the notify
 // interface given with it. Every operation may be called from any thread and
-// returns 0.
+// returns 0 (Upload: 1 for a request dropped as a duplicate).
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,8 @@ public:
     // its own, in order of submission; every other kind on two other
     // workers. maxRetries: further attempts after a failed one, negative for
     // no limit. Unless allowDuplicates is set, a request whose url and path
-    // (compared without case) are already listed is ignored.
+    // (compared without case) are already listed is ignored: its notify never
+    // hears of it, and 1 tells the caller so that it can free what it gave.
     virtual int Upload(const char* url, IUploadNotify* notify, uint16_t port, const char* path,
                        const char* headerText, const char* body, int bodyLength, intptr_t user1,
                        intptr_t user2, uint16_t kind, int8_t maxRetries, intptr_t extra,

@@ -29,6 +29,11 @@ public:
     std::unique_ptr<std::string> Take(intptr_t value);
     // Frees the text `value` stands for, when it is held.
     void Free(intptr_t value) { Take(value); }
+    // How many texts are held now.
+    size_t Count() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_held.size();
+    }
 
 private:
     std::mutex m_lock;

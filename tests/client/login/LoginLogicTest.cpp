@@ -6,6 +6,7 @@
 #include "CDataCenter.h"
 #include "CLogUpLoadLauncher.h"
 #include "CLoginLogic.h"
+#include "CWebRequest.h"
 #include "KesClock.h"
 #include "LoginFixture.h"
 #include "SControlCenter.h"
@@ -144,8 +145,10 @@ TEST_F(LoginLogicTest, SecondClickIsDroppedAndShutDownDoesNotWaitForTheAnswer) {
     m_holding = false;
     m_release.Open();
     ASSERT_TRUE(WaitForAnswers(2));
-    // One request reached the service: the pool dropped the second.
+    // One request reached the service: the pool dropped the second, whose
+    // answer buffer went with it.
     EXPECT_EQ(Answered(ServiceLines(), "/api/user/login"), 1);
+    EXPECT_EQ(SControlCenter::GetInstance()->GetWebRequest()->GetPendingAnswersForTesting(), 0u);
 }
 
 TEST_F(LoginLogicTest, FailuresReportTheServersCodeAndForgetLoginKeepsOnlyTheAccount) {

@@ -166,7 +166,9 @@ TEST_F(UploadPoolTest, DuplicatesAreDroppedUnlessAllowedAndTheBodyIsCopied) {
     Post(uploader, "/gate/d", "one");
     ASSERT_TRUE(m_server.Requests().WaitFor(1, kBound));
     std::string upperHost = "HTTP" + m_server.Host().substr(4);
-    uploader.Upload(upperHost.c_str(), &m_recorder, 80, "/GATE/D", "", "two", 3, 0, 0, 8, 1, 0, 0, 1);
+    // The caller hears that its duplicate was dropped.
+    EXPECT_EQ(
+        uploader.Upload(upperHost.c_str(), &m_recorder, 80, "/GATE/D", "", "two", 3, 0, 0, 8, 1, 0, 0, 1), 1);
     Post(uploader, "/gate/d", "three", 2);
     m_server.Hold().Open();
     ASSERT_TRUE(m_recorder.WaitFinal("/gate/d"));
