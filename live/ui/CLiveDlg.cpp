@@ -36,6 +36,7 @@
 #include "CMediaEngineHolder.h"
 #include "CSignalMsgMgr.h"
 #include "CUILogic.h"
+#include "InProcessMessages.h"
 #include "Loglane.h"
 #include "SControlCenter.h"
 #include "StringHelper.h"
@@ -43,21 +44,7 @@
 #include "ZegoStreamEvent.h"
 
 void CLiveDlg::RegisterInProcessMessages() {
-    static const UINT kRanges[][2] = {
-        {WM_LIVE_CLASS_INFO_RESULT, WM_LIVE_CLASS_INFO_ERROR},
-        {WM_LIVE_MESSAGE_BOX, WM_LIVE_MESSAGE_BOX},
-        {WM_LIVE_WEB_ERROR, WM_LIVE_CLOSE_POPUP_WEB},
-        {WM_LIVE_PPT_PAGE, WM_LIVE_PPT_PAGE},
-        {WM_LIVE_OPEN_BROWSER, WM_WEB_OPEN_BROWSER},
-        {WM_WEB_SAVE_HOMEWORK, WM_WEB_SAVE_HOMEWORK},
-        {WM_LIVE_WEB_EXCITATION, WM_LIVE_WEB_EXCITATION},
-        {WM_LIVE_BINDER_9, WM_LIVE_BINDER_9 + 3},
-        {WM_LIVE_MEDIA_EVENT, WM_LIVE_MEDIA_EVENT},
-        {kAgoraEventFirst, WM_MSGID(EID_APICALL_EXECUTED)},
-    };
-    for (const auto& range : kRanges) {
-        KesRegisterInProcessMessages(range[0], range[1]);
-    }
+    KESTRIN::RegisterInProcessMessages();  // the one list of both programs
     // Records posted to a live window that went before it took them are
     // freed all the same (the media engine's range frees its own).
     static std::once_flag once;
