@@ -14,6 +14,8 @@
 
 #include <filesystem>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -196,27 +198,31 @@ bool Save(const std::filesystem::path& path, const ProfileFile& file) {
         bytes += line;
         bytes += file.newline;
     }
-    // Write beside the target and rename over it: a crash or a full disk
-    // leaves the old file, never half a new one.
-    std::filesystem::path temp = path;
-    temp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return false;
-        }
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
+    // Write a new file beside the target and rename it over it: a crash or a
+    // full disk leaves the old file, never half a new one. The new file's
+    // name is unpredictable and made afresh (mkstemp: O_EXCL, mode 0600), so
+    // a name planted in the folder is never written through.
+    std::string temp = path.string() + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        return false;
     }
+    bool written = true;
+    for (size_t done = 0; written && done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        written = n > 0;
+        done += written ? static_cast<size_t>(n) : 0;
+    }
+    written = written && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
     std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
+    if (written) {
+        std::filesystem::rename(temp, path, ec);
+    }
+    if (!written || ec) {
         std::filesystem::remove(temp, ec);
         return false;
     }
