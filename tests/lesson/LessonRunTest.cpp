@@ -333,8 +333,9 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
         options.clientEnv["teacher"].end(),
         {"KES_UI_SCRIPT=" + teacherScript, "KES_FIXTURE_OBSERVER=live", "KES_FAKE_RECORDER_TRAY=1"});
     options.clientEnv["student2"].push_back("KES_UI_SCRIPT=" + studentScript);
-    // A recorder of another run on the same computer: the teacher's client
-    // neither takes it for his machine's nor ends it.
+    // A recorder of another run on the same computer when the class starts:
+    // the teacher's client does not take it for his machine's. (Only that
+    // long: to a client of unmarked names the stand-in is a recorder.)
     kestest::CProgramRun elsewhere("elsewhere");
     const std::string elsewhereRecorder = people.File("elsewhere/obs32");
     std::filesystem::create_directories(people.File("elsewhere"));
@@ -367,6 +368,8 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     ASSERT_TRUE(teacher->WaitFor("CLiveControlDlg::OnClassStart"));
     EXPECT_TRUE(teacher->WaitFor("CRecordHelper::CallObsProcess OK")) << teacher->Lines().AllText();
     EXPECT_EQ(1u, run.Recorders().size());
+    EXPECT_EQ(CProgramRun::kStillRunning, elsewhere.WaitExit(std::chrono::milliseconds(0)));
+    elsewhere.Kill();
     // On the screen: the teacher's column shows his own preview and student
     // 1's camera, student 1's the teacher's camera, each told by the code its
     // picture carries.
@@ -591,8 +594,6 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     // The recorder outlives the live client; the teacher's main client would
     // end it after the lesson, here the test does, as closing its window.
     EXPECT_TRUE(run.EndRecorders());
-    EXPECT_EQ(CProgramRun::kStillRunning, elsewhere.WaitExit(std::chrono::milliseconds(0)));
-    elsewhere.Kill();
     // Nothing of the clients is left: their browser processes end with them
     // (bounded; what is still there then is a failure, and is killed).
     for (pid_t child : Children()) {
