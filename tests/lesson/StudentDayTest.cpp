@@ -98,8 +98,9 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     CStudentMachine machine(setup);
     ASSERT_TRUE(machine.Prepare()) << machine.Error();
     // Another run's "Kestrin" on the same computer (another checkout's
-    // tests, scripts/run.sh): the machine's programs have names of their
-    // own, so it neither stops this day's Kestrin nor is ended by its link.
+    // tests, scripts/run.sh) when this day's Kestrin starts: the machine's
+    // programs have names of their own, so it does not make it give way.
+    // (Only that long: to an unmarked Kestrin the stand-in is a Kestrin.)
     CProgramRun elsewhere("elsewhere");
     const std::string elsewhereProgram = m_folder.File("elsewhere/Kestrin");
     std::filesystem::create_directories(m_folder.File("elsewhere"));
@@ -118,6 +119,8 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     EXPECT_TRUE(run.WaitService("page student1/home: schedule page loaded", 1, 90))
         << kestrin->Lines().AllText();
     Step("Kestrin logged in by the scripted user");
+    EXPECT_EQ(CProgramRun::kStillRunning, elsewhere.WaitExit(std::chrono::milliseconds(0)));
+    elsewhere.Kill();
 
     // A second Kestrin without a link raises the running one and ends.
     {
@@ -228,8 +231,6 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
         EXPECT_EQ(0, client->Count("user: sees a resource name")) << client->Lines().AllText();
     }
     machine.KillAll();
-    EXPECT_EQ(CProgramRun::kStillRunning, elsewhere.WaitExit(std::chrono::milliseconds(0)));
-    elsewhere.Kill();
     Step("everything ended");
 }
 
