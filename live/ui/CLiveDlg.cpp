@@ -2,9 +2,11 @@
 #include "LiveAccess.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "CUpdateTaskExecutor.h"
 #include "CTeacherExcitationIni.h"
 #include "KesClock.h"
+#include "LiveLayoutSize.h"
 #include "SLiveVideoContainerWnd.h"
 #include "SApplication.h"
 #include "SMessageBox.h"
@@ -435,8 +438,12 @@ void CLiveDlg::Relayout() {
     if (m_videoGrid == nullptr) {
         return;
     }
-    RECT rc = {};
-    ::GetClientRect(m_hWnd, &rc);
+    RECT client = {};
+    ::GetClientRect(m_hWnd, &client);
+    // Laid out in no more than a screen takes, whatever size the window was
+    // given.
+    const SIZE size = KESTRIN::LayoutSizeOf(client);
+    RECT rc = {0, 0, size.cx, size.cy};
     int width = m_videoGrid->SendBinderEvent(1, reinterpret_cast<intptr_t>(&rc), nullptr);
     if (m_leftPanel != nullptr) {
         wchar_t pos[64];
@@ -455,16 +462,24 @@ bool CLiveDlg::OnLeftPanelSize(SOUI::EventArgs* /*args*/) {
     SOUI::CRect rc = m_leftPanel->GetWindowRect();
     POINT topLeft = {rc.left, rc.top};
     ::ClientToScreen(m_hWnd, &topLeft);
-    RECT screen = {topLeft.x, topLeft.y, topLeft.x + rc.Width(), topLeft.y + rc.Height()};
-    if (screen.left > screen.right)
-        std::swap(screen.left, screen.right);
-    if (screen.top > screen.bottom)
-        std::swap(screen.top, screen.bottom);
-    int width = screen.right - screen.left;
-    int height = screen.bottom - screen.top;
-    if (screen.left < 0 || screen.top < 0 || width <= 0 || height <= 0) {
+    // Worked out wide: a window placed at the edge of the int range has a
+    // panel whose far edges lie beyond it, and such a panel is no capture.
+    int64_t left = topLeft.x;
+    int64_t top = topLeft.y;
+    int64_t right = left + (static_cast<int64_t>(rc.right) - rc.left);
+    int64_t bottom = top + (static_cast<int64_t>(rc.bottom) - rc.top);
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    if (left < 0 || top < 0 || right <= left || bottom <= top || right > std::numeric_limits<LONG>::max() ||
+        bottom > std::numeric_limits<LONG>::max()) {
         return true;
     }
+    RECT screen = {static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                   static_cast<LONG>(bottom)};
+    int width = screen.right - screen.left;
+    int height = screen.bottom - screen.top;
     // The screen capture wants sizes that are multiples of 4.
     screen.right -= width % 4;
     screen.bottom -= height % 4;

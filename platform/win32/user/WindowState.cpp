@@ -731,6 +731,10 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, U
             sized = true;
         }
         now = r;
+        // A move toward the end of the int range can cut the size short: the
+        // window is told of that as of any other size change.
+        sized = sized || static_cast<int64_t>(now.right) - now.left != width ||
+                static_cast<int64_t>(now.bottom) - now.top != height;
     }
     if (moved || sized) {
         WINDOWPOS changed{handle,

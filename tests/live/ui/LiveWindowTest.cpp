@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -320,6 +321,19 @@ TEST_F(LiveWindowTest, ALeftPanelOf1023By767CapturesMultiplesOfFour) {
     panel->SetAttribute(L"pos", L"10,60,@0,@767");
     live->SOUI::SWindow::GetWindowRect();
     EXPECT_EQ(0, center->GetDeviceLogic()->GetCaptureRect().right);
+    // Placed (as another process may place it) where the panel's far edge
+    // lies beyond the int range, or left of the screen: nothing is captured
+    // and nothing wraps.
+    for (int x : {std::numeric_limits<int>::max() - 100, std::numeric_limits<int>::min()}) {
+        SCOPED_TRACE(x);
+        ::SetWindowPos(live->m_hWnd, nullptr, x, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        center->GetDeviceLogic()->SetCaptureRect(RECT{0, 0, 0, 0});
+        panel->SetAttribute(L"pos", L"10,60,@1023,@767");
+        live->SOUI::SWindow::GetWindowRect();
+        EXPECT_EQ(0, center->GetDeviceLogic()->GetCaptureRect().right);
+        panel->SetAttribute(L"pos", L"10,60,@0,@767");
+        live->SOUI::SWindow::GetWindowRect();
+    }
 }
 
 TEST_F(LiveWindowTest, AnotherProcessCannotSendRecordMessages) {

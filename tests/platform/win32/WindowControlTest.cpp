@@ -286,6 +286,13 @@ TEST(WindowSize, SizesAreHeldToWhatAWmSizeCarries) {
         rewrite = 0;
         ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 1, 1, SWP_NOZORDER));
     }
+    // Moved only, toward the end of the range: the size the move cuts short
+    // is told as any other.
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 100, 100, SWP_NOZORDER));
+    sizes.clear();
+    ASSERT_TRUE(SetWindowPos(window, nullptr, top - 10, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+    ASSERT_EQ(1u, sizes.size());
+    EXPECT_EQ(std::make_pair(10, 100), sizes[0]);
     DestroyWindow(window);
 }
 
