@@ -4,19 +4,34 @@
 # a virtual display when none is set, the clients' settings, the waits and
 # the summary. RUN_NAME names the script in its messages.
 #
+# Both runs also share the screen (each participant's part of it, the
+# pictures of the virtual display) and the teacher's machine (his recorder
+# and his click on "start class").
+#
 # Sets ROOT and, through the functions below, SERVICE_OPTIONS, BUILD,
-# PROGRAM, SERVICE, BROKER, RUN_DIR, SERVICE_PID, SERVICE_ADDRESS,
-# BROKER_PID, XVFB_PID, WATCHDOG_PID, CLIENT_ENV, CLIENT_PID and CLIENT_CODE.
+# PROGRAM, SERVICE, BROKER, XSHOT, RECORDER, RUN_DIR, SERVICE_PID,
+# SERVICE_ADDRESS, BROKER_PID, XVFB_PID, WATCHDOG_PID, CLIENT_ENV,
+# CLIENT_PID, CLIENT_CODE, the screen's SCREEN_WIDTH, SCREEN_HEIGHT,
+# PART_WIDTH, PART_LEFT and PICTURES, and the teacher's TEACHER_APP,
+# TEACHER_PROGRAM and TEACHER_ENV.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SCRIPT_PID=$$
 SERVICE_OPTIONS=()
 declare -A CLIENT_PID=()
 declare -A CLIENT_CODE=()
+# The program whose exit code a role's summary names (KestrinLive unless set).
+declare -A CLIENT_PROGRAM=()
 SERVICE_PID=""
 BROKER_PID=""
 XVFB_PID=""
 WATCHDOG_PID=""
 READER_PIDS=()
+# Background watchers of the run (the class start, the pictures' moments),
+# ended by their pids with the helpers.
+WATCHER_PIDS=()
+declare -A PART_LEFT=()
+PICTURES=0
+TEACHER_APP=""
 
 # Reads "--rtc" and "--signal" (handed to the lesson service) and the build
 # folder; sets BUILD and the programs every run needs.
@@ -42,6 +57,8 @@ lesson_options() {
     PROGRAM="$BUILD/live/app/KestrinLive"
     SERVICE="$BUILD/tests/support/lesson_service/kes_lesson_service"
     BROKER="$BUILD/platform/rtcnet/rtcnet_broker"
+    XSHOT="$BUILD/platform/video/kes_xshot"
+    RECORDER="$BUILD/tests/live/app/shared/Record/bin/32bit/obs32"
 }
 
 # Ends the script when one of the programs is not built.
@@ -110,6 +127,8 @@ service_lines() {
     local line
     while IFS= read -r line; do
         printf '[service] %s\n' "$line"
+        # Kept in the run's folder too: the pictures' moments are read there.
+        printf '%s\n' "$line" >>"$RUN_DIR/service.log"
         case "$line" in
             *"courseware ended"*) kill -USR1 "$SCRIPT_PID" 2>/dev/null || true ;;
         esac
@@ -159,6 +178,137 @@ start_display() {
         exit 2
     fi
     export DISPLAY=":$number"
+}
+
+# The screen, shared side by side among the roles given (left to right):
+# without DISPLAY a virtual one of 3840 x 720 starts and the run takes
+# pictures of it; on a display of the user's its size is read. Each role's
+# machine facts (screen_facts) give it its part as its work area, so that
+# every program of that machine opens its windows there.
+lesson_screen() {
+    SCREEN_WIDTH=3840
+    SCREEN_HEIGHT=720
+    if [ -z "${DISPLAY:-}" ]; then
+        start_display "${SCREEN_WIDTH}x$SCREEN_HEIGHT"
+        PICTURES=1
+    else
+        local dimensions
+        dimensions="$(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p' | head -n 1)"
+        if [ -n "$dimensions" ]; then
+            read -r SCREEN_WIDTH SCREEN_HEIGHT <<<"$dimensions"
+        fi
+    fi
+    PART_WIDTH=$((SCREEN_WIDTH / $#))
+    local index=0 role
+    for role in "$@"; do
+        PART_LEFT[$role]=$((index * PART_WIDTH))
+        index=$((index + 1))
+    done
+}
+
+# The screen and work area entries of a role's machine facts.
+screen_facts() {
+    local left="${PART_LEFT[$1]}"
+    echo "\"screen\": [$SCREEN_WIDTH, $SCREEN_HEIGHT], \"workArea\": [$left, 0, $((left + PART_WIDTH)), $SCREEN_HEIGHT]"
+}
+
+# Saves each given role's part of the virtual screen as
+# pictures/<moment>-<role>.png (nothing on a display of the user's).
+take_pictures() {
+    [ "$PICTURES" = 1 ] || return 0
+    local moment="$1" role
+    shift
+    mkdir -p "$RUN_DIR/pictures"
+    for role in "$@"; do
+        "$XSHOT" "$RUN_DIR/pictures/$moment-$role.png" "${PART_LEFT[$role]}" 0 "$PART_WIDTH" "$SCREEN_HEIGHT" \
+            2>>"$RUN_DIR/pictures.err" || true
+    done
+}
+
+# The number of lines holding a text in a role's log files (every program of
+# its machine: Kestrin's and KestrinLive's), or in the service's lines for
+# the role "service"; 0 before they exist.
+log_count() {
+    local files
+    if [ "$1" = service ]; then
+        files=("$RUN_DIR/service.log")
+    else
+        files=("$RUN_DIR/$1/Logs/"*)
+    fi
+    cat "${files[@]}" 2>/dev/null | grep -c -F -- "$2" || true
+}
+
+# Waits until a role's logs hold a text (at least the given number of
+# times, 1 by default).
+wait_log() {
+    while [ "$(log_count "$1" "$2")" -lt "${3:-1}" ]; do
+        sleep 0.2
+    done
+}
+
+# Starts a watcher in the background, which Ctrl-C leaves to the script;
+# it is ended with the helpers.
+start_watcher() {
+    (
+        trap '' INT
+        "$@"
+    ) &
+    WATCHER_PIDS+=("$!")
+}
+
+# The teacher's machine in his folder: KestrinLive in a program folder of its
+# own with the recorder where the live client looks for it (the tests'
+# stand-in, which records nothing, stays off the screen and reports
+# "recording" to his live window), and his scripted click on "start class"
+# once the run says everybody is in (start_class). Sets TEACHER_APP,
+# TEACHER_PROGRAM and TEACHER_ENV.
+teacher_machine() {
+    TEACHER_APP="$1/Kestrin"
+    place_live "$TEACHER_APP"
+    place "$RECORDER" "$TEACHER_APP/Record/bin/32bit/obs32"
+    TEACHER_PROGRAM="$TEACHER_APP/KestrinLive"
+    cat >"$RUN_DIR/teacher.json" <<EOF
+{"program": "KestrinLive", "steps": [{"window": "XML_LIVECONTROLWND", "control": "btn_classStart",
+  "action": "click", "whenFile": "$RUN_DIR/class-start", "timeout": 600000}]}
+EOF
+    TEACHER_ENV=(KES_UI_SCRIPT="$RUN_DIR/teacher.json" KES_FIXTURE_OBSERVER=live KES_FAKE_RECORDER_TRAY=1)
+}
+
+# The teacher starts the class once he sees every student in (the given
+# number of students' first frames reached him): his scripted click waits
+# for this file.
+start_class() {
+    wait_log teacher "CLiveDlg::OnFirstRemoteVideoFrame(" "$1"
+    : >"$RUN_DIR/class-start"
+}
+
+# Waits until the class has started and each given student sees the
+# teacher's first frame.
+wait_class_in() {
+    local role
+    wait_log teacher "CLiveControlDlg::OnClassStart"
+    for role in "$@"; do
+        wait_log "$role" "CLiveDlg::OnFirstRemoteVideoFrame(20001)"
+    done
+}
+
+# The recorder outlives the teacher's live client (his main client would end
+# it after the lesson): closing its window ends it (SIGTERM, by its pid).
+stop_recorder() {
+    [ -n "$TEACHER_APP" ] || return 0
+    local pid tries
+    for pid in $(pids_of_program "$TEACHER_APP/Record/bin/32bit/obs32"); do
+        kill -TERM "$pid" 2>/dev/null || true
+        # Not this script's child: its end is watched for (10 s at most).
+        for tries in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.2
+        done
+        if kill -0 "$pid" 2>/dev/null; then
+            echo "run: the recorder (pid $pid) did not end; killing it" >&2
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
+    done
 }
 
 # The clients reach the service through the test environment's settings.
@@ -238,9 +388,14 @@ start_watchdog() {
     WATCHDOG_PID=$!
 }
 
-# Ends the watchdog, the service, the broker, the display and the readers of
-# their output.
+# Ends the watchers, the watchdog, the service, the broker, the display and
+# the readers of their output.
 stop_lesson_helpers() {
+    local watcher
+    for watcher in ${WATCHER_PIDS[@]+"${WATCHER_PIDS[@]}"}; do
+        stop_pid "$watcher"
+    done
+    WATCHER_PIDS=()
     if [ -n "$WATCHDOG_PID" ]; then
         kill "$WATCHDOG_PID" 2>/dev/null || true
         wait "$WATCHDOG_PID" 2>/dev/null || true
@@ -280,32 +435,32 @@ wait_clients() {
     done
 }
 
-# A short summary per process from its own log file: "first" or "last" of
-# the role's log files (by name), then the roles.
+# A short summary per role: its program's exit code, then one line for each
+# log file of its machine (Kestrin's and KestrinLive's, the recorder's) with
+# its ERROR lines, and for KestrinLive's the classroom messages sent and
+# handled, the joins seen and the video frames rendered per remote user;
+# then the pictures taken.
 print_summary() {
-    local pick="$1"
-    shift
-    local role log sent handled joined frames errors
+    local role log errors sent handled joined frames
     echo "run: summary"
     for role in "$@"; do
-        if [ "$pick" = last ]; then
-            log="$(ls "$RUN_DIR/$role/Logs/"* 2>/dev/null | tail -n 1 || true)"
-        else
-            log="$(ls "$RUN_DIR/$role/Logs/"* 2>/dev/null | head -n 1 || true)"
-        fi
-        sent=0
-        handled=0
-        joined=0
-        frames=" none"
-        errors=0
-        if [ -n "$log" ]; then
+        echo "run:   $role: exit code ${CLIENT_CODE[$role]} (${CLIENT_PROGRAM[$role]:-KestrinLive})"
+        for log in "$RUN_DIR/$role/Logs/"*; do
+            [ -f "$log" ] || continue
             errors=$(grep -c " ERROR " "$log" || true)
+            if [ "$(basename "$log")" != KestrinLive.log ]; then
+                echo "run:     $(basename "$log"): ERROR lines $errors ($log)"
+                continue
+            fi
             sent=$(grep -c "CLoginLogic::_SendMsgThread\[" "$log" || true)
             handled=$(grep -c "DealMsg(" "$log" || true)
             joined=$(grep -c "CLiveDlg::OnEIDUserJoined(" "$log" || true)
             frames="$(sed -n 's/.*frames rendered per remote user://p' "$log" | tail -n 1)"
-        fi
-        echo "run:   $role: exit code ${CLIENT_CODE[$role]}, messages sent $sent, handled $handled, joins seen $joined," \
-            "frames rendered per remote user:${frames:- none}, ERROR lines $errors, log ${log:-none}"
+            echo "run:     $(basename "$log"): ERROR lines $errors, messages sent $sent, handled $handled," \
+                "joins seen $joined, frames rendered per remote user:${frames:- none} ($log)"
+        done
     done
+    if [ -d "$RUN_DIR/pictures" ]; then
+        echo "run:   pictures: $(cd "$RUN_DIR/pictures" && ls *.png 2>/dev/null | tr '\n' ' ')(in $RUN_DIR/pictures)"
+    fi
 }

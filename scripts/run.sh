@@ -10,7 +10,8 @@ BUILD="${KES_RUN_BUILD:-$ROOT/build/release}"
 
 bash "$ROOT/scripts/setup.sh"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKES_BUILD_TESTS=OFF
-cmake --build "$BUILD" -j "$(nproc)"
+# KES_RUN_JOBS: the build's job count (all processors by default).
+cmake --build "$BUILD" -j "${KES_RUN_JOBS:-$(nproc)}"
 
 # The lesson service, the broker, a virtual display when none is set,
 # KestrinLive for the teacher and student 2 and Kestrin for student 1, with

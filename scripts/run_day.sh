@@ -7,10 +7,15 @@
 # and speaker, the language zh_CN.UTF-8), where the scripted user of
 # scripts/student_day.json logs in, passes the device check and installs
 # Code::Blocks; the schedule page then starts KestrinLive into the lesson.
+# The teacher's machine has the recorder, and he starts the class (a
+# scripted click) once both students are in, as in scripts/run_lesson.sh.
 # The courseware waits 45 s before its first slide, so that student 1 is in
-# the class by then. Every log line on the terminal starts with its role.
-# Ctrl-C ends every
-# process by its process id, and a short summary per process follows.
+# the class by then. Each participant has a third of the screen (teacher,
+# student 1, student 2 from the left); on the virtual display the run saves
+# a picture of student 1's windows at each step of his day and of every
+# classroom. Every log line on the terminal starts with its role. Ctrl-C
+# ends every process by its process id, and a short summary per program
+# follows (exit code, ERROR lines of each log, the pictures).
 # Usage: scripts/run_day.sh [--rtc agora|zego] [--signal agora|nim-room|nim-team|all]
 #                           [build folder]
 set -euo pipefail
@@ -18,7 +23,7 @@ RUN_NAME=run_day
 source "$(dirname "${BASH_SOURCE[0]}")/lesson_env.sh"
 lesson_options "$@"
 KESTRIN="$BUILD/client/app/Kestrin"
-lesson_require_built "$PROGRAM" "$KESTRIN" "$SERVICE" "$BROKER"
+lesson_require_built "$PROGRAM" "$KESTRIN" "$SERVICE" "$BROKER" "$XSHOT" "$RECORDER"
 
 # The device check's application: its test channel's account is among the
 # service's broker accounts, and student 1's Kestrin uses it.
@@ -26,6 +31,8 @@ DEVICE_CHECK_APP=kes-day-device-check
 lesson_run_dir kestrin-day
 ROLES=(teacher student2 student1)
 DIRECT_ROLES=(teacher student2)
+SCREEN_ROLES=(teacher student1 student2)
+CLIENT_PROGRAM[student1]=Kestrin
 
 # Student 1's live clients: KestrinLive on his machine, not its browser
 # sub-processes (the same program with "--type=").
@@ -101,22 +108,66 @@ stop_helpers() {
 on_exit() {
     stop_clients
     stop_machine
+    stop_recorder
     stop_helpers
 }
 trap on_exit EXIT
-trap 'echo "run: the courseware has ended; ending the lesson"; stop_clients' USR1
+trap 'echo "run: the courseware has ended; ending the lesson"; take_pictures end "${SCREEN_ROLES[@]}"; stop_clients' USR1
 
 start_service_and_broker --logins "$RUN_DIR/logins.txt" --second-app-id "$DEVICE_CHECK_APP" \
     --page-query "delayMs=45000&stepMs=3000"
-start_display 1366x768
+lesson_screen "${SCREEN_ROLES[@]}"
 export_client_settings
+
+# Student 1's day, a picture of his part of the screen at each step: the
+# login typed, the main window with the schedule page, the device check's
+# pages, the install dialog.
+watch_day() {
+    local step
+    # The login window closes soon after the click: its click waits for
+    # the picture.
+    wait_log student1 "user: step 2 "
+    take_pictures login student1
+    : >"$RUN_DIR/login-seen"
+    wait_log service "page student1/home: schedule page loaded"
+    take_pictures main student1
+    for step in 4 5 6 7 8; do
+        wait_log student1 "user: step $step "
+        take_pictures "device-check-$((step - 3))" student1
+    done
+    wait_log student1 "user: step 9 "
+    take_pictures install student1
+}
+
+# The classroom of everybody once the class has started and both students
+# see the teacher, then while student 1's reward plays.
+watch_class() {
+    wait_class_in student1 student2
+    take_pictures classroom "${SCREEN_ROLES[@]}"
+    wait_log student1 "pAnimatePlayer->PlayAPNGFile("
+    take_pictures reward "${SCREEN_ROLES[@]}"
+}
 
 for role in "${DIRECT_ROLES[@]}"; do
     session="$(sed -n "s/^$role //p" "$RUN_DIR/sessions.txt")"
     dir="$RUN_DIR/$role"
     client_folder "$dir"
+    program="$PROGRAM"
+    role_env=()
+    if [ "$role" = teacher ]; then
+        teacher_machine "$dir"
+        program="$TEACHER_PROGRAM"
+        role_env=("${TEACHER_ENV[@]}")
+    fi
+    cat >"$dir/machine.json" <<EOF
+{$(screen_facts "$role"),
+ "cameras": [{"id": "camera-0", "name": "Camera", "default": true, "person": "$role"}],
+ "microphones": [{"id": "microphone-0", "name": "Microphone", "default": true}],
+ "speakers": [{"id": "speaker-0", "name": "Speaker", "default": true}]}
+EOF
     # A session of its own: Ctrl-C reaches it once, as the script's SIGTERM.
-    setsid env "${CLIENT_ENV[@]}" "$PROGRAM" "$session" > >(prefix "$role") 2> >(prefix "$role" >&2) &
+    setsid env "${CLIENT_ENV[@]}" ${role_env[@]+"${role_env[@]}"} KES_MACHINE_FACTS="$dir/machine.json" \
+        "$program" "$session" > >(prefix "$role") 2> >(prefix "$role" >&2) &
     CLIENT_PID[$role]=$!
     echo "run: $role started (pid ${CLIENT_PID[$role]}, folder $dir)"
 done
@@ -128,14 +179,22 @@ client_folder "$MACHINE"
 place "$KESTRIN" "$APP/Kestrin"
 place "$ROOT/res/DeviceCheck/mysoul.mp3" "$APP/DeviceCheck/mysoul.mp3"
 place_live "$APP"
-cat >"$MACHINE/facts.json" <<'FACTS'
-{"cameras": [{"id": "cam-1", "name": "USB Camera", "default": true}],
+cat >"$MACHINE/facts.json" <<FACTS
+{$(screen_facts student1),
+ "cameras": [{"id": "cam-1", "name": "USB Camera", "default": true, "person": "student1"}],
  "microphones": [{"id": "mic-1", "name": "Headset Microphone", "default": true}],
  "speakers": [{"id": "spk-1", "name": "Speakers", "default": true}]}
 FACTS
 # The scripted user types student 1's own login.
 read -r _ PHONE PASSWORD < <(grep '^student1 ' "$RUN_DIR/logins.txt")
-sed -e "s/@PHONE@/$PHONE/" -e "s/@PASSWORD@/$PASSWORD/" "$ROOT/scripts/student_day.json" >"$MACHINE/student_day.json"
+# His click on "log in" waits for the login window's picture (a file of the
+# run, made at once when no pictures are taken).
+sed -e "s/@PHONE@/$PHONE/" -e "s/@PASSWORD@/$PASSWORD/" \
+    -e "/\"btn_login\"/ s|\"action\": \"click\"|&, \"whenFile\": \"$RUN_DIR/login-seen\"|" \
+    "$ROOT/scripts/student_day.json" >"$MACHINE/student_day.json"
+if [ "$PICTURES" = 0 ]; then
+    : >"$RUN_DIR/login-seen"
+fi
 # Production (Kestrin selects it at each login) names the run's service
 # and the media application of its accounts.
 RTC_APP="$(sed -n 's/^a\.\([^.]*\)\..*/\1/p' "$RUN_DIR/accounts.txt" | head -n 1)"
@@ -145,6 +204,11 @@ setsid env "${CLIENT_ENV[@]}" KES_MACHINE_FACTS="$MACHINE/facts.json" LANG=zh_CN
 CLIENT_PID[student1]=$!
 echo "run: student1's Kestrin started (pid ${CLIENT_PID[student1]}, machine $MACHINE)"
 echo "run: the teacher's courseware drives the lesson; press Ctrl-C to end the day."
+start_watcher start_class 2
+if [ "$PICTURES" = 1 ]; then
+    start_watcher watch_day
+    start_watcher watch_class
+fi
 
 trap 'echo "run: ending the lesson"; stop_clients' INT TERM
 wait_clients "${ROLES[@]}"
@@ -154,7 +218,8 @@ if [ -n "${left// /}" ]; then
     echo "run: student 1's machine still runs pids $left; ending them"
     stop_machine
 fi
+stop_recorder
 stop_helpers
 
-print_summary last "${ROLES[@]}"
+print_summary "${ROLES[@]}"
 echo "run: everything of this run is in $RUN_DIR"

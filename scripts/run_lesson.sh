@@ -21,16 +21,10 @@ set -euo pipefail
 RUN_NAME=run_lesson
 source "$(dirname "${BASH_SOURCE[0]}")/lesson_env.sh"
 lesson_options "$@"
-XSHOT="$BUILD/platform/video/kes_xshot"
-RECORDER="$BUILD/tests/live/app/shared/Record/bin/32bit/obs32"
 lesson_require_built "$PROGRAM" "$SERVICE" "$BROKER" "$XSHOT" "$RECORDER"
 
 lesson_run_dir kestrin-lesson
 ROLES=(teacher student1 student2)
-PICTURES_PID=""
-PICTURES=0
-CLASS_START_PID=""
-TEACHER_APP=""
 
 # Asks every client still running to end (SIGTERM closes its live window as
 # the user would, answering its question); closing waits 30 s for the media
@@ -48,30 +42,7 @@ stop_clients() {
 }
 
 stop_helpers() {
-    stop_pid "$PICTURES_PID"
-    PICTURES_PID=""
-    stop_pid "$CLASS_START_PID"
-    CLASS_START_PID=""
     stop_lesson_helpers
-}
-
-# The recorder outlives the teacher's live client (his main client would end
-# it after the lesson): closing its window ends it (SIGTERM, by its pid).
-stop_recorder() {
-    [ -n "$TEACHER_APP" ] || return 0
-    local pid tries
-    for pid in $(pids_of_program "$TEACHER_APP/Record/bin/32bit/obs32"); do
-        kill -TERM "$pid" 2>/dev/null || true
-        # Not this script's child: its end is watched for (10 s at most).
-        for tries in $(seq 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.2
-        done
-        if kill -0 "$pid" 2>/dev/null; then
-            echo "run: the recorder (pid $pid) did not end; killing it" >&2
-            kill -KILL "$pid" 2>/dev/null || true
-        fi
-    done
 }
 
 on_exit() {
@@ -80,95 +51,25 @@ on_exit() {
     stop_helpers
 }
 trap on_exit EXIT
-trap 'echo "run: the courseware has ended; ending the lesson"; take_pictures end; stop_clients' USR1
+trap 'echo "run: the courseware has ended; ending the lesson"; take_pictures end "${ROLES[@]}"; stop_clients' USR1
 
 start_service_and_broker
-if [ -z "${DISPLAY:-}" ]; then
-    start_display 3840x720
-    PICTURES=1
-fi
-
-# The screen is shared side by side: each client takes a third of it as its
-# work area (the facts file of its machine), and its camera shows its role.
-SCREEN_WIDTH=3840
-SCREEN_HEIGHT=720
-if [ "$PICTURES" = 0 ]; then
-    dimensions="$(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p' | head -n 1)"
-    if [ -n "$dimensions" ]; then
-        read -r SCREEN_WIDTH SCREEN_HEIGHT <<<"$dimensions"
-    fi
-fi
-PART_WIDTH=$((SCREEN_WIDTH / ${#ROLES[@]}))
-declare -A PART_LEFT=()
-index=0
-for role in "${ROLES[@]}"; do
-    PART_LEFT[$role]=$((index * PART_WIDTH))
-    index=$((index + 1))
-done
-
-# Saves each client's part of the virtual screen as <moment>-<role>.png.
-take_pictures() {
-    [ "$PICTURES" = 1 ] || return 0
-    local moment="$1" role
-    mkdir -p "$RUN_DIR/pictures"
-    for role in "${ROLES[@]}"; do
-        "$XSHOT" "$RUN_DIR/pictures/$moment-$role.png" "${PART_LEFT[$role]}" 0 "$PART_WIDTH" "$SCREEN_HEIGHT" \
-            2>>"$RUN_DIR/pictures.err" || true
-    done
-}
-
-# The number of lines of a client's log that hold a text (0 before its log
-# exists).
-log_count() {
-    local log
-    log="$(ls "$RUN_DIR/$1/Logs/"* 2>/dev/null | head -n 1 || true)"
-    if [ -z "$log" ]; then
-        echo 0
-        return
-    fi
-    grep -c -F "$2" "$log" || true
-}
-
-# The teacher starts the class once he sees every student in (their first
-# frames reached him): his scripted click waits for this file.
-start_class() {
-    trap '' INT
-    while [ "$(log_count teacher "CLiveDlg::OnFirstRemoteVideoFrame(")" -lt $((${#ROLES[@]} - 1)) ]; do
-        sleep 0.2
-    done
-    : >"$RUN_DIR/class-start"
-}
-
-# Watches the clients' logs for the moments of the pictures: everybody in
-# (the class started, the first frames of the others on the screen, the
-# teacher's among them), and the reward playing for student 1. The end's
-# pictures come with the courseware's end.
-watch_moments() {
-    trap '' INT
-    local role ready
-    while :; do
-        ready=1
-        [ "$(log_count teacher "CLiveControlDlg::OnClassStart")" -ge 1 ] || ready=0
-        for role in "${ROLES[@]}"; do
-            [ "$role" = teacher ] && continue
-            [ "$(log_count "$role" "CLiveDlg::OnFirstRemoteVideoFrame(20001)")" -ge 1 ] || ready=0
-        done
-        [ "$ready" = 1 ] && break
-        sleep 0.2
-    done
-    take_pictures everybody-in
-    while [ "$(log_count student1 "pAnimatePlayer->PlayAPNGFile(")" -lt 1 ]; do
-        sleep 0.2
-    done
-    take_pictures reward
-}
-
+# The screen is shared side by side: each client takes its part of it as
+# its work area (the facts file of its machine), and its camera shows its
+# role.
+lesson_screen "${ROLES[@]}"
 export_client_settings
-# The teacher's click on "start class", when the run says everybody is in.
-cat >"$RUN_DIR/teacher.json" <<EOF
-{"program": "KestrinLive", "steps": [{"window": "XML_LIVECONTROLWND", "control": "btn_classStart",
-  "action": "click", "whenFile": "$RUN_DIR/class-start", "timeout": 600000}]}
-EOF
+
+# The pictures' moments: everybody in (the class started, the first frames
+# of the others on the screen, the teacher's among them), and the reward
+# playing for student 1. The end's pictures come with the courseware's end.
+watch_moments() {
+    wait_class_in student1 student2
+    take_pictures everybody-in "${ROLES[@]}"
+    wait_log student1 "pAnimatePlayer->PlayAPNGFile("
+    take_pictures reward "${ROLES[@]}"
+}
+
 for role in "${ROLES[@]}"; do
     session="$(sed -n "s/^$role //p" "$RUN_DIR/sessions.txt")"
     dir="$RUN_DIR/$role"
@@ -176,17 +77,12 @@ for role in "${ROLES[@]}"; do
     program="$PROGRAM"
     role_env=()
     if [ "$role" = teacher ]; then
-        # His machine has the recorder where the live client looks for it;
-        # it records from the tray and reports to his live window.
-        TEACHER_APP="$dir/Kestrin"
-        place_live "$TEACHER_APP"
-        place "$RECORDER" "$TEACHER_APP/Record/bin/32bit/obs32"
-        program="$TEACHER_APP/KestrinLive"
-        role_env=(KES_UI_SCRIPT="$RUN_DIR/teacher.json" KES_FIXTURE_OBSERVER=live KES_FAKE_RECORDER_TRAY=1)
+        teacher_machine "$dir"
+        program="$TEACHER_PROGRAM"
+        role_env=("${TEACHER_ENV[@]}")
     fi
-    left="${PART_LEFT[$role]}"
     cat >"$dir/machine.json" <<EOF
-{"screen": [$SCREEN_WIDTH, $SCREEN_HEIGHT], "workArea": [$left, 0, $((left + PART_WIDTH)), $SCREEN_HEIGHT],
+{$(screen_facts "$role"),
  "cameras": [{"id": "camera-0", "name": "Camera", "default": true, "person": "$role"}],
  "microphones": [{"id": "microphone-0", "name": "Microphone", "default": true}],
  "speakers": [{"id": "speaker-0", "name": "Speaker", "default": true}]}
@@ -198,11 +94,9 @@ EOF
     echo "run: $role started (pid ${CLIENT_PID[$role]}, folder $dir)"
 done
 echo "run: the teacher's courseware drives the lesson; press Ctrl-C to end it."
-start_class &
-CLASS_START_PID=$!
+start_watcher start_class $((${#ROLES[@]} - 1))
 if [ "$PICTURES" = 1 ]; then
-    watch_moments &
-    PICTURES_PID=$!
+    start_watcher watch_moments
 fi
 
 trap 'echo "run: ending the lesson"; stop_clients' INT TERM
@@ -210,8 +104,5 @@ wait_clients "${ROLES[@]}"
 trap - INT TERM USR1
 stop_recorder
 stop_helpers
-print_summary first "${ROLES[@]}"
-if [ -d "$RUN_DIR/pictures" ]; then
-    echo "run:   pictures: $(cd "$RUN_DIR/pictures" && ls *.png 2>/dev/null | tr '\n' ' ')(in $RUN_DIR/pictures)"
-fi
+print_summary "${ROLES[@]}"
 echo "run: everything of this run is in $RUN_DIR"

@@ -230,6 +230,11 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     for (CProgramRun* client : {kestrin, linked, refused, teacher, student2}) {
         EXPECT_EQ(0, client->Count("user: sees a resource name")) << client->Lines().AllText();
     }
+    // Every visible button of those windows showed its text or its skin's
+    // picture: a blank box is a button nobody can tell apart.
+    for (CProgramRun* client : {kestrin, linked, refused, teacher, student2}) {
+        EXPECT_EQ(0, client->Count("user: sees a blank button")) << client->Lines().AllText();
+    }
     machine.KillAll();
     Step("everything ended");
 }

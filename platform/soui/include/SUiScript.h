@@ -31,6 +31,8 @@
 
 namespace SOUI {
 
+class SHostWnd;
+
 class SUiScript {
 public:
     struct Step {
@@ -74,6 +76,9 @@ private:
     // Reads the texts of this process's shown windows and logs each
     // resource name among them.
     void _LookAtScreen();
+    // Logs each visible button under `w` that shows neither a text nor
+    // its skin's picture.
+    void _LookAtButtons(SHostWnd* host, SWindow* w);
 
     std::vector<Step> m_steps;
     size_t m_next = 0;

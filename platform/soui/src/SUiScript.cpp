@@ -13,6 +13,7 @@
 #include "SHostWnd.h"
 #include "SListView.h"
 #include "SUiActions.h"
+#include "SWindowPainter.h"
 
 namespace SOUI {
 
@@ -293,6 +294,27 @@ void SUiScript::_LookAtScreen() {
                                   S_CW2A(seen.text).c_str(), S_CW2A(seen.control).c_str(),
                                   S_CW2A(host->GetLayoutName()).c_str());
             }
+        }
+        // A button that shows neither a text nor its skin's picture is a
+        // blank box a person cannot tell apart: logged once for each.
+        _LookAtButtons(host, host);
+    }
+}
+
+void SUiScript::_LookAtButtons(SHostWnd* host, SWindow* w) {
+    if (w->IsClass(L"button") && !w->GetWindowRect().IsRectEmpty() && w->GetWindowText().empty() &&
+        !SWindowPainter::HasSkinPicture(w->GetAttribute(L"skin"))) {
+        const std::string place = S_CW2A(host->GetLayoutName() + L"/" + w->GetName() + L"/button");
+        if (m_seenNames.insert(place).second) {
+            Loglane::ErrorLog("user: sees a blank button \"%s\" (skin \"%s\") of \"%s\"",
+                              S_CW2A(w->GetName()).c_str(), S_CW2A(w->GetAttribute(L"skin")).c_str(),
+                              S_CW2A(host->GetLayoutName()).c_str());
+        }
+    }
+    for (int i = 0; i < w->GetChildrenCount(); ++i) {
+        SWindow* child = w->GetChild(i);
+        if (child->IsVisible()) {
+            _LookAtButtons(host, child);
         }
     }
 }

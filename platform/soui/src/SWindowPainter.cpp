@@ -345,6 +345,10 @@ void SWindowPainter::_PaintWindow(SWindow* wnd, IRenderTarget* rt, const RECT& r
     rt->PopClip();
 }
 
+bool SWindowPainter::HasSkinPicture(const SStringW& name) {
+    return !name.empty() && FindSkin(name.c_str()) != nullptr;
+}
+
 bool SWindowPainter::_DrawSkin(SWindow* wnd, IRenderTarget* rt, const CRect& rc, int state, BYTE alpha) {
     SStringW name = wnd->GetAttribute(L"skin");
     if (name.empty()) {

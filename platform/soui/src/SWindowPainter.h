@@ -27,6 +27,9 @@ public:
     // or "@color/name"; false when there is none or it does not parse.
     static bool ParseColor(const SStringW& text, uint32_t* argb);
     static SFontDesc ParseFont(const SStringW& text, int scale);
+    // Whether the skin of this name has a picture among the resources (one
+    // that draws, not a flat box).
+    static bool HasSkinPicture(const SStringW& name);
 
 private:
     static void _PaintWindow(SWindow* wnd, IRenderTarget* rt, const RECT& rcDirty, const States& states);

@@ -1,5 +1,6 @@
 // The user's actions go through the host's message road, and the scripted
 // user follows a JSON list of steps on the UI thread's timer.
+#include <algorithm>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -246,6 +247,41 @@ TEST_F(ScriptedUserTest, TheVariableStartsTheScriptWithTheApplicationAndNothingW
     delete app;  // the script goes with the application
     app = nullptr;
     EXPECT_FALSE(SUiScript::IsRunning());
+}
+
+// Before each step the person reads the screen: a visible button that shows
+// neither a text nor its skin's picture (a skin without one draws a flat
+// box) is logged, once however often it is seen; a hidden one and one with
+// its text are not.
+TEST_F(ScriptedUserTest, AVisibleButtonWithoutTextOrSkinPictureIsLoggedOnce) {
+    Loglane::CCaptureSink log;
+    RecordingHost host;
+    ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 0, 0), nullptr);
+    host.ShowWindow(SW_SHOW);
+    host.FindChildByName(L"btn_ok")->SetAttribute(L"skin", L"skin_without_picture");
+    host.FindChildByName(L"btn_cancel")->SetVisible(FALSE);
+    const std::string path = folder.Write("steps.json", R"([
+        {"window": "XML_DLG", "control": "edit_name", "action": "type", "text": "a"},
+        {"window": "XML_DLG", "control": "edit_name", "action": "type", "text": "b"}
+    ])");
+    ASSERT_TRUE(SUiScript::Start(path));
+    RunUntilTheScriptEnds();
+    const std::string blankOk =
+        "user: sees a blank button \"btn_ok\" (skin \"skin_without_picture\") of \"LAYOUT:XML_DLG\"";
+    std::vector<std::string> lines = log.Lines();
+    EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+                  return line.find(blankOk) != std::string::npos;
+              }));
+    EXPECT_FALSE(log.Contains("\"btn_cancel\""));
+
+    // Shown again with its text, the cancel button reads.
+    host.FindChildByName(L"btn_cancel")->SetWindowText(L"Cancel");
+    host.FindChildByName(L"btn_cancel")->SetVisible(TRUE);
+    ASSERT_TRUE(SUiScript::Start(path));
+    RunUntilTheScriptEnds();
+    EXPECT_TRUE(log.Contains("user: the script is done"));
+    EXPECT_FALSE(log.Contains("\"btn_cancel\""));
+    host.DestroyWindow();
 }
 
 }  // namespace
