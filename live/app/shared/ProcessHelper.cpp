@@ -18,8 +18,14 @@ struct Process {
     std::wstring name;
 };
 
-// The running processes; false when no snapshot can be taken.
+// This user's running processes; false when no snapshot can be taken.
+// Another user's program of the same name on a shared computer is neither
+// found nor ended.
 bool TakeSnapshot(std::vector<Process>& processes) {
+    DWORD ownSession = 0;
+    if (!ProcessIdToSessionId(GetCurrentProcessId(), &ownSession)) {
+        return false;
+    }
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) {
         return false;
@@ -27,6 +33,10 @@ bool TakeSnapshot(std::vector<Process>& processes) {
     PROCESSENTRY32W entry;
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        DWORD session = 0;
+        if (!ProcessIdToSessionId(entry.th32ProcessID, &session) || session != ownSession) {
+            continue;  // another user's, or gone meanwhile
+        }
         processes.push_back(Process{entry.th32ProcessID, entry.th32ParentProcessID, entry.szExeFile});
     }
     CloseHandle(snapshot);

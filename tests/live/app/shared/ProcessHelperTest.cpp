@@ -2,12 +2,16 @@
 // counted and ended by name.
 #include "ProcessHelper.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cwctype>
+#include <filesystem>
 #include <set>
 
 #include "Process.h"
@@ -147,4 +151,53 @@ TEST(ProcessHelperTest, EndsOnlyWhatThisClientStarted) {
     EXPECT_TRUE(CheckProcessByName(name, true, EProcessEndScope::AnyOfThisUser));
     EXPECT_FALSE(outsider.Running());
     EXPECT_EQ(WaitForSingleObject(launched.hProcess, 0), WAIT_TIMEOUT);  // other names untouched
+}
+
+TEST(ProcessHelperTest, AnotherUsersProgramOfTheNameIsNeitherFoundNorCounted) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "starting a program as another user needs root";
+    }
+    CChildFixture fixture;
+    std::wstring name = UniqueName(L"Recorder_Kes");
+    std::wstring installed = fixture.InstallAs(name);
+    // The same program run by "nobody" from a folder that user can read; the
+    // exec is seen through a pipe that closes with it.
+    char pattern[] = "/tmp/kes-other-user-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::filesystem::path folder = pattern;
+    chmod(pattern, 0755);
+    std::filesystem::path source = Narrow(KesWin32::MapFileName(installed));
+    std::filesystem::path program = folder / source.filename();
+    std::filesystem::copy_file(source, program);
+    chmod(program.c_str(), 0755);
+    int exec[2];
+    ASSERT_EQ(pipe2(exec, O_CLOEXEC), 0);
+    pid_t other = fork();
+    if (other == 0) {
+        if (setgid(65534) == 0 && setuid(65534) == 0) {
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        }
+        ssize_t written = write(exec[1], "x", 1);
+        (void)written;
+        _exit(127);
+    }
+    ASSERT_GT(other, 0);
+    close(exec[1]);
+    char failed = 0;
+    ssize_t got = read(exec[0], &failed, 1);
+    close(exec[0]);
+    EXPECT_EQ(got, 0) << "the program did not start as another user";
+
+    EXPECT_EQ(CountProcessesByName(name), 0);
+    EXPECT_FALSE(CheckProcessByName(name));
+    EXPECT_EQ(GetProcessIdByName(name), 0u);
+    // This user's own copy is found beside it.
+    DWORD mine = fixture.StartReady(installed);
+    ASSERT_NE(mine, 0u);
+    EXPECT_EQ(GetProcessIdByName(name), mine);
+
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
