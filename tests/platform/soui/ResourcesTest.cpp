@@ -175,7 +175,9 @@ private:
     // seat number is a skin with that number).
     void _CheckCode(const fs::path& dir) {
         static const std::regex stringRef("\"(@string/[A-Za-z0-9_]+)\"");
-        static const std::regex skinName("L\"(skin_[A-Za-z0-9_%]+)\"");
+        // A skin name as a literal of its own, or in layout text the code
+        // writes (skin=\"name\").
+        static const std::regex skinName("(?:L\"|skin=\\\\\")(skin_[A-Za-z0-9_%]+)\\\\?\"");
         for (const auto& entry : fs::recursive_directory_iterator(dir)) {
             const std::string ext = entry.path().extension().string();
             if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) {
@@ -296,7 +298,8 @@ TEST(ResourcesTest, AuditNamesEachFault) {
         button->SetAttribute(L"skin", on ? L"skin_good" : L"skin_missing_in_code");
         // a comment showing a form: L"@string/form" L"skin_form"
         tip = L"@string/ok_text"; other = L"@string/not_there";
-        seat->SetAttribute(L"skin", SStringW::Fmt(L"skin_bkg_student%d", index));)");
+        seat->SetAttribute(L"skin", SStringW::Fmt(L"skin_bkg_student%d", index));
+        CreateChildren(L"<img skin=\"skin_good\" /><img skin=\"skin_logo_gone\" />");)");
 
     std::vector<std::string> findings = CResourceAudit().Run(folder.Path(), {folder / "code"});
     std::vector<std::string> expected = {
@@ -313,6 +316,7 @@ TEST(ResourcesTest, AuditNamesEachFault) {
         "code/ui/Tile.cpp: \"@string/not_there\" does not resolve",
         "code/ui/Tile.cpp: skin \"skin_missing_in_code\" has no picture",
         "code/ui/Tile.cpp: skin \"skin_bkg_student%d\" has no picture",
+        "code/ui/Tile.cpp: skin \"skin_logo_gone\" has no picture",
     };
     EXPECT_EQ(Joined(expected), Joined(findings));
 }
