@@ -11,7 +11,7 @@ NUM = r"([-+]?[0-9]+(?:\.[0-9]+)?)"
 # benchmark, figure, pattern (group 1 is the value), comparison, target
 # (None: no target set, the figure is shown only).
 FIGURES = [
-    ("apng_bench", "skin / libav time a frame (worst file)", r"^\S+\.png\s+\d+\s+\S+\s+\S+\s+" + NUM, None, None),
+    ("apng_bench", "skin / libav time a frame (worst file)", r"^\S+\.png\s+\d+\s+\S+\s+\S+\s+" + NUM, "<=", 1.2),
     ("browser_bench", "call median stack / raw", r"ratio stack/raw: call median " + NUM, "<=", 1.5),
     ("classroom_msg_bench", "session median us", r"^session .*median " + NUM + " us", "<=", 20),
     ("day_bench", "Kestrin adds s (median)", r"Kestrin adds at the median: " + NUM + " s", "<=", 2.5),

@@ -30,6 +30,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+const int kRounds = 7;
+
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -159,9 +161,13 @@ int main() {
     }
     printf("%-28s %8s %12s %12s %7s\n", "file", "frames", "skin ms/fr", "libav ms/fr", "ratio");
     for (const std::string& path : {rgbaPath, rgbPath}) {
+        // The best of several rounds, the two decoders taking turns: on a
+        // machine shared with builds a round of either side can be slowed
+        // by its neighbours, and three rounds were not always enough for
+        // both sides to get one quiet round each.
         double best[3] = {1e30, 1e30, 1e30};
         int n1 = 0, n2 = 0;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < kRounds; ++round) {
             best[0] = std::min(best[0], SkinRun(path, &n1));
             best[1] = std::min(best[1], LibavRun(path, &n2));
             best[2] = std::min(best[2], DecoderRun(path));

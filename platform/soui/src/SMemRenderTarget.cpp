@@ -63,6 +63,11 @@ void SMemRenderTarget::DrawBitmapEx(const RECT& rcDst, const uint8_t* rgba, int 
         // Unscaled and opaque: runs of opaque pixels are copied, runs of
         // transparent ones skipped; only partial alpha is blended.
         const int n = x1 - x0;
+        // Pixels of partial alpha often come in runs of the same colour over
+        // the same background (flat or slowly changing translucent areas):
+        // the last blend's result is reused for them. A source pixel of
+        // alpha 0 never gets here, so the first one always blends.
+        uint32_t lastSrc = 0, lastDst = 0, lastOut = 0;
         for (int y = y0; y < y1 && n > 0; ++y) {
             uint8_t* d = m_pixels.data() + (size_t(y) * m_width + x0) * 4;
             const uint8_t* s = rgba + (size_t(y - rcDst.top) * width + (x0 - rcDst.left)) * 4;
@@ -76,7 +81,17 @@ void SMemRenderTarget::DrawBitmapEx(const RECT& rcDst, const uint8_t* rgba, int 
                 } else if (a == 0) {
                     x += 1 + RunOfAlpha(s + (x + 1) * 4, n - x - 1, 0);
                 } else {
-                    Over(d + x * 4, s + x * 4, 255);
+                    uint32_t sp, dp;
+                    memcpy(&sp, s + x * 4, 4);
+                    memcpy(&dp, d + x * 4, 4);
+                    if (sp == lastSrc && dp == lastDst) {
+                        memcpy(d + x * 4, &lastOut, 4);
+                    } else {
+                        Over(d + x * 4, s + x * 4, 255);
+                        lastSrc = sp;
+                        lastDst = dp;
+                        memcpy(&lastOut, d + x * 4, 4);
+                    }
                     ++x;
                 }
             }

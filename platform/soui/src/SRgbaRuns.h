@@ -8,23 +8,46 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace SOUI {
 
 // Number of leading pixels of s[0..n) whose alpha is `alpha` (0 or 255).
-// Two pixels are tested to a 64-bit word: RGBA8 in memory puts alpha in the
-// top byte of each little-endian 32-bit half.
+// RGBA8 in memory puts alpha in the top byte of each little-endian 32-bit
+// pixel. Every frame of an animation is scanned whole when it is drawn, so
+// long runs are tested 16 pixels at a time with SSE2 where the processor has
+// it, then two pixels to a 64-bit word, then one by one up to the first
+// pixel that differs.
 inline int RunOfAlpha(const uint8_t* s, int n, uint8_t alpha) {
+    int x = 0;
+#if defined(__SSE2__)
+    {
+        const __m128i mask = _mm_set1_epi32(static_cast<int>(0xff000000u));
+        const __m128i want = alpha ? mask : _mm_setzero_si128();
+        while (x + 16 <= n) {
+            const __m128i* p = reinterpret_cast<const __m128i*>(s + size_t(x) * 4);
+            const __m128i a = _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(p), mask), want);
+            const __m128i b = _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(p + 1), mask), want);
+            const __m128i c = _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(p + 2), mask), want);
+            const __m128i d = _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(p + 3), mask), want);
+            if (_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(c, d))) != 0xffff) {
+                break;
+            }
+            x += 16;
+        }
+    }
+#endif
     const uint64_t mask = 0xff000000ff000000ull;
     const uint64_t want = alpha ? mask : 0;
-    int x = 0;
-    while (x + 8 <= n) {
-        uint64_t w[4];
-        memcpy(w, s + size_t(x) * 4, sizeof(w));
-        if (((w[0] & mask) ^ want) | ((w[1] & mask) ^ want) | ((w[2] & mask) ^ want) |
-            ((w[3] & mask) ^ want)) {
+    while (x + 2 <= n) {
+        uint64_t w;
+        memcpy(&w, s + size_t(x) * 4, sizeof(w));
+        if ((w & mask) != want) {
             break;
         }
-        x += 8;
+        x += 2;
     }
     while (x < n && s[size_t(x) * 4 + 3] == alpha) {
         ++x;

@@ -131,6 +131,61 @@ public:
 
 }  // namespace
 
+// A picture drawn whole, where runs of transparent and opaque pixels are
+// found many at a time and a blend is reused for the same pixel over the
+// same background, gives what drawing it one pixel at a time gives. Runs
+// of every kind and length (past 16 and 2, ending mid-block) over a
+// background that itself changes inside translucent runs.
+TEST(RenderTargetRunsTest, WholeDrawEqualsPixelByPixel) {
+    const int w = 101, h = 24;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t mod) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % mod;
+    };
+    auto fill = [&](std::vector<uint8_t>& img, bool background) {
+        for (int y = 0; y < h; ++y) {
+            int x = 0;
+            while (x < w) {
+                const int len = 1 + int(next(40));
+                const uint32_t kind = next(4);
+                const uint8_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(1 + next(254));
+                const uint8_t r = uint8_t(next(256)), g = uint8_t(next(256)), b = uint8_t(next(256));
+                for (int i = 0; i < len && x < w; ++i, ++x) {
+                    uint8_t* p = &img[(size_t(y) * w + x) * 4];
+                    // The background changes every few pixels, the picture
+                    // keeps its colour over a run.
+                    const uint8_t shift = background ? uint8_t(i / 3 % 2) : 0;
+                    p[0] = uint8_t(r + shift);
+                    p[1] = g;
+                    p[2] = b;
+                    p[3] = alpha;
+                }
+            }
+        }
+    };
+    std::vector<uint8_t> back(size_t(w) * h * 4), pic(size_t(w) * h * 4);
+    fill(back, true);
+    fill(pic, false);
+    SMemRenderTarget whole(w, h), single(w, h);
+    const CRect all(0, 0, w, h);
+    whole.DrawBitmapEx(all, back.data(), w, h, 255, false);
+    single.DrawBitmapEx(all, back.data(), w, h, 255, false);
+    whole.DrawBitmapEx(all, pic.data(), w, h, 255, false);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            single.DrawBitmapEx(CRect(x, y, x + 1, y + 1), &pic[(size_t(y) * w + x) * 4], 1, 1, 255, false);
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            ASSERT_EQ(SUiPainter::PixelAt(whole.GetPixels(), w, x, y),
+                      SUiPainter::PixelAt(single.GetPixels(), w, x, y))
+                << x << "," << y;
+        }
+    }
+}
+
 TEST_F(ApngSkinTest, ShowWindowReachesVisibleDescendantsOfAChangedAncestor) {
     app->RegisterWindowClass<ShowSpy>();
     SWindow root;
