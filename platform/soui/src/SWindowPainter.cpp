@@ -520,6 +520,10 @@ void SWindowPainter::_PaintLook(SWindow* wnd, IRenderTarget* rt, const States& s
     if (isEdit) {
         CRect area = inner;
         area.DeflateRect(3, 1, 3, 1);
+        // A password box shows one dot for each character, never the text.
+        if (wnd->GetAttribute(L"password") == L"1") {
+            caption.assign(caption.size(), L'\u25CF');
+        }
         long selStart = 0, selEnd = 0;
         static_cast<SRichEdit*>(wnd)->GetSel(selStart, selEnd);
         const bool focused = states.focus == wnd;

@@ -289,6 +289,12 @@ TEST_F(WindowTreeTest, EveryWayOfSettingATextShowsTheStringAndNeverItsName) {
     edit->SetWindowText(L"");
     EXPECT_TRUE(SUiDriver::Type(&host, L"edit_hint", L"@string/hello"));
     EXPECT_EQ(edit->GetWindowText(), L"@string/hello");
+
+    // A password box draws a dot for each character, never what was typed.
+    edit->SetAttribute(L"password", L"1");
+    std::vector<SStringW> masked = SUiPainter::PaintedTexts(&host);
+    EXPECT_FALSE(Holds(masked, L"@string/hello"));
+    EXPECT_TRUE(Holds(masked, std::wstring(13, L'\u25CF').c_str()));
     host.DestroyWindow();
 }
 
