@@ -66,6 +66,9 @@ HWND SHostWnd::Create(HWND hWndParent, DWORD dwStyle, DWORD dwExStyle, int x, in
             nHeight = h.toPixelSize(m_nScale);
         }
     }
+    // A host window given no place opens centred on its owner, or on the
+    // work area without one, not in the screen's corner over the others.
+    const bool defaultPlace = x == CW_USEDEFAULT && !(dwStyle & WS_CHILD);
     if (x == CW_USEDEFAULT) {
         x = 0;
     }
@@ -79,6 +82,8 @@ HWND SHostWnd::Create(HWND hWndParent, DWORD dwStyle, DWORD dwExStyle, int x, in
         Loglane::ErrorLog("SHostWnd::Create: the window of \"%s\" was not created",
                           S_CW2A(m_strXmlLayout).c_str());
         m_hWnd = nullptr;
+    } else if (defaultPlace) {
+        CenterWindow(hWndParent != nullptr && ::IsWindowVisible(hWndParent) ? hWndParent : nullptr);
     }
     return hWnd;
 }

@@ -164,6 +164,29 @@ TEST_F(HostAndLoopTest, AModalDialogOpensCentredOnItsOwnerUnlessItPlacedItself) 
     owner.DestroyWindow();
 }
 
+// A host window created without a place (CW_USEDEFAULT) opens centred on its
+// shown owner, as a dialog does, not in the screen's corner.
+TEST_F(HostAndLoopTest, AHostWindowGivenNoPlaceOpensCentredOnItsOwner) {
+    SHostWnd owner(L"LAYOUT:XML_NESTED");
+    ASSERT_NE(owner.Create(nullptr, WS_POPUP, 0, 100, 80, 400, 300), nullptr);
+    owner.ShowWindow(SW_SHOW);
+    SHostWnd popup(L"LAYOUT:XML_DLG");
+    ASSERT_NE(popup.Create(owner.m_hWnd, WS_POPUP, 0, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0), nullptr);
+    RECT shown{};
+    popup.GetWindowRect(&shown);
+    EXPECT_EQ(shown.left, 200);
+    EXPECT_EQ(shown.top, 180);
+    // One given a place keeps it.
+    SHostWnd placed(L"LAYOUT:XML_DLG");
+    ASSERT_NE(placed.Create(owner.m_hWnd, WS_POPUP, 0, 30, 40, 0, 0), nullptr);
+    placed.GetWindowRect(&shown);
+    EXPECT_EQ(shown.left, 30);
+    EXPECT_EQ(shown.top, 40);
+    placed.DestroyWindow();
+    popup.DestroyWindow();
+    owner.DestroyWindow();
+}
+
 TEST_F(HostAndLoopTest, AQuitDuringAModalRunEndsItAndReachesTheOuterLoop) {
     SNotifyCenter center;
     TestDialog dlg;
