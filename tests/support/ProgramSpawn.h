@@ -25,4 +25,15 @@ struct SpawnedProgram {
 bool SpawnProgram(const std::string& program, const std::vector<std::string>& args,
                   std::vector<std::string> env, int outputFd, SpawnedProgram* spawned);
 
+// Starts a copy of `program` named `fileName` as another user ("nobody",
+// uid 65534), from a folder of its own that user can read, with no
+// arguments, and waits until its exec has happened. Needs root. The process
+// id, or 0 with the reason in `*why`; `*folder` is the copy's folder, to be
+// removed once the program has ended (EndOtherUsersProgram does both).
+pid_t StartAsOtherUser(const std::string& program, const std::string& fileName, std::string* folder,
+                       std::string* why);
+
+// Kills and reaps what StartAsOtherUser started and removes its folder.
+void EndOtherUsersProgram(pid_t pid, const std::string& folder);
+
 }  // namespace kestest

@@ -24,6 +24,7 @@
 
 #include "CChildProcess.h"
 #include "CProgramRun.h"
+#include "ProgramSpawn.h"
 #include "CRunFolder.h"
 #include "CLoopbackHttpServer.h"
 #include "ClientProcess.h"
@@ -253,33 +254,11 @@ TEST_F(KestrinProcessTest, AnotherUsersKestrinDoesNotMakeThisOneGiveWay) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "starting a program as another user needs root";
     }
-    // The stand-in under the main client's name, run as "nobody" from a
-    // folder that user can read; the exec is seen through a pipe that
-    // closes with it.
-    char pattern[] = "/tmp/kes-other-user-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    fs::path folder = pattern;
-    chmod(pattern, 0755);
-    fs::path program = folder / KesWin32::WideToUtf8(KesWin32::MapFileName(L"Kestrin.exe"));
-    fs::copy_file(KES_CLIENT_STANDIN, program);
-    chmod(program.c_str(), 0755);
-    int exec[2];
-    ASSERT_EQ(pipe2(exec, O_CLOEXEC), 0);
-    pid_t other = fork();
-    if (other == 0) {
-        if (setgid(65534) == 0 && setuid(65534) == 0) {
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        }
-        ssize_t written = write(exec[1], "x", 1);
-        (void)written;
-        _exit(127);
-    }
-    ASSERT_GT(other, 0);
-    close(exec[1]);
-    char failed = 0;
-    ssize_t got = read(exec[0], &failed, 1);
-    close(exec[0]);
-    ASSERT_EQ(got, 0) << "the stand-in did not start as another user";
+    // The stand-in under the main client's name, run as "nobody".
+    std::string folder, why;
+    pid_t other = kestest::StartAsOtherUser(
+        KES_CLIENT_STANDIN, KesWin32::WideToUtf8(KesWin32::MapFileName(L"Kestrin.exe")), &folder, &why);
+    ASSERT_GT(other, 0) << why;
     m_standIns.push_back(other);
     ASSERT_TRUE(Alive(other));
 
@@ -292,11 +271,8 @@ TEST_F(KestrinProcessTest, AnotherUsersKestrinDoesNotMakeThisOneGiveWay) {
     PostMessageW(login, WM_CLOSE, 0, 0);
     EXPECT_EQ(mine.WaitExit(), 255) << mine.AllText();
     EXPECT_TRUE(Alive(other));
-    kill(other, SIGKILL);
-    waitpid(other, nullptr, 0);
     m_standIns.pop_back();
-    std::error_code ec;
-    fs::remove_all(folder, ec);
+    kestest::EndOtherUsersProgram(other, folder);
 }
 
 TEST_F(KestrinProcessTest, StopSwitchEndsTheClientProgramsButNotItself) {

@@ -21,6 +21,7 @@
 
 namespace {
 
+using LiveTest::CHeldService;
 using LiveTest::CProgramRun;
 using LiveTest::CRunFolder;
 
@@ -33,43 +34,6 @@ const char* const kTeacherSession =
     "logFilePrefix=live,lsStartTime=1700000000,onlineFlag=0,osBit=64,osName=Win10,"
     "refreshSecret=refresh-secret-value,refreshToken=refresh-token-value,regMacAddr=00-11,"
     "startType=mainstartup,userKey=user-key-1,";
-
-// The lesson's REST service as far as the window's start reaches it: the
-// token refresh is held unanswered while the test runs, so that no failed
-// refresh sets a close reason of its own. The clock runs fast, so that the
-// 30 s the window waits for the media engine on closing pass at once.
-class CHeldService {
-public:
-    CHeldService() {
-        m_server.Raw().Post("/api/user/encry", [this](const httplib::Request&, httplib::Response& res) {
-            std::unique_lock<std::mutex> lock(m_lock);
-            m_wake.wait_for(lock, std::chrono::seconds(60), [this] { return m_released; });
-            res.status = 503;
-        });
-        m_server.Start();
-    }
-    ~CHeldService() {
-        Release();
-        m_server.Stop();
-    }
-    void Release() {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_released = true;
-        }
-        m_wake.notify_all();
-    }
-    std::vector<std::string> Env() const {
-        return {"KES_ApiScheme=http", "KES_ApiHostTest=127.0.0.1:" + std::to_string(m_server.Port()),
-                "KES_CLOCK_SCALE=20"};
-    }
-
-private:
-    kestest::CLoopbackHttpServer m_server;
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    bool m_released = false;
-};
 
 // The top-level windows of the process `pid`.
 std::vector<HWND> WindowsOf(pid_t pid) {

@@ -16,6 +16,7 @@
 
 #include "Process.h"
 #include "CChildFixture.h"
+#include "ProgramSpawn.h"
 
 using kestest::CChildFixture;
 using kestest::Narrow;
@@ -160,33 +161,11 @@ TEST(ProcessHelperTest, AnotherUsersProgramOfTheNameIsNeitherFoundNorCounted) {
     CChildFixture fixture;
     std::wstring name = UniqueName(L"Recorder_Kes");
     std::wstring installed = fixture.InstallAs(name);
-    // The same program run by "nobody" from a folder that user can read; the
-    // exec is seen through a pipe that closes with it.
-    char pattern[] = "/tmp/kes-other-user-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::filesystem::path folder = pattern;
-    chmod(pattern, 0755);
+    // The same program run by "nobody".
     std::filesystem::path source = Narrow(KesWin32::MapFileName(installed));
-    std::filesystem::path program = folder / source.filename();
-    std::filesystem::copy_file(source, program);
-    chmod(program.c_str(), 0755);
-    int exec[2];
-    ASSERT_EQ(pipe2(exec, O_CLOEXEC), 0);
-    pid_t other = fork();
-    if (other == 0) {
-        if (setgid(65534) == 0 && setuid(65534) == 0) {
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        }
-        ssize_t written = write(exec[1], "x", 1);
-        (void)written;
-        _exit(127);
-    }
-    ASSERT_GT(other, 0);
-    close(exec[1]);
-    char failed = 0;
-    ssize_t got = read(exec[0], &failed, 1);
-    close(exec[0]);
-    EXPECT_EQ(got, 0) << "the program did not start as another user";
+    std::string folder, why;
+    pid_t other = kestest::StartAsOtherUser(source.string(), source.filename().string(), &folder, &why);
+    ASSERT_GT(other, 0) << why;
 
     EXPECT_EQ(CountProcessesByName(name), 0);
     EXPECT_FALSE(CheckProcessByName(name));
@@ -196,8 +175,5 @@ TEST(ProcessHelperTest, AnotherUsersProgramOfTheNameIsNeitherFoundNorCounted) {
     ASSERT_NE(mine, 0u);
     EXPECT_EQ(GetProcessIdByName(name), mine);
 
-    kill(other, SIGKILL);
-    waitpid(other, nullptr, 0);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    kestest::EndOtherUsersProgram(other, folder);
 }
