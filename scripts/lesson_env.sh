@@ -330,6 +330,34 @@ client_folder() {
         "KES_RUNTIME_DIR=$dir/run" "KES_WIN32_BUS_DIR=$dir/run")
 }
 
+# Starts KestrinLive for `role` directly with its session line, in a folder
+# of its own and its part of the screen (the teacher on his machine with its
+# recorder); its pid goes to CLIENT_PID.
+start_live_client() {
+    local role="$1" session dir program
+    local -a role_env=()
+    session="$(sed -n "s/^$role //p" "$RUN_DIR/sessions.txt")"
+    dir="$RUN_DIR/$role"
+    client_folder "$dir"
+    program="$PROGRAM"
+    if [ "$role" = teacher ]; then
+        teacher_machine "$dir"
+        program="$TEACHER_PROGRAM"
+        role_env=("${TEACHER_ENV[@]}")
+    fi
+    cat >"$dir/machine.json" <<EOF
+{$(screen_facts "$role"),
+ "cameras": [{"id": "camera-0", "name": "Camera", "default": true, "person": "$role"}],
+ "microphones": [{"id": "microphone-0", "name": "Microphone", "default": true}],
+ "speakers": [{"id": "speaker-0", "name": "Speaker", "default": true}]}
+EOF
+    # A session of its own: Ctrl-C reaches it once, as the script's SIGTERM.
+    setsid env "${CLIENT_ENV[@]}" ${role_env[@]+"${role_env[@]}"} KES_MACHINE_FACTS="$dir/machine.json" \
+        "$program" "$session" > >(prefix "$role") 2> >(prefix "$role" >&2) &
+    CLIENT_PID[$role]=$!
+    echo "run: $role started (pid ${CLIENT_PID[$role]}, folder $dir)"
+}
+
 # Places a program file at a path (a hard link, or a copy across file
 # systems: a program's folder is where it keeps its login, configuration and
 # plug-in files).

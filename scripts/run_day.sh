@@ -149,27 +149,7 @@ watch_class() {
 }
 
 for role in "${DIRECT_ROLES[@]}"; do
-    session="$(sed -n "s/^$role //p" "$RUN_DIR/sessions.txt")"
-    dir="$RUN_DIR/$role"
-    client_folder "$dir"
-    program="$PROGRAM"
-    role_env=()
-    if [ "$role" = teacher ]; then
-        teacher_machine "$dir"
-        program="$TEACHER_PROGRAM"
-        role_env=("${TEACHER_ENV[@]}")
-    fi
-    cat >"$dir/machine.json" <<EOF
-{$(screen_facts "$role"),
- "cameras": [{"id": "camera-0", "name": "Camera", "default": true, "person": "$role"}],
- "microphones": [{"id": "microphone-0", "name": "Microphone", "default": true}],
- "speakers": [{"id": "speaker-0", "name": "Speaker", "default": true}]}
-EOF
-    # A session of its own: Ctrl-C reaches it once, as the script's SIGTERM.
-    setsid env "${CLIENT_ENV[@]}" ${role_env[@]+"${role_env[@]}"} KES_MACHINE_FACTS="$dir/machine.json" \
-        "$program" "$session" > >(prefix "$role") 2> >(prefix "$role" >&2) &
-    CLIENT_PID[$role]=$!
-    echo "run: $role started (pid ${CLIENT_PID[$role]}, folder $dir)"
+    start_live_client "$role"
 done
 
 # Student 1's machine: the programs placed in a folder of their own.
