@@ -59,19 +59,22 @@ struct FindArgs {
     SWindow* found = nullptr;
 };
 
-BOOL CALLBACK OnEnumWindow(HWND hWnd, LPARAM lParam) {
-    auto* args = reinterpret_cast<FindArgs*>(lParam);
+// The host window of `hWnd` when it is a shown host of this process of the
+// class `hostClass`, else null.
+SHostWnd* ShownHostOf(HWND hWnd, const std::wstring& hostClass) {
     DWORD pid = 0;
     ::GetWindowThreadProcessId(hWnd, &pid);
     if (pid != ::GetCurrentProcessId() || !::IsWindowVisible(hWnd)) {
-        return TRUE;
+        return nullptr;
     }
     wchar_t cls[256] = {0};
     ::GetClassNameW(hWnd, cls, 255);
-    if (Lower(cls) != Lower(args->hostClass)) {
-        return TRUE;
-    }
-    SHostWnd* host = SHostWnd::FromHwnd(hWnd);
+    return Lower(cls) == Lower(hostClass) ? SHostWnd::FromHwnd(hWnd) : nullptr;
+}
+
+BOOL CALLBACK OnEnumWindow(HWND hWnd, LPARAM lParam) {
+    auto* args = reinterpret_cast<FindArgs*>(lParam);
+    SHostWnd* host = ShownHostOf(hWnd, args->hostClass);
     if (host == nullptr) {
         return TRUE;
     }
@@ -94,17 +97,8 @@ struct ShownHosts {
 
 BOOL CALLBACK OnEnumShownHost(HWND hWnd, LPARAM lParam) {
     auto* args = reinterpret_cast<ShownHosts*>(lParam);
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(hWnd, &pid);
-    if (pid != ::GetCurrentProcessId() || !::IsWindowVisible(hWnd)) {
-        return TRUE;
-    }
-    wchar_t cls[256] = {0};
-    ::GetClassNameW(hWnd, cls, 255);
-    if (Lower(cls) == Lower(args->hostClass)) {
-        if (SHostWnd* host = SHostWnd::FromHwnd(hWnd)) {
-            args->hosts.push_back(host);
-        }
+    if (SHostWnd* host = ShownHostOf(hWnd, args->hostClass)) {
+        args->hosts.push_back(host);
     }
     return TRUE;
 }
