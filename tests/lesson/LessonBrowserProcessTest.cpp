@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "CefTestLoop.h"
 #include "CLessonRun.h"
 #include "TestFiles.h"
 
@@ -165,15 +164,3 @@ TEST_F(LessonBrowserProcessTest, EachClientRunsAFewEngineProcessesAndAKilledOneT
 }
 
 }  // namespace
-
-// The clients' browser needs a display: run by plain ctest without one, the
-// test program starts a private one first, as the browser test programs do.
-namespace {
-int NoRenderProcess(int, char**) {
-    return 1;  // this program is never a render process
-}
-}  // namespace
-
-int main(int argc, char** argv) {
-    return KesCefTesting::TestMain(argc, argv, NoRenderProcess);
-}

@@ -23,7 +23,6 @@
 
 #include "CLessonRun.h"
 #include "CStudentMachine.h"
-#include "CefTestLoop.h"
 #include "CTempFolder.h"
 #include "TestFiles.h"
 
@@ -240,15 +239,3 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
 }
 
 }  // namespace
-
-// The clients' browser needs a display: run by plain ctest without one, the
-// test program starts a private one first, as the browser test programs do.
-namespace {
-int NoRenderProcess(int, char**) {
-    return 1;  // this program is never a render process
-}
-}  // namespace
-
-int main(int argc, char** argv) {
-    return KesCefTesting::TestMain(argc, argv, NoRenderProcess);
-}
