@@ -138,28 +138,20 @@ RecordPtr<Message> TakeRecord(WPARAM wParam, LPARAM lParam) {
     return RecordPtr<Message>(reinterpret_cast<typename RecordPtr<Message>::pointer>(address));
 }
 
+// The messages that carry a typed record (a MessageRecord above).
+template <UINT... Messages>
+struct RecordMessageList {
+    // Frees the record of `message` when it is one of the list's.
+    static bool Discard(UINT message, WPARAM wParam, LPARAM lParam) {
+        return ((message == Messages && (TakeRecord<Messages>(wParam, lParam), true)) || ...);
+    }
+};
+using RecordMessages = RecordMessageList<1064, 1080, 1081, 1206, 1247>;
+
 // For KesSetDiscardProc: frees the typed record of a message that never
 // reached its window (the window went first); other messages are left alone.
 inline void DiscardTypedRecord(HWND /*window*/, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case 1064:
-            TakeRecord<1064>(wParam, lParam);
-            break;
-        case 1080:
-            TakeRecord<1080>(wParam, lParam);
-            break;
-        case 1081:
-            TakeRecord<1081>(wParam, lParam);
-            break;
-        case 1206:
-            TakeRecord<1206>(wParam, lParam);
-            break;
-        case 1247:
-            TakeRecord<1247>(wParam, lParam);
-            break;
-        default:
-            break;
-    }
+    RecordMessages::Discard(message, wParam, lParam);
 }
 
 }  // namespace KESTRIN
