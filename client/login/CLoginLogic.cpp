@@ -455,10 +455,11 @@ void CLoginLogic::ReplaceSavedLogin(const CLoginRecord* record) {
 }
 
 void CLoginLogic::ForgetLogin(const std::wstring& account) {
-    // No account names no login to forget: the saved ones stay as they are
-    // (a link login or an empty account box must not wipe the file).
+    // No account: every saved login goes (the window's empty-account error).
+    // A failed link login never comes here: the window keeps that apart.
     if (account.empty()) {
-        Loglane::InfoLog("CLoginLogic::ForgetLogin: no account, the saved logins stay");
+        Loglane::InfoLog("CLoginLogic::ForgetLogin: no account, clearing the saved logins");
+        ReplaceSavedLogin(nullptr);
         return;
     }
     CLoginRecord record;

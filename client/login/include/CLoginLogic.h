@@ -68,7 +68,7 @@ public:
     // The saved-login file afterwards holds `record` only (nothing for null).
     void ReplaceSavedLogin(const CLoginRecord* record);
     // After a failed login: the account is kept without password, token or
-    // flags; an empty account changes nothing.
+    // flags; an empty account clears every saved login.
     void ForgetLogin(const std::wstring& account);
     void RequestUserSecret();
     void CheckVersion();

@@ -190,7 +190,8 @@ TEST_F(LoginDlgTest, ErrorsShowBySignAndResetTheSavedLoginExcept101) {
         EXPECT_FALSE(Logic()->IsLinkLogin());
     }
 
-    // A wrong password through the service; an empty account forgets nothing.
+    // A wrong password through the service; an empty account clears every
+    // saved login.
     CLoginRecord record = Saved(student, false);
     Logic()->ReplaceSavedLogin(&record);
     CWindow window;
@@ -205,8 +206,7 @@ TEST_F(LoginDlgTest, ErrorsShowBySignAndResetTheSavedLoginExcept101) {
     ASSERT_TRUE(SOUI::SUiDriver::Click(&window.dlg, L"btn_login"));
     EXPECT_TRUE(window.Visible(L"errorWnd1"));
     EXPECT_EQ(window.Text(L"errorMsg1"), L"Enter your account.");
-    ASSERT_EQ(SavedLogins()->GetCount(), 1);
-    EXPECT_EQ(SavedLogins()->GetAt(0)->useraccount, W(student.phone));
+    EXPECT_EQ(SavedLogins()->GetCount(), 0);
 }
 
 TEST_F(LoginDlgTest, TypingDropsTheRememberedPasswordAndTheAccountChangeClearsTheForm) {
@@ -286,7 +286,7 @@ TEST_F(LoginDlgTest, LinkLoginStoresNoAccount) {
 
 // A link whose login fails, refused or unanswered, leaves the saved login
 // file byte for byte as it was: the account box of a link login is empty,
-// and forgetting "its" login once wiped every record.
+// and forgetting "its" login would wipe every record.
 TEST_F(LoginDlgTest, AFailedLinkLoginLeavesTheSavedLoginsAsTheyWere) {
     const kestest::LessonParticipant& student = Who("student1");
     const kestest::LessonParticipant& linked = Who("student2");
@@ -327,6 +327,25 @@ TEST_F(LoginDlgTest, AFailedLinkLoginLeavesTheSavedLoginsAsTheyWere) {
         Logic()->SetDeadlineForTesting(30000, nullptr);
     }
     EXPECT_EQ(Logic()->GetAttemptCount(), 2);
+
+    // The other order: a failure (code 1, which with the empty account box
+    // would clear every saved login) reaches the window while the logic
+    // still holds the link; then the refusal itself, after the logic has
+    // let go of it.
+    m_service->HoldClientAnswers("/api/user/tokenLogin");
+    CLaunchParams::GetInstance()->SetLinkPending(true);
+    {
+        CWindow window;
+        ASSERT_TRUE(Logic()->IsLinkLogin());
+        window.dlg.SendMessage(1030, 1, reinterpret_cast<LPARAM>(L"refused"));
+        EXPECT_TRUE(window.Visible(L"errorWnd1"));
+        EXPECT_TRUE(kestest::ReadAll(file) == before) << "login.dat was written";
+        m_log->Clear();
+        m_service->ReleaseClientAnswers();
+        ASSERT_TRUE(PumpUntil([&] { return m_log->Contains("CLoginDlg::ShowError(401)"); }));
+        EXPECT_FALSE(Logic()->IsLinkLogin());
+        EXPECT_TRUE(kestest::ReadAll(file) == before) << "login.dat was written";
+    }
     CLaunchParams::GetInstance()->SetLinkPending(false);
 }
 

@@ -196,11 +196,10 @@ TEST_F(LoginLogicTest, FailuresReportTheServersCodeAndForgetLoginKeepsOnlyTheAcc
     ASSERT_EQ(info->GetCount(), 1);
     EXPECT_EQ(info->GetAt(0)->useraccount, L"student-b");
 
-    // No account names nothing to forget: the file stays as it was.
+    // No account: every saved login goes, in the file too.
     Logic()->ForgetLogin(L"");
-    info = SavedLogins();
-    ASSERT_EQ(info->GetCount(), 1);
-    EXPECT_EQ(info->GetAt(0)->useraccount, L"student-b");
+    EXPECT_EQ(Logic()->GetLoginInfo()->GetCount(), 0);
+    EXPECT_EQ(SavedLogins()->GetCount(), 0);
 }
 
 TEST_F(LoginLogicTest, TeacherLoginsSendTheDigestOrTheToken) {
