@@ -3,7 +3,7 @@
 namespace SevenZip {
 namespace intl {
 
-ArchiveOpenCallback::ArchiveOpenCallback() = default;
+ArchiveOpenCallback::ArchiveOpenCallback() : m_itemBound(ArchiveItemBound()) {}
 
 ArchiveOpenCallback::~ArchiveOpenCallback() = default;
 
@@ -39,7 +39,11 @@ HRESULT ArchiveOpenCallback::SetTotal(const UInt64* /*files*/, const UInt64* /*b
     return S_OK;
 }
 
-HRESULT ArchiveOpenCallback::SetCompleted(const UInt64* /*files*/, const UInt64* /*bytes*/) {
+HRESULT ArchiveOpenCallback::SetCompleted(const UInt64* files, const UInt64* /*bytes*/) {
+    if (files != nullptr && *files > m_itemBound) {
+        m_itemBoundPassed = true;
+        return E_ABORT;
+    }
     return S_OK;
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "ArchiveOpenCallback.h"
+#include "Loglane.h"
 #include "InStreamWrapper.h"
 #include "SevenZipEngine.h"
 
@@ -168,7 +169,9 @@ bool SevenZipArchive::_DetectCompressionFormat(const std::wstring& archivePath,
         HRESULT hr = handler->Open(inStream, &maxCheckStart, openCallback);
         handler->Close();
         handler->Release();
-        if (hr == S_OK) {
+        // A listing stopped past the entry bound was of this format: the
+        // open that follows refuses the package.
+        if (hr == S_OK || openCallback->ItemBoundPassed()) {
             format = static_cast<CompressionFormat::_Enum>(candidate);
             found = true;
             break;
@@ -200,6 +203,10 @@ bool SevenZipArchive::_ReadItemInfo(const std::wstring& archivePath, Compression
     auto* openCallback = new intl::ArchiveOpenCallback();
     openCallback->AddRef();
     bool ok = handler->Open(inStream, nullptr, openCallback) == S_OK;
+    if (!ok && openCallback->ItemBoundPassed()) {
+        Loglane::ErrorLog("SevenZipArchive::ReadArchiveInfo: more than %llu entries, listing stopped\n",
+                          static_cast<unsigned long long>(openCallback->GetItemBound()));
+    }
     if (ok) {
         UInt32 count = 0;
         handler->GetNumberOfItems(&count);

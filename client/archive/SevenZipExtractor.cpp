@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 
 #include "ArchiveExtractCallback.h"
 #include "ArchiveFileSys.h"
@@ -30,7 +31,16 @@ unsigned int MaxItems() {
     return bound != 0 ? bound : SevenZipExtractor::kMaxItems;
 }
 
+void LogTooManyItems(const char* count, unsigned int maxItems) {
+    Loglane::ErrorLog("SevenZipExtractor::ExtractArchive refused: %s entries, more than %u\n", count,
+                      maxItems);
+}
+
 }  // namespace
+
+unsigned int intl::ArchiveItemBound() {
+    return MaxItems();
+}
 
 const int SevenZipExtractor::kBadTargetResult = HRESULT_FROM_WIN32(ERROR_BAD_PATHNAME);
 const int SevenZipExtractor::kBoundResult = intl::kWriteBoundResult;
@@ -79,8 +89,7 @@ bool SevenZipExtractor::_DeclaredWithinBounds(IInArchive* archive) {
     archive->GetNumberOfItems(&count);
     const unsigned int maxItems = MaxItems();
     if (count > maxItems) {
-        Loglane::ErrorLog("SevenZipExtractor::ExtractArchive refused: %u entries, more than %u\n", count,
-                          maxItems);
+        LogTooManyItems(std::to_string(count).c_str(), maxItems);
         return false;
     }
     // Entries may share one packed body: only the sizes they unpack to
@@ -125,6 +134,12 @@ int SevenZipExtractor::_ExtractArchive(IStream* archiveStream, const std::wstrin
     }
 
     hr = archive->Open(inFile, nullptr, openCallback);
+    if (hr != S_OK && openCallback->ItemBoundPassed()) {
+        // The listing stopped just past the bound: the rest is never read.
+        LogTooManyItems(("at least " + std::to_string(openCallback->GetItemBound() + 1)).c_str(),
+                        static_cast<unsigned int>(openCallback->GetItemBound()));
+        hr = kBoundResult;
+    }
     if (hr != S_OK) {
         _SetMessage(hr);
         archive->Release();

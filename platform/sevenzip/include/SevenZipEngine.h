@@ -39,6 +39,10 @@ extern const GUID CLSID_CFormatLzma86;
 // interface.
 HRESULT CreateObject(const GUID* classId, const GUID* interfaceId, void** object);
 
+// Entry headers that IInArchive::Open has read in this process, all
+// handlers together: how far a test's listing went.
+unsigned long long GetHeadersReadForTesting();
+
 #ifndef CLASS_E_CLASSNOTAVAILABLE
 #define CLASS_E_CLASSNOTAVAILABLE static_cast<HRESULT>(0x80040111u)
 #endif

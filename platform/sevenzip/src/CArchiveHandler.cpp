@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -49,6 +50,8 @@ struct PasswordContext {
 namespace {
 
 const size_t kBlockSize = 256 * 1024;
+
+std::atomic<unsigned long long> g_headersRead{0};
 
 la_ssize_t ReadBlock(archive* reader, void* data, const void** buffer) {
     auto* context = static_cast<CArchiveHandler::ReadContext*>(data);
@@ -304,12 +307,23 @@ HRESULT CArchiveHandler::Open(IInStream* stream, const UInt64* /*maxCheckStartPo
     archive_entry* entry = nullptr;
     int result = ARCHIVE_OK;
     while ((result = archive_read_next_header(reader, &entry)) == ARCHIVE_OK || result == ARCHIVE_WARN) {
+        g_headersRead.fetch_add(1, std::memory_order_relaxed);
         Item item;
         _ReadHeader(reader, entry, item);
         items.push_back(std::move(item));
         if (m_format == Format::Lzma) {
             result = ARCHIVE_EOF;  // one stream, one item; its size is not known without unpacking
             break;
+        }
+        // The growing count goes to the caller, who may stop the listing
+        // (a package past its entry bound is not read to its end).
+        if (openCallback != nullptr) {
+            UInt64 listed = items.size();
+            HRESULT hr = openCallback->SetCompleted(&listed, nullptr);
+            if (hr != S_OK) {
+                archive_read_free(reader);
+                return FAILED(hr) ? hr : E_ABORT;
+            }
         }
     }
     archive_read_free(reader);
@@ -557,3 +571,7 @@ HRESULT CArchiveHandler::_ExtractItem(archive* reader, const Item& item, UInt32 
 }
 
 }  // namespace KesSevenZip
+
+unsigned long long GetHeadersReadForTesting() {
+    return KesSevenZip::g_headersRead.load();
+}

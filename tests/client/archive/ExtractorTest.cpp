@@ -356,6 +356,36 @@ TEST_F(ExtractorTest, DeclaredSizesAndCountsPastTheBoundWriteNothing) {
     }
 }
 
+// A package of far more entries than the bound is refused as soon as its
+// listing passes the bound: the headers after that are never read, neither
+// by the extraction nor by a plain listing of the archive.
+TEST_F(ExtractorTest, AListingStopsOnceItsEntriesPassTheBound) {
+    std::vector<ArchiveEntry> entries;
+    for (int i = 0; i < 2000; ++i) {
+        entries.push_back({"e" + std::to_string(i) + ".txt", ""});
+    }
+    ASSERT_TRUE(kestest::MakeZip(folder / "many.zip", entries));
+    SevenZip::SevenZipExtractor::SetLimitsForTesting(0, 10);
+    TakeLog();
+    CRecordingProgress progress;
+    unsigned long long before = GetHeadersReadForTesting();
+    EXPECT_EQ(SevenZip::SevenZipExtractor::kBoundResult,
+              Extract(folder / "many.zip", folder / "out", &progress));
+    // The format detection and the open each stop at the eleventh.
+    EXPECT_LE(GetHeadersReadForTesting() - before, 22u);
+    EXPECT_FALSE(fs::exists(folder / "out"));
+    EXPECT_TRUE(progress.begun.empty());
+    std::vector<std::string> log = TakeLog();
+    ASSERT_EQ(1u, log.size());
+    EXPECT_NE(std::string::npos, log[0].find("at least 11 entries, more than 10")) << log[0];
+
+    before = GetHeadersReadForTesting();
+    SevenZip::SevenZipArchive archive;
+    archive.SetArchivePath(kestest::WidePath(folder / "many.zip"));
+    EXPECT_FALSE(archive.ReadArchiveInfo());
+    EXPECT_LE(GetHeadersReadForTesting() - before, 22u);
+}
+
 TEST_F(ExtractorTest, WritingPastTheBoundStopsAndRemovesWhatTheRunMade) {
     // An lzma stream declares no size: only what it writes can stop it.
     ASSERT_TRUE(kestest::MakeLzma(folder / "p.lzma", std::string(6000, 'l')));
