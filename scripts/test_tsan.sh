@@ -24,6 +24,16 @@ cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
 REPORTS="$BUILD/tsan-reports"
 rm -rf "$REPORTS"
 mkdir -p "$REPORTS"
+# The C library's time zone: libarchive converts entry times with mktime,
+# and with TZ unset glibc's mktime sets the zone up again on every call,
+# freeing and copying the zone name under a lock of its own that the
+# sanitizer does not see. Two install runs listing their archives on
+# threads of their own then look like a race inside glibc, and only glibc's
+# debug symbols would name it for a suppression. With TZ set, the set-up
+# finds the same name each time and touches no memory; ":/etc/localtime"
+# is the zone glibc takes when TZ is unset, so local times stay the same.
+# A TZ given to the run (even an empty one) is kept.
+export TZ="${TZ-:/etc/localtime}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1:history_size=4:suppressions=$ROOT/scripts/tsan.supp}:log_path=$REPORTS/report"
 cd "$BUILD"
 # The threaded tests run side by side, once. Those bound by real time

@@ -2,9 +2,6 @@
 // that its objects and callbacks answer to.
 #include "SevenZipEngine.h"
 
-#include <time.h>
-
-#include <mutex>
 #include <new>
 
 #include "CArchiveHandler.h"
@@ -32,11 +29,6 @@ const GUID CLSID_CFormatLzma86 = {
     0x23170F69, 0x40C1, 0x278A, {0x10, 0x00, 0x00, 0x01, 0x10, 0x0B, 0x00, 0x00}};
 
 HRESULT CreateObject(const GUID* classId, const GUID* interfaceId, void** object) {
-    // libarchive converts entry times with the C library's time zone, which
-    // the C library sets up on first use; doing that once here, before
-    // handlers run on several threads, keeps them from setting it up at once.
-    static std::once_flag timeZone;
-    std::call_once(timeZone, [] { tzset(); });
     if (classId == nullptr || interfaceId == nullptr || object == nullptr) {
         return E_POINTER;
     }
