@@ -5,8 +5,10 @@
 # peer, the lesson's service) and runs them all, or those named, one after
 # the other on an otherwise idle machine. Each program's own output is kept
 # in build/bench/bench-logs/<name>.log; then one line per figure tells its
-# value, its target and MET or MISSED. Exits non-zero when a figure missed
-# its target or a benchmark failed.
+# value, its target and MET or MISSED, and the machine's load (the 1-minute
+# load average of /proc/loadavg) when its benchmark started and ended, so
+# that a reader can tell a busy machine from a slow program. Exits non-zero
+# when a figure missed its target or a benchmark failed.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${KES_BENCH_BUILD:-$ROOT/build/bench}"
@@ -32,18 +34,27 @@ run_bench() {
     fi
 }
 
+# The 1-minute load average.
+load() {
+    cut -d' ' -f1 /proc/loadavg
+}
+
 rm -rf "$LOGS"
 mkdir -p "$LOGS"
+echo "load at start: $(load) on $(nproc) cores"
 failed=()
 for bench in "${BENCHES[@]}"; do
     program="$(find "$BUILD/bench" -type f -name "$bench" -perm -u+x | head -1)"
-    echo "=== $bench"
+    before="$(load)"
+    echo "=== $bench (load $before)"
     start="$(date +%s)"
     if [ -z "$program" ] || ! (cd "$(dirname "$program")" && run_bench "$program") >"$LOGS/$bench.log" 2>&1; then
         failed+=("$bench")
         tail -20 "$LOGS/$bench.log" 2>/dev/null || true
     fi
-    echo "=== $bench: $(( $(date +%s) - start )) s"
+    after="$(load)"
+    printf '%s\n%s\n' "$before" "$after" >"$LOGS/$bench.load"
+    echo "=== $bench: $(( $(date +%s) - start )) s (load $after)"
 done
 
 status=0

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Reads the benchmarks' logs (scripts/bench.sh) and prints one line per
-figure: benchmark, figure, value, target, MET or MISSED. A figure printed
-several times (one per run or size) counts with its worst value. Figures
-without a target are shown as such. Exits 1 when a figure missed."""
+figure: benchmark, figure, value, target, MET or MISSED, and the machine's
+load when the benchmark started and ended (<name>.load, written by
+bench.sh). A figure printed several times (one per run or size) counts with
+its worst value. Figures without a target are shown as such. Exits 1 when a
+figure missed."""
+import os
 import re
 import sys
 
@@ -45,8 +48,8 @@ FIGURES = [
     ("signal_bench", "stand-in / raw p99 (worst channel)", r"p99 / raw p99 at most 2 \(worst " + NUM, "<=", 2),
     ("speech_bench", "ResampleS16 / SRC_LINEAR", r"ResampleS16 / SRC_LINEAR = " + NUM, None, None),
     ("speech_bench", "ResampleS16 / soxr quick", r"ResampleS16 / soxr quick = " + NUM, None, None),
-    ("transfer_bench", "download pool / libcurl", r"ratios pool/libcurl: download " + NUM, None, None),
-    ("transfer_bench", "upload pool / libcurl", r"ratios pool/libcurl: download \S+ upload " + NUM, None, None),
+    ("transfer_bench", "download pool / libcurl", r"ratios pool/libcurl: download " + NUM, ">=", 0.9),
+    ("transfer_bench", "upload pool / libcurl", r"ratios pool/libcurl: download \S+ upload " + NUM, ">=", 0.9),
 ]
 
 OPS = {
@@ -57,12 +60,24 @@ OPS = {
 }
 
 
+def load_of(logs, bench):
+    """ "  [load A -> B on N cores]" from the bench's load file, "" without
+    one."""
+    try:
+        with open(f"{logs}/{bench}.load", encoding="utf-8") as f:
+            lines = [line.strip() for line in f if line.strip()]
+    except OSError:
+        return ""
+    return f"  [load {' -> '.join(lines)} on {os.cpu_count()} cores]" if lines else ""
+
+
 def main():
     logs, benches = sys.argv[1], sys.argv[2:]
     missed = False
     for bench, figure, pattern, op, target in FIGURES:
         if bench not in benches:
             continue
+        load = load_of(logs, bench)
         try:
             with open(f"{logs}/{bench}.log", encoding="utf-8", errors="replace") as f:
                 text = f.read()
@@ -71,17 +86,17 @@ def main():
         values = [float(m) for m in re.findall(pattern, text, re.MULTILINE)]
         if op is None:
             shown = ", ".join(f"{v:g}" for v in values) if values else "not reported"
-            print(f"{bench}: {figure} = {shown}  (no target set)")
+            print(f"{bench}: {figure} = {shown}  (no target set){load}")
             continue
         check, worst = OPS[op]
         if not values:
-            print(f"{bench}: {figure} not reported  (target {op} {target:g})  MISSED")
+            print(f"{bench}: {figure} not reported  (target {op} {target:g})  MISSED{load}")
             missed = True
             continue
         value = worst(values)
         met = check(value, target)
         missed = missed or not met
-        print(f"{bench}: {figure} = {value:g}  (target {op} {target:g})  {'MET' if met else 'MISSED'}")
+        print(f"{bench}: {figure} = {value:g}  (target {op} {target:g})  {'MET' if met else 'MISSED'}{load}")
     return 1 if missed else 0
 
 

@@ -2,10 +2,16 @@
 
 #include <windows.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Loglane.h"
 #include "ShellFolders.h"
@@ -57,9 +63,80 @@ bool MakePrivateFolder(const std::wstring& folder) {
     return KesWin32::MakeUserPrivateFolder(path, "CAppPaths");
 }
 
+// Makes the client's subfolders inside `candidate` (a folder of this user
+// only); true when the candidate and all of them are private.
+bool MakeClientFolders(const std::wstring& candidate) {
+    bool mine = MakePrivateFolder(candidate);
+    for (const wchar_t* sub : kClientTempFolders) {
+        mine = mine && MakePrivateFolder(candidate + sub);
+    }
+    return mine;
+}
+
+// The mkdtemp template's tail, and whether `name` is "<prefix>" followed by
+// six letters or digits, as mkdtemp makes them.
+const char kUniqueTail[] = "XXXXXX";
+
+bool IsUniqueName(const std::string& name, const std::string& prefix) {
+    const size_t tail = sizeof(kUniqueTail) - 1;
+    if (name.size() != prefix.size() + tail || name.compare(0, prefix.size(), prefix) != 0) {
+        return false;
+    }
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        if (!isalnum(static_cast<unsigned char>(name[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// This user's own folder of an unpredictable name under `root`
+// ("kestrin-<uid>-XXXXXX/"), for when others took both fixed names. One made
+// by an earlier run is taken again (the first by name that is a real folder
+// of this user only; nobody else can make one), so that the image cache and
+// the last installer are found by later runs and both programs agree;
+// otherwise mkdtemp makes a new one (0700). "" when none can be had.
+std::wstring UniqueClientFolder(const std::wstring& root) {
+    const std::string rootPath = UnicodeToUtf8(root);
+    const std::string prefix = "kestrin-" + std::to_string(geteuid()) + "-";
+    std::vector<std::string> found;
+    if (DIR* dir = opendir(rootPath.c_str())) {
+        while (struct dirent* entry = readdir(dir)) {
+            if (IsUniqueName(entry->d_name, prefix)) {
+                found.push_back(entry->d_name);
+            }
+        }
+        closedir(dir);
+    }
+    std::sort(found.begin(), found.end());
+    for (const std::string& name : found) {
+        struct stat info {};
+        const std::string path = rootPath + name;
+        // Looked at before anything is made in it: another user's folder of
+        // such a name is skipped without a word.
+        if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+            (info.st_mode & 077) != 0) {
+            continue;
+        }
+        std::wstring candidate = Utf8ToUnicode(path) + L"/";
+        if (MakeClientFolders(candidate)) {
+            return candidate;
+        }
+    }
+    std::string pattern = rootPath + prefix + kUniqueTail;
+    if (mkdtemp(&pattern[0]) == nullptr) {
+        Loglane::ErrorLog("CAppPaths: cannot create a private folder under %s, errno %d", rootPath.c_str(),
+                          errno);
+        return std::wstring();
+    }
+    std::wstring candidate = Utf8ToUnicode(pattern) + L"/";
+    return MakeClientFolders(candidate) ? candidate : std::wstring();
+}
+
 // "<root>kestrin/", or "<root>kestrin-<uid>/" when the first is not this
-// user's own (another user made it first); the subfolders are made private
-// too. "" when neither is private: the client then has no temporary folders,
+// user's own (another user made it first), or a folder of an unpredictable
+// name when both are taken; the subfolders are made private too. "" only
+// when not even that can be made: the client then has no temporary folders,
 // and what needs them fails instead of writing where others can reach.
 std::wstring ClientTempFolder(const std::wstring& root) {
     if (root.empty()) {
@@ -68,16 +145,17 @@ std::wstring ClientTempFolder(const std::wstring& root) {
     const std::wstring candidates[] = {root + L"kestrin/",
                                        root + L"kestrin-" + std::to_wstring(geteuid()) + L"/"};
     for (const std::wstring& candidate : candidates) {
-        bool mine = MakePrivateFolder(candidate);
-        for (const wchar_t* sub : kClientTempFolders) {
-            mine = mine && MakePrivateFolder(candidate + sub);
-        }
-        if (mine) {
+        if (MakeClientFolders(candidate)) {
             return candidate;
         }
     }
-    Loglane::ErrorLog("CAppPaths: no private folder of the client under %s", UnicodeToUtf8(root).c_str());
-    return std::wstring();
+    std::wstring unique = UniqueClientFolder(root);
+    if (unique.empty()) {
+        Loglane::ErrorLog("CAppPaths: no private folder of the client under %s", UnicodeToUtf8(root).c_str());
+    } else {
+        Loglane::InfoLog("CAppPaths: the fixed folders are taken, using %s", UnicodeToUtf8(unique).c_str());
+    }
+    return unique;
 }
 
 std::wstring SpecialFolder(int csidl) {

@@ -7,7 +7,10 @@
 // The folders under the temporary root (download, images, try, icon) are
 // this user's alone: "kestrin/" there, or "kestrin-<uid>/" when another user
 // owns the first, each made 0700 with its owner and mode checked. When
-// neither can be had, their getters give "" and what needs them fails.
+// others took both names, a folder "kestrin-<uid>-XXXXXX/" of an
+// unpredictable name (mkdtemp) is made, and found again by later runs. Only
+// when not even that can be had do their getters give "", and what needs
+// them fails.
 #pragma once
 
 #include <string>

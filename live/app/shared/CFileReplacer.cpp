@@ -1,7 +1,6 @@
 #include "CFileReplacer.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,31 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "KesNewFile.h"
 #include "KesWideText.h"
 
 namespace {
 
 std::atomic<CFileReplacer::BeforeRenameHook> g_beforeRename{nullptr};
-
-// A name nobody can guess ahead, so that a name taken by someone else is
-// rare; O_EXCL refuses it anyway, and another is drawn.
-std::string RandomSuffix() {
-    static std::atomic<unsigned> counter{0};
-    unsigned char bytes[6] = {0};
-    if (getrandom(bytes, sizeof(bytes), GRND_NONBLOCK) != static_cast<ssize_t>(sizeof(bytes))) {
-        unsigned value = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
-        for (size_t i = 0; i < sizeof(bytes); ++i) {
-            bytes[i] = static_cast<unsigned char>(value >> ((i % 4) * 8));
-        }
-    }
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char b : bytes) {
-        text += kDigits[b >> 4];
-        text += kDigits[b & 15];
-    }
-    return text;
-}
 
 std::string FolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -75,8 +55,9 @@ void CFileReplacer::SetBeforeRenameForTesting(BeforeRenameHook hook) {
     g_beforeRename = hook;
 }
 
-bool CFileReplacer::Open(const std::wstring& target, mode_t mode) {
+bool CFileReplacer::Open(const std::wstring& target, mode_t mode, Durability durability) {
     Discard();
+    m_durability = durability;
     m_target = KesWin32::WideToUtf8(target);
     if (m_target.empty() || m_target[0] != '/' || m_target.back() == '/') {
         // A relative path would land wherever the current folder happens to be.
@@ -88,20 +69,11 @@ bool CFileReplacer::Open(const std::wstring& target, mode_t mode) {
         errno = EISDIR;
         return false;
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = m_target + "." + RandomSuffix() + ".new";
-        int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            m_fd = fd;
-            m_newPath = candidate;
-            return true;
-        }
-        if (errno != EEXIST) {
-            return false;
-        }
-    }
-    errno = EEXIST;
-    return false;
+    // A writer killed before its rename left its whole new file here; the
+    // next save of the same file is the one that knows the name.
+    KesFile::RemoveStaleNewFiles(m_target);
+    m_fd = KesFile::CreateNewFileBeside(m_target, mode, m_newPath);
+    return m_fd >= 0;
 }
 
 bool CFileReplacer::Commit() {
@@ -109,17 +81,25 @@ bool CFileReplacer::Commit() {
         errno = EBADF;
         return false;
     }
+    // The new file stays locked through the rename (a second descriptor of
+    // it stays open), so that no other save of this target takes it for a
+    // stale one; closing the first one still reports a late write error.
+    int held = fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
     int fd = m_fd;
     m_fd = -1;
-    if (fsync(fd) != 0) {
+    if (held < 0 || (m_durability == SYNC_TO_DISK && fsync(fd) != 0)) {
         int error = errno;
         close(fd);
+        if (held >= 0) {
+            close(held);
+        }
         Discard();
         errno = error;
         return false;
     }
     if (close(fd) != 0) {
         int error = errno;
+        close(held);
         Discard();
         errno = error;
         return false;
@@ -129,12 +109,16 @@ bool CFileReplacer::Commit() {
     }
     if (rename(m_newPath.c_str(), m_target.c_str()) != 0) {
         int error = errno;
+        close(held);
         Discard();
         errno = error;
         return false;
     }
+    close(held);
     m_newPath.clear();
-    SyncFolder(FolderOf(m_target));
+    if (m_durability == SYNC_TO_DISK) {
+        SyncFolder(FolderOf(m_target));
+    }
     return true;
 }
 
@@ -153,7 +137,7 @@ void CFileReplacer::Discard() {
 
 bool ReplaceFileWhole(const std::wstring& path, const std::string& bytes, mode_t mode) {
     CFileReplacer file;
-    if (!file.Open(path, mode)) {
+    if (!file.Open(path, mode, CFileReplacer::SYNC_TO_DISK)) {
         return false;
     }
     if (!WriteAll(file.Fd(), bytes.data(), bytes.size())) {

@@ -233,9 +233,10 @@ int DownloadToFile(const std::string& url, const std::wstring& filePath, const s
     // renamed over the target when the transfer ends: a link planted at the
     // target's name (a folder others can write) is replaced, never written
     // through, and nobody sees a file half written under the target's name.
+    // A download lost in a crash is fetched again: it is not synced.
     CFileReplacer replacer;
     errno = 0;
-    if (!replacer.Open(filePath, kDownloadFileMode)) {
+    if (!replacer.Open(filePath, kDownloadFileMode, CFileReplacer::NO_SYNC)) {
         return errno != 0 ? errno : EIO;
     }
     scope.handle = curl_easy_init();

@@ -44,7 +44,8 @@ public:
         return IsCached(KIND_ORNAMENT, id, url, path);
     }
     // Starts or joins the download; the callback may be empty. False only
-    // for an empty URL or without a download service.
+    // for an empty URL, without a download service or without an images
+    // folder.
     bool DownloadMedal(int id, const std::string& url, int priority,
                        std::weak_ptr<IFileDownloadCallBack> callback) {
         return Download(KIND_MEDAL, id, url, priority, std::move(callback));
@@ -65,7 +66,8 @@ public:
     bool IsCached(int kind, int id, const std::string& url, std::wstring& path);
     bool Download(int kind, int id, const std::string& url, int priority,
                   std::weak_ptr<IFileDownloadCallBack> callback);
-    // Where the picture of (kind, id, url) stays; its folder is made.
+    // Where the picture of (kind, id, url) stays; its folder is made. ""
+    // when the client has no images folder: then nothing is cached.
     std::wstring BuildFinalPath(int kind, int id, const std::string& url);
     // The extension the file of the URL gets: the URL's own when it is "."
     // and 1 to 5 ASCII letters or digits, else ".png".

@@ -85,8 +85,14 @@ std::string CResourcesCacheManager::GetUrlExtension(const std::string& url) {
 }
 
 std::wstring CResourcesCacheManager::BuildFinalPath(int kind, int id, const std::string& url) {
-    std::filesystem::path folder = std::filesystem::path(CAppPaths::GetInstance().GetImagesDir()) /
-                                   KindFolder(kind) / std::to_string(id);
+    std::wstring images = CAppPaths::GetInstance().GetImagesDir();
+    if (images.empty()) {
+        // Without the images folder the path would be relative to whatever
+        // the current folder is, and a picture found there is nobody's.
+        Loglane::ErrorLog("No images folder: no cached picture for %s", KindFolder(kind));
+        return std::wstring();
+    }
+    std::filesystem::path folder = std::filesystem::path(images) / KindFolder(kind) / std::to_string(id);
     CreateDirectories(folder.wstring());
     size_t query = url.find('?');
     Loglane::InfoLog("%s",
@@ -104,7 +110,7 @@ bool CResourcesCacheManager::IsCached(int kind, int id, const std::string& url, 
     }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     std::wstring finalPath = BuildFinalPath(kind, id, url);
-    if (!FileExists(finalPath)) {
+    if (finalPath.empty() || !FileExists(finalPath)) {
         return false;
     }
     path = finalPath;
@@ -134,11 +140,18 @@ bool CResourcesCacheManager::_Download(int kind, int id, const std::string& url,
         return false;
     }
     std::wstring wideUrl = Utf8ToUnicode(url);
+    auto pending = m_pending.find(wideUrl);
+    bool isNew = pending == m_pending.end();
+    std::wstring finalPath;
+    if (isNew) {
+        finalPath = BuildFinalPath(kind, id, url);
+        if (finalPath.empty()) {
+            return false;
+        }
+    }
     std::shared_ptr<ResourceDownloadCallBack>& record = m_pending[wideUrl];
     std::string header;
-    bool isNew = !record;
     if (isNew) {
-        std::wstring finalPath = BuildFinalPath(kind, id, url);
         record = std::make_shared<ResourceDownloadCallBack>(url, wideUrl, finalPath, finalPath + L".ktqpic");
         int64_t seconds = 0;
         if (checkModified && FileExists(finalPath) && GetFileModifyTime(finalPath, seconds)) {

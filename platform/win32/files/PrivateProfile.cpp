@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "KesNewFile.h"
 #include "KesWideText.h"
 
 #include <cwchar>
@@ -200,10 +201,15 @@ bool Save(const std::filesystem::path& path, const ProfileFile& file) {
     }
     // Write a new file beside the target and rename it over it: a crash or a
     // full disk leaves the old file, never half a new one. The new file's
-    // name is unpredictable and made afresh (mkstemp: O_EXCL, mode 0600), so
-    // a name planted in the folder is never written through.
-    std::string temp = path.string() + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
+    // name is unpredictable and made afresh (O_EXCL, O_NOFOLLOW, mode 0600),
+    // so a name planted in the folder is never written through; the ones a
+    // crashed save left are removed first. It stays open, and so locked,
+    // until it has taken the target's name. The settings are the user's: they
+    // are synced before the rename.
+    const std::string target = path.string();
+    KesFile::RemoveStaleNewFiles(target);
+    std::string temp;
+    int fd = KesFile::CreateNewFileBeside(target, 0600, temp);
     if (fd < 0) {
         return false;
     }
@@ -217,11 +223,11 @@ bool Save(const std::filesystem::path& path, const ProfileFile& file) {
         done += written ? static_cast<size_t>(n) : 0;
     }
     written = written && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
     std::error_code ec;
     if (written) {
         std::filesystem::rename(temp, path, ec);
     }
+    ::close(fd);
     if (!written || ec) {
         std::filesystem::remove(temp, ec);
         return false;

@@ -3,6 +3,9 @@
 // three runs, installer programs and the back-up around an install.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -299,6 +302,46 @@ TEST_F(InstallRunTest, ClosingAsksCancelsTheRunsAndEndsAfterTheLastThread) {
     CPluginInstallDlg idle(&manager);
     idle.OnBtnClose();
     EXPECT_EQ(IDCANCEL, idle.GetEndCode());
+}
+
+// Another user took both fixed folder names under the shared temporary
+// folder first (the environment planted them, with a link named like this
+// package): the package still downloads, into the client's own private
+// folder of an unpredictable name, and the tool installs; the planted link
+// is neither written through nor touched.
+TEST_F(InstallRunTest, AnotherUsersFixedFoldersDoNotStopAnInstall) {
+    const auto* env = static_cast<const installtest::CInstallEnvironment*>(g_environment);
+    if (!env->planted) {
+        GTEST_SKIP() << "another user's folders need root";
+    }
+    const int code = 4101;
+    fs::path target = folder / "tool4101";
+    CTestPlugin plugin(code, 1, target);
+    manager.UpdatePluginInfo(Offer(code, 2, server.Url("/pkg/tool.zip"), zipMd5));
+    const fs::path downloads = fs::path(GetPluginPackagePath(&plugin)).parent_path();
+    const std::string prefix = "kestrin-" + std::to_string(geteuid()) + "-";
+    EXPECT_EQ(downloads.filename(), "download");
+    EXPECT_EQ(downloads.parent_path().parent_path(), fs::path(env->root));
+    EXPECT_EQ(downloads.parent_path().filename().string().rfind(prefix, 0), 0u) << downloads;
+    struct stat info {};
+    ASSERT_EQ(lstat(downloads.parent_path().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_uid, geteuid());
+    EXPECT_EQ(info.st_mode & 077, 0u);
+    {
+        CPluginInstallDlg dialog(&manager);
+        std::set<int> codes = {code};
+        dialog.SetPluginList(&codes);
+        dialog.LoadHelpers();
+        RunInstall(dialog, code);
+    }
+    EXPECT_EQ((std::vector<int>{0, 5, 6, 1, 7, 2}), manager.States(code));
+    EXPECT_EQ("new tool", kestest::ReadAll(target / "tool.exe"));
+    EXPECT_EQ("the user's own file", kestest::ReadAll(env->victim));
+    for (const std::string& name : {std::string("kestrin"), "kestrin-" + std::to_string(geteuid())}) {
+        const fs::path link = fs::path(env->root) / name / "download" / "kestrin_plugin_4101.zip";
+        EXPECT_TRUE(fs::is_symlink(link)) << link;
+    }
 }
 
 TEST_F(InstallRunTest, AnInstallerProgramInstallsItsTool) {

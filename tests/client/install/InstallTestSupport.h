@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -26,12 +29,30 @@ namespace installtest {
 
 // Every test process gets its own temporary folder (the download folder is
 // under it) and registry file, set before anything reads them, and the UI
-// application over the program's resources (the rows' texts).
+// application over the program's resources (the rows' texts). The temporary
+// folder is one that every user may write, as /tmp is, in which another
+// user took both of the client's fixed folder names first (only root can
+// give folders away: elsewhere nothing is planted): every install then runs
+// from the client's folder of an unpredictable name.
 class CInstallEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         char pattern[] = "/tmp/kes-install-XXXXXX";
         root = mkdtemp(pattern);
+        chmod(root.c_str(), 01777);
+        victim = root + "/victim.zip";
+        std::ofstream(victim) << "the user's own file";
+        planted = true;
+        for (const std::string& name : {std::string("kestrin"), "kestrin-" + std::to_string(geteuid())}) {
+            const std::string download = root + "/" + name + "/download";
+            std::filesystem::create_directories(download);
+            std::filesystem::create_symlink(victim, download + "/kestrin_plugin_4101.zip");
+            chmod((root + "/" + name).c_str(), 0777);
+            chmod(download.c_str(), 0777);
+            planted = planted && lchown((root + "/" + name).c_str(), 65534, 65534) == 0 &&
+                      lchown(download.c_str(), 65534, 65534) == 0 &&
+                      lchown((download + "/kestrin_plugin_4101.zip").c_str(), 65534, 65534) == 0;
+        }
         setenv("TMPDIR", root.c_str(), 1);
         setenv("KES_REGISTRY_FILE", (root + "/registry.json").c_str(), 1);
         app = new SOUI::SApplication(nullptr, nullptr, L"SOUIHOST");
@@ -48,6 +69,8 @@ public:
         std::filesystem::remove_all(root, ec);
     }
     std::string root;
+    std::string victim;
+    bool planted = false;
     SOUI::SApplication* app = nullptr;
 };
 

@@ -148,9 +148,11 @@ TEST(LiveGlobalsTest, ProcessWideObjectsStartEmpty) {
 // TMPDIR may be a folder that every user writes (/tmp: sticky, 1777). The
 // client's folders there are its own: made 0700, and one that another user
 // made first, that others can open, or that is a link is refused in favour
-// of "kestrin-<uid>"; with both taken there is no download folder at all.
-// Another user's folder, and the link he planted in it, stay untouched.
+// of "kestrin-<uid>"; with both taken, a folder of an unpredictable name
+// ("kestrin-<uid>-XXXXXX") is made. Another user's folder, and the link he
+// planted in it, stay untouched.
 TEST_F(AppPathsTest, TheClientsFoldersUnderASharedTmpdirAreItsOwn) {
+    const std::string kUnique = "*";
     const std::string uid = std::to_string(geteuid());
     const fs::path victim = m_folder / "victim.zip";
     kestest::WriteAll(victim, "the user's own file");
@@ -170,7 +172,7 @@ TEST_F(AppPathsTest, TheClientsFoldersUnderASharedTmpdirAreItsOwn) {
     struct Case {
         std::string name;
         std::function<bool(const fs::path&)> prepare;  // false: cannot be set up here
-        std::string client;                            // "" for no folder at all
+        std::string client;                            // kUnique: "kestrin-<uid>-XXXXXX"
     };
     const std::vector<Case> cases = {
         {"fresh", [](const fs::path&) { return true; }, "kestrin"},
@@ -193,7 +195,14 @@ TEST_F(AppPathsTest, TheClientsFoldersUnderASharedTmpdirAreItsOwn) {
          [&](const fs::path& shared) {
              return foreign(shared, "kestrin") && foreign(shared, "kestrin-" + uid);
          },
-         ""},
+         kUnique},
+        {"both links",
+         [&](const fs::path& shared) {
+             fs::create_directory_symlink(elsewhere, shared / "kestrin");
+             fs::create_directory_symlink(elsewhere, shared / ("kestrin-" + uid));
+             return true;
+         },
+         kUnique},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,17 +213,19 @@ TEST_F(AppPathsTest, TheClientsFoldersUnderASharedTmpdirAreItsOwn) {
             GTEST_SKIP() << "another user's folder needs root";
         }
         std::map<std::string, std::string> paths = Run({"TMPDIR=" + shared.string()});
-        if (c.client.empty()) {
-            EXPECT_EQ(paths["DownloadDir"], "");
-            EXPECT_EQ(paths["ImagesDir"], "");
-        } else {
-            const fs::path client = shared / c.client;
-            EXPECT_EQ(paths["DownloadDir"], (client / "download").string() + "/");
-            EXPECT_EQ(paths["ImagesDir"], (client / "images").string() + "/");
-            EXPECT_TRUE(IsPrivateFolder(client));
-            for (const char* sub : {"download", "images", "try", "icon"}) {
-                EXPECT_TRUE(IsPrivateFolder(client / sub)) << sub;
-            }
+        fs::path client = shared / c.client;
+        if (c.client == kUnique) {
+            const std::string prefix = "kestrin-" + uid + "-";
+            client = fs::path(paths["DownloadDir"]).parent_path().parent_path();
+            EXPECT_EQ(client.parent_path(), shared);
+            EXPECT_EQ(client.filename().string().rfind(prefix, 0), 0u) << client;
+            EXPECT_EQ(client.filename().string().size(), prefix.size() + 6) << client;
+        }
+        EXPECT_EQ(paths["DownloadDir"], (client / "download").string() + "/");
+        EXPECT_EQ(paths["ImagesDir"], (client / "images").string() + "/");
+        EXPECT_TRUE(IsPrivateFolder(client));
+        for (const char* sub : {"download", "images", "try", "icon"}) {
+            EXPECT_TRUE(IsPrivateFolder(client / sub)) << sub;
         }
         EXPECT_EQ(kestest::ReadAll(victim), "the user's own file");
         EXPECT_TRUE(fs::is_empty(elsewhere));
@@ -222,4 +233,51 @@ TEST_F(AppPathsTest, TheClientsFoldersUnderASharedTmpdirAreItsOwn) {
             EXPECT_EQ(fs::read_symlink(shared / "kestrin" / "download" / "kes_plugin_7.zip"), victim);
         }
     }
+}
+
+// With both fixed names taken, the folder of an unpredictable name that one
+// run made is the one later runs take again (the image cache and the last
+// installer are found, both programs agree), while a folder of such a name
+// that is not this user's alone, or a link, is passed over. With nowhere to
+// make one the getters give "", never a path relative to the current folder.
+TEST_F(AppPathsTest, TheUnpredictableFolderIsFoundAgainButNoLookAlike) {
+    const std::string uid = std::to_string(geteuid());
+    const fs::path shared = m_folder / "shared";
+    const fs::path elsewhere = m_folder / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::permissions(elsewhere, fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+    for (const std::string& name : {std::string("kestrin"), "kestrin-" + uid}) {
+        fs::create_directory_symlink(elsewhere, shared / name);
+    }
+    // Sorted before anything mkdtemp makes ('0' < any letter or digit but
+    // these): each would be taken first if it counted.
+    fs::create_directory_symlink(elsewhere, shared / ("kestrin-" + uid + "-000000"));
+    fs::create_directories(shared / ("kestrin-" + uid + "-000001"));
+    fs::permissions(shared / ("kestrin-" + uid + "-000001"), fs::perms::all, fs::perm_options::replace);
+    fs::create_directories(shared / ("kestrin-" + uid + "-000002"));
+    fs::permissions(shared / ("kestrin-" + uid + "-000002"), fs::perms::owner_all, fs::perm_options::replace);
+    const bool foreign = GiveAway(shared / ("kestrin-" + uid + "-000002"));
+
+    std::map<std::string, std::string> first = Run({"TMPDIR=" + shared.string()});
+    const fs::path client = fs::path(first["DownloadDir"]).parent_path().parent_path();
+    EXPECT_EQ(client.parent_path(), shared);
+    EXPECT_TRUE(IsPrivateFolder(client));
+    for (const char* taken : {"-000000", "-000001"}) {
+        EXPECT_NE(client.filename().string(), "kestrin-" + uid + taken);
+    }
+    // Another user's is passed over; where it cannot be given away it stays
+    // ours and private, and is rightly taken.
+    EXPECT_EQ(client.filename().string() == "kestrin-" + uid + "-000002", !foreign);
+    std::map<std::string, std::string> again = Run({"TMPDIR=" + shared.string()});
+    EXPECT_EQ(again["DownloadDir"], first["DownloadDir"]);
+    EXPECT_EQ(again["ImagesDir"], first["ImagesDir"]);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+
+    // A TMPDIR that is a file holds no folder at all.
+    kestest::WriteAll(m_folder / "a-file", "");
+    std::map<std::string, std::string> none = Run({"TMPDIR=" + (m_folder / "a-file").string()});
+    EXPECT_EQ(none["DownloadDir"], "");
+    EXPECT_EQ(none["ImagesDir"], "");
 }

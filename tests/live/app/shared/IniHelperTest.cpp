@@ -3,6 +3,8 @@
 #include <PrivateProfile.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -223,6 +225,47 @@ TEST_F(IniHelperTest, ConcurrentWritersLoseNoKey) {
             EXPECT_EQ(CIniHelper::GetInt(m_file, key, L"Main"), i);
         }
     }
+}
+
+// A write killed before its rename leaves its new file beside the profile;
+// the next write of that profile removes it. A file of that name pattern
+// that a writer still holds open (locked) is a write under way and stays,
+// and so do names of any other pattern.
+TEST_F(IniHelperTest, AWriteRemovesTheNewFilesOfAKilledWrite) {
+    WriteRaw("[Main]\nkey=1\n");
+    const std::string target = fs::path(m_file).string();
+    const std::vector<std::string> stale = {target + ".0123456789ab.new", target + ".ffffffffffff.new"};
+    const std::vector<std::string> kept = {target + ".0123456789AB.new", target + ".0123456789a.new",
+                                           target + ".0123456789ab.new.old", target + ".Ab12Cd",
+                                           (m_dir / "other.ini.0123456789ab.new").string()};
+    for (const std::string& path : stale) {
+        std::ofstream(path) << "[Main]\nkey=half";
+    }
+    for (const std::string& path : kept) {
+        std::ofstream(path) << "not ours to remove";
+    }
+    const std::string busy = target + ".aaaaaaaaaaaa.new";
+    int held = open(busy.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    EXPECT_TRUE(CIniHelper::WriteString(m_file, L"key", L"2", L"Main"));
+    EXPECT_EQ(CIniHelper::GetInt(m_file, L"key", L"Main"), 2);
+    for (const std::string& path : stale) {
+        EXPECT_FALSE(fs::exists(path)) << path;
+    }
+    for (const std::string& path : kept) {
+        EXPECT_TRUE(fs::exists(path)) << path;
+    }
+    EXPECT_TRUE(fs::exists(busy));
+    close(held);
+    // The write itself leaves no new file of its own: the profile, its four
+    // look-alikes and the busy one.
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(m_dir)) {
+        files += entry.path().filename().string().rfind("settings.ini", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(files, 6u);
 }
 
 }  // namespace

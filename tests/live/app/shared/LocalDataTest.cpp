@@ -318,3 +318,66 @@ TEST(LocalDataTest, LoginFileIsPrivateAndNeverSeenHalfWritten) {
     EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"login.dat"}));
     EXPECT_EQ(ModeOf(login), 0600u);
 }
+
+// A save killed before its rename leaves a whole copy of the saved logins
+// beside the file. The next save of that file removes it, and only what is
+// its own: names of another pattern or of another file, another user's
+// file, a link and a folder stay, and so does the new file of a save still
+// under way in another process, which then completes.
+TEST(LocalDataTest, ASaveRemovesTheNewFilesACrashedSaveLeft) {
+    CTempFolder folder;
+    CTempFolder home;
+    const std::filesystem::path login = folder / "login.dat";
+    std::vector<std::string> env = {"HOME=" + home.Path().string(), "KES_LOG_DIR=" + home.File("log")};
+    ASSERT_EQ(kestest::RunProgram(KES_DATA_PROBE, {"save", login.string(), "{}"}, env).exitCode, 0);
+
+    auto holdSave = [&](kestest::CChildProcess& writer, const std::string& text) {
+        if (!writer.Start(KES_DATA_PROBE, {"save", login.string(), text, "hold"}, env)) {
+            return std::filesystem::path();
+        }
+        std::string holding = writer.WaitLine("Holding=");
+        return std::filesystem::path(holding.empty() ? "" : holding.substr(holding.find('=') + 1));
+    };
+    kestest::CChildProcess working;
+    const std::filesystem::path busy = holdSave(working, "{\"later\":1}");
+    ASSERT_FALSE(busy.empty()) << "the writer never reached the rename";
+    kestest::CChildProcess crashed;
+    const std::filesystem::path stale = holdSave(crashed, "{\"crashed\":1}");
+    ASSERT_FALSE(stale.empty()) << "the second writer never reached the rename";
+    crashed.Kill();
+
+    const std::filesystem::path victim = home / "victim";
+    WriteAll(victim, "the user's own file");
+    const std::vector<std::string> files = {"login.dat.0123456789AB.new", "login.dat.0123456789a.new",
+                                            "login.dat.0123456789ab.new.bak", "login.dat.Ab12Cd",
+                                            "config.dat.0123456789ab.new"};
+    for (const std::string& name : files) {
+        WriteAll(folder / name, "not a stale save of login.dat");
+    }
+    std::filesystem::create_symlink(victim, folder / "login.dat.0123456789ac.new");
+    std::filesystem::create_directory(folder / "login.dat.0123456789ad.new");
+    const std::filesystem::path foreign = folder / "login.dat.0123456789ae.new";
+    WriteAll(foreign, "another user's");
+    const bool foreignOwned = lchown(foreign.c_str(), 65534, 65534) == 0;
+
+    kestest::ProcessResult saved =
+        kestest::RunProgram(KES_DATA_PROBE, {"save", login.string(), "{\"now\":1}"}, env);
+    ASSERT_EQ(saved.exitCode, 0) << saved.output;
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(busy));
+    for (const std::string& name : files) {
+        EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "login.dat.0123456789ac.new"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "login.dat.0123456789ad.new"));
+    EXPECT_EQ(ReadAll(victim), "the user's own file");
+    if (foreignOwned) {
+        EXPECT_TRUE(std::filesystem::exists(foreign));
+    }
+
+    // The save under way was left alone: released, it takes the name.
+    EXPECT_EQ(working.Finish(), 0);
+    EXPECT_FALSE(std::filesystem::exists(busy));
+    kestest::ProcessResult loaded = kestest::RunProgram(KES_DATA_PROBE, {"load", login.string()}, env);
+    EXPECT_EQ(loaded.Values()["Text"], "{\"later\":1}");
+}
