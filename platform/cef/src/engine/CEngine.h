@@ -37,7 +37,8 @@ struct CEngine {
     // the web process that start their first navigations at once can have
     // one of them restarted by the engine in another process, and the other
     // then never gets its answer; so a load waits until the navigation before
-    // it has committed (or failed, or a bound passed).
+    // it has committed (or failed, or a bound passed). A navigation passed
+    // over at the bound is started again when the others have gone on.
     int navigatingBrowser = 0;
     unsigned navigatingBound = 0;  // the GLib source of the bound
 };
