@@ -414,6 +414,18 @@ TEST(CefEngine, RelayFailuresGiveUndefinedAndOneLogLine) {
         EXPECT_TRUE(client->messages.empty());
         browser->GetHost()->CloseBrowser(true);
     }
+    // The next document of a page whose relay failed gets its functions from
+    // a new sub-process.
+    {
+        std::ofstream(modeFile, std::ios::trunc) << "die";
+        CefRefPtr<CRecorder> client = new CRecorder();
+        CefRefPtr<CefBrowser> browser = Open(client, server.Url("/call"));
+        ASSERT_TRUE(RunLoopUntil([&] { return client->HasTitle("after:undefined"); }, 30000));
+        std::ofstream(modeFile, std::ios::trunc) << "good";
+        browser->GetMainFrame()->LoadURL(server.Url("/call?again"));
+        ASSERT_TRUE(RunLoopUntil([&] { return client->HasTitle("after:string"); }, 30000));
+        browser->GetHost()->CloseBrowser(true);
+    }
     std::vector<KesCefTesting::ProcessInfo> running = KesCefTesting::Descendants();
     CefShutdown();
     EXPECT_TRUE(KesCefTesting::StillRunning(running).empty());
