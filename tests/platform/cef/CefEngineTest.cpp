@@ -505,8 +505,9 @@ TEST(CefEngine, WindowedBrowsersFollowTheirChildWindowAndWindowlessOnesHaveNone)
 
 // A page whose navigation the engine took but never answers (here: the
 // server holds its first request until the end of the test) is passed over
-// after the bound and then loaded again; it loads and its page functions
-// reach the render process. Pages that come after it are not held back.
+// after the bound, so the page after it goes on, and is loaded again once
+// that one has committed: it loads, its page functions reach the render
+// process, and the program sees one load of it.
 TEST(CefEngine, APageWhoseStartNeverComesIsLoadedAgainWithItsFunctions) {
     CPageServer server;
     std::mutex lock;

@@ -313,7 +313,7 @@ gboolean OnNavigationBound(gpointer data) {
             if (browser->GetIdentifier() == id)
                 browser->PassOver();
         }
-        OnNavigationSettled();
+        OnNavigationSettled(id);
     }
     return G_SOURCE_REMOVE;
 }
@@ -537,13 +537,15 @@ void CBrowserImpl::_OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
     CefRefPtr<CBrowserImpl> keep(browser);
     CefRefPtr<CefLoadHandler> load =
         browser->m_client != nullptr ? browser->m_client->GetLoadHandler() : nullptr;
-    if (browser->m_replacingLate && event != WEBKIT_LOAD_STARTED) {
-        if (!browser->m_heldUrl.empty() && event == WEBKIT_LOAD_COMMITTED) {
-            // The late page came after all, before its new try could start.
+    if (browser->m_replacingLate) {
+        if (event == WEBKIT_LOAD_COMMITTED) {
+            // The new try (or, when that is still held, the late page after
+            // all: its new try is not needed) has committed.
             browser->m_heldUrl.clear();
             browser->m_replacingLate = false;
-        } else if (event == WEBKIT_LOAD_FINISHED) {
-            // The end of the navigation that the new try replaced.
+        } else {
+            // The program saw this load start already; and the end before
+            // the new try commits is that of the navigation it replaced.
             return;
         }
     }
@@ -552,7 +554,6 @@ void CBrowserImpl::_OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
     }
     if (event == WEBKIT_LOAD_STARTED) {
         browser->m_loadFailed = false;
-        browser->m_replacingLate = false;
         if (load != nullptr)
             load->OnLoadStart(browser, browser->m_mainFrame.get(), TT_EXPLICIT);
     } else if (event == WEBKIT_LOAD_FINISHED && !browser->m_loadFailed) {
@@ -571,8 +572,12 @@ gboolean CBrowserImpl::_OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri
                                      gpointer self) {
     CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
     CefRefPtr<CBrowserImpl> keep(browser);
-    if (browser->m_replacingLate && ErrorCode(error) == ERR_ABORTED) {
-        return TRUE;
+    if (browser->m_replacingLate) {
+        // The cancelled navigation that the new try replaced; any other end
+        // is the new try's own.
+        if (ErrorCode(error) == ERR_ABORTED)
+            return TRUE;
+        browser->m_replacingLate = false;
     }
     browser->m_loadFailed = true;
     browser->EndNavigating();
@@ -764,10 +769,11 @@ void OnCookiesSettled() {
     OnNavigationSettled();
 }
 
-void OnNavigationSettled() {
+void OnNavigationSettled(int passedOver) {
     // In the order the browsers were made; the first held load starts and
     // the others wait for it. Pages that never started come after those
-    // that never asked.
+    // that never asked, except the one passed over just now: with no other
+    // page starting beside it, its own navigation may still come.
     CEngine& engine = Engine();
     std::vector<CefRefPtr<CBrowserImpl>> list = engine.browsers;
     for (const CefRefPtr<CBrowserImpl>& browser : list)
@@ -775,7 +781,8 @@ void OnNavigationSettled() {
     for (const CefRefPtr<CBrowserImpl>& browser : list) {
         if (engine.navigatingBrowser != 0 || engine.pendingCookies > 0)
             break;
-        browser->RetryLateLoad();
+        if (browser->GetIdentifier() != passedOver)
+            browser->RetryLateLoad();
     }
 }
 

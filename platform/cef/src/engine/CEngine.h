@@ -51,8 +51,10 @@ void Nudge();
 
 // Loads held back until the cookies set before them are stored.
 void OnCookiesSettled();
-// The starting navigation committed or gave up: held loads go on.
-void OnNavigationSettled();
+// The starting navigation committed or gave up: held loads go on, and pages
+// passed over (except the browser `passedOver`, just passed over) start
+// again.
+void OnNavigationSettled(int passedOver = 0);
 
 // The view that a new browser's view is related to (its web process is
 // started ahead when there is none running).
