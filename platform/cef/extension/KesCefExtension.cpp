@@ -280,6 +280,12 @@ void FreeFunctionData(gpointer data) {
 
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     uint64_t pageId = webkit_web_page_get_id(page);
+    if (webkit_frame_is_main_frame(frame)) {
+        // A new document of the page: the relay that failed the one before
+        // it does not keep this one's functions off (a page loaded again
+        // after a late or failed sub-process gets them from a new one).
+        g_pagesOff.erase(pageId);
+    }
     if (g_pagesOff.count(pageId) != 0) {
         return;
     }

@@ -2,7 +2,8 @@
 // function "Echo", and at the first call misbehaves as the file named by
 // KES_CEF_BAD_RENDERER_MODE_FILE says (read when it starts): "die" (exits), "hang" (never answers),
 // "malformed" (answers garbage), "oversized" (announces a frame beyond the
-// limit). It ends when its channel closes.
+// limit); or "good" (behaves: each call answers its first argument). It ends
+// when its channel closes.
 #include <unistd.h>
 
 #include <cstdio>
@@ -38,6 +39,15 @@ int main(int argc, char** argv) {
             ContextReply reply;
             reply.functions.push_back("Echo");
             WriteFrame(fd, EncodeContextReply(reply));
+            continue;
+        }
+        if (mode.rfind("good", 0) == 0) {
+            CallFrame call;
+            CallReply reply;
+            reply.handled = DecodeCall(request, call);
+            if (reply.handled && !call.args.empty())
+                reply.retval = call.args[0];
+            WriteFrame(fd, EncodeCallReply(reply));
             continue;
         }
         if (mode == "die")

@@ -414,6 +414,18 @@ TEST(CefEngine, RelayFailuresGiveUndefinedAndOneLogLine) {
         EXPECT_TRUE(client->messages.empty());
         browser->GetHost()->CloseBrowser(true);
     }
+    // The next document of a page whose relay failed gets its functions from
+    // a new sub-process.
+    {
+        std::ofstream(modeFile, std::ios::trunc) << "die";
+        CefRefPtr<CRecorder> client = new CRecorder();
+        CefRefPtr<CefBrowser> browser = Open(client, server.Url("/call"));
+        ASSERT_TRUE(RunLoopUntil([&] { return client->HasTitle("after:undefined"); }, 30000));
+        std::ofstream(modeFile, std::ios::trunc) << "good";
+        browser->GetMainFrame()->LoadURL(server.Url("/call?again"));
+        ASSERT_TRUE(RunLoopUntil([&] { return client->HasTitle("after:string"); }, 30000));
+        browser->GetHost()->CloseBrowser(true);
+    }
     std::vector<KesCefTesting::ProcessInfo> running = KesCefTesting::Descendants();
     CefShutdown();
     EXPECT_TRUE(KesCefTesting::StillRunning(running).empty());
@@ -489,4 +501,101 @@ TEST(CefEngine, WindowedBrowsersFollowTheirChildWindowAndWindowlessOnesHaveNone)
     ASSERT_TRUE(RunLoopUntil([&] { return !IsWindow(child); }, 5000));
     CefShutdown();
     DestroyWindow(parent);
+}
+
+// A page whose navigation the engine took but never answers (here: the
+// server holds its first request until the end of the test) is passed over
+// after the bound, so the page after it goes on, and is loaded again once
+// that one has committed: it loads, its page functions reach the render
+// process, and the program sees one load of it.
+TEST(CefEngine, APageWhoseStartNeverComesIsLoadedAgainWithItsFunctions) {
+    CPageServer server;
+    std::mutex lock;
+    std::condition_variable ended;
+    bool testEnded = false;
+    std::atomic<int> asked{0};
+    const char* page =
+        R"(<html><body><script>Echo(location.pathname); document.title = "done";</script></body></html>)";
+    server.Server().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+        if (asked++ == 0) {
+            std::unique_lock<std::mutex> guard(lock);
+            ended.wait(guard, [&] { return testEnded; });
+        }
+        res.set_content(page, "text/html");
+    });
+    server.Page("/next", page);
+    Loglane::CCaptureSink log;
+    ASSERT_TRUE(CefInitialize(CefMainArgs(), CefSettings(), new CTestApp(), nullptr));
+    CefRefPtr<CRecorder> held = new CRecorder(), next = new CRecorder();
+    CefRefPtr<CefBrowser> first = Open(held, server.Url("/held"));
+    CefRefPtr<CefBrowser> second = Open(next, server.Url("/next"));
+    auto echoed = [](const CefRefPtr<CRecorder>& c) {
+        return c->HasTitle("done") && c->Find("Echo") != nullptr;
+    };
+    bool loaded = RunLoopUntil([&] { return echoed(held) && echoed(next); }, 120000);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        testEnded = true;
+    }
+    ended.notify_all();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(held->Find("Echo")->GetArgumentList()->GetString(0).ToString(), "/held");
+    EXPECT_EQ(next->Find("Echo")->GetArgumentList()->GetString(0).ToString(), "/next");
+    EXPECT_EQ(asked.load(), 2);
+    EXPECT_EQ(held->statuses, std::vector<int>{200});
+    EXPECT_TRUE(held->errors.empty());
+    EXPECT_TRUE(log.Contains("CefBrowser " + std::to_string(first->GetIdentifier()) +
+                             ": its page has not started in 3000 ms; the next page goes on"));
+    EXPECT_TRUE(log.Contains("CefBrowser " + std::to_string(first->GetIdentifier()) +
+                             ": its page is loaded again (try 1 of 3)"));
+    first->GetHost()->CloseBrowser(true);
+    second->GetHost()->CloseBrowser(true);
+    CefShutdown();
+}
+
+// A page whose web process ends is loaded again in a new one, with its page
+// functions; one log line per try, and a page whose process keeps ending is
+// left after a few tries.
+TEST(CefEngine, APageWhoseWebProcessEndsIsLoadedAgainAFewTimes) {
+    CPageServer server;
+    std::atomic<int> asked{0};
+    server.Server().Get("/page", [&](const httplib::Request&, httplib::Response& res) {
+        ++asked;
+        res.set_content(R"(<html><body><script>Echo("up"); document.title = "done";</script></body></html>)",
+                        "text/html");
+    });
+    Loglane::CCaptureSink log;
+    ASSERT_TRUE(CefInitialize(CefMainArgs(), CefSettings(), new CTestApp(), nullptr));
+    CefRefPtr<CRecorder> client = new CRecorder();
+    CefRefPtr<CefBrowser> browser = Open(client, server.Url("/page"));
+    auto echoes = [&] {
+        size_t n = 0;
+        while (client->Find("Echo", n) != nullptr)
+            ++n;
+        return n;
+    };
+    ASSERT_TRUE(RunLoopUntil([&] { return echoes() == 1 && client->statuses.size() == 1; }, 120000));
+    const std::string id = std::to_string(browser->GetIdentifier());
+    for (size_t kill = 1; kill <= 4; ++kill) {
+        SCOPED_TRACE(kill);
+        std::vector<int> web = WebProcesses(KesCefTesting::Descendants());
+        ASSERT_EQ(web.size(), 1u);
+        ::kill(web[0], SIGKILL);
+        ASSERT_TRUE(RunLoopUntil([&] { return client->terminations.size() == kill; }, 60000));
+        const std::string again = "CefBrowser " + id +
+                                  ": its page is loaded again after its web process ended (try " +
+                                  std::to_string(kill) + " of 3)";
+        if (kill == 4) {
+            // Told in the same turn as the end: no further try.
+            EXPECT_FALSE(log.Contains("(try 4 of 3)"));
+            break;
+        }
+        EXPECT_TRUE(log.Contains(again));
+        ASSERT_TRUE(RunLoopUntil([&] { return echoes() == kill + 1 && client->statuses.size() == kill + 1; },
+                                 120000));
+        EXPECT_EQ(client->statuses.back(), 200);
+    }
+    EXPECT_EQ(asked.load(), 4);
+    browser->GetHost()->CloseBrowser(true);
+    CefShutdown();
 }

@@ -295,18 +295,25 @@ CBrowserImpl::~CBrowserImpl() = default;
 namespace {
 
 // A navigation that has not committed within this bound no longer holds the
-// others back.
+// others back. A page loaded again after it was passed over waits twice as
+// long each time, so that a slow machine or server gets its late page.
 constexpr guint kNavigationStartBoundMs = 3000;
+// How often a page is loaded again after its start was passed over, and
+// after its web process ended, before it is left as it is.
+constexpr int kLateLoadTries = 3;
+constexpr int kEndedProcessReloads = 3;
 
 gboolean OnNavigationBound(gpointer data) {
     CEngine& engine = Engine();
     const int id = GPOINTER_TO_INT(data);
     engine.navigatingBound = 0;
     if (engine.navigatingBrowser == id) {
-        Loglane::InfoLog("CefBrowser %d: its page has not started in %u ms; the next page goes on", id,
-                         kNavigationStartBoundMs);
         engine.navigatingBrowser = 0;
-        OnNavigationSettled();
+        for (const CefRefPtr<CBrowserImpl>& browser : engine.browsers) {
+            if (browser->GetIdentifier() == id)
+                browser->PassOver();
+        }
+        OnNavigationSettled(id);
     }
     return G_SOURCE_REMOVE;
 }
@@ -314,8 +321,17 @@ gboolean OnNavigationBound(gpointer data) {
 }  // namespace
 
 void CBrowserImpl::Load(const std::string& url) {
+    // A load the program asks for starts its tries afresh.
+    m_lateTries = 0;
+    m_endedReloads = 0;
+    m_late = false;
+    _StartOrHold(url);
+}
+
+void CBrowserImpl::_StartOrHold(const std::string& url) {
     if (m_closed || m_view == nullptr)
         return;
+    m_url = url;
     CEngine& engine = Engine();
     if (engine.pendingCookies > 0 || (engine.navigatingBrowser != 0 && engine.navigatingBrowser != m_id)) {
         // Cookies set before this load go with it; another page's
@@ -327,12 +343,38 @@ void CBrowserImpl::Load(const std::string& url) {
     engine.navigatingBrowser = m_id;
     if (engine.navigatingBound != 0)
         g_source_remove(engine.navigatingBound);
-    engine.navigatingBound = g_timeout_add(kNavigationStartBoundMs, OnNavigationBound, GINT_TO_POINTER(m_id));
+    engine.navigatingBound =
+        g_timeout_add(kNavigationStartBoundMs << m_lateTries, OnNavigationBound, GINT_TO_POINTER(m_id));
     webkit_web_view_load_uri(m_view, url.c_str());
     Nudge();
 }
 
+void CBrowserImpl::PassOver() {
+    Loglane::InfoLog("CefBrowser %d: its page has not started in %u ms; the next page goes on", m_id,
+                     kNavigationStartBoundMs << m_lateTries);
+    // The engine may have lost this navigation to the one that starts next
+    // in the same web process: it is started again once the engine has taken
+    // the others, and the last try is left to take as long as it takes.
+    m_late = m_lateTries < kLateLoadTries;
+}
+
+bool CBrowserImpl::RetryLateLoad() {
+    if (!m_late || m_closed || m_url.empty())
+        return false;
+    m_late = false;
+    ++m_lateTries;
+    Loglane::InfoLog("CefBrowser %d: its page is loaded again (try %d of %d)", m_id, m_lateTries,
+                     kLateLoadTries);
+    // The engine cancels the navigation this one replaces: that end is
+    // ours, not the program's.
+    m_replacingLate = true;
+    _StartOrHold(m_url);
+    return true;
+}
+
 void CBrowserImpl::EndNavigating() {
+    // Whatever this browser's navigation came to, it is no longer late.
+    m_late = false;
     CEngine& engine = Engine();
     if (engine.navigatingBrowser != m_id)
         return;
@@ -347,7 +389,7 @@ void CBrowserImpl::EndNavigating() {
 void CBrowserImpl::FlushHeldLoad() {
     if (!m_heldUrl.empty()) {
         std::string url = m_heldUrl;
-        Load(url);
+        _StartOrHold(url);
     }
 }
 
@@ -495,6 +537,18 @@ void CBrowserImpl::_OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
     CefRefPtr<CBrowserImpl> keep(browser);
     CefRefPtr<CefLoadHandler> load =
         browser->m_client != nullptr ? browser->m_client->GetLoadHandler() : nullptr;
+    if (browser->m_replacingLate) {
+        if (event == WEBKIT_LOAD_COMMITTED) {
+            // The new try (or, when that is still held, the late page after
+            // all: its new try is not needed) has committed.
+            browser->m_heldUrl.clear();
+            browser->m_replacingLate = false;
+        } else {
+            // The program saw this load start already; and the end before
+            // the new try commits is that of the navigation it replaced.
+            return;
+        }
+    }
     if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
         browser->EndNavigating();
     }
@@ -518,6 +572,13 @@ gboolean CBrowserImpl::_OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri
                                      gpointer self) {
     CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
     CefRefPtr<CBrowserImpl> keep(browser);
+    if (browser->m_replacingLate) {
+        // The cancelled navigation that the new try replaced; any other end
+        // is the new try's own.
+        if (ErrorCode(error) == ERR_ABORTED)
+            return TRUE;
+        browser->m_replacingLate = false;
+    }
     browser->m_loadFailed = true;
     browser->EndNavigating();
     CefRefPtr<CefLoadHandler> load =
@@ -584,6 +645,36 @@ void CBrowserImpl::_OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermi
     if (CefRefPtr<CefRequestHandler> request = RequestHandler(browser->m_client)) {
         request->OnRenderProcessTerminated(browser, status);
     }
+    if (browser->m_closed)
+        return;
+    // An ended web process leaves the page blank for good: it is loaded
+    // again, a few times at most (a page that ends its process each time
+    // is left). After the other pages of that process have heard of its end,
+    // so that they start again in one new process.
+    const gchar* current = webkit_web_view_get_uri(browser->m_view);
+    if (current != nullptr && *current != '\0' && g_strcmp0(current, "about:blank") != 0)
+        browser->m_url = current;
+    if (browser->m_url.empty() || browser->m_endedReloads >= kEndedProcessReloads)
+        return;
+    ++browser->m_endedReloads;
+    Loglane::ErrorLog("CefBrowser %d: its page is loaded again after its web process ended (try %d of %d)",
+                      browser->m_id, browser->m_endedReloads, kEndedProcessReloads);
+    browser->AddRef();
+    g_idle_add(_OnIdleReload, browser);
+    Nudge();
+}
+
+gboolean CBrowserImpl::_OnIdleReload(gpointer self) {
+    CBrowserImpl* browser = static_cast<CBrowserImpl*>(self);
+    if (!browser->m_closed) {
+        // The shared web process is started again first, for the page to
+        // join it.
+        ProcessSeed();
+        browser->m_late = false;
+        browser->_StartOrHold(browser->m_url);
+    }
+    browser->Release();
+    return G_SOURCE_REMOVE;
 }
 
 GtkWidget* CBrowserImpl::_OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
@@ -678,12 +769,21 @@ void OnCookiesSettled() {
     OnNavigationSettled();
 }
 
-void OnNavigationSettled() {
+void OnNavigationSettled(int passedOver) {
     // In the order the browsers were made; the first held load starts and
-    // the others wait for it.
-    std::vector<CefRefPtr<CBrowserImpl>> list = Engine().browsers;
+    // the others wait for it. Pages that never started come after those
+    // that never asked, except the one passed over just now: with no other
+    // page starting beside it, its own navigation may still come.
+    CEngine& engine = Engine();
+    std::vector<CefRefPtr<CBrowserImpl>> list = engine.browsers;
     for (const CefRefPtr<CBrowserImpl>& browser : list)
         browser->FlushHeldLoad();
+    for (const CefRefPtr<CBrowserImpl>& browser : list) {
+        if (engine.navigatingBrowser != 0 || engine.pendingCookies > 0)
+            break;
+        if (browser->GetIdentifier() != passedOver)
+            browser->RetryLateLoad();
+    }
 }
 
 }  // namespace KesCef

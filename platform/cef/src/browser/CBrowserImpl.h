@@ -67,7 +67,14 @@ public:
     WebKitWebView* View() const { return m_view; }
     GtkWidget* Toplevel() const { return m_toplevel; }
     bool IsClosed() const { return m_closed; }
+    // A load the program asks for (its page's tries start afresh).
     void Load(const std::string& url);
+    // This browser's navigation did not commit within its bound: the next
+    // page goes on, and this one is started again later.
+    void PassOver();
+    // Starts again a navigation that was passed over; false when there is
+    // none to start.
+    bool RetryLateLoad();
     // Loads held back while cookies were being stored or another page's
     // navigation was starting.
     void FlushHeldLoad();
@@ -97,6 +104,9 @@ private:
     static void _OnResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource,
                                        WebKitURIRequest* request, gpointer self);
     static gboolean _OnIdleDestroy(gpointer self);
+    static gboolean _OnIdleReload(gpointer self);
+    // Starts the navigation now, or holds it until the engine can take it.
+    void _StartOrHold(const std::string& url);
     // Input, paint, keys, focus, menus and the inspector (CBrowserInput.cpp).
     void _ConnectInput();
     void _DisconnectInput();
@@ -124,6 +134,12 @@ private:
     bool m_loadFailed = false;
     bool m_resourceWarned = false;
     std::string m_heldUrl;
+    // The address last asked for, and the tries at it.
+    std::string m_url;
+    bool m_late = false;
+    bool m_replacingLate = false;
+    int m_lateTries = 0;
+    int m_endedReloads = 0;
     // Windowless painting: at most one paint per frame interval.
     int m_frameIntervalMs = 33;
     gint64 m_lastPaintUs = 0;

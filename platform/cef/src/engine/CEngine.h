@@ -37,7 +37,8 @@ struct CEngine {
     // the web process that start their first navigations at once can have
     // one of them restarted by the engine in another process, and the other
     // then never gets its answer; so a load waits until the navigation before
-    // it has committed (or failed, or a bound passed).
+    // it has committed (or failed, or a bound passed). A navigation passed
+    // over at the bound is started again when the others have gone on.
     int navigatingBrowser = 0;
     unsigned navigatingBound = 0;  // the GLib source of the bound
 };
@@ -50,8 +51,10 @@ void Nudge();
 
 // Loads held back until the cookies set before them are stored.
 void OnCookiesSettled();
-// The starting navigation committed or gave up: held loads go on.
-void OnNavigationSettled();
+// The starting navigation committed or gave up: held loads go on, and pages
+// passed over (except the browser `passedOver`, just passed over) start
+// again.
+void OnNavigationSettled(int passedOver = 0);
 
 // The view that a new browser's view is related to (its web process is
 // started ahead when there is none running).
