@@ -364,6 +364,7 @@ TEST_F(DrawnHostTest, ControlsDrawTheirAttributesSkinsAndTheFlatBoxFallback) {
 // each square frame kept square in its wide place; stopped, it rests on the
 // first.
 TEST_F(DrawnHostTest, GifPlayerShowsItsFramesOneAfterTheOther) {
+    app->RegisterWindowClass<SGifPlayer>();
     ShowPanel();
     host.GetRoot()->CreateChildren(L"<gifplayer name='anim' pos='10,230,@64,@32' skin='gif_frames'/>");
     auto* player = host.FindChildByName2<SGifPlayer>(L"anim");
