@@ -154,6 +154,10 @@ rm -rf "$dest.old"
     echo '<!-- Made by scripts/make_skin_images.sh from res/skin/skins.table. -->'
     echo '<skin>'
     cat "$work/skin.xml"
+    # The animations' skins (scripts/make_gif_images.sh) stay as they are.
+    if [[ -f "$root/res/values/skin.xml" ]]; then
+        sed -n '/<!-- animations: made by/,/<!-- end of animations -->/p' "$root/res/values/skin.xml"
+    fi
     echo '</skin>'
 } >"$work/skin.out"
 cp "$work/skin.out" "$root/res/values/skin.xml.new"

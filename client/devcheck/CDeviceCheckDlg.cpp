@@ -173,10 +173,14 @@ void CDeviceCheckDlg::_Enable(const wchar_t* name, bool enable) {
 }
 
 void CDeviceCheckDlg::_Animate(const wchar_t* name, bool on) {
-    // The animation runs while the player shows its file; stopping drops it.
+    // A stopped player rests on its first frame until it is started again.
     auto* player = SOUI::sobj_cast<SOUI::SGifPlayer>(_Child(name));
-    if (player != nullptr && !on) {
-        player->Stop();
+    if (player != nullptr) {
+        if (on) {
+            player->Start();
+        } else {
+            player->Stop();
+        }
     }
 }
 

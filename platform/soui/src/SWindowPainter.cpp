@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
 #include <map>
 #include <memory>
@@ -13,6 +14,8 @@
 #include "SApngDecoder.h"
 #include "SApplication.h"
 #include "SComboBox.h"
+#include "SGifFrames.h"
+#include "SGifPlayer.h"
 #include "SListView.h"
 #include "SProgress.h"
 #include "SRichEdit.h"
@@ -156,8 +159,20 @@ std::shared_ptr<SkinImage> FindSkin(const std::wstring& name) {
         std::string bytes;
         SApplication* app = SApplication::getSingletonPtr();
         SApngDecoder decoder;
+        GifFrames gif;
         if (!app || !app->GetResProviderMgr()->GetRawBuffer(type.c_str(), file.c_str(), &bytes)) {
             reason = "its image is not among the resources";
+        } else if (strcmp(node->second.name(), "gif") == 0) {
+            // An animation: its first frame stands for it here; the gif
+            // player draws its frames itself.
+            if (!DecodeGifFrames(std::vector<uint8_t>(bytes.begin(), bytes.end()), true, gif)) {
+                reason = "its image does not decode as a GIF";
+            } else {
+                image->ok = true;
+                image->width = gif.width;
+                image->height = gif.height;
+                image->rgba = std::move(gif.frames[0]);
+            }
         } else if (!decoder.Load(std::vector<uint8_t>(bytes.begin(), bytes.end())) || !decoder.GetFrame(0)) {
             reason = "its image does not decode (" + decoder.GetError() + ")";
         } else {
@@ -349,6 +364,28 @@ bool SWindowPainter::HasSkinPicture(const SStringW& name) {
     return !name.empty() && FindSkin(name.c_str()) != nullptr;
 }
 
+bool SWindowPainter::ReadSkinSource(const SStringW& name, SStringW* kind, std::string* bytes) {
+    ResourceCache& cache = Cache();
+    std::wstring type, file;
+    {
+        std::lock_guard<std::mutex> guard(cache.lock);
+        if (!cache.skinsLoaded) {
+            LoadSkinsLocked(cache);
+        }
+        auto node = cache.skinNodes.find(name.c_str());
+        if (node == cache.skinNodes.end()) {
+            return false;
+        }
+        *kind = S_CA2W(node->second.name()).c_str();
+        std::wstring src = S_CA2W(node->second.attribute("src").value()).c_str();
+        size_t colon = src.find(L':');
+        type = colon == std::wstring::npos ? L"PNG" : src.substr(0, colon);
+        file = colon == std::wstring::npos ? src : src.substr(colon + 1);
+    }
+    SApplication* app = SApplication::getSingletonPtr();
+    return app && app->GetResProviderMgr()->GetRawBuffer(type.c_str(), file.c_str(), bytes);
+}
+
 bool SWindowPainter::_DrawSkin(SWindow* wnd, IRenderTarget* rt, const CRect& rc, int state, BYTE alpha) {
     SStringW name = wnd->GetAttribute(L"skin");
     if (name.empty()) {
@@ -357,6 +394,9 @@ bool SWindowPainter::_DrawSkin(SWindow* wnd, IRenderTarget* rt, const CRect& rc,
     std::shared_ptr<SkinImage> skin = FindSkin(name.c_str());
     if (!skin) {
         return false;
+    }
+    if (sobj_cast<SGifPlayer>(wnd) != nullptr) {
+        return true;  // the player draws its animation's frames over the look
     }
     // The picture holds its states side by side; a state it lacks draws
     // the normal one.

@@ -6,6 +6,8 @@
 // log line per skin, so the window still reads.
 #pragma once
 
+#include <string>
+
 #include "IRenderTarget.h"
 #include "SWindow.h"
 
@@ -30,6 +32,10 @@ public:
     // Whether the skin of this name has a picture among the resources (one
     // that draws, not a flat box).
     static bool HasSkinPicture(const SStringW& name);
+    // The kind of the skin of this name ("imglist", "gif", ...) and the bytes
+    // of its picture among the resources; false when there is no such skin
+    // or its picture is not among the resources.
+    static bool ReadSkinSource(const SStringW& name, SStringW* kind, std::string* bytes);
 
 private:
     static void _PaintWindow(SWindow* wnd, IRenderTarget* rt, const RECT& rcDirty, const States& states);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <string>
 
 #include "CCaptureSink.h"
@@ -357,6 +358,34 @@ TEST_F(DrawnHostTest, ControlsDrawTheirAttributesSkinsAndTheFlatBoxFallback) {
         }
     }
     EXPECT_GT(dark, 30);
+}
+
+// A gif player shows its skin's frames on the display one after the other,
+// each square frame kept square in its wide place; stopped, it rests on the
+// first.
+TEST_F(DrawnHostTest, GifPlayerShowsItsFramesOneAfterTheOther) {
+    app->RegisterWindowClass<SGifPlayer>();
+    ShowPanel();
+    host.GetRoot()->CreateChildren(L"<gifplayer name='anim' pos='10,230,@64,@32' skin='gif_frames'/>");
+    auto* player = host.FindChildByName2<SGifPlayer>(L"anim");
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->GetFrameCount(), 3);
+    const CPoint centre = Centre(L"anim");
+    // Red, green and blue go round: each is seen, however late a look comes.
+    std::set<uint32_t> seen;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            seen.insert(Pixel(centre.x, centre.y));
+            return seen.count(0xFF0000FFu) && seen.count(0x00FF00FFu) && seen.count(0x0000FFFFu);
+        },
+        30000))
+        << seen.size() << " colours seen";
+    EXPECT_EQ(Pixel(player->GetWindowRect().left + 4, centre.y), kWhite);
+    player->Stop();
+    EXPECT_TRUE(PixelBecomes(centre, 0xFF0000FFu));
+    ASSERT_FALSE(player->IsPlaying());
+    const bool moved = PumpUntil([&] { return Pixel(centre.x, centre.y) != 0xFF0000FFu; }, 500);
+    EXPECT_FALSE(moved) << "a stopped player went on";
 }
 
 TEST_F(DrawnHostTest, ARealClickFiresTheButtonAndHoverShowsItsState) {

@@ -8,6 +8,8 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -126,6 +128,16 @@ private:
                 continue;
             }
             std::string bytes = ReadFile(m_res / file->second);
+            if (std::string(node.name()) == "gif") {
+                // An animation: every frame of the GIF decodes.
+                SOUI::SAutoRefPtr<SOUI::SSkinGif> gif(new SOUI::SSkinGif(), false);
+                if (bytes.empty() || gif->LoadFromMemory(bytes) == 0) {
+                    _Find("skin " + name + ": its animation " + file->second + " is missing or no GIF");
+                } else {
+                    m_animations.insert(name);
+                }
+                continue;
+            }
             SOUI::SApngDecoder picture;
             if (bytes.empty() || !picture.Load(std::vector<uint8_t>(bytes.begin(), bytes.end()))) {
                 _Find("skin " + name + ": its picture " + file->second + " is missing or does not decode");
@@ -165,6 +177,16 @@ private:
                 _CheckReference(where, value);
                 if (name == "skin" && !value.empty() && m_skins.count(value) == 0) {
                     _Find(where + ": skin \"" + value + "\" has no picture");
+                }
+            }
+            // A gif player without an animation is a blank box on the screen.
+            if (std::string(found.node().name()) == "gifplayer") {
+                std::string where = path + " <gifplayer " + found.node().attribute("name").value() + ">";
+                std::string skin = found.node().attribute("skin").value();
+                if (skin.empty()) {
+                    _Find(where + ": names no animation");
+                } else if (m_skins.count(skin) != 0 && m_animations.count(skin) == 0) {
+                    _Find(where + ": skin \"" + skin + "\" is no animation");
                 }
             }
         }
@@ -213,6 +235,8 @@ private:
     std::vector<std::string> m_findings;
     std::map<std::string, std::string> m_index;
     std::set<std::string> m_strings, m_colors, m_skins;
+    // The "gif" skins whose every frame decodes.
+    std::set<std::string> m_animations;
 };
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -265,6 +289,9 @@ TEST(ResourcesTest, AuditNamesEachFault) {
     ASSERT_FALSE(goodPng.empty());
     folder.Write("image/good.png", goodPng);
     folder.Write("image/broken.png", "not a picture");
+    folder.Write("image/good.gif", ReadFile(fs::path(KES_SOURCE_DIR) / "res/image/gif/gif_loading.gif"));
+    folder.Write("image/cut.gif",
+                 ReadFile(fs::path(KES_SOURCE_DIR) / "res/image/gif/gif_loading.gif").substr(0, 40));
     folder.Write("uires.idx", R"(<resource>
   <LAYOUT><file name="XML_MAIN" path="layout/main.xml"/></LAYOUT>
   <PNG>
@@ -273,6 +300,11 @@ TEST(ResourcesTest, AuditNamesEachFault) {
     <file name="gone" path="image/gone.png"/>
     <file name="good" path="image/pixel.png"/>
   </PNG>
+  <GIF>
+    <file name="spinner" path="image/good.gif"/>
+    <file name="cut" path="image/cut.gif"/>
+    <file name="still" path="image/good.png"/>
+  </GIF>
 </resource>)");
     folder.Write("values/string.xml", R"(<string>
   <ok_text value="Close the camera"/>
@@ -286,12 +318,19 @@ TEST(ResourcesTest, AuditNamesEachFault) {
   <imglist name="skin_broken" src="PNG:broken"/>
   <imglist name="skin_gone" src="PNG:gone"/>
   <imglist name="skin_unlisted" src="PNG:unlisted"/>
+  <gif name="gif_spinner" src="GIF:spinner"/>
+  <gif name="gif_cut" src="GIF:cut"/>
+  <gif name="gif_still" src="GIF:still"/>
 </skin>)");
     folder.Write("layout/main.xml", R"(<SOUI>
   <root colorBkgnd="@color/red">
     <imgbtn name="a" pos="0,0,@28,@28" skin="skin_good" tip="@string/ok_text"/>
     <imgbtn name="b" skin="skin_nowhere" tip="@string/no_such_text"/>
     <text name="c" text="@string/ok_text" colorText="@color/blue"/>
+    <gifplayer name="spinning" skin="gif_spinner"/>
+    <gifplayer name="blank"/>
+    <gifplayer name="still" skin="skin_good"/>
+    <gifplayer name="cut" skin="gif_cut"/>
   </root>
 </SOUI>)");
     folder.Write("code/ui/Tile.cpp", R"(
@@ -310,9 +349,14 @@ TEST(ResourcesTest, AuditNamesEachFault) {
         "skin skin_broken: its picture image/broken.png is missing or does not decode",
         "skin skin_gone: its picture image/gone.png is missing or does not decode",
         "skin skin_unlisted: its picture \"PNG:unlisted\" is not in uires.idx",
+        "skin gif_cut: its animation image/cut.gif is missing or no GIF",
+        "skin gif_still: its animation image/good.png is missing or no GIF",
         "layout/main.xml <imgbtn skin>: skin \"skin_nowhere\" has no picture",
         "layout/main.xml <imgbtn tip>: \"@string/no_such_text\" does not resolve",
         "layout/main.xml <text colorText>: \"@color/blue\" does not resolve",
+        "layout/main.xml <gifplayer blank>: names no animation",
+        "layout/main.xml <gifplayer still>: skin \"skin_good\" is no animation",
+        "layout/main.xml <gifplayer cut>: skin \"gif_cut\" is no animation",
         "code/ui/Tile.cpp: \"@string/not_there\" does not resolve",
         "code/ui/Tile.cpp: skin \"skin_missing_in_code\" has no picture",
         "code/ui/Tile.cpp: skin \"skin_bkg_student%d\" has no picture",
@@ -394,6 +438,107 @@ TEST(ResourcesTest, ImageButtonsDrawTheirSkinsState) {
         }
         host.DestroyWindow();
     }
+}
+
+// Runs the UI thread's loop until `done` holds or `limit` has passed; whether
+// it held.
+bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    struct Ticker : public SOUI::SWindow {
+        std::function<bool()> done;
+        std::chrono::steady_clock::time_point end;
+        bool held = false;
+        BOOL ProcessSwndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override {
+            if (uMsg == WM_TIMER && wParam == 1) {
+                held = done();
+                if (held || std::chrono::steady_clock::now() >= end) {
+                    KillTimer(1);
+                    PostQuitMessage(0);
+                }
+                return TRUE;
+            }
+            return SOUI::SWindow::ProcessSwndMessage(uMsg, wParam, lParam, lResult);
+        }
+    } ticker;
+    ticker.done = done;
+    ticker.end = std::chrono::steady_clock::now() + limit;
+    ticker.SetTimer(1, 5);
+    SOUI::SMessageLoop loop;
+    loop.Run();
+    return ticker.held;
+}
+
+// The loading window's animation plays: its gif player draws the frames of
+// the skin its layout names, round as drawn in the wide row it has, and
+// moves on by the frames' delays; hidden or stopped it rests, shown or
+// started it goes on.
+TEST(ResourcesTest, GifPlayerDrawsItsAnimationAndMovesOn) {
+    SOUI::SApplication app(nullptr, nullptr, L"SOUIHOST");
+    app.RegisterWindowClass<SOUI::SGifPlayer>();
+    SOUI::SAutoRefPtr<SOUI::IResProvider> res;
+    ASSERT_TRUE(SOUI::CreateResProvider(SOUI::RES_FILE, reinterpret_cast<SOUI::IObjRef**>(&res)));
+    SOUI::SStringW dir = SOUI::S_CA2W(std::string(KES_SOURCE_DIR) + "/res");
+    ASSERT_TRUE(res->Init(reinterpret_cast<WPARAM>(dir.c_str()), 0));
+    app.GetResProviderMgr()->AddResProvider(res);
+    res->Release();
+    res.Detach();
+
+    SOUI::SHostWnd host(L"LAYOUT:XML_LIVELOADING");
+    ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 0, 0), nullptr);
+    auto* player = host.FindChildByName2<SOUI::SGifPlayer>(L"gifLoading");
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->GetGifSkin(), nullptr);
+    ASSERT_GT(player->GetFrameCount(), 1);
+    const SOUI::CRect row = player->GetWindowRect();
+    ASSERT_GT(row.Width(), row.Height() * 2);
+    auto paint = [&]() {
+        CPictureRecorder rt;
+        SOUI::SWindowPainter::PaintTree(host.GetRoot(), &rt, host.GetRoot()->GetWindowRect(), {});
+        for (const CPictureRecorder::Picture& picture : rt.pictures) {
+            if (picture.place.left >= row.left && picture.place.right <= row.right &&
+                picture.place.top >= row.top && picture.place.bottom <= row.bottom) {
+                return picture;
+            }
+        }
+        return CPictureRecorder::Picture{};
+    };
+    const CPictureRecorder::Picture first = paint();
+    ASSERT_FALSE(first.rgba.empty()) << "the player drew nothing";
+    EXPECT_EQ(first.place.Height(), row.Height());
+    EXPECT_EQ(first.place.Width(), row.Height());
+    EXPECT_LE(std::abs(first.place.CenterPoint().x - row.CenterPoint().x), 1);
+    // The spinner's blue is in the frame.
+    bool blue = false;
+    for (int y = 0; y < first.height; ++y) {
+        for (int x = 0; x < first.width; ++x) {
+            blue = blue || first.RgbAt(x, y) == 0x2b7de9;
+        }
+    }
+    EXPECT_TRUE(blue);
+
+    const auto moved = [&] { return player->GetCurFrame() != 0; };
+    ASSERT_TRUE(RunLoopUntil(moved, std::chrono::seconds(30))) << "the animation stands still";
+    const CPictureRecorder::Picture next = paint();
+    EXPECT_EQ(next.place, first.place);
+    EXPECT_NE(next.rgba, first.rgba) << "the next frame looks like the first";
+
+    // Three frames' time and more: a hidden or stopped player stays where
+    // it is.
+    const auto rest = std::chrono::milliseconds(3 * 10 * player->GetGifSkin()->GetFrameDelay(0) + 50);
+    player->SetVisible(FALSE);
+    const int hiddenAt = player->GetCurFrame();
+    EXPECT_FALSE(RunLoopUntil([&] { return player->GetCurFrame() != hiddenAt; }, rest));
+    player->SetVisible(TRUE);
+    EXPECT_TRUE(RunLoopUntil([&] { return player->GetCurFrame() != hiddenAt; }, std::chrono::seconds(30)));
+
+    player->Stop();
+    EXPECT_EQ(player->GetCurFrame(), 0);
+    EXPECT_NE(player->GetGifSkin(), nullptr) << "stopping dropped the layout's animation";
+    EXPECT_FALSE(RunLoopUntil(moved, rest));
+    ASSERT_FALSE(paint().rgba.empty());
+    EXPECT_EQ(paint().rgba, first.rgba);
+    player->Start();
+    EXPECT_TRUE(RunLoopUntil(moved, std::chrono::seconds(30)));
+    host.DestroyWindow();
 }
 
 }  // namespace
