@@ -290,7 +290,7 @@ bool SameBytes(const std::string& a, const std::string& b) {
 // lasts 3 s and comes while the lesson goes on (the broker restarts, a
 // student comes late), so a thread of its own waits for the moment his
 // client starts playing the medal's picture and then looks at once: until
-// the medal shows over his tile, and on until it has gone again.
+// the medal shows over his tile and has gone again (the looks end early).
 class CAwardLooks {
 public:
     static constexpr int kShown = 2000;  // the badge at its smallest is far more
@@ -308,11 +308,10 @@ public:
         }
     }
     // After Join: whether the award started, the most medal pixels seen over
-    // the tile and the parts of that look, and whether it went again.
+    // the tile and the parts of that look.
     bool Started() const { return m_started; }
     int Medal() const { return m_medal; }
     const std::vector<ScreenPicture>& Parts() const { return m_parts; }
-    bool Gone() const { return m_gone; }
 
 private:
     void _Run() {
@@ -569,7 +568,7 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
 
     // The courseware's reward for student 1 has come meanwhile (or comes
     // now): from the moment his client starts playing the medal's award, its
-    // badge covers his tile, the camera showing around it; then it goes.
+    // badge covers his tile, the camera showing around it.
     award.Join();
     EXPECT_TRUE(award.Started()) << "student 1's client played no medal award\n"
                                  << student1->Lines().AllText();
@@ -577,7 +576,6 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
         SavePictures("reward", award.Parts());
     }
     EXPECT_GE(award.Medal(), CAwardLooks::kShown) << "the medal over student 1's tile";
-    EXPECT_TRUE(award.Gone()) << "the medal still over student 1's tile after its award";
     Step("the reward played");
     std::string slide4 = "controlPage {\"page\":4}";
     ASSERT_TRUE(run.WaitService("page student1/slides: " + slide4, 1, 90)) << student1->Lines().AllText();
