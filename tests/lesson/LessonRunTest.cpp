@@ -33,16 +33,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CClient.h"
@@ -145,6 +148,16 @@ std::string PictureFolder() {
     return folder;
 }
 
+// Saves the clients' parts of the screen as <moment>-<role>.png.
+void SavePictures(const std::string& moment, const std::vector<ScreenPicture>& parts) {
+    for (int part = 0; part < 3; ++part) {
+        const std::string path = PictureFolder() + "/" + moment + "-" + kRoles[part] + ".png";
+        EXPECT_TRUE(CLessonPictures::SavePng(parts[part], path) &&
+                    CLessonPictures::ReadablePng(path, CLessonPictures::kPartWidth, CLessonPictures::kHeight))
+            << path;
+    }
+}
+
 // Takes every client's part of the screen until `done` holds for the parts
 // taken (a bounded number of looks, 30 s at most), and saves them as
 // <moment>-<role>.png. The parts of the last look.
@@ -157,12 +170,7 @@ std::vector<ScreenPicture> TakePictures(const std::string& moment,
             CLessonPictures::Take(part, &parts[part]);
         }
     } while (!done(parts) && std::chrono::steady_clock::now() < end);
-    for (int part = 0; part < 3; ++part) {
-        const std::string path = PictureFolder() + "/" + moment + "-" + kRoles[part] + ".png";
-        EXPECT_TRUE(CLessonPictures::SavePng(parts[part], path) &&
-                    CLessonPictures::ReadablePng(path, CLessonPictures::kPartWidth, CLessonPictures::kHeight))
-            << path;
-    }
+    SavePictures(moment, parts);
     return parts;
 }
 
@@ -248,20 +256,119 @@ std::map<uint32_t, int> ColumnCodes(const ScreenPicture& part) {
     return CLessonPictures::ReadScreenCodes(part, part.width - 260, part.width);
 }
 
-// The pixels of the reward's medal animation (the sample lesson's medal is
-// the blocks picture: its blocks are of this colour) in the rows [top,
-// bottom) of the video column.
+// The pixels of the medal's award animation in the rows [top, bottom) of the
+// video column: its magenta, which nothing else on the lesson's screens
+// draws (the frames around the tiles are blue or gold, the medal's icon is
+// gold).
 int MedalPixels(const ScreenPicture& part, int top, int bottom) {
     int count = 0;
     for (int y = std::max(0, top); y < std::min(part.height, bottom); ++y) {
         for (int x = part.width - 260; x < part.width; ++x) {
             const uint32_t pixel = part.At(x, y);
             const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-            count += std::abs(r - 0xC8) <= 12 && std::abs(g - 0xA0) <= 12 && std::abs(b - 0x96) <= 12 ? 1 : 0;
+            count += std::abs(r - 0xE6) <= 24 && std::abs(g - 0x28) <= 24 && std::abs(b - 0xC8) <= 24 ? 1 : 0;
         }
     }
     return count;
 }
+
+// The medal's award picture as the lesson service serves it; the client
+// plays the copy it downloaded.
+const char kMedalPicture[] = KES_SOURCE_DIR "/res/Resources/Images/medal_first_lesson.png";
+// What a tile's (and the gift dialog's) player logs when it starts an
+// animation, the local picture after " -> ".
+const char kAwardStart[] = "pAnimatePlayer->PlayAPNGFile(";
+
+bool SameBytes(const std::string& a, const std::string& b) {
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    const std::string x((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
+    const std::string y((std::istreambuf_iterator<char>(second)), std::istreambuf_iterator<char>());
+    return !x.empty() && x == y;
+}
+
+// The looks at the screens while student 1's medal award plays. The award
+// lasts 3 s and comes while the lesson goes on (the broker restarts, a
+// student comes late), so a thread of its own waits for the moment his
+// client starts playing the medal's picture and then looks at once: until
+// the medal shows over his tile and has gone again (the looks end early).
+class CAwardLooks {
+public:
+    static constexpr int kShown = 2000;  // the badge at its smallest is far more
+    static constexpr int kGone = 50;
+
+    CAwardLooks(CProgramRun& client, int top, int bottom)
+        : m_client(client), m_top(top), m_bottom(bottom), m_thread([this] { _Run(); }) {}
+    ~CAwardLooks() {
+        m_stop = true;
+        Join();
+    }
+    void Join() {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    // After Join: whether the award started, the most medal pixels seen over
+    // the tile and the parts of that look.
+    bool Started() const { return m_started; }
+    int Medal() const { return m_medal; }
+    const std::vector<ScreenPicture>& Parts() const { return m_parts; }
+
+private:
+    void _Run() {
+        // The other animations this client plays (the frame put on, a gift)
+        // log the same words: the award is the line that names the medal's
+        // picture.
+        size_t seen = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+        while (!m_started && !m_stop && std::chrono::steady_clock::now() < until) {
+            if (!m_client.WaitFor(kAwardStart, static_cast<int>(seen) + 1, std::chrono::seconds(1))) {
+                continue;
+            }
+            const std::vector<std::string> lines = m_client.Messages(kAwardStart);
+            for (; seen < lines.size() && !m_started; ++seen) {
+                const size_t at = lines[seen].rfind(" -> ");
+                m_started = at != std::string::npos && SameBytes(lines[seen].substr(at + 4), kMedalPicture);
+            }
+        }
+        if (!m_started) {
+            return;
+        }
+        // It plays for 3 s, 5 s at most on a slow machine: looks for 15 s,
+        // at student 1's part of the screen only (the display serves every
+        // client's drawing too); the others are taken beside the best look.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        m_parts.assign(3, ScreenPicture());
+        ScreenPicture own;
+        while (!m_stop && !m_gone && std::chrono::steady_clock::now() < end) {
+            CLessonPictures::Take(1, &own);
+            const int medal = MedalPixels(own, m_top, m_bottom);
+            if (medal > m_medal || m_parts[1].rgb.empty()) {
+                m_medal = medal;
+                m_parts[1] = own;
+                if (medal >= kShown && m_parts[0].rgb.empty()) {
+                    CLessonPictures::Take(0, &m_parts[0]);
+                    CLessonPictures::Take(2, &m_parts[2]);
+                }
+            }
+            m_gone = m_medal >= kShown && medal <= kGone;
+        }
+        for (int part : {0, 2}) {
+            if (m_parts[part].rgb.empty()) {
+                CLessonPictures::Take(part, &m_parts[part]);
+            }
+        }
+    }
+
+    CProgramRun& m_client;
+    const int m_top;
+    const int m_bottom;
+    std::atomic<bool> m_stop{false};
+    bool m_started = false;
+    int m_medal = 0;
+    bool m_gone = false;
+    std::vector<ScreenPicture> m_parts;
+    std::thread m_thread;  // last: it uses the members above
+};
 
 class LessonRunTest : public ::testing::Test {
 protected:
@@ -403,19 +510,23 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     std::vector<ScreenPicture> slide3 = TakePictures(
         "slide-3", [](const std::vector<ScreenPicture>& parts) { return SlidePips(parts[1]) == 3; });
     EXPECT_EQ(3, SlidePips(slide3[1]));
-    // Where student 1's own camera shows in his window: the rows of his tile,
-    // from the code of a picture where no animation covers it (the whole
-    // column when none could be read).
+    // Where student 1's own camera shows in his window: the rows of his tile
+    // (about 130), from the code of a picture where no animation covers it,
+    // which the camera draws at 62% of its height (the whole column when
+    // none could be read).
     int ownTileTop = 0, ownTileBottom = CLessonPictures::kHeight;
     for (const ScreenPicture* picture : {&slide3[1], &everybodyIn[1]}) {
         const std::map<uint32_t, int> ownColumn = ColumnCodes(*picture);
         if (ownColumn.count(kStudent1) != 0) {
-            ownTileTop = ownColumn.at(kStudent1) - 16;
-            ownTileBottom = ownTileTop + 150;
+            ownTileTop = ownColumn.at(kStudent1) - 85;
+            ownTileBottom = ownColumn.at(kStudent1) + 52;
             break;
         }
     }
     ASSERT_GE(SentIds(*teacher).size(), 3u);
+    // The courseware's reward comes before slide 4, in the middle of what
+    // follows: the looks at it start now.
+    CAwardLooks award(*student1, ownTileTop, ownTileBottom);
 
     // The broker restarts in the middle of the lesson: every client
     // connects again, media and signalling.
@@ -454,6 +565,18 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     ASSERT_TRUE(student2->WaitFor("user: step 1 clicks \"btn_min\"")) << student2->Lines().AllText();
     ASSERT_TRUE(student2->WaitFor(kStopsDrawing, static_cast<int>(stopsBefore) + 2))
         << student2->Lines().AllText();
+
+    // The courseware's reward for student 1 has come meanwhile (or comes
+    // now): from the moment his client starts playing the medal's award, its
+    // badge covers his tile, the camera showing around it.
+    award.Join();
+    EXPECT_TRUE(award.Started()) << "student 1's client played no medal award\n"
+                                 << student1->Lines().AllText();
+    if (award.Started()) {
+        SavePictures("reward", award.Parts());
+    }
+    EXPECT_GE(award.Medal(), CAwardLooks::kShown) << "the medal over student 1's tile";
+    Step("the reward played");
     std::string slide4 = "controlPage {\"page\":4}";
     ASSERT_TRUE(run.WaitService("page student1/slides: " + slide4, 1, 90)) << student1->Lines().AllText();
     ASSERT_TRUE(run.WaitService("page student2/slides: " + slide4, 1, 30)) << student2->Lines().AllText();
@@ -463,18 +586,9 @@ TEST_F(LessonRunTest, TeacherAndTwoStudentsThroughTheBrokerTheServiceAndTheCours
     // animation; the other student's page leaves it.
     EXPECT_TRUE(student1->WaitFor("CLiveDlg::OnWebNotifyExcitationMsg -> accountMedalId = 501"))
         << student1->Lines().AllText();
-    EXPECT_TRUE(student1->WaitFor("pAnimatePlayer->PlayAPNGFile(")) << student1->Lines().AllText();
     EXPECT_EQ(0, student2->Count("CLiveDlg::OnWebNotifyExcitationMsg"));
 
-    // While it plays, the medal's blocks cover his tile, the camera showing
-    // between them (the badge alone is far smaller).
-    const int kMedalBlocks = 2000;
-    std::vector<ScreenPicture> reward = TakePictures("reward", [&](const std::vector<ScreenPicture>& parts) {
-        return MedalPixels(parts[1], ownTileTop, ownTileBottom) >= kMedalBlocks;
-    });
-    EXPECT_GE(MedalPixels(reward[1], ownTileTop, ownTileBottom), kMedalBlocks)
-        << "the medal over student 1's tile";
-    Step("slide 4 followed, the reward played");
+    Step("slide 4 followed");
     // Student 1's signalling account (its password is the token the
     // service handed him) forges the teacher's "open the whiteboard": under
     // the teacher's name the broker refuses it; under his own the others'

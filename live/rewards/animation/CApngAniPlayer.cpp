@@ -164,7 +164,10 @@ void CApngAniPlayer::OnNextFrame() {
     APNG_LOG("CApngAniPlayer::OnNextFrame -> m_iCurFrame=%d, nStates=%d, m_nNextInterval=%d", m_iCurFrame, n,
              static_cast<int>(m_nNextInterval));
     if (m_iCurFrame >= n) {
-        m_iCurFrame = 0;
+        // A finished pass rests on its last frame: its owner hides it a
+        // moment later, and any repaint until then (the video under it
+        // repaints all the time) must not flash frame 0.
+        m_iCurFrame = n - 1;
         if (m_nLoopTarget > 0) {
             m_nLoopsPlayed += 1;
             if (_CheckAniCompleted()) {
@@ -172,6 +175,7 @@ void CApngAniPlayer::OnNextFrame() {
                 return;
             }
         }
+        m_iCurFrame = 0;
     }
     APNG_LOG("CApngAniPlayer::OnNextFrame -> UpdateCurFrame()");
     _UpdateNextInterval();

@@ -62,7 +62,17 @@ TEST_F(ApngAniPlayerTest, FramesLastTheirDelaysAndOnePassEndsOnce) {
     EXPECT_NE(p->GetSkin(), nullptr);  // the image stays
     Tick(30);
     EXPECT_EQ(done->calls, 1);
+    // The ended pass rests on its last frame: a repaint before its owner
+    // hides it shows that frame, not the first one again.
+    EXPECT_EQ(p->GetCurFrame(), 2);
+    int w = 0;
+    const std::vector<uint8_t> shown = SUiPainter::PaintToMemory(root, &w);
+    EXPECT_EQ(SUiPainter::PixelAt(shown, w, 4, 3), 0x508C07FFu);
+    // Played again, it starts from the first frame.
+    p->StartPlayAni();
     EXPECT_EQ(p->GetCurFrame(), 0);
+    EXPECT_EQ(Run(p, 100), (std::vector<int>{5, 10, 20}));
+    EXPECT_EQ(done->calls, 2);
 }
 
 TEST_F(ApngAniPlayerTest, ZeroDelayShowsNinetyMsAndLoopsRepeatWithoutTarget) {

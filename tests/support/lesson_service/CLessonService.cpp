@@ -149,11 +149,15 @@ struct Item {
     const char* animation;  // file under the reward pictures
 };
 
-const Item kGifts[] = {{1, "Star", 1, "x10_00000_iSpt.png", "get_blocks_animation.png"},
-                       {2, "Rocket", 5, "x50_00000_iSpt.png", "get_blocks_animation.png"}};
-const Item kSkins[] = {{11, "Blue frame", 10, "x20_00000_iSpt.png", "get_blocks_animation.png"},
-                       {12, "Gold frame", 30, "x80_00000_iSpt.png", "get_blocks_animation.png"}};
-const Item kMedals[] = {{21, "First lesson", 0, "x10_00000_iSpt.png", "get_blocks_animation.png"}};
+// Each reward has pictures of its own (scripts/make_reward_images.sh): the
+// frames are borders with an open middle, so that the tile they sit on stays
+// readable; the medal's award is the one thing on the lesson's screens drawn
+// in magenta.
+const Item kGifts[] = {{1, "Star", 1, "gift_star_icon.png", "gift_star.png"},
+                       {2, "Rocket", 5, "gift_rocket_icon.png", "gift_rocket.png"}};
+const Item kSkins[] = {{11, "Blue frame", 10, "frame_blue_icon.png", "frame_blue.png"},
+                       {12, "Gold frame", 30, "frame_gold_icon.png", "frame_gold.png"}};
+const Item kMedals[] = {{21, "First lesson", 0, "medal_first_lesson_icon.png", "medal_first_lesson.png"}};
 const int kGiftsPerLesson = 3;
 
 template <size_t N>
