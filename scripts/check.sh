@@ -13,6 +13,13 @@
 #   for-testing no call of a "...ForTesting" function outside tests/, bench/
 #               and */testing/ folders: the product only declares and
 #               defines its test hooks.
+#   record-cast no cast of a message's record (the page texts, the rewards
+#               records, a closed pop-up window) and no text from a message
+#               parameter freed by hand in the product, outside the table of
+#               record messages (live/app/messages/InProcessMessages.h) and
+#               the files of scripts/check_allow/record_casts.txt: poster,
+#               receiver and discard go through its PostRecord, TakeRecord
+#               and discard.
 set -uo pipefail
 ROOT="$(cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}" && pwd)"
 ALLOW="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/check_allow"
@@ -82,6 +89,17 @@ while IFS=: read -r f line text; do
     fi
     report "$f:$line: for-testing: the product calls a test hook"
 done < <(grep -nHE '[A-Za-z0-9_]ForTesting[[:space:]]*\(' "${FILES[@]}" /dev/null)
+
+# record-cast
+RECORD_CAST='reinterpret_cast<[[:space:]]*(const[[:space:]]+)?(std::wstring|UsAnimationInfo|UsBlocksInfo|SOUI::SHostWnd|PopupWebWnd3?|CPopupCodingWnd)[[:space:]]*\*>'
+RECORD_CAST+='|(delete\[\][[:space:]]*|unique_ptr<wchar_t\[\]>[[:space:]]*[A-Za-z_]*[({])reinterpret_cast<wchar_t[[:space:]]*\*>\((wParam|lParam)\)'
+while IFS=: read -r f line text; do
+    case "$f" in tests/* | bench/* | live/app/messages/InProcessMessages.h) continue ;; esac
+    if grep -qxF "$f" "$ALLOW/record_casts.txt"; then
+        continue
+    fi
+    report "$f:$line: record-cast: a message's record goes through PostRecord/TakeRecord (InProcessMessages.h)"
+done < <(grep -nHE "$RECORD_CAST" "${FILES[@]}" /dev/null)
 
 if [ "$failures" -ne 0 ]; then
     echo "check: $failures breach(es) of the project's rules"

@@ -61,10 +61,10 @@ std::wstring Resolve(const wchar_t* text) {
     return SOUI::SApplication::ResolveText(text).c_str();
 }
 
-// The reset page's notices (1064, 1206) carry a heap text in wParam: one
-// still queued when the window goes is freed by the queue.
-void DiscardPageText(HWND /*window*/, UINT /*message*/, WPARAM wParam, LPARAM /*lParam*/) {
-    delete reinterpret_cast<std::wstring*>(wParam);
+// The reset page's notices (1064, 1206) carry a heap text: one still
+// queued when the window goes is freed by the queue.
+void DiscardPageText(HWND /*window*/, UINT message, WPARAM wParam, LPARAM lParam) {
+    KESTRIN::RecordMessageList<1064, 1206>::Discard(message, wParam, lParam);
 }
 
 }  // namespace
@@ -391,10 +391,14 @@ void CLoginDlg::OnResetPassword() {
 }
 
 LRESULT CLoginDlg::OnResetPageClosed(UINT /*uMsg*/, WPARAM wParam, LPARAM /*lParam*/) {
-    auto* page = reinterpret_cast<PopupWebWnd3*>(wParam);
+    SOUI::SHostWnd* closed = KESTRIN::ClosedWindow(wParam);
     Loglane::InfoLog("CLoginDlg: password-reset page closed");
     // Only a page this window opened and still holds is deleted.
-    if (page != nullptr && m_resetPages.erase(page) > 0) {
+    auto held = std::find_if(m_resetPages.begin(), m_resetPages.end(),
+                             [closed](PopupWebWnd3* page) { return page == closed; });
+    if (closed != nullptr && held != m_resetPages.end()) {
+        PopupWebWnd3* page = *held;
+        m_resetPages.erase(held);
         if (page->IsWindow()) {
             page->DestroyWindow();
         }
@@ -414,10 +418,11 @@ void CLoginDlg::_DeleteResetPages() {
     m_resetPages.clear();
 }
 
-LRESULT CLoginDlg::OnPageText(UINT uMsg, WPARAM wParam, LPARAM /*lParam*/) {
+LRESULT CLoginDlg::OnPageText(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     // The page's error and reward notices are not shown here; their texts
     // are freed so that none is lost.
-    std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(wParam));
+    std::unique_ptr<std::wstring> text =
+        uMsg == 1064 ? KESTRIN::TakeRecord<1064>(wParam, lParam) : KESTRIN::TakeRecord<1206>(wParam, lParam);
     Loglane::InfoLog("CLoginDlg: page notice %u (%zu characters) not shown", uMsg,
                      text != nullptr ? text->size() : 0);
     return 0;

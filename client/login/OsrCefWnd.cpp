@@ -7,14 +7,15 @@
 
 #include "CefWndEvents.h"
 #include "IRenderTarget.h"
+#include "InProcessMessages.h"
 #include "Loglane.h"
 
 namespace KESTRIN {
 
 namespace {
 
-const UINT kCallNativeBrowser = 1080;
-const UINT kOpenBrowser = 1081;
+constexpr UINT kCallNativeBrowser = 1080;
+constexpr UINT kOpenBrowser = 1081;
 const UINT kPageLoaded = 1082;
 const UINT kEndInstruction = 1089;
 const UINT kTokenFailed = 1090;
@@ -237,24 +238,12 @@ void OsrCefWnd::OnDownloadUpdate(const wchar_t* path, int64_t totalMb, int64_t p
     FireEvent(evt);
 }
 
-void OsrCefWnd::_PostText(UINT message, const std::wstring& text) {
-    if (m_hostWnd == nullptr) {
-        return;
-    }
-    wchar_t* copy = new wchar_t[text.size() + 1];
-    std::copy(text.begin(), text.end(), copy);
-    copy[text.size()] = L'\0';
-    if (!PostMessageW(m_hostWnd, message, 0, reinterpret_cast<LPARAM>(copy))) {
-        delete[] copy;
-    }
-}
-
 void OsrCefWnd::OnCallNativeBrowser(std::wstring url) {
-    _PostText(kCallNativeBrowser, url);
+    KESTRIN::PostRecord<kCallNativeBrowser>(m_hostWnd, KESTRIN::CopyText(url));
 }
 
 void OsrCefWnd::OnOpenBrowser(std::wstring url) {
-    _PostText(kOpenBrowser, url);
+    KESTRIN::PostRecord<kOpenBrowser>(m_hostWnd, KESTRIN::CopyText(url));
 }
 
 void OsrCefWnd::OnPlayEnd(bool flag) {

@@ -2,16 +2,9 @@
 
 #include "CefWnd.h"
 #include "CefWndEvents.h"
+#include "InProcessMessages.h"
 #include "Loglane.h"
 #include "SRealWnd.h"
-
-namespace {
-
-const UINT kPageError = 1064;
-const UINT kPageClosed = 1065;
-const UINT kPageExcitation = 1206;
-
-}  // namespace
 
 PopupWebWnd3::PopupWebWnd3() : SOUI::SHostWnd(L"LAYOUT:XML_POPUPBROWSER_RESET_PASSWORD") {}
 
@@ -73,23 +66,13 @@ bool PopupWebWnd3::OnWebCommand(SOUI::EventArgs* pEvt) {
                 L"ListenClientCmd('{\"msg\":\"ClientCameraClosed\", \"data\":{}}')");
         }
     } else if (name == L"NotifyError") {
-        _PostText(kPageError, notify->data.c_str());
+        _PostText<1064>(notify->data.c_str());
     } else if (name == L"NotifyExcitation") {
-        _PostText(kPageExcitation, notify->data.c_str());
+        _PostText<1206>(notify->data.c_str());
     } else if (name == L"ClientGoToLogin") {
         Close();
     }
     return true;
-}
-
-void PopupWebWnd3::_PostText(UINT message, const std::wstring& text) {
-    if (m_owner == nullptr) {
-        return;
-    }
-    auto* copy = new std::wstring(text);
-    if (!PostMessageW(m_owner, message, reinterpret_cast<WPARAM>(copy), 0)) {
-        delete copy;
-    }
 }
 
 void PopupWebWnd3::Close() {
@@ -99,5 +82,5 @@ void PopupWebWnd3::Close() {
     if (m_owner == nullptr || m_closeReported) {
         return;
     }
-    m_closeReported = PostMessageW(m_owner, kPageClosed, reinterpret_cast<WPARAM>(this), 0) != FALSE;
+    m_closeReported = KESTRIN::PostClosedWindow(m_owner, this) != FALSE;
 }

@@ -538,7 +538,7 @@ LRESULT CMainDlg::OnWebErrorMsg(UINT /*uMsg*/, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CMainDlg::OnClosePopup(UINT /*uMsg*/, WPARAM wParam, LPARAM /*lParam*/) {
-    auto* popup = reinterpret_cast<SOUI::SHostWnd*>(wParam);
+    SOUI::SHostWnd* popup = KESTRIN::ClosedWindow(wParam);
     auto found = std::find(m_popups.begin(), m_popups.end(), popup);
     if (found == m_popups.end()) {
         // Told twice, or about a window this one never opened.

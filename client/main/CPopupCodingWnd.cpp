@@ -139,5 +139,5 @@ void CPopupCodingWnd::OnBtnClose() {
     if (m_ownerWnd == nullptr || m_closeReported) {
         return;
     }
-    m_closeReported = PostMessageW(m_ownerWnd, 1065, reinterpret_cast<WPARAM>(this), 0) != FALSE;
+    m_closeReported = KESTRIN::PostClosedWindow(m_ownerWnd, this) != FALSE;
 }

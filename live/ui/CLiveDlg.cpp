@@ -52,50 +52,30 @@ void CLiveDlg::RegisterInProcessMessages() {
     // freed all the same (the media engine's range frees its own).
     static std::once_flag once;
     std::call_once(once, [] {
-        for (UINT message : std::initializer_list<UINT>{
-                 WM_LIVE_CLASS_INFO_RESULT, WM_LIVE_CLASS_INFO_ERROR, WM_LIVE_WEB_ERROR,
-                 WM_LIVE_CLOSE_POPUP_WEB, WM_LIVE_OPEN_BROWSER, WM_WEB_OPEN_BROWSER, WM_WEB_SAVE_HOMEWORK,
-                 WM_LIVE_WEB_EXCITATION, WM_LIVE_MEDIA_EVENT}) {
+        for (UINT message : KESTRIN::LiveWindowRecordMessages::kMessages) {
             KesSetDiscardProc(message, message, &CLiveDlg::_DiscardRecord);
         }
-        KesSetDiscardProc(WM_LIVE_BINDER_9, WM_LIVE_BINDER_9 + 3, &CLiveDlg::_DiscardRecord);
+        for (UINT message : {WM_LIVE_CLOSE_POPUP_WEB, WM_LIVE_MEDIA_EVENT}) {
+            KesSetDiscardProc(message, message, &CLiveDlg::_DiscardRecord);
+        }
     });
 }
 
 void CLiveDlg::_DiscardRecord(HWND /*window*/, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_LIVE_CLASS_INFO_RESULT:
-        case WM_LIVE_CLASS_INFO_ERROR:
-        case WM_LIVE_OPEN_BROWSER:
-        case WM_WEB_OPEN_BROWSER:
-            delete[] reinterpret_cast<wchar_t*>(lParam);
-            break;
-        case WM_WEB_SAVE_HOMEWORK:
-            delete[] reinterpret_cast<wchar_t*>(wParam);
-            break;
-        case WM_LIVE_WEB_ERROR:
-        case WM_LIVE_WEB_EXCITATION:
-            delete reinterpret_cast<std::wstring*>(wParam);
-            break;
-        case WM_LIVE_CLOSE_POPUP_WEB:
-            if (auto* popup = reinterpret_cast<PopupWebWnd*>(wParam)) {
-                if (popup->IsWindow()) {
-                    popup->DestroyWindow();
-                }
-                delete popup;
+    if (KESTRIN::LiveWindowRecordMessages::Discard(message, wParam, lParam)) {
+        return;
+    }
+    if (message == WM_LIVE_CLOSE_POPUP_WEB) {
+        if (SOUI::SHostWnd* popup = KESTRIN::ClosedWindow(wParam)) {
+            if (popup->IsWindow()) {
+                popup->DestroyWindow();
             }
-            break;
-        case WM_LIVE_MEDIA_EVENT:
-            FreeZegoEventRecord(wParam, lParam);
-            break;
-        case WM_LIVE_BINDER_9 + 3:
-            delete reinterpret_cast<UsBlocksInfo*>(lParam);
-            break;
-        default:
-            if (message >= WM_LIVE_BINDER_9 && message < WM_LIVE_BINDER_9 + 3) {
-                delete reinterpret_cast<UsAnimationInfo*>(lParam);
-            }
-            break;
+            delete popup;
+        }
+    } else if (message == WM_LIVE_MEDIA_EVENT) {
+        // The media engine's event records vary with the event: its own
+        // free knows them.
+        FreeZegoEventRecord(wParam, lParam);
     }
 }
 
@@ -405,7 +385,7 @@ void CLiveDlg::HideCurrentPage() {
 }
 
 LRESULT CLiveDlg::OnClosePopupWeb(UINT /*message*/, WPARAM wParam, LPARAM /*lParam*/) {
-    auto* popup = reinterpret_cast<PopupWebWnd*>(wParam);
+    SOUI::SHostWnd* popup = KESTRIN::ClosedWindow(wParam);
     if (popup == nullptr) {
         return 0;
     }
@@ -507,7 +487,8 @@ LRESULT CLiveDlg::OnSysCommand(UINT /*message*/, WPARAM wParam, LPARAM /*lParam*
 
 LRESULT CLiveDlg::OnClassInfoError(UINT /*message*/, WPARAM wParam, LPARAM lParam) {
     // The session allocates the text with new[] and leaves it to us.
-    std::unique_ptr<wchar_t[]> text(reinterpret_cast<wchar_t*>(lParam));
+    KESTRIN::RecordPtr<WM_LIVE_CLASS_INFO_ERROR> text =
+        KESTRIN::TakeRecord<WM_LIVE_CLASS_INFO_ERROR>(wParam, lParam);
     int code = static_cast<int>(wParam);
     Loglane::InfoLog("CLiveDlg::onClassInfoError[%d][%s]\n", code,
                      UnicodeToUtf8(text ? text.get() : L"").c_str());
@@ -517,7 +498,8 @@ LRESULT CLiveDlg::OnClassInfoError(UINT /*message*/, WPARAM wParam, LPARAM lPara
 }
 
 LRESULT CLiveDlg::OnClassInfoResult(UINT /*message*/, WPARAM wParam, LPARAM lParam) {
-    std::unique_ptr<wchar_t[]> text(reinterpret_cast<wchar_t*>(lParam));
+    KESTRIN::RecordPtr<WM_LIVE_CLASS_INFO_RESULT> text =
+        KESTRIN::TakeRecord<WM_LIVE_CLASS_INFO_RESULT>(wParam, lParam);
     CLoginLogic* login = LiveSession();
     if (wParam == 0) {
         if (login != nullptr) {
@@ -552,8 +534,8 @@ LRESULT CLiveDlg::OnPptPage(UINT /*message*/, WPARAM /*wParam*/, LPARAM lParam) 
     return 0;
 }
 
-LRESULT CLiveDlg::OnOpenBrowser(UINT /*message*/, WPARAM /*wParam*/, LPARAM lParam) {
-    std::unique_ptr<wchar_t[]> text(reinterpret_cast<wchar_t*>(lParam));
+LRESULT CLiveDlg::OnOpenBrowser(UINT /*message*/, WPARAM wParam, LPARAM lParam) {
+    KESTRIN::RecordPtr<WM_LIVE_OPEN_BROWSER> text = KESTRIN::TakeRecord<WM_LIVE_OPEN_BROWSER>(wParam, lParam);
     if (!text) {
         return 0;
     }
@@ -1091,7 +1073,27 @@ void CLiveDlg::OnDestroy() {
 
 LRESULT CLiveDlg::OnBinderMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     int type = message == WM_LIVE_BINDER_8 ? 8 : static_cast<int>(message - WM_LIVE_BINDER_9) + 9;
-    OnBinderEvent(type, static_cast<intptr_t>(wParam), reinterpret_cast<void*>(lParam));
+    // The rewards notices' records go on to OnBinderEvent, which owns them
+    // as the grid's calls do.
+    void* data = nullptr;
+    switch (message) {
+        case WM_LIVE_BINDER_9:
+            data = KESTRIN::TakeRecord<WM_LIVE_BINDER_9>(wParam, lParam).release();
+            break;
+        case WM_LIVE_BINDER_10:
+            data = KESTRIN::TakeRecord<WM_LIVE_BINDER_10>(wParam, lParam).release();
+            break;
+        case WM_LIVE_BINDER_11:
+            data = KESTRIN::TakeRecord<WM_LIVE_BINDER_11>(wParam, lParam).release();
+            break;
+        case WM_LIVE_BINDER_12:
+            data = KESTRIN::TakeRecord<WM_LIVE_BINDER_12>(wParam, lParam).release();
+            break;
+        default:
+            data = reinterpret_cast<void*>(lParam);  // a plain value, no record
+            break;
+    }
+    OnBinderEvent(type, static_cast<intptr_t>(wParam), data);
     return 0;
 }
 

@@ -26,6 +26,7 @@
 #include "CUILogic.h"
 #include "CWindowEnumerator.h"
 #include "CefWndEvents.h"
+#include "InProcessMessages.h"
 #include "Loglane.h"
 #include "PageFunctions.h"
 #include "SApplication.h"
@@ -74,22 +75,11 @@ int JsonInt(const cJSON* item) {
     return 0;
 }
 
-// A text that a page posted with 1064 or 1206 and the window never got to
-// (it went first) is freed all the same.
-void DiscardPageText(HWND, UINT, WPARAM wParam, LPARAM) {
-    delete reinterpret_cast<std::wstring*>(wParam);
-}
-
-void PostPageText(HWND window, UINT message, const wchar_t* text) {
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        KesSetDiscardProc(WM_LIVE_WEB_ERROR, WM_LIVE_WEB_ERROR, &DiscardPageText);
-        KesSetDiscardProc(WM_LIVE_WEB_EXCITATION, WM_LIVE_WEB_EXCITATION, &DiscardPageText);
-    });
-    auto* copy = new std::wstring(text != nullptr ? text : L"");
-    if (!::PostMessageW(window, message, reinterpret_cast<WPARAM>(copy), 0)) {
-        delete copy;
-    }
+// A page's notice text to this window: the window's discard frees one it
+// never gets to (CLiveDlg::RegisterInProcessMessages).
+template <UINT Message>
+void PostPageText(HWND window, const wchar_t* text) {
+    KESTRIN::PostRecord<Message>(window, std::make_unique<std::wstring>(text != nullptr ? text : L""));
 }
 
 }  // namespace
@@ -133,10 +123,10 @@ bool CLiveDlg::OnPageNotify(SOUI::EventArgs* args) {
             ControlCamera(function->id == KESTRIN::PageFunctionId::ClientOpenCamera);
             break;
         case KESTRIN::PageFunctionId::NotifyError:
-            PostPageText(m_hWnd, WM_LIVE_WEB_ERROR, data);
+            PostPageText<WM_LIVE_WEB_ERROR>(m_hWnd, data);
             break;
         case KESTRIN::PageFunctionId::NotifyExcitation:
-            PostPageText(m_hWnd, WM_LIVE_WEB_EXCITATION, data);
+            PostPageText<WM_LIVE_WEB_EXCITATION>(m_hWnd, data);
             break;
         default:
             break;
@@ -155,8 +145,8 @@ bool CLiveDlg::OnPageLoadEnd(SOUI::EventArgs* args) {
     return true;
 }
 
-LRESULT CLiveDlg::OnWebErrorMsg(UINT /*message*/, WPARAM wParam, LPARAM /*lParam*/) {
-    std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(wParam));
+LRESULT CLiveDlg::OnWebErrorMsg(UINT /*message*/, WPARAM wParam, LPARAM lParam) {
+    KESTRIN::RecordPtr<WM_LIVE_WEB_ERROR> text = KESTRIN::TakeRecord<WM_LIVE_WEB_ERROR>(wParam, lParam);
     Loglane::InfoLog("CLiveDlg::OnWebErrorMsg");
     if (!text) {
         return 0;
@@ -189,8 +179,9 @@ LRESULT CLiveDlg::OnWebErrorMsg(UINT /*message*/, WPARAM wParam, LPARAM /*lParam
     return 0;
 }
 
-LRESULT CLiveDlg::OnWebNotifyExcitationMsg(UINT /*message*/, WPARAM wParam, LPARAM /*lParam*/) {
-    std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(wParam));
+LRESULT CLiveDlg::OnWebNotifyExcitationMsg(UINT /*message*/, WPARAM wParam, LPARAM lParam) {
+    KESTRIN::RecordPtr<WM_LIVE_WEB_EXCITATION> text =
+        KESTRIN::TakeRecord<WM_LIVE_WEB_EXCITATION>(wParam, lParam);
     CExcitationDataManager* rewards = CExcitationDataManager::GetInstance();
     if (rewards == nullptr || !rewards->IsExcitationOpen()) {
         return 0;

@@ -68,6 +68,9 @@ cases=(
     "banner line|banner|printf '// ==== Clock ====\n' >>live/app/CClock.h"
     "product call of a test hook|for-testing|printf 'void Start() {\n    CClock::ResetForTesting();\n}\n' >>live/app/CClock.cpp"
     "product call of a test hook in an expression|for-testing|printf 'bool Started() {\n    return CClock::ResetForTesting(), true;\n}\n' >>live/app/CClock.cpp"
+    "page text taken by a hand cast|record-cast|printf 'void Take(long wParam) {\n    delete reinterpret_cast<std::wstring*>(wParam);\n}\n' >live/app/Take.cpp"
+    "text freed by hand from a message|record-cast|printf 'void Drop(long lParam) {\n    delete[] reinterpret_cast<wchar_t*>(lParam);\n}\n' >live/app/Drop.cpp"
+    "hand cast in a test||printf 'void Take(long wParam) {\n    delete reinterpret_cast<std::wstring*>(wParam);\n}\n' >tests/live/Take.cpp"
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r name rule change <<<"$entry"

@@ -7,30 +7,6 @@
 #include "KesWideText.h"
 #include "ProcessHelper.h"
 
-bool SnapshotProcesses(std::vector<ClientProcessEntry>& processes) {
-    DWORD ownSession = 0;
-    if (!ProcessIdToSessionId(GetCurrentProcessId(), &ownSession)) {
-        return false;
-    }
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    PROCESSENTRY32W entry;
-    std::memset(&entry, 0, sizeof(entry));
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        DWORD session = 0;
-        if (!ProcessIdToSessionId(entry.th32ProcessID, &session) || session != ownSession) {
-            continue;  // another user's, or gone meanwhile
-        }
-        processes.push_back(
-            ClientProcessEntry{entry.th32ProcessID, entry.th32ParentProcessID, entry.szExeFile});
-    }
-    CloseHandle(snapshot);
-    return true;
-}
-
 bool FindClientProcess(bool kill) {
     std::vector<ClientProcessEntry> processes;
     if (!SnapshotProcesses(processes)) {

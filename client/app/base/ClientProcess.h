@@ -8,16 +8,15 @@
 #include <string>
 #include <vector>
 
-struct ClientProcessEntry {
-    DWORD id = 0;
-    DWORD parent = 0;
-    std::wstring name;
-};
+#include "ProcessHelper.h"
 
-// One snapshot of this user's running processes (those of this process's
-// session: another user's programs on the same computer are none of this
-// client's business); false when none can be taken.
-bool SnapshotProcesses(std::vector<ClientProcessEntry>& processes);
+using ClientProcessEntry = UserProcess;
+
+// One snapshot of this user's running processes (the one listing both
+// clients share); false when none can be taken.
+inline bool SnapshotProcesses(std::vector<ClientProcessEntry>& processes) {
+    return ListUserProcesses(processes);
+}
 
 // Whether a live or homework client ("KestrinLive.exe", "TarvoLive.exe") that
 // this main client started runs; with `kill` those are ended (exit code 0).

@@ -54,10 +54,6 @@ private:
     void _SetUrlAttribute(const SOUI::SStringW& value, BOOL bLoading);
     void _OnPaint(SOUI::IRenderTarget* target);
     LRESULT _OnCancelDownload();
-    // Posts a whole heap copy of the text (the receiver frees it with
-    // delete[]); freed here when it cannot be posted.
-    void _PostText(UINT message, const std::wstring& text);
-
     CefRefPtr<Browser> m_browser;
     std::wstring m_url;
     HWND m_hostWnd = nullptr;

@@ -5,8 +5,10 @@
 // as 1065 with this window, which the owner then destroys and deletes.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "InProcessMessages.h"
 #include "SHostWnd.h"
 
 namespace KESTRIN {
@@ -34,8 +36,12 @@ public:
 private:
     BOOL OnInitDialog(HWND wndFocus, LPARAM lInitParam);
     bool OnWebCommand(SOUI::EventArgs* pEvt);
-    // Posts a heap copy of the text; frees it when the post fails.
-    void _PostText(UINT message, const std::wstring& text);
+    // Posts a heap copy of the text as the record of 1064 or 1206 (freed
+    // when the post fails).
+    template <UINT Message>
+    void _PostText(const wchar_t* text) {
+        KESTRIN::PostRecord<Message>(m_owner, std::make_unique<std::wstring>(text));
+    }
 
     KESTRIN::CefWnd* m_browserWnd = nullptr;
     std::wstring m_url;

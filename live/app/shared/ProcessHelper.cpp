@@ -1,5 +1,6 @@
 #include "ProcessHelper.h"
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
@@ -12,16 +13,9 @@ namespace {
 // How long ending processes by name waits, in all, for them to be gone.
 const DWORD kEndWaitMs = 5000;
 
-struct Process {
-    DWORD id;
-    DWORD parent;
-    std::wstring name;
-};
+}  // namespace
 
-// This user's running processes; false when no snapshot can be taken.
-// Another user's program of the same name on a shared computer is neither
-// found nor ended.
-bool TakeSnapshot(std::vector<Process>& processes) {
+bool ListUserProcesses(std::vector<UserProcess>& processes) {
     DWORD ownSession = 0;
     if (!ProcessIdToSessionId(GetCurrentProcessId(), &ownSession)) {
         return false;
@@ -31,19 +25,18 @@ bool TakeSnapshot(std::vector<Process>& processes) {
         return false;
     }
     PROCESSENTRY32W entry;
+    std::memset(&entry, 0, sizeof(entry));
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
         DWORD session = 0;
         if (!ProcessIdToSessionId(entry.th32ProcessID, &session) || session != ownSession) {
             continue;  // another user's, or gone meanwhile
         }
-        processes.push_back(Process{entry.th32ProcessID, entry.th32ParentProcessID, entry.szExeFile});
+        processes.push_back(UserProcess{entry.th32ProcessID, entry.th32ParentProcessID, entry.szExeFile});
     }
     CloseHandle(snapshot);
     return true;
 }
-
-}  // namespace
 
 bool IsInStartedTree(DWORD id, const std::map<DWORD, DWORD>& parents, const std::set<DWORD>& started) {
     for (int depth = 0; depth < 64 && id != 0; ++depth) {
@@ -60,10 +53,10 @@ bool IsInStartedTree(DWORD id, const std::map<DWORD, DWORD>& parents, const std:
 }
 
 int CountProcessesByName(const std::wstring& name) {
-    std::vector<Process> processes;
-    TakeSnapshot(processes);
+    std::vector<UserProcess> processes;
+    ListUserProcesses(processes);
     int count = 0;
-    for (const Process& process : processes) {
+    for (const UserProcess& process : processes) {
         if (process.id != 0 && KesWin32::EqualNoCase(process.name, name)) {
             ++count;
         }
@@ -72,12 +65,12 @@ int CountProcessesByName(const std::wstring& name) {
 }
 
 bool CheckProcessByName(const std::wstring& name, bool endThem, EProcessEndScope scope) {
-    std::vector<Process> processes;
-    if (!TakeSnapshot(processes)) {
+    std::vector<UserProcess> processes;
+    if (!ListUserProcesses(processes)) {
         return false;
     }
     std::map<DWORD, DWORD> parents;
-    for (const Process& process : processes) {
+    for (const UserProcess& process : processes) {
         parents[process.id] = process.parent;
     }
     std::vector<DWORD> startedIds = KesWin32::GetStartedProcessIds();
@@ -85,7 +78,7 @@ bool CheckProcessByName(const std::wstring& name, bool endThem, EProcessEndScope
     const DWORD self = GetCurrentProcessId();
     bool found = false;
     std::vector<HANDLE> ending;
-    for (const Process& process : processes) {
+    for (const UserProcess& process : processes) {
         if (process.id == 0 || process.id == self || !KesWin32::EqualNoCase(process.name, name)) {
             continue;
         }
@@ -125,9 +118,9 @@ DWORD GetProcessIdByName(const std::wstring& name) {
     if (name.empty()) {
         return 0;
     }
-    std::vector<Process> processes;
-    TakeSnapshot(processes);
-    for (const Process& process : processes) {
+    std::vector<UserProcess> processes;
+    ListUserProcesses(processes);
+    for (const UserProcess& process : processes) {
         if (KesWin32::EqualNoCase(process.name, name)) {
             return process.id;
         }
@@ -139,9 +132,9 @@ std::wstring GetProcessNameById(DWORD processId) {
     if (processId == 0) {
         return std::wstring();
     }
-    std::vector<Process> processes;
-    TakeSnapshot(processes);
-    for (const Process& process : processes) {
+    std::vector<UserProcess> processes;
+    ListUserProcesses(processes);
+    for (const UserProcess& process : processes) {
         if (process.id == processId) {
             return process.name;
         }

@@ -11,6 +11,20 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
+
+// One running process of this user, as a snapshot lists it.
+struct UserProcess {
+    DWORD id = 0;
+    DWORD parent = 0;
+    std::wstring name;
+};
+
+// One snapshot of this user's running processes (those of this process's
+// session: another user's programs on a shared computer are neither found
+// nor ended by either client); false when none can be taken. Every look-up
+// of processes here and in the main client lists them through this.
+bool ListUserProcesses(std::vector<UserProcess>& processes);
 
 // Which processes CheckProcessByName may end.
 enum class EProcessEndScope {

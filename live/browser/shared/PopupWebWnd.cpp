@@ -1,5 +1,6 @@
 #include "PopupWebWnd.h"
 
+#include "InProcessMessages.h"
 #include "Loglane.h"
 #include "PageFunctions.h"
 #include "SRealWnd.h"
@@ -89,10 +90,12 @@ bool PopupWebWnd::OnWebViewNotify(SOUI::EventArgs* evt) {
             m_child->ExecuteJavaScript(L"ListenClientCmd('{\"msg\":\"ClientCameraClosed\", \"data\":{}}')");
             break;
         case KESTRIN::PageFunctionId::NotifyError:
-            PostText(WM_LIVE_WEB_ERROR, notify->data);
+            KESTRIN::PostRecord<WM_LIVE_WEB_ERROR>(m_ownerWnd,
+                                                   std::make_unique<std::wstring>(notify->data.c_str()));
             break;
         case KESTRIN::PageFunctionId::NotifyExcitation:
-            PostText(WM_LIVE_WEB_EXCITATION, notify->data);
+            KESTRIN::PostRecord<WM_LIVE_WEB_EXCITATION>(m_ownerWnd,
+                                                        std::make_unique<std::wstring>(notify->data.c_str()));
             break;
         default:
             break;
@@ -100,20 +103,9 @@ bool PopupWebWnd::OnWebViewNotify(SOUI::EventArgs* evt) {
     return true;
 }
 
-void PopupWebWnd::PostText(UINT message, const SOUI::SStringW& text) {
-    if (m_ownerWnd == nullptr)
-        return;
-    // The owner takes it as its record type, a std::wstring
-    // (InProcessMessages.h).
-    auto* copy = new std::wstring(text.c_str());
-    if (!PostMessageW(m_ownerWnd, message, reinterpret_cast<WPARAM>(copy), 0))
-        delete copy;
-}
-
 void PopupWebWnd::OnClose() {
     ShowWindow(SW_HIDE);
     if (m_ownerWnd == nullptr || m_closeReported)
         return;
-    m_closeReported =
-        PostMessageW(m_ownerWnd, WM_LIVE_CLOSE_POPUP_WEB, reinterpret_cast<WPARAM>(this), 0) != FALSE;
+    m_closeReported = KESTRIN::PostClosedWindow(m_ownerWnd, this) != FALSE;
 }

@@ -32,7 +32,6 @@ private:
     bool OnTitleChange(SOUI::EventArgs* evt);
     bool OnWebViewNotify(SOUI::EventArgs* evt);
     // Posts a heap copy of the text; frees it when nothing takes it.
-    void PostText(UINT message, const SOUI::SStringW& text);
 
     KESTRIN::CefWnd* m_child = nullptr;
     SOUI::SStatic* m_titleCtrl = nullptr;

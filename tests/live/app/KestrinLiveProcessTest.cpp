@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "CLoopbackHttpServer.h"
+#include "InProcessMessages.h"
 #include "LiveProcessSupport.h"
 
 namespace {
@@ -256,6 +257,56 @@ TEST_F(KestrinLiveProcess, CtrlCClosesTheLessonCleanlyAndSecretsStayOutOfTheLog)
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
     }
     EXPECT_NE(log.find("userKey=user-key-1"), std::string::npos);
+}
+
+// This test is another program of the user: it finds the lesson's windows
+// by their titles, as any program can, and posts and sends each of them every
+// message of the in-process list with parameters that would be addresses in
+// the lesson. None is delivered, no handler of them runs, and the lesson goes
+// on (it still answers and closes as ever).
+TEST_F(KestrinLiveProcess, AddressMessagesFromAnotherProcessAreRefused) {
+    CRunFolder folder;
+    CHeldService service;
+    CProgramRun live;
+    ASSERT_TRUE(LiveTest::StartLive(live, kProgram, {SessionLine(1, "Forged")}, folder.Path(), kResDir,
+                                    service.Env()));
+    ASSERT_TRUE(live.WaitNext("CLiveDlg::OnInitDialog()")) << live.AllText();
+    ASSERT_TRUE(WaitLoopRunning());
+    HWND liveWnd = FindWindowW(L"SOUIHOST", L"live");
+    HWND controlWnd = FindWindowW(L"SOUIHOST", L"LiveControl");
+    ASSERT_NE(liveWnd, nullptr);
+    ASSERT_NE(controlWnd, nullptr);
+    for (HWND target : {liveWnd, controlWnd}) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(target, &owner);
+        ASSERT_EQ(static_cast<pid_t>(owner), live.Pid());
+        for (const KESTRIN::InProcessMessageRange& range : KESTRIN::kInProcessMessages) {
+            for (UINT message = range.first; message <= range.last; ++message) {
+                SCOPED_TRACE(message);
+                EXPECT_FALSE(PostMessageW(target, message, 0x10, 0x20));
+                DWORD_PTR answer = 0;
+                EXPECT_EQ(SendMessageTimeoutW(target, message, 0x10, 0x20, SMTO_ABORTIFHUNG, 5000, &answer),
+                          0);
+            }
+        }
+        // The window is within reach of this process all the same.
+        DWORD_PTR answer = 1;
+        EXPECT_NE(SendMessageTimeoutW(target, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 30000, &answer), 0);
+    }
+    // A lesson that got one of them would have acted on it (or crashed on
+    // its address) before it answered this.
+    ASSERT_TRUE(WaitLoopRunning()) << live.AllText();
+    for (const char* handled : {"CLiveDlg::onClassInfoError", "CLiveDlg::OnWebErrorMsg",
+                                "CLiveDlg::OnWebNotifyExcitationMsg", "CLiveDlg::OnOpenBrowser"}) {
+        EXPECT_EQ(live.IndexOf(handled), -1) << handled << "\n" << live.AllText();
+    }
+    kill(live.Pid(), SIGINT);
+    ASSERT_TRUE(live.WaitNext("CLiveDlg::OnClose() asks @string/msgbox_exitClass")) << live.AllText();
+    ASSERT_TRUE(live.WaitNext("SMessageBox: ")) << live.AllText();
+    kill(live.Pid(), SIGINT);
+    ASSERT_TRUE(live.WaitNext("SControlCenter::Exit")) << live.AllText();
+    service.Release();
+    EXPECT_EQ(live.WaitExit(), 1) << live.AllText();
 }
 
 TEST_F(KestrinLiveProcess, MalformedSessionLineStartsAStudentLesson) {

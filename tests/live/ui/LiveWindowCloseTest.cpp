@@ -16,6 +16,8 @@
 #include "CPlayAnimationDlg.h"
 #include "CPluginTabPage.h"
 #include "CZegoCallBack.h"
+#include "InProcessMessages.h"
+#include "UsAnimationInfo.h"
 #include "ZegoStreamEvent.h"
 #include "KesClock.h"
 #include "PrivateBus.h"
@@ -338,11 +340,26 @@ TEST_F(LiveWindowCloseTest, APopUpIsDestroyedOnItsCloseAndRecordsLeftInTheQueueA
     ASSERT_TRUE(
         live.PostMessage(WM_LIVE_MEDIA_EVENT, ZEGO_EVENT_AUDIO_VOLUME, reinterpret_cast<LPARAM>(volume)));
     ASSERT_TRUE(live.PostMessage(WM_LIVE_CLOSE_POPUP_WEB, reinterpret_cast<WPARAM>(new PopupWebWnd())));
+    // Every other record of the window's messages, as their posters make it.
+    ASSERT_TRUE(
+        KESTRIN::PostRecord<WM_LIVE_CLASS_INFO_RESULT>(live.m_hWnd, KESTRIN::CopyText(L"settings"), 1));
+    ASSERT_TRUE(
+        KESTRIN::PostRecord<WM_LIVE_OPEN_BROWSER>(live.m_hWnd, KESTRIN::CopyText(L"https://a.test/")));
+    ASSERT_TRUE(KESTRIN::PostRecord<WM_WEB_OPEN_BROWSER>(live.m_hWnd, KESTRIN::CopyText(L"https://b.test/")));
+    ASSERT_TRUE(KESTRIN::PostRecord<WM_WEB_SAVE_HOMEWORK>(live.m_hWnd, KESTRIN::CopyText(L"{}")));
+    ASSERT_TRUE(
+        KESTRIN::PostRecord<WM_LIVE_WEB_EXCITATION>(live.m_hWnd, std::make_unique<std::wstring>(L"{}")));
+    ASSERT_TRUE(KESTRIN::PostRecord<WM_LIVE_BINDER_9>(live.m_hWnd, std::make_unique<UsAnimationInfo>(), 7));
+    ASSERT_TRUE(KESTRIN::PostRecord<WM_LIVE_BINDER_10>(live.m_hWnd, std::make_unique<UsAnimationInfo>(), 7));
+    ASSERT_TRUE(KESTRIN::PostRecord<WM_LIVE_BINDER_11>(live.m_hWnd, std::make_unique<UsAnimationInfo>(), 7));
+    ASSERT_TRUE(KESTRIN::PostRecord<WM_LIVE_BINDER_12>(live.m_hWnd, std::make_unique<UsBlocksInfo>(), 7));
     center->SetExitCode(6);
     live.SendMessage(WM_CLOSE);
     EXPECT_FALSE(live.IsWindow());
-    MSG msg;
-    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_LIVE_CLASS_INFO_ERROR, WM_LIVE_MEDIA_EVENT, PM_REMOVE));
+    for (UINT message : KESTRIN::LiveWindowRecordMessages::kMessages) {
+        MSG msg;
+        EXPECT_FALSE(PeekMessageW(&msg, nullptr, message, message, PM_REMOVE)) << message;
+    }
 }
 
 }  // namespace

@@ -173,16 +173,21 @@ std::ostream& operator<<(std::ostream& out, const GridEvent& e) {
     return out << "{" << e.type << "," << e.arg << "," << e.blocks << "}";
 }
 
-// This process's resident size.
-long ResidentKb() {
-    long pages = 0;
-    long resident = 0;
-    if (FILE* statm = fopen("/proc/self/statm", "r")) {
-        if (fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count (its header comes with clang only).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// The bytes this process holds on its heap now: what was allocated and not
+// yet freed (a block in the sanitizer's quarantine counts as freed), the
+// allocator's kept and mapped-out pages aside.
+size_t HeapInUseBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
 
 CPluginPageInfo Description(int order, int showType, const std::wstring& name, const std::wstring& url) {
@@ -594,47 +599,36 @@ TEST_F(LiveWindowPages, TheTeacherGetsTheExerciseEditor) {
 }  // namespace
 
 // The live window takes a page's "OpenBrowser" and "saveHomeworkResponse"
-// copies and frees them: a page calling them without end does not grow the
-// client (the sanitizer build's leak check sees any copy left behind).
+// copies and frees them: a page calling them again and again does not grow
+// the client. What the heap holds is counted, so a few calls show it.
 TEST_F(LiveWindowPages, APagesOpenBrowserAndHomeworkCopiesAreFreed) {
     ASSERT_TRUE(InitCef());
-#if defined(__SANITIZE_ADDRESS__)
-    // The memory bound below is not checked under AddressSanitizer, which
-    // keeps what was freed: a few calls show the order (200 of them took
-    // minutes on a busy machine).
-    const int kCalls = 20;
-#else
-    const int kCalls = 200;
-#endif
-    server.Html("/calls",
-                "<html><body><script>var text = new Array(1024 * 1024 + 1).join('x');"
-                "for (var i = 0; i < " +
-                    std::to_string(kCalls) +
-                    "; ++i) {"
-                    " OpenBrowser(text); saveHomeworkResponse(text); }"
-                    "NotifyError('calls done');</script></body></html>");
+    // Each call's text is 256 Ki characters: its copy here is 1 MiB.
+    const int kCalls = 24;
+    const size_t kChars = 256 * 1024;
+    const size_t kCopyBytes = kChars * sizeof(wchar_t);
+    server.Html("/calls", "<html><body><script>var text = new Array(" + std::to_string(kChars + 1) +
+                              ").join('x');"
+                              "for (var i = 0; i < " +
+                              std::to_string(kCalls) +
+                              "; ++i) {"
+                              " OpenBrowser(text); saveHomeworkResponse(text); }"
+                              "NotifyError('calls done');</script></body></html>");
     Start(L"identity=0,", {Description(1, 0, L"Calls", server.Url("/calls"))});
     live->EnterClassView();
     ASSERT_NE(nullptr, dynamic_cast<SLivePluginContainerWnd*>(live->FindPage(2)));
-    malloc_trim(0);
-    long before = ResidentKb();
+    size_t before = HeapInUseBytes();
     live->OnBinderEvent(0, 2, nullptr);
     // The page's calls come in order: its last one is logged after the
     // others were posted, and the window takes its posts in order too.
     ASSERT_TRUE(RunUntil([&] { return log.Contains("CLiveDlg::OnWebErrorMsg: not JSON, ignored"); }, 120000));
     EXPECT_FALSE(log.Contains("CLiveDlg::OnOpenBrowser() not a web address, ignored"));
-#if !defined(__SANITIZE_ADDRESS__)
-    // The sanitizer's quarantine keeps what was freed; elsewhere the copies
-    // (4 MB each here) must not add up: kept, they would be 1.6 GB, and those
-    // of one of the two calls alone 800 MB. What the allocator keeps of freed
-    // blocks is given back first; the engine's own buffers for the page's
-    // traffic take about 20 MB, more on a busy machine (76 MB seen), so
-    // the bound stays well above them and far below the copies.
-    malloc_trim(0);
-    EXPECT_LT(ResidentKb() - before, 200 * 1024);
-#else
-    (void)before;
-#endif
+    size_t after = HeapInUseBytes();
+    size_t grown = after > before ? after - before : 0;
+    // Kept, the copies of either call alone would be 24 MiB. The page's
+    // browser and its buffers take about 5 MiB however many calls it makes
+    // (2 to 32 alike), so the bound is half of those copies.
+    EXPECT_LT(grown, kCalls * kCopyBytes / 2) << "grew by " << grown << " bytes";
 }
 
 // The media join opens every page's tools: the default plug-in page loads
