@@ -24,6 +24,7 @@
 #include "CAppPaths.h"
 #include "CConfigIni.h"
 #include "CMediaEngineHolder.h"
+#include "InProcessMessages.h"
 #include "CSignalMsgMgr.h"
 #include "CReportEncourageTimer.h"
 #include "Loglane.h"
@@ -164,14 +165,10 @@ void CLoginLogic::OnEnterLessonResult(uint8_t status, int code, const wchar_t* m
     }
     CDataCenter* data = LiveData();
     HWND live = data != nullptr ? data->GetMainHwnd() : nullptr;
-    std::wstring text = message != nullptr ? message : L"";
-    // The live window frees the text.
-    wchar_t* copy = new wchar_t[text.size() + 1];
-    std::wcscpy(copy, text.c_str());
-    if (live == nullptr || !PostMessageW(live, WM_LIVE_CLASS_INFO_ERROR, static_cast<WPARAM>(code),
-                                         reinterpret_cast<LPARAM>(copy))) {
+    // The live window frees the text; so does a post that fails.
+    if (!KESTRIN::PostRecord<WM_LIVE_CLASS_INFO_ERROR>(
+            live, KESTRIN::CopyText(message != nullptr ? message : L""), static_cast<uintptr_t>(code))) {
         Loglane::ErrorLog("KESLIVE::CLoginLogic::OnEnterLessonResult(%d) not posted", code);
-        delete[] copy;
     }
 }
 

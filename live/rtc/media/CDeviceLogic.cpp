@@ -2,6 +2,7 @@
 
 #include "CDataCenter.h"
 #include "CMediaEngineHolder.h"
+#include "InProcessMessages.h"
 #include "Loglane.h"
 #include "SControlCenter.h"
 
@@ -116,10 +117,13 @@ void CDeviceLogic::PostToLiveWnd(intptr_t first, intptr_t second) {
     if (center != nullptr && center->GetDataCenter() != nullptr) {
         live = center->GetDataCenter()->GetMainHwnd();
     }
-    if (live == nullptr || !PostMessageW(live, WM_LIVE_CLASS_INFO_RESULT, static_cast<WPARAM>(first),
-                                         static_cast<LPARAM>(second))) {
-        delete[] reinterpret_cast<wchar_t*>(second);
-    }
+    // The text in `second` is 1032's record from here on: posted with the
+    // code, or freed when there is no window to take it.
+    KESTRIN::PostRecord<WM_LIVE_CLASS_INFO_RESULT>(
+        live,
+        KESTRIN::TakeRecord<WM_LIVE_CLASS_INFO_RESULT>(static_cast<WPARAM>(first),
+                                                       static_cast<LPARAM>(second)),
+        static_cast<uintptr_t>(first));
 }
 
 void CDeviceLogic::DisablePowerSaving() {
