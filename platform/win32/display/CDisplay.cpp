@@ -1089,6 +1089,13 @@ void CDisplay::_BlendOverOwner(Entry* entry, cairo_t* cr) {
     cairo_clip(cr);
     cairo_save(cr);
     cairo_translate(cr, theirs.x - mine.x, theirs.y - mine.y);
+    // A child of the owner moved or changed size since its last frame (a
+    // video view, a page): GTK draws only a laid-out widget, and the owner's
+    // own frame may come after this one. Its pending layout is done now, as
+    // that frame would do it.
+    if (GTK_IS_CONTAINER(owner->window)) {
+        gtk_container_check_resize(GTK_CONTAINER(owner->window));
+    }
     gtk_widget_draw(owner->window, cr);
     cairo_restore(cr);
     // The owner's drawing may end this window: its picture is held for
