@@ -114,8 +114,11 @@ on_exit() {
 trap on_exit EXIT
 trap 'echo "run: the courseware has ended; ending the lesson"; take_pictures end "${SCREEN_ROLES[@]}"; stop_clients' USR1
 
+# The schedule page asks Kestrin for the lesson again after 15 s (not 2 s):
+# asked again, Kestrin ends a live client that has no window yet, and on a
+# busy machine one takes longer than 2 s to show it.
 start_service_and_broker --logins "$RUN_DIR/logins.txt" --second-app-id "$DEVICE_CHECK_APP" \
-    --page-query "delayMs=45000&stepMs=3000"
+    --page-query "delayMs=45000&stepMs=3000&askAgainMs=15000"
 lesson_screen "${SCREEN_ROLES[@]}"
 export_client_settings
 
@@ -125,20 +128,22 @@ export_client_settings
 # to it, the install dialog. The click that leaves a pictured page waits for
 # its picture (a file of the run, "<moment>-seen"); the camera and network
 # pages turn by themselves, but stay for seconds.
+SETTLE=1
 watch_day() {
     local page
     # The login window closes soon after the click.
     wait_log student1 "user: step 2 "
     take_pictures login student1
     : >"$RUN_DIR/login-seen"
+    # The page and the dialog log before they draw: each picture waits for
+    # the window's next frames (SETTLE).
     wait_log service "page student1/home: schedule page loaded"
+    sleep "$SETTLE"
     take_pictures main student1
     : >"$RUN_DIR/main-seen"
     for page in 1 2 3 4 5; do
         wait_log student1 "CDeviceCheckDlg::_GoPage(cPage[$page])"
-        # The dialog logs the page before it draws it: the picture waits
-        # for the window's next frames.
-        sleep 0.5
+        sleep "$SETTLE"
         take_pictures "device-check-$page" student1
         : >"$RUN_DIR/device-check-$page-seen"
     done
