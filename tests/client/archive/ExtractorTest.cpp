@@ -378,7 +378,13 @@ TEST_F(ExtractorTest, WritingPastTheBoundStopsAndRemovesWhatTheRunMade) {
     int result = extractor.ExtractArchive(kestest::WidePath(out), nullptr);
     EXPECT_EQ(SevenZip::SevenZipExtractor::kBoundResult, result);
     EXPECT_EQ((std::vector<std::string>{"keep.txt"}), ListTree(out));
-    EXPECT_EQ(1u, TakeLog().size());
+    // One line tells why, beside the unpacking's own lines (the file begun).
+    std::vector<std::string> said = TakeLog();
+    EXPECT_EQ(1, std::count_if(said.begin(), said.end(),
+                               [](const std::string& line) {
+                                   return line.rfind("FileBegin:", 0) != 0 && line.rfind("FileDone:", 0) != 0;
+                               }))
+        << ::testing::PrintToString(said);
 
     // Within the bound the same stream unpacks whole.
     SevenZip::SevenZipExtractor::SetLimitsForTesting(6000, 0);

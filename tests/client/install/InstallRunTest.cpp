@@ -22,6 +22,7 @@
 #include "PluginInstallState.h"
 #include "Registry.h"
 #include "SListView.h"
+#include "SPluginItemWnd.h"
 #include "SProgress.h"
 #include "SMessageBoxScript.h"
 #include "TestFiles.h"
@@ -245,6 +246,8 @@ TEST_F(InstallRunTest, ARowShowsItsDownloadProgressWhileItDownloads) {
     const int code = 4351;
     CTestPlugin plugin(code, 1, folder / "trickled");
     manager.UpdatePluginInfo(Offer(code, 2, server.Url("/half/tool.zip"), zipMd5));
+    // The row's window class, as the program registers it.
+    SOUI::SApplication::getSingleton().RegisterWindowClass<KESTRIN::SPluginItemWnd>();
     CPluginInstallDlg dialog(&manager);
     std::set<int> codes = {code};
     dialog.SetPluginList(&codes);
@@ -260,7 +263,9 @@ TEST_F(InstallRunTest, ARowShowsItsDownloadProgressWhileItDownloads) {
         return row != nullptr ? SOUI::sobj_cast<SOUI::SProgress>(row->FindChildByName(L"dwnprogress"))
                               : nullptr;
     };
-    ASSERT_NE(nullptr, bar());
+    // The list makes its rows once it shows.
+    dialog.ShowWindow(SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(KesDrawnTesting::PumpUntil([&] { return bar() != nullptr; }, 30000));
     EXPECT_FALSE(bar()->IsVisible());
 
     dialog.GetHelpers().at(0)->StartInstall();
