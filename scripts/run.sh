@@ -9,7 +9,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${KES_RUN_BUILD:-$ROOT/build/release}"
 
 bash "$ROOT/scripts/setup.sh"
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKES_BUILD_TESTS=OFF
+# The programs and what the run starts beside them (the lesson service, the
+# broker, the recorder stand-in, the picture tool); no tests, no benchmarks.
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKES_BUILD_TESTS=OFF -DKES_BUILD_BENCH=OFF
 # KES_RUN_JOBS: the build's job count (all processors by default).
 cmake --build "$BUILD" -j "${KES_RUN_JOBS:-$(nproc)}"
 

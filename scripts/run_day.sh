@@ -114,26 +114,38 @@ on_exit() {
 trap on_exit EXIT
 trap 'echo "run: the courseware has ended; ending the lesson"; take_pictures end "${SCREEN_ROLES[@]}"; stop_clients' USR1
 
+# The schedule page asks Kestrin for the lesson again after 15 s (not 2 s):
+# asked again, Kestrin ends a live client that has no window yet, and on a
+# busy machine one takes longer than 2 s to show it.
 start_service_and_broker --logins "$RUN_DIR/logins.txt" --second-app-id "$DEVICE_CHECK_APP" \
-    --page-query "delayMs=45000&stepMs=3000"
+    --page-query "delayMs=45000&stepMs=3000&askAgainMs=15000"
 lesson_screen "${SCREEN_ROLES[@]}"
 export_client_settings
 
 # Student 1's day, a picture of his part of the screen at each step: the
-# login typed, the main window with the schedule page, the device check's
-# pages, the install dialog.
+# login typed, the main window with the schedule page (the device check's
+# welcome page over it), each page of the device check as the dialog turns
+# to it, the install dialog. The click that leaves a pictured page waits for
+# its picture (a file of the run, "<moment>-seen"); the camera and network
+# pages turn by themselves, but stay for seconds.
+SETTLE=1
 watch_day() {
-    local step
-    # The login window closes soon after the click: its click waits for
-    # the picture.
+    local page
+    # The login window closes soon after the click.
     wait_log student1 "user: step 2 "
     take_pictures login student1
     : >"$RUN_DIR/login-seen"
+    # The page and the dialog log before they draw: each picture waits for
+    # the window's next frames (SETTLE).
     wait_log service "page student1/home: schedule page loaded"
+    sleep "$SETTLE"
     take_pictures main student1
-    for step in 4 5 6 7 8; do
-        wait_log student1 "user: step $step "
-        take_pictures "device-check-$((step - 3))" student1
+    : >"$RUN_DIR/main-seen"
+    for page in 1 2 3 4 5; do
+        wait_log student1 "CDeviceCheckDlg::_GoPage(cPage[$page])"
+        sleep "$SETTLE"
+        take_pictures "device-check-$page" student1
+        : >"$RUN_DIR/device-check-$page-seen"
     done
     wait_log student1 "user: step 9 "
     take_pictures install student1
@@ -167,14 +179,21 @@ cat >"$MACHINE/facts.json" <<FACTS
 FACTS
 # The scripted user types student 1's own login.
 read -r _ PHONE PASSWORD < <(grep '^student1 ' "$RUN_DIR/logins.txt")
-# His click on "log in" waits for the login window's picture (a file of the
-# run, made at once when no pictures are taken).
-sed -e "s/@PHONE@/$PHONE/" -e "s/@PASSWORD@/$PASSWORD/" \
-    -e "/\"btn_login\"/ s|\"action\": \"click\"|&, \"whenFile\": \"$RUN_DIR/login-seen\"|" \
+# A click that leaves a pictured window or page waits for its picture (a
+# file of the run, made at once when no pictures are taken): "log in" for
+# the login window, "check" for the main window, the speaker's "OK", the
+# microphone's "record", the network's "result" and the end page's "OK".
+SEEN_AFTER=(btn_login:login btn_docheck:main btn_device_speaker_ok:device-check-1
+    btn_device_microphone_open:device-check-2 check_result:device-check-4 btn_deviceOkEnd:device-check-5)
+WHEN_FILES=()
+for pair in "${SEEN_AFTER[@]}"; do
+    WHEN_FILES+=(-e "/\"${pair%%:*}\"/ s|\"action\": \"click\"|&, \"whenFile\": \"$RUN_DIR/${pair#*:}-seen\"|")
+    if [ "$PICTURES" = 0 ]; then
+        : >"$RUN_DIR/${pair#*:}-seen"
+    fi
+done
+sed -e "s/@PHONE@/$PHONE/" -e "s/@PASSWORD@/$PASSWORD/" "${WHEN_FILES[@]}" \
     "$ROOT/scripts/student_day.json" >"$MACHINE/student_day.json"
-if [ "$PICTURES" = 0 ]; then
-    : >"$RUN_DIR/login-seen"
-fi
 # Production (Kestrin selects it at each login) names the run's service
 # and the media application of its accounts.
 RTC_APP="$(sed -n 's/^a\.\([^.]*\)\..*/\1/p' "$RUN_DIR/accounts.txt" | head -n 1)"

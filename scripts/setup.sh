@@ -27,6 +27,8 @@ PACKAGES=(
     libgtk-3-dev libcairo2-dev libpango1.0-dev fonts-wqy-microhei libxtst-dev
     # the sample run's screen size on a display of the user's (xdpyinfo)
     x11-utils
+    # the languages the runs and tests give the programs (LOCALES below)
+    locales
     # the media and signalling stand-ins meet through a local MQTT broker
     mosquitto libmosquitto-dev
     # the rule check (scripts/check.sh) and the benchmarks' figures
@@ -44,6 +46,36 @@ PACKAGES=(
     ffmpeg apngasm
 )
 
+# The languages the programs run under: student 1 of the day is Chinese
+# (zh_CN.UTF-8); C.UTF-8 comes with the C library.
+LOCALES=(zh_CN.UTF-8)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+
+# Generates the languages that the C library does not have yet (GTK warns
+# "Locale not supported by C library" and falls back to C without them).
+generate_locales() {
+    local name wanted=()
+    for name in "${LOCALES[@]}"; do
+        # locale -a names them without the dash and in lower case: zh_CN.utf8.
+        local listed="${name%%.*}.$(echo "${name#*.}" | tr -d '-' | tr '[:upper:]' '[:lower:]')"
+        if ! locale -a 2>/dev/null | grep -qx "$listed"; then
+            wanted+=("$name")
+        fi
+    done
+    [ ${#wanted[@]} -gt 0 ] || return 0
+    echo "setup: generating the locales ${wanted[*]}"
+    for name in "${wanted[@]}"; do
+        if ! grep -qx "$name UTF-8" /etc/locale.gen 2>/dev/null; then
+            echo "$name UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+        fi
+    done
+    $SUDO locale-gen >/dev/null
+}
+
 missing=()
 for p in "${PACKAGES[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -51,16 +83,10 @@ for p in "${PACKAGES[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-    SUDO="sudo"
-fi
-
-echo "setup: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+generate_locales

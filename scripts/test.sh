@@ -63,12 +63,12 @@ configure() {
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKES_SANITIZE=ON -DKES_BUILD_BENCH=OFF >/dev/null
 }
 
-# The product's build as scripts/run.sh makes it (no tests, the benchmarks
-# on): only configured here, so that a part of the tree that only a build
-# with the tests can configure is found at once.
+# The product's build as scripts/run.sh makes it (no tests, no benchmarks):
+# only configured here, so that a part of the tree that only a build with
+# the tests can configure is found at once.
 configure_product() {
     cmake -S "$ROOT" -B "$ROOT/build/configure-product" -DCMAKE_BUILD_TYPE=Release -DKES_BUILD_TESTS=OFF \
-        >/dev/null
+        -DKES_BUILD_BENCH=OFF >/dev/null
 }
 
 status=0

@@ -10,6 +10,7 @@
 
 #include "KesClock.h"
 #include "KesWideText.h"
+#include "Loglane.h"
 
 namespace SevenZip {
 namespace intl {
@@ -209,10 +210,14 @@ std::wstring NormalPath(const std::wstring& path) {
 }
 
 void WriteConsoleText(const std::wstring& text) {
-    static std::mutex lock;
-    std::string bytes = KesWin32::WideToUtf8(text);
-    std::lock_guard<std::mutex> guard(lock);
-    fwrite(bytes.data(), 1, bytes.size(), stdout);
+    // The program has no console: its standard output, a pipe or nothing,
+    // kept these lines in its buffer until the program ended. The log has
+    // them at once, in order with the install's other lines.
+    std::string line = KesWin32::WideToUtf8(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    Loglane::InfoLog("%s", line.c_str());
 }
 
 }  // namespace intl

@@ -52,7 +52,7 @@ bool IsRealFolder(const std::wstring& path);
 // taken out), to compare paths made in different ways.
 std::wstring NormalPath(const std::wstring& path);
 
-// Writes the text to standard output as UTF-8, whole, under one lock.
+// Writes the text (without its line break) as one line of the program's log.
 void WriteConsoleText(const std::wstring& text);
 
 }  // namespace intl

@@ -136,6 +136,16 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     EXPECT_TRUE(run.WaitService("cloud asr 200", 1, 1));
     EXPECT_TRUE(run.WaitService("cloud face 200", 1, 1));
     EXPECT_TRUE(std::filesystem::exists(machine.ProgramDir() + "/config.dat"));
+    // The run's pictures follow the dialog's page changes: speaker,
+    // microphone, camera, network and result, in this order.
+    {
+        const std::string text = kestrin->Lines().AllText();
+        size_t at = 0;
+        for (int page = 1; page <= 5; ++page) {
+            at = text.find("CDeviceCheckDlg::_GoPage(cPage[" + std::to_string(page) + "])", at);
+            EXPECT_NE(std::string::npos, at) << "page " << page;
+        }
+    }
     Step("the device check passed");
 
     // The install dialog lists Code::Blocks; the click fetches the package,
@@ -148,6 +158,8 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     EXPECT_EQ(0, kestrin->Count("md5 error"));
     EXPECT_TRUE(std::filesystem::exists(machine.ProgramDir() + "/plugins/codeblocks/codeblocks_kestrin.exe"));
     EXPECT_TRUE(std::filesystem::exists(machine.ProgramDir() + "/plugins/vplugins.dat"));
+    // The unpacking's lines are in Kestrin's log while it runs.
+    EXPECT_TRUE(kestrin->WaitFor("FileBegin:", 1, std::chrono::seconds(0))) << kestrin->Lines().AllText();
     Step("Code::Blocks installed");
 
     // The schedule page asks for the lesson: Kestrin starts KestrinLive as

@@ -95,12 +95,12 @@ std::wstring CResourcesCacheManager::BuildFinalPath(int kind, int id, const std:
     std::filesystem::path folder = std::filesystem::path(images) / KindFolder(kind) / std::to_string(id);
     CreateDirectories(folder.wstring());
     size_t query = url.find('?');
-    Loglane::InfoLog("%s",
-                     query != std::string::npos && query != 0 ? url.substr(0, query).c_str() : url.c_str());
-    std::string extension = GetUrlExtension(url);
-    Loglane::InfoLog("%s", extension.c_str());
-    std::string name = GetStringMD5(url) + extension;
-    Loglane::InfoLog("%s", name.c_str());
+    std::string name = GetStringMD5(url) + GetUrlExtension(url);
+    // One line: the picture's address (its query may hold a token) and the
+    // file it is kept in, whose name ends in the extension taken from it.
+    Loglane::InfoLog("Image cache %s -> %s",
+                     query != std::string::npos && query != 0 ? url.substr(0, query).c_str() : url.c_str(),
+                     name.c_str());
     return (folder / name).wstring();
 }
 

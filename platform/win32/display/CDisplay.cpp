@@ -139,6 +139,8 @@ bool EqualPlace(const RECT& a, const RECT& b) {
 // place the X server reports is taken as final (a window manager may have
 // placed the window elsewhere, or the request changed nothing).
 constexpr guint kSettleMs = 500;
+// How soon a layered window over an owner whose layout was pending draws again.
+constexpr guint kRedrawOverMs = 50;
 
 // One notch of the wheel.
 constexpr int kWheelDelta = 120;
@@ -480,6 +482,13 @@ gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     auto* entry = static_cast<CDisplay::Entry*>(data);
     CDisplay::Instance().Configured(entry->handle, event->width, event->height);
     return FALSE;
+}
+
+// A layered window drawn over an owner that was not laid out yet draws
+// again (the window may be gone by then: Invalidate ignores it).
+gboolean OnRedrawOver(gpointer data) {
+    CDisplay::Instance().Invalidate(static_cast<HWND>(data), nullptr);
+    return G_SOURCE_REMOVE;
 }
 
 gboolean OnSettle(gpointer data) {
@@ -1089,7 +1098,28 @@ void CDisplay::_BlendOverOwner(Entry* entry, cairo_t* cr) {
     cairo_clip(cr);
     cairo_save(cr);
     cairo_translate(cr, theirs.x - mine.x, theirs.y - mine.y);
-    gtk_widget_draw(owner->window, cr);
+    // GTK draws only a laid-out widget, and the owner's own frame, which
+    // lays it out, may come after this one. A child of the owner that moved
+    // (a video view, a page) is laid out now, as that frame would do it; a
+    // new size of the owner waits for the X server's answer: until then its
+    // own picture stands in, and this window draws again a moment later.
+    if (GTK_IS_CONTAINER(owner->window)) {
+        gtk_container_check_resize(GTK_CONTAINER(owner->window));
+    }
+    const RECT asked = owner->asked;
+    const bool waiting =
+        owner->pending &&
+        (gtk_widget_get_allocated_width(owner->window) != ClampSide(asked.right - asked.left) ||
+         gtk_widget_get_allocated_height(owner->window) != ClampSide(asked.bottom - asked.top));
+    if (!waiting) {
+        gtk_widget_draw(owner->window, cr);
+    } else {
+        if (owner->surface != nullptr) {
+            cairo_set_source_surface(cr, owner->surface, 0, 0);
+            cairo_paint(cr);
+        }
+        g_timeout_add(kRedrawOverMs, OnRedrawOver, entry->handle);
+    }
     cairo_restore(cr);
     // The owner's drawing may end this window: its picture is held for
     // this one paint.

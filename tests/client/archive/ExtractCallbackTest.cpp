@@ -9,6 +9,7 @@
 
 #include "ArchiveExtractCallback.h"
 #include "ArchiveFileSys.h"
+#include "CLineWaiter.h"
 #include "CTempFolder.h"
 #include "KesClock.h"
 #include "TestFiles.h"
@@ -146,15 +147,14 @@ TEST(ArchiveExtractCallbackTest, OddPropertyTypesFailTheItem) {
         auto* callback = new ArchiveExtractCallback(&handler, kestest::WidePath(folder.Path()), 1, nullptr);
         callback->AddRef();
         ISequentialOutStream* out = nullptr;
-        testing::internal::CaptureStdout();
+        kestest::CLineWaiter failed("获取数据失败");
         HRESULT hr = callback->GetStream(0, &out, 0);
         if (out != nullptr) {
             out->Release();
             callback->SetOperationResult(0);
         }
-        std::string lines = testing::internal::GetCapturedStdout();
         EXPECT_EQ(c.ok, hr == S_OK);
-        EXPECT_EQ(c.ok, lines.find("获取数据失败") == std::string::npos);
+        EXPECT_EQ(c.ok, failed.Count() == 0);
         callback->Release();
         EXPECT_EQ(1u, handler.refs.load());
         fs::remove(folder / "item.txt");
@@ -182,9 +182,7 @@ TEST(ArchiveExtractCallbackTest, AHeaderThatLiesIsHeldByTheBytesWritten) {
     callback->AddRef();
     callback->SetWriteBound(100);
     ISequentialOutStream* out = nullptr;
-    testing::internal::CaptureStdout();
     ASSERT_EQ(S_OK, callback->GetStream(0, &out, 0));
-    testing::internal::GetCapturedStdout();
     ASSERT_NE(nullptr, out);
     std::string block(60, 'x');
     UInt32 put = 0;
@@ -219,9 +217,7 @@ TEST(ArchiveExtractCallbackTest, AnEmptyOrRelativeDestinationTakesNoItem) {
         auto* callback = new ArchiveExtractCallback(&handler, destination, 1, nullptr);
         callback->AddRef();
         ISequentialOutStream* out = nullptr;
-        testing::internal::CaptureStdout();
         EXPECT_NE(S_OK, callback->GetStream(0, &out, 0));
-        testing::internal::GetCapturedStdout();
         EXPECT_EQ(nullptr, out);
         if (out != nullptr) {
             out->Release();

@@ -34,9 +34,15 @@ protected:
         SevenZip::SevenZipExtractor extractor;
         extractor.SetArchivePath(kestest::WidePath(archive));
         extractor.SetOverwriteMode(mode);
-        testing::internal::CaptureStdout();
+        size_t before = LogSize();
         int result = extractor.ExtractArchive(kestest::WidePath(destination), callback, password);
-        lines = testing::internal::GetCapturedStdout();
+        // The extraction's own lines (each file and folder begun and done),
+        // a line break after each.
+        std::lock_guard<std::mutex> guard(logLock);
+        lines.clear();
+        for (size_t i = before; i < logLines.size(); ++i) {
+            lines += logLines[i] + "\n";
+        }
         return result;
     }
 
@@ -49,6 +55,10 @@ protected:
     void TearDown() override {
         Loglane::RemoveSinkForTesting(sink);
         SevenZip::SevenZipExtractor::SetLimitsForTesting(0, 0);
+    }
+    size_t LogSize() {
+        std::lock_guard<std::mutex> guard(logLock);
+        return logLines.size();
     }
     std::vector<std::string> TakeLog() {
         std::lock_guard<std::mutex> guard(logLock);
@@ -287,9 +297,7 @@ TEST_F(ExtractorTest, TargetMustBeAnAbsoluteFolder) {
         CRecordingProgress progress;
         SevenZip::SevenZipExtractor extractor;
         extractor.SetArchivePath(kestest::WidePath(folder / "p.zip"));
-        testing::internal::CaptureStdout();
         int result = extractor.ExtractArchive(KesWin32::Utf8ToWide(target), &progress);
-        testing::internal::GetCapturedStdout();
         EXPECT_EQ(SevenZip::SevenZipExtractor::kBadTargetResult, result);
         EXPECT_TRUE(progress.calls.empty());
         EXPECT_TRUE(progress.begun.empty());
@@ -397,12 +405,16 @@ TEST_F(ExtractorTest, WritingPastTheBoundStopsAndRemovesWhatTheRunMade) {
     TakeLog();
     SevenZip::SevenZipExtractor extractor;
     extractor.SetArchivePath(kestest::WidePath(folder / "p.lzma"));
-    testing::internal::CaptureStdout();
     int result = extractor.ExtractArchive(kestest::WidePath(out), nullptr);
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(SevenZip::SevenZipExtractor::kBoundResult, result);
     EXPECT_EQ((std::vector<std::string>{"keep.txt"}), ListTree(out));
-    EXPECT_EQ(1u, TakeLog().size());
+    // One line tells why, beside the unpacking's own lines (the file begun).
+    std::vector<std::string> said = TakeLog();
+    EXPECT_EQ(1, std::count_if(said.begin(), said.end(),
+                               [](const std::string& line) {
+                                   return line.rfind("FileBegin:", 0) != 0 && line.rfind("FileDone:", 0) != 0;
+                               }))
+        << ::testing::PrintToString(said);
 
     // Within the bound the same stream unpacks whole.
     SevenZip::SevenZipExtractor::SetLimitsForTesting(6000, 0);

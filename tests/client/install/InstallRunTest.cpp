@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 #include "ArchiveFixtures.h"
@@ -17,11 +18,15 @@
 #include "CPluginInstallDlg.h"
 #include "CPluginLocalInfo.h"
 #include "CTempFolder.h"
+#include "DrawnWindows.h"
 #include "InstallTestSupport.h"
 #include "KesClock.h"
 #include "MD5.h"
 #include "PluginInstallState.h"
 #include "Registry.h"
+#include "SListView.h"
+#include "SPluginItemWnd.h"
+#include "SProgress.h"
 #include "SMessageBoxScript.h"
 #include "TestFiles.h"
 
@@ -35,8 +40,8 @@ using installtest::CTestPlugin;
 using installtest::Offer;
 namespace fs = std::filesystem;
 
-// Serves packages by name, and "/slow/<name>": the first part of the
-// package, then the rest once the test releases it.
+// Serves packages by name, and "/slow/<name>" and "/half/<name>": the first
+// part of the package, then the rest once the test releases it.
 class CPackageServer {
 public:
     CPackageServer() {
@@ -50,30 +55,9 @@ public:
                                }
                                response.set_content(found->second, "application/octet-stream");
                            });
-        m_server.Raw().Get(
-            R"(/slow/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
-                std::string body;
-                {
-                    std::lock_guard<std::mutex> guard(m_lock);
-                    body = m_packages[request.matches[1]];
-                }
-                response.set_content_provider(
-                    body.size(), "application/octet-stream",
-                    [this, body](size_t offset, size_t length, httplib::DataSink& sink) {
-                        if (offset == 0) {
-                            sink.write(body.data(), 1);
-                            {
-                                std::lock_guard<std::mutex> guard(m_lock);
-                                ++m_slowStarted;
-                            }
-                            m_changed.notify_all();
-                            std::unique_lock<std::mutex> lock(m_lock);
-                            m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
-                            return true;
-                        }
-                        return sink.write(body.data() + offset, std::min<size_t>(length, 65536));
-                    });
-            });
+        // "/slow/": one byte first; "/half/": half the package first.
+        Held(R"(/slow/(.+))", [](size_t) { return size_t(1); });
+        Held(R"(/half/(.+))", [](size_t size) { return size / 2; });
         m_server.Start();
     }
     ~CPackageServer() {
@@ -98,6 +82,36 @@ public:
     }
 
 private:
+    // Sends `first(size)` bytes of the package, then the rest once released.
+    void Held(const char* pattern, std::function<size_t(size_t)> first) {
+        m_server.Raw().Get(
+            pattern, [this, first](const httplib::Request& request, httplib::Response& response) {
+                std::string body;
+                {
+                    std::lock_guard<std::mutex> guard(m_lock);
+                    body = m_packages[request.matches[1]];
+                }
+                const size_t held = first(body.size());
+                response.set_content_provider(
+                    body.size(), "application/octet-stream",
+                    [this, body, held](size_t offset, size_t length, httplib::DataSink& sink) {
+                        if (offset < held) {
+                            return sink.write(body.data() + offset, std::min(length, held - offset));
+                        }
+                        if (offset == held) {
+                            {
+                                std::lock_guard<std::mutex> guard(m_lock);
+                                ++m_slowStarted;
+                            }
+                            m_changed.notify_all();
+                            std::unique_lock<std::mutex> lock(m_lock);
+                            m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
+                        }
+                        return sink.write(body.data() + offset, std::min<size_t>(length, 65536));
+                    });
+            });
+    }
+
     kestest::CLoopbackHttpServer m_server;
     std::mutex m_lock;
     std::condition_variable m_changed;
@@ -229,6 +243,47 @@ TEST_F(InstallRunTest, CancelledDownloadEndsAsCancelled) {
     auto* row = dynamic_cast<KESTRIN::CInstallHelper*>(helper);
     // Cancelled, not failed: the download reports no failure once cancelled.
     EXPECT_EQ(L"Installation cancelled", row->GetSnapshot().warningText);
+}
+
+TEST_F(InstallRunTest, ARowShowsItsDownloadProgressWhileItDownloads) {
+    const int code = 4351;
+    CTestPlugin plugin(code, 1, folder / "trickled");
+    manager.UpdatePluginInfo(Offer(code, 2, server.Url("/half/tool.zip"), zipMd5));
+    // The row's window class, as the program registers it.
+    SOUI::SApplication::getSingleton().RegisterWindowClass<KESTRIN::SPluginItemWnd>();
+    CPluginInstallDlg dialog(&manager);
+    std::set<int> codes = {code};
+    dialog.SetPluginList(&codes);
+    ASSERT_NE(nullptr, dialog.Create(nullptr, WS_POPUP, 0, 0, 0, 560, 420));
+    dialog.SendMessage(WM_INITDIALOG);
+    auto* list = dialog.FindChildByName2<SOUI::SListView>(L"lsviewDownLoad");
+    ASSERT_NE(nullptr, list);
+    ASSERT_EQ(1, list->GetItemCount());
+    // The list builds its rows anew at each refresh: the row's bar is looked
+    // up each time.
+    auto bar = [&]() -> SOUI::SProgress* {
+        SOUI::SWindow* row = list->GetItemPanel(0);
+        return row != nullptr ? SOUI::sobj_cast<SOUI::SProgress>(row->FindChildByName(L"dwnprogress"))
+                              : nullptr;
+    };
+    // The list makes its rows once it shows.
+    dialog.ShowWindow(SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(KesDrawnTesting::PumpUntil([&] { return bar() != nullptr; }, 30000));
+    EXPECT_FALSE(bar()->IsVisible());
+
+    dialog.GetHelpers().at(0)->StartInstall();
+    ASSERT_TRUE(server.WaitSlowStarted(1));
+    // Half the package has come and the rest waits: the row shows it.
+    const int half = static_cast<int>(zipBytes.size() / 2 * 100 / zipBytes.size());
+    EXPECT_TRUE(KesDrawnTesting::PumpUntil(
+        [&] { return bar() != nullptr && bar()->IsVisible() && bar()->GetValue() == half; }, 30000))
+        << (bar() != nullptr ? bar()->GetValue() : -1);
+    server.Release();
+    EXPECT_TRUE(KesDrawnTesting::PumpUntil([&] { return dialog.CountAll() == 0; }, 30000));
+    dialog.JoinInstallThreads();
+    EXPECT_EQ((std::vector<int>{0, 5, 6, 1, 7, 2}), manager.States(code));
+    EXPECT_EQ("new tool", kestest::ReadAll(folder / "trickled" / "tool.exe"));
+    dialog.DestroyWindow();
 }
 
 TEST_F(InstallRunTest, AFourthInstallWaitsForTheTimer) {

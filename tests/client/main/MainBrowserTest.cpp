@@ -200,10 +200,8 @@ TEST_F(MainBrowserTest, CodingWindowFromThePageFollowsItsPageAndPassesItsCalls) 
     browser->ExecuteJavaScript(
         L"kesBridge('ClientOpenCamera', ''); kesBridge('NotifyError', '{\"type\":1}')");
     ASSERT_TRUE(Loop([&] { return !m_boxes.empty(); }));
-    EXPECT_EQ(
-        m_boxes,
-        std::vector<std::wstring>{
-            L"The page could not be drawn. Compatible graphics are now on: restart the class to use them."});
+    EXPECT_EQ(m_boxes, std::vector<std::wstring>{L"The page could not be drawn. Compatible graphics are now "
+                                                 L"on: click OK to start again with them."});
     EXPECT_TRUE(Logic()->GetConfig()->GetWebglCompatible());
 
     // Closing: hidden at once, then destroyed by the main window.

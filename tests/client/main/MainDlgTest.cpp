@@ -423,8 +423,9 @@ TEST_F(MainDlgTest, PageErrorSetsWebglOnce) {
     m_main->SendMessage(1064, reinterpret_cast<WPARAM>(new std::wstring(L"nonsense")), 0);
     EXPECT_TRUE(Logic()->GetConfig()->GetWebglCompatible());
     ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0],
-              L"The page could not be drawn. Compatible graphics are now on: restart the class to use them.");
+    EXPECT_EQ(
+        m_boxes[0],
+        L"The page could not be drawn. Compatible graphics are now on: click OK to start again with them.");
     EXPECT_TRUE(m_main->IsWindow());
 }
 

@@ -435,8 +435,12 @@ TEST_F(RewardsFixture, PictureCacheNamesFailuresAndSharedDownloads) {
     };
     for (const NameCase& c : names) {
         std::string url = m_pictures->Url(c.path);
+        // The log names the address without its query and the file on one line.
+        kestest::CLineWaiter pathLine("Image cache " + url.substr(0, url.find('?')) + " -> " +
+                                      GetStringMD5(url) + c.extension);
         auto callback = std::make_shared<CRecordingCallback>();
         ASSERT_TRUE(cache.DownloadGift(9, url, 7, callback)) << c.path;
+        EXPECT_EQ(pathLine.Count(), 1) << c.path;
         ASSERT_TRUE(callback->m_calls.WaitFor(1)) << c.path;
         EXPECT_EQ(callback->Results(), std::vector<bool>{true}) << c.path;
         std::filesystem::path file(callback->Path());

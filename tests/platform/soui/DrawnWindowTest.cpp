@@ -9,6 +9,9 @@
 #include <set>
 #include <string>
 
+#include <cairo.h>
+#include <glib.h>
+
 #include "CCaptureSink.h"
 #include "CChildProcess.h"
 #include "CDisplay.h"
@@ -174,6 +177,37 @@ TEST(DrawnWin32Window, AnOwnedWindowIsTransientForItsOwnerAndTheManagersCloseAsk
     XCloseDisplay(display);
     EXPECT_TRUE(PumpUntil([&] { return owned.closes == 1; }));
     EXPECT_TRUE(IsWindow(owned.window));
+}
+
+TEST(DrawnWin32Window, ALayeredWindowDrawsOverItsOwnerWhoseLayoutIsPending) {
+    PaintedWindow owner(0xFF202020u);
+    SetWindowPos(owner.window, nullptr, 50, 50, 300, 200, SWP_NOZORDER | SWP_SHOWWINDOW);
+    // Partly clear: where it shows, the owner's picture is drawn under it.
+    PaintedWindow layered(0x80404040u, WS_POPUP, owner.window);
+    SetWindowLongPtrW(layered.window, GWL_EXSTYLE, WS_EX_LAYERED);
+    SetWindowPos(layered.window, nullptr, 100, 100, 100, 80, SWP_NOZORDER | SWP_SHOWWINDOW);
+    ASSERT_TRUE(WaitShown(owner.window));
+    ASSERT_TRUE(WaitShown(layered.window));
+
+    int complaints = 0;
+    const guint heard = g_log_set_handler(
+        "Gtk", G_LOG_LEVEL_CRITICAL,
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) { ++*static_cast<int*>(count); },
+        &complaints);
+    // The owner's new size is laid out at its next frame; the layered
+    // window draws before that.
+    SetWindowPos(owner.window, nullptr, 0, 0, 320, 220, SWP_NOZORDER | SWP_NOMOVE);
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 80);
+    cairo_t* cr = cairo_create(picture);
+    KesWin32::CDisplay::Instance().DrawOnScreen(layered.window, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(picture);
+    // The owner's dark grey shows through the layered window's half-clear grey.
+    const uint32_t drawn = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(picture));
+    cairo_surface_destroy(picture);
+    g_log_remove_handler("Gtk", heard);
+    EXPECT_EQ(0, complaints);
+    EXPECT_EQ(0xFFu, drawn >> 24);
 }
 
 TEST(DrawnWin32Window, InputReachesAnEnabledWindowOnlyAndADestroyedOnesIsDropped) {
