@@ -167,6 +167,27 @@ private:
                     _Find(where + ": skin \"" + value + "\" has no picture");
                 }
             }
+            _CheckNeighbours(path, found.node());
+        }
+    }
+
+    // Two neighbours whose positions measure from each other have no layout.
+    void _CheckNeighbours(const std::string& path, const pugi::xml_node& parent) {
+        auto position = [](const pugi::xml_node& node) {
+            SOUI::SwndPosition pos;
+            pos.Parse(SOUI::S_CA2W(node.attribute("pos").value()));
+            return pos;
+        };
+        pugi::xml_node before;
+        for (pugi::xml_node child : parent.children()) {
+            if (child.type() != pugi::node_element) {
+                continue;
+            }
+            if (before && SOUI::SwndPosition::FormsCycle(position(before), position(child))) {
+                _Find(path + " \"" + before.attribute("name").value() + "\" and \"" +
+                      child.attribute("name").value() + "\": positions refer to each other");
+            }
+            before = child;
         }
     }
 
@@ -292,6 +313,8 @@ TEST(ResourcesTest, AuditNamesEachFault) {
     <imgbtn name="a" pos="0,0,@28,@28" skin="skin_good" tip="@string/ok_text"/>
     <imgbtn name="b" skin="skin_nowhere" tip="@string/no_such_text"/>
     <text name="c" text="@string/ok_text" colorText="@color/blue"/>
+    <window name="d" pos="]0,0,]4,-0"><window name="e" pos="0,0,]4,-0"/><window name="f" pos="]4,0"/></window>
+    <window name="g" pos="[4,0,@10,-0"/>
   </root>
 </SOUI>)");
     folder.Write("code/ui/Tile.cpp", R"(
@@ -310,6 +333,7 @@ TEST(ResourcesTest, AuditNamesEachFault) {
         "skin skin_broken: its picture image/broken.png is missing or does not decode",
         "skin skin_gone: its picture image/gone.png is missing or does not decode",
         "skin skin_unlisted: its picture \"PNG:unlisted\" is not in uires.idx",
+        "layout/main.xml \"d\" and \"g\": positions refer to each other",
         "layout/main.xml <imgbtn skin>: skin \"skin_nowhere\" has no picture",
         "layout/main.xml <imgbtn tip>: \"@string/no_such_text\" does not resolve",
         "layout/main.xml <text colorText>: \"@color/blue\" does not resolve",
