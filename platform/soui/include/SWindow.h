@@ -174,7 +174,8 @@ protected:
     BOOL m_bDestroying = FALSE;
 
     SwndPosition m_pos;
-    bool m_bFloat = false;  // placed by Move, not by the parent's layout
+    bool m_bFloat = false;             // placed by Move, not by the parent's layout
+    bool m_bPosCycleReported = false;  // this position's cycle is logged once
     SLayoutSize m_width{-1.f, SLayoutSize::px};
     SLayoutSize m_height{-1.f, SLayoutSize::px};
     bool m_bWrapWidth = false, m_bWrapHeight = false;

@@ -32,6 +32,12 @@ public:
     const Item& GetItem(int i) const { return m_items[i]; }
     // Some value measures from the next sibling, which is laid out first.
     bool RefersToNext() const;
+    // Some value measures from the previous sibling.
+    bool RefersToPrev() const;
+    // Two neighbours that each measure from the other: the first from its
+    // next sibling, the second from its previous one. Neither can be placed
+    // before the other, so the pair has no layout.
+    static bool FormsCycle(const SwndPosition& first, const SwndPosition& second);
 
     // The rectangle in the parent's coordinates. prevSibling is null for the
     // first child (the parent's near edges stand in). With two values the

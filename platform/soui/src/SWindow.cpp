@@ -408,6 +408,7 @@ BOOL SWindow::SetAttribute(const SStringW& name, const SStringW& value, BOOL bLo
         }
         m_pos = pos;
         m_bFloat = false;
+        m_bPosCycleReported = false;
         RequestRelayout();
         if (!bLoading) {
             _EnsureLayout();
@@ -595,22 +596,43 @@ void SWindow::UpdateChildrenPosition() {
         }
         child->OnRelayout(child->m_pos.Evaluate(client, prev, scale, &w, &h, next));
     };
+    // Two neighbours measured from each other have no place: whichever is
+    // placed first would take the other's rectangle of the last pass, and the
+    // pair would drift at every pass. The second is placed from the parent's
+    // edge instead (the first then follows from it), and the fault is logged.
+    auto prevOf = [](SWindow* child, SWindow* before) -> const CRect* {
+        if (before == nullptr) {
+            return nullptr;
+        }
+        if (!child->m_bFloat && !before->m_bFloat && SwndPosition::FormsCycle(before->m_pos, child->m_pos)) {
+            if (!child->m_bPosCycleReported) {
+                child->m_bPosCycleReported = true;
+                Loglane::ErrorLog(
+                    "SWindow: the positions of \"%s\" and \"%s\" refer to each other; "
+                    "\"%s\" is placed from its parent",
+                    S_CW2A(before->m_strName).c_str(), S_CW2A(child->m_strName).c_str(),
+                    S_CW2A(child->m_strName).c_str());
+            }
+            return nullptr;
+        }
+        return &before->m_rcWindow;
+    };
     // In order, but for the children placed from their next sibling: those
     // follow from the last one back, once the siblings after them stand.
-    const CRect* prev = nullptr;
+    SWindow* before = nullptr;
     for (SWindow* child : m_children) {
         if (!child->m_bFloat && !child->m_pos.RefersToNext()) {
-            place(child, prev, nullptr);
+            place(child, prevOf(child, before), nullptr);
             child->UpdateChildrenPosition();
         }
-        prev = &child->m_rcWindow;
+        before = child;
     }
     const CRect* next = nullptr;
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
         SWindow* child = *it;
         if (!child->m_bFloat && child->m_pos.RefersToNext()) {
-            auto before = std::next(it);
-            place(child, before != m_children.rend() ? &(*before)->m_rcWindow : nullptr, next);
+            auto earlier = std::next(it);
+            place(child, prevOf(child, earlier != m_children.rend() ? *earlier : nullptr), next);
         }
         if (child->m_bFloat || child->m_pos.RefersToNext()) {
             child->UpdateChildrenPosition();

@@ -74,6 +74,19 @@ bool SwndPosition::RefersToNext() const {
     return false;
 }
 
+bool SwndPosition::RefersToPrev() const {
+    for (int i = 0; i < m_count; ++i) {
+        if (m_items[i].kind == kPrevNear || m_items[i].kind == kPrevFar) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SwndPosition::FormsCycle(const SwndPosition& first, const SwndPosition& second) {
+    return first.RefersToNext() && second.RefersToPrev();
+}
+
 int SwndPosition::_Coord(const Item& item, int nearEdge, int farEdge, const int* prevNear, const int* prevFar,
                          const int* nextNear, const int* nextFar, int start, bool isEnd, int scale) {
     int px = item.size.toPixelSize(scale);

@@ -189,6 +189,27 @@ private:
                     _Find(where + ": skin \"" + skin + "\" is no animation");
                 }
             }
+            _CheckNeighbours(path, found.node());
+        }
+    }
+
+    // Two neighbours whose positions measure from each other have no layout.
+    void _CheckNeighbours(const std::string& path, const pugi::xml_node& parent) {
+        auto position = [](const pugi::xml_node& node) {
+            SOUI::SwndPosition pos;
+            pos.Parse(SOUI::S_CA2W(node.attribute("pos").value()));
+            return pos;
+        };
+        pugi::xml_node before;
+        for (pugi::xml_node child : parent.children()) {
+            if (child.type() != pugi::node_element) {
+                continue;
+            }
+            if (before && SOUI::SwndPosition::FormsCycle(position(before), position(child))) {
+                _Find(path + " \"" + before.attribute("name").value() + "\" and \"" +
+                      child.attribute("name").value() + "\": positions refer to each other");
+            }
+            before = child;
         }
     }
 
@@ -331,6 +352,8 @@ TEST(ResourcesTest, AuditNamesEachFault) {
     <gifplayer name="blank"/>
     <gifplayer name="still" skin="skin_good"/>
     <gifplayer name="cut" skin="gif_cut"/>
+    <window name="d" pos="]0,0,]4,-0"><window name="e" pos="0,0,]4,-0"/><window name="f" pos="]4,0"/></window>
+    <window name="g" pos="[4,0,@10,-0"/>
   </root>
 </SOUI>)");
     folder.Write("code/ui/Tile.cpp", R"(
@@ -351,6 +374,7 @@ TEST(ResourcesTest, AuditNamesEachFault) {
         "skin skin_unlisted: its picture \"PNG:unlisted\" is not in uires.idx",
         "skin gif_cut: its animation image/cut.gif is missing or no GIF",
         "skin gif_still: its animation image/good.png is missing or no GIF",
+        "layout/main.xml \"d\" and \"g\": positions refer to each other",
         "layout/main.xml <imgbtn skin>: skin \"skin_nowhere\" has no picture",
         "layout/main.xml <imgbtn tip>: \"@string/no_such_text\" does not resolve",
         "layout/main.xml <text colorText>: \"@color/blue\" does not resolve",

@@ -156,6 +156,38 @@ TEST_F(WindowTreeTest, AWindowPlacedBeforeItsNextSiblingFollowsIt) {
     EXPECT_EQ(root.FindChildByName(L"b")->GetWindowRect(), CRect(420, 0, 500, 30));
 }
 
+// Two neighbours measured from each other have no layout: the fault is
+// logged once, and every pass gives both the same rectangles, the first one
+// its own width.
+TEST_F(WindowTreeTest, NeighboursMeasuredFromEachOtherAreReportedOnceAndKeepTheirPlace) {
+    Loglane::CCaptureSink log;
+    souitest::ScaleContainer scale(100);
+    SWindow root;
+    root.SetContainer(&scale);
+    root.Move(CRect(0, 0, 400, 50));
+    root.CreateChildren(
+        L"<window name=\"a\" pos=\"]0dp,0dp\" width=\"80\" height=\"30\"/>"
+        L"<window name=\"b\" pos=\"[4,0,@60,-0\"/>"
+        L"<window name=\"c\" pos=\"[4,0,@60,-0\"/>");
+    SWindow* a = root.FindChildByName(L"a");
+    SWindow* b = root.FindChildByName(L"b");
+    const CRect firstA = a->GetWindowRect(), firstB = b->GetWindowRect();
+    EXPECT_EQ(80, firstA.Width());
+    EXPECT_EQ(firstA.right, firstB.left);
+    for (int pass = 0; pass < 50; ++pass) {
+        root.Move(CRect(0, 0, 400, 50));
+        ASSERT_EQ(firstA, a->GetWindowRect()) << "pass " << pass;
+        ASSERT_EQ(firstB, b->GetWindowRect()) << "pass " << pass;
+    }
+    // Its other neighbour is measured from it as before.
+    EXPECT_EQ(firstB.right + 4, root.FindChildByName(L"c")->GetWindowRect().left);
+    int reports = 0;
+    for (const std::string& line : log.Lines()) {
+        reports += line.find("\"a\" and \"b\" refer to each other") != std::string::npos;
+    }
+    EXPECT_EQ(1, reports);
+}
+
 TEST_F(WindowTreeTest, ChildrenFromTextIncludesAndMovesBetweenParents) {
     souitest::ScaleContainer scale(100);
     SWindow root;
