@@ -1,5 +1,7 @@
 #include "CDeviceLogic.h"
 
+#include <utility>
+
 #include "CDataCenter.h"
 #include "CMediaEngineHolder.h"
 #include "InProcessMessages.h"
@@ -118,12 +120,17 @@ void CDeviceLogic::PostToLiveWnd(intptr_t first, intptr_t second) {
         live = center->GetDataCenter()->GetMainHwnd();
     }
     // The text in `second` is 1032's record from here on: posted with the
-    // code, or freed when there is no window to take it.
-    KESTRIN::PostRecord<WM_LIVE_CLASS_INFO_RESULT>(
-        live,
-        KESTRIN::TakeRecord<WM_LIVE_CLASS_INFO_RESULT>(static_cast<WPARAM>(first),
-                                                       static_cast<LPARAM>(second)),
-        static_cast<uintptr_t>(first));
+    // code, or freed when there is no window to take it. A success carries
+    // no text.
+    auto text = KESTRIN::TakeRecord<WM_LIVE_CLASS_INFO_RESULT>(static_cast<WPARAM>(first),
+                                                               static_cast<LPARAM>(second));
+    if (text == nullptr) {
+        if (live != nullptr) {
+            PostMessageW(live, WM_LIVE_CLASS_INFO_RESULT, static_cast<WPARAM>(first), 0);
+        }
+        return;
+    }
+    KESTRIN::PostRecord<WM_LIVE_CLASS_INFO_RESULT>(live, std::move(text), static_cast<uintptr_t>(first));
 }
 
 void CDeviceLogic::DisablePowerSaving() {
