@@ -11,6 +11,8 @@
 # Each step prints its duration. Exits non-zero on any failure.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=compiler_cache.sh
+. "$ROOT/scripts/compiler_cache.sh"
 BUILD="${KES_TEST_BUILD:-$ROOT/build/asan}"
 JOBS="${KES_TEST_JOBS:-$(nproc)}"
 # Most of a test's time is spent waiting (for a process, a page, a bounded

@@ -6,6 +6,8 @@
 # non-zero on any failure.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=compiler_cache.sh
+. "$ROOT/scripts/compiler_cache.sh"
 BUILD="${KES_RELEASE_BUILD:-$ROOT/build/release}"
 JOBS="$(nproc)"
 

@@ -5,6 +5,8 @@
 # ThreadSanitizer fails the run.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=compiler_cache.sh
+. "$ROOT/scripts/compiler_cache.sh"
 BUILD="${KES_TSAN_BUILD:-$ROOT/build/tsan}"
 JOBS="${KES_TSAN_JOBS:-$(nproc)}"
 # The tests mostly wait: twice as many as cores run at once (see test.sh).
