@@ -6,6 +6,8 @@
 # the lesson alone.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=compiler_cache.sh
+. "$ROOT/scripts/compiler_cache.sh"
 BUILD="${KES_RUN_BUILD:-$ROOT/build/release}"
 
 bash "$ROOT/scripts/setup.sh"
