@@ -1,7 +1,8 @@
 // Unpacking a plug-in package: SevenZipExtractor with an install helper as
 // its progress callback (as the install run does it) against libarchive's
 // own extraction to disk with its secure flags, on the same package in the
-// same run, for a zip and a 7z package of the same files. Prints the seconds
+// same run, taking turns over a few rounds (the best of each counts), for a
+// zip and a 7z package of the same files. Prints the seconds
 // of each and their ratio (extractor / libarchive; the target is at most
 // 1.3) with MET or MISSED.
 //
@@ -197,14 +198,22 @@ int main(int argc, char** argv) {
             printf("cannot make the %s package (is p7zip's 7z installed?)\n", type);
             return 1;
         }
-        // Each way twice in turn; the better time of each counts.
+        // Each way in turn, a few rounds (the quick zip more), the one that
+        // goes first changing each round; the best time of each counts.
+        const int rounds = std::string(type) == "zip" ? 6 : 2;
         double ours = -1;
         double theirs = -1;
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             fs::path outOurs = root / ("ours" + std::to_string(round));
             fs::path outTheirs = root / ("theirs" + std::to_string(round));
-            double a = ExtractWithExtractor(package, outOurs);
-            double b = ExtractWithLibarchive(package, outTheirs);
+            double a = 0, b = 0;
+            if (round % 2 == 0) {
+                a = ExtractWithExtractor(package, outOurs);
+                b = ExtractWithLibarchive(package, outTheirs);
+            } else {
+                b = ExtractWithLibarchive(package, outTheirs);
+                a = ExtractWithExtractor(package, outOurs);
+            }
             if (a < 0 || b < 0) {
                 return 1;
             }

@@ -1,8 +1,9 @@
 // idle_bench: one KestrinLive teacher's client in a lesson of its own (the
-// lesson service, a private broker), run twice: headless (KES_HEADLESS=1) and
-// drawn on an X display (Xvfb when DISPLAY is not set). Once the client has
-// joined its channel and settled, its CPU time (user + system, from /proc)
-// is read over an idle window of W seconds; the browser engine's helper
+// lesson service, a private broker), headless (KES_HEADLESS=1) and drawn on
+// an X display (Xvfb when DISPLAY is not set), the two side by side over the
+// same window, in a few rounds. Once both clients have joined their channels
+// and settled, their CPU time (user + system, from /proc) is read over an
+// idle window of W seconds and summed over the rounds; the browser engine's helper
 // processes are shown beside it, not counted. Target: drawn at most 10 %
 // over headless.
 //
@@ -29,6 +30,8 @@ namespace {
 const double kTargetRatio = 1.10;
 // The lesson's start-up work (pages loading, the first frames) passes first.
 const int kSettleSeconds = 3;
+// Rounds of the pair; the CPU of all rounds counts.
+const int kRounds = 2;
 
 // utime + stime of one process, in clock ticks; false when it is gone.
 bool CpuTicks(pid_t pid, uint64_t* ticks) {
@@ -78,54 +81,92 @@ struct IdleRun {
     double helperSeconds = 0;  // of its helper processes
 };
 
-IdleRun RunIdle(bool drawn, int seconds) {
-    IdleRun result;
+// One lesson with its teacher's client, headless or drawn, started and
+// joined; its CPU is read by the round that holds it.
+struct Lesson {
+    kestest::CLessonRun run;
+    kestest::CProgramRun* teacher = nullptr;
+    pid_t pid = 0;
+    std::vector<pid_t> helpers;
+    uint64_t before = 0;
+    uint64_t helpersBefore = 0;
+};
+
+bool StartLesson(Lesson& lesson, bool drawn, IdleRun& result) {
+    // The client takes KES_HEADLESS from this program's environment when
+    // it starts.
     if (drawn) {
         unsetenv("KES_HEADLESS");
     } else {
         setenv("KES_HEADLESS", "1", 1);
     }
-    kestest::CLessonRun run;
-    if (!run.Start()) {
-        result.problem = run.Error();
-        return result;
+    if (!lesson.run.Start()) {
+        result.problem = lesson.run.Error();
+        return false;
     }
-    kestest::CProgramRun* teacher = run.StartClient("teacher");
-    if (teacher == nullptr) {
+    lesson.teacher = lesson.run.StartClient("teacher");
+    if (lesson.teacher == nullptr) {
         result.problem = "the teacher's client did not start";
-        return result;
+        return false;
     }
-    if (!teacher->WaitFor("CLiveDlg::OnEIDJoinChannelSuccess(", 1, std::chrono::seconds(90))) {
+    return true;
+}
+
+bool Joined(Lesson& lesson, IdleRun& result) {
+    if (!lesson.teacher->WaitFor("CLiveDlg::OnEIDJoinChannelSuccess(", 1, std::chrono::seconds(90))) {
         result.problem = "the teacher did not join the channel";
-        run.StopAll();
-        return result;
+        return false;
     }
-    std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
-    const pid_t pid = teacher->Pid();
-    const std::vector<pid_t> helpers = Descendants(pid);
-    uint64_t before = 0, after = 0, helpersBefore = 0, helpersAfter = 0;
-    CpuTicks(pid, &before);
-    for (pid_t helper : helpers) {
+    return true;
+}
+
+void ReadBefore(Lesson& lesson) {
+    lesson.pid = lesson.teacher->Pid();
+    lesson.helpers = Descendants(lesson.pid);
+    CpuTicks(lesson.pid, &lesson.before);
+    for (pid_t helper : lesson.helpers) {
         uint64_t ticks = 0;
-        helpersBefore += CpuTicks(helper, &ticks) ? ticks : 0;
+        lesson.helpersBefore += CpuTicks(helper, &ticks) ? ticks : 0;
     }
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const bool alive = CpuTicks(pid, &after);
-    for (pid_t helper : helpers) {
+}
+
+void ReadAfter(Lesson& lesson, IdleRun& result) {
+    uint64_t after = 0, helpersAfter = 0;
+    const bool alive = CpuTicks(lesson.pid, &after);
+    for (pid_t helper : lesson.helpers) {
         uint64_t ticks = 0;
         helpersAfter += CpuTicks(helper, &ticks) ? ticks : 0;
     }
-    run.StopAll();
     if (!alive) {
         result.problem = "the teacher's client ended during the idle window";
-        return result;
+        return;
     }
     const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
-    result.clientSeconds = static_cast<double>(after - before) / hz;
+    result.clientSeconds = static_cast<double>(after - lesson.before) / hz;
     result.helperSeconds =
-        static_cast<double>(helpersAfter > helpersBefore ? helpersAfter - helpersBefore : 0) / hz;
+        static_cast<double>(helpersAfter > lesson.helpersBefore ? helpersAfter - lesson.helpersBefore : 0) /
+        hz;
     result.ok = true;
-    return result;
+}
+
+// One round: a headless and a drawn lesson side by side, idle over the same
+// window, so that the machine's load falls on both alike.
+void RunRound(int seconds, IdleRun& headless, IdleRun& drawn) {
+    Lesson headlessLesson, drawnLesson;
+    if (!StartLesson(headlessLesson, false, headless) || !StartLesson(drawnLesson, true, drawn) ||
+        !Joined(headlessLesson, headless) || !Joined(drawnLesson, drawn)) {
+        headlessLesson.run.StopAll();
+        drawnLesson.run.StopAll();
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
+    ReadBefore(headlessLesson);
+    ReadBefore(drawnLesson);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    ReadAfter(headlessLesson, headless);
+    ReadAfter(drawnLesson, drawn);
+    headlessLesson.run.StopAll();
+    drawnLesson.run.StopAll();
 }
 
 // A private virtual display when none is set (0 when one is; -1 when Xvfb
@@ -158,23 +199,32 @@ int main(int argc, char** argv) {
         fprintf(stderr, "idle_bench: no DISPLAY and Xvfb cannot start\n");
         return 1;
     }
-    printf("idle_bench: one teacher's client, idle window %d s after %d s settling\n", seconds,
-           kSettleSeconds);
+    printf(
+        "idle_bench: a headless and a drawn teacher's client side by side, %d rounds of an idle window of "
+        "%d s after %d s settling\n",
+        kRounds, seconds, kSettleSeconds);
     fflush(stdout);
-    const IdleRun headless = RunIdle(false, seconds);
-    const IdleRun drawn = RunIdle(true, seconds);
-    KesDrawnTesting::StopPrivateDisplay(display);
+    IdleRun headless, drawn;
+    headless.ok = drawn.ok = true;
     int status = 0;
-    for (const auto& [name, r] :
-         {std::pair<const char*, const IdleRun&>{"headless", headless}, {"drawn", drawn}}) {
-        if (!r.ok) {
-            printf("  %-8s  FAILED: %s\n", name, r.problem.c_str());
-            status = 1;
-            continue;
+    for (int round = 1; round <= kRounds && status == 0; ++round) {
+        IdleRun h, d;
+        RunRound(seconds, h, d);
+        for (const auto& [name, r] : {std::pair<const char*, const IdleRun&>{"headless", h}, {"drawn", d}}) {
+            if (!r.ok) {
+                printf("  round %d %-8s  FAILED: %s\n", round, name, r.problem.c_str());
+                status = 1;
+                continue;
+            }
+            printf(
+                "  round %d %-8s  client %.3f s CPU (%.2f %% of one core)   engine helpers beside it %.3f "
+                "s\n",
+                round, name, r.clientSeconds, 100.0 * r.clientSeconds / seconds, r.helperSeconds);
         }
-        printf("  %-8s  client %.3f s CPU (%.2f %% of one core)   engine helpers beside it %.3f s\n", name,
-               r.clientSeconds, 100.0 * r.clientSeconds / seconds, r.helperSeconds);
+        headless.clientSeconds += h.clientSeconds;
+        drawn.clientSeconds += d.clientSeconds;
     }
+    KesDrawnTesting::StopPrivateDisplay(display);
     if (status != 0) {
         return status;
     }
@@ -182,6 +232,7 @@ int main(int argc, char** argv) {
     const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
     const double ratio = headless.clientSeconds > 0 ? drawn.clientSeconds / headless.clientSeconds : 0;
     const bool met = drawn.clientSeconds <= headless.clientSeconds * kTargetRatio + tick;
+    printf("  all rounds: headless %.3f s, drawn %.3f s CPU\n", headless.clientSeconds, drawn.clientSeconds);
     printf("  drawn / headless: %.2f  (target <= %.2f, give or take one clock tick of %.0f ms: %s)\n", ratio,
            kTargetRatio, tick * 1000, met ? "MET" : "MISSED");
     return 0;

@@ -298,9 +298,17 @@ HRESULT ArchiveExtractCallback::_GetPropertySize(UInt32 index) {
     return result;
 }
 
+bool ArchiveExtractCallback::_IsInsideTarget(const std::wstring& path) {
+    // The target folder's links are resolved once per extraction, not for
+    // every item: a package holds thousands of files.
+    if (m_resolvedDirectory.empty()) {
+        m_resolvedDirectory = ResolveFolder(m_directory);
+    }
+    return IsStrictlyInsideResolved(m_resolvedDirectory, path);
+}
+
 HRESULT ArchiveExtractCallback::_CheckItemPath() {
-    if (!IsUsableTarget(m_directory) || !IsSafeItemPath(m_relPath) ||
-        !IsStrictlyInside(m_directory, m_absPath)) {
+    if (!IsUsableTarget(m_directory) || !IsSafeItemPath(m_relPath) || !_IsInsideTarget(m_absPath)) {
         WriteConsoleText(L"路径不安全:" + m_relPath + L"\n");
         return HRESULT_FROM_WIN32(ERROR_BAD_PATHNAME);
     }

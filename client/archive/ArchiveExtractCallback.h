@@ -78,6 +78,7 @@ private:
     HRESULT _GetPropertySize(UInt32 index);
     HRESULT _GetPropertyTime(UInt32 index, PROPID propID, bool& hasTime, FILETIME& time);
     HRESULT _CheckItemPath();
+    bool _IsInsideTarget(const std::wstring& path);
     void _RollBack();
     // CreateFolders, remembering the folders that were not there before.
     bool _MakeFolders(const std::wstring& folder);
@@ -86,6 +87,7 @@ private:
     std::atomic<ULONG> m_refCount{0};
     IInArchive* m_archiveHandler;
     std::wstring m_directory;
+    std::string m_resolvedDirectory;  // m_directory with its links resolved, once
     int m_overwriteMode;
     ProgressCallback* m_callback;
 

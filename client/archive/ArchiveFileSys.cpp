@@ -158,13 +158,24 @@ std::wstring ToPlatformSeparators(const std::wstring& itemPath) {
     return path;
 }
 
+std::string ResolveFolder(const std::wstring& folder) {
+    std::error_code ec;
+    std::filesystem::path root = std::filesystem::weakly_canonical(KesWin32::WideToUtf8(folder), ec);
+    return ec ? std::string() : root.string();
+}
+
 bool IsStrictlyInside(const std::wstring& folder, const std::wstring& path) {
+    std::string root = ResolveFolder(folder);
+    return !root.empty() && IsStrictlyInsideResolved(root, path);
+}
+
+bool IsStrictlyInsideResolved(const std::string& resolvedFolder, const std::wstring& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path root = fs::weakly_canonical(fs::path(KesWin32::WideToUtf8(folder)), ec);
-    if (ec) {
+    if (resolvedFolder.empty()) {
         return false;
     }
+    fs::path root(resolvedFolder);
     fs::path target = fs::path(KesWin32::WideToUtf8(path));
     // The last part itself is not followed (a link there is replaced, never
     // written through); its folder is resolved.

@@ -41,6 +41,10 @@ std::wstring ToPlatformSeparators(const std::wstring& itemPath);
 // `path`, once the links of its existing folders are resolved, lies
 // strictly inside `folder` (also resolved).
 bool IsStrictlyInside(const std::wstring& folder, const std::wstring& path);
+// The same with `folder` resolved once beforehand by ResolveFolder (empty
+// when it cannot be): an extraction checks every item against one folder.
+std::string ResolveFolder(const std::wstring& folder);
+bool IsStrictlyInsideResolved(const std::string& resolvedFolder, const std::wstring& path);
 
 // A folder that an extraction may write into: not empty and absolute. An
 // empty or relative one would put the items wherever the process happens
