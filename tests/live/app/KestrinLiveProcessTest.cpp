@@ -104,6 +104,19 @@ protected:
         HWND liveWnd = FindWindowW(L"SOUIHOST", L"live");
         return liveWnd != nullptr && SendMessageW(liveWnd, WM_NULL, 0, 0) == 0 && IsWindow(liveWnd);
     }
+
+    // Closes the running lesson by signal as a user at the terminal would:
+    // the first one closes the live window, which asks; the second answers
+    // the question with OK. The lesson then ends with 1.
+    static void CloseBySignal(CProgramRun& live, CHeldService& service, int signal) {
+        kill(live.Pid(), signal);
+        ASSERT_TRUE(live.WaitNext("CLiveDlg::OnClose() asks @string/msgbox_exitClass")) << live.AllText();
+        ASSERT_TRUE(live.WaitNext("SMessageBox: ")) << live.AllText();
+        kill(live.Pid(), signal);
+        ASSERT_TRUE(live.WaitNext("SControlCenter::Exit")) << live.AllText();
+        service.Release();
+        EXPECT_EQ(live.WaitExit(), 1) << live.AllText();
+    }
 };
 
 TEST_F(KestrinLiveProcess, WithoutLessonStartOrBrowserSwitchEndsAtOnceWithZero) {
@@ -234,15 +247,8 @@ TEST_F(KestrinLiveProcess, CtrlCClosesTheLessonCleanlyAndSecretsStayOutOfTheLog)
                                     service.Env()));
     ASSERT_TRUE(live.WaitNext("CLiveDlg::OnInitDialog()")) << live.AllText();
     ASSERT_TRUE(WaitLoopRunning());
-    // The first Ctrl-C closes the (hidden) live window, which asks; the
-    // second answers the question with OK.
-    kill(live.Pid(), SIGINT);
-    ASSERT_TRUE(live.WaitNext("CLiveDlg::OnClose() asks @string/msgbox_exitClass")) << live.AllText();
-    ASSERT_TRUE(live.WaitNext("SMessageBox: ")) << live.AllText();
-    kill(live.Pid(), SIGINT);
-    ASSERT_TRUE(live.WaitNext("SControlCenter::Exit")) << live.AllText();
-    service.Release();
-    EXPECT_EQ(live.WaitExit(), 1) << live.AllText();
+    // The live window is hidden: Ctrl-C still reaches it.
+    ASSERT_NO_FATAL_FAILURE(CloseBySignal(live, service, SIGINT));
     EXPECT_NE(live.IndexOf("CCloseSignalWatcher: signal 2, closing the main window"), -1);
     EXPECT_NE(live.IndexOf("SControlCenter::Exit"), -1);
     EXPECT_NE(live.IndexOf("main::leave"), -1);
@@ -300,13 +306,7 @@ TEST_F(KestrinLiveProcess, AddressMessagesFromAnotherProcessAreRefused) {
                                 "CLiveDlg::OnWebNotifyExcitationMsg", "CLiveDlg::OnOpenBrowser"}) {
         EXPECT_EQ(live.IndexOf(handled), -1) << handled << "\n" << live.AllText();
     }
-    kill(live.Pid(), SIGINT);
-    ASSERT_TRUE(live.WaitNext("CLiveDlg::OnClose() asks @string/msgbox_exitClass")) << live.AllText();
-    ASSERT_TRUE(live.WaitNext("SMessageBox: ")) << live.AllText();
-    kill(live.Pid(), SIGINT);
-    ASSERT_TRUE(live.WaitNext("SControlCenter::Exit")) << live.AllText();
-    service.Release();
-    EXPECT_EQ(live.WaitExit(), 1) << live.AllText();
+    CloseBySignal(live, service, SIGINT);
 }
 
 TEST_F(KestrinLiveProcess, MalformedSessionLineStartsAStudentLesson) {
@@ -320,13 +320,7 @@ TEST_F(KestrinLiveProcess, MalformedSessionLineStartsAStudentLesson) {
     EXPECT_NE(live.IndexOf("CUILogic_Student::CUILogic_Student()"), -1);
     ASSERT_TRUE(WaitLoopRunning());
     // Termination is taken as Ctrl-C is: it asks, and a second one confirms.
-    kill(live.Pid(), SIGTERM);
-    ASSERT_TRUE(live.WaitNext("CLiveDlg::OnClose() asks")) << live.AllText();
-    ASSERT_TRUE(live.WaitNext("SMessageBox: ")) << live.AllText();
-    kill(live.Pid(), SIGTERM);
-    ASSERT_TRUE(live.WaitNext("SControlCenter::Exit")) << live.AllText();
-    service.Release();
-    EXPECT_EQ(live.WaitExit(), 1) << live.AllText();
+    CloseBySignal(live, service, SIGTERM);
 }
 
 TEST_F(KestrinLiveProcess, MissingResourceLibraryStopsStartUpWithItsCode) {
