@@ -105,6 +105,15 @@ protected:
         return liveWnd != nullptr && SendMessageW(liveWnd, WM_NULL, 0, 0) == 0 && IsWindow(liveWnd);
     }
 
+    // Starts a lesson over the held service and waits until its loop runs.
+    static void StartHeldLesson(CProgramRun& live, const CRunFolder& folder, const CHeldService& service,
+                                const std::string& sessionLine) {
+        ASSERT_TRUE(
+            LiveTest::StartLive(live, kProgram, {sessionLine}, folder.Path(), kResDir, service.Env()));
+        ASSERT_TRUE(live.WaitNext("CLiveDlg::OnInitDialog()")) << live.AllText();
+        ASSERT_TRUE(WaitLoopRunning());
+    }
+
     // Closes the running lesson by signal as a user at the terminal would:
     // the first one closes the live window, which asks; the second answers
     // the question with OK. The lesson then ends with 1.
@@ -243,10 +252,7 @@ TEST_F(KestrinLiveProcess, CtrlCClosesTheLessonCleanlyAndSecretsStayOutOfTheLog)
     CRunFolder folder;
     CHeldService service;
     CProgramRun live;
-    ASSERT_TRUE(LiveTest::StartLive(live, kProgram, {SessionLine(0, "Arrays")}, folder.Path(), kResDir,
-                                    service.Env()));
-    ASSERT_TRUE(live.WaitNext("CLiveDlg::OnInitDialog()")) << live.AllText();
-    ASSERT_TRUE(WaitLoopRunning());
+    ASSERT_NO_FATAL_FAILURE(StartHeldLesson(live, folder, service, SessionLine(0, "Arrays")));
     // The live window is hidden: Ctrl-C still reaches it.
     ASSERT_NO_FATAL_FAILURE(CloseBySignal(live, service, SIGINT));
     EXPECT_NE(live.IndexOf("CCloseSignalWatcher: signal 2, closing the main window"), -1);
@@ -274,10 +280,7 @@ TEST_F(KestrinLiveProcess, AddressMessagesFromAnotherProcessAreRefused) {
     CRunFolder folder;
     CHeldService service;
     CProgramRun live;
-    ASSERT_TRUE(LiveTest::StartLive(live, kProgram, {SessionLine(1, "Forged")}, folder.Path(), kResDir,
-                                    service.Env()));
-    ASSERT_TRUE(live.WaitNext("CLiveDlg::OnInitDialog()")) << live.AllText();
-    ASSERT_TRUE(WaitLoopRunning());
+    ASSERT_NO_FATAL_FAILURE(StartHeldLesson(live, folder, service, SessionLine(1, "Forged")));
     HWND liveWnd = FindWindowW(L"SOUIHOST", L"live");
     HWND controlWnd = FindWindowW(L"SOUIHOST", L"LiveControl");
     ASSERT_NE(liveWnd, nullptr);
