@@ -136,8 +136,9 @@ TEST_F(StudentDayTest, LoginDeviceCheckInstallAndTheLessonThroughKestrin) {
     EXPECT_TRUE(run.WaitService("cloud asr 200", 1, 1));
     EXPECT_TRUE(run.WaitService("cloud face 200", 1, 1));
     EXPECT_TRUE(std::filesystem::exists(machine.ProgramDir() + "/config.dat"));
-    // The run's pictures follow the dialog's page changes: speaker,
-    // microphone, camera, network and result, in this order.
+    // The dialog names each page as it goes to it: speaker, microphone,
+    // camera, network and result, in this order. scripts/run_day.sh takes
+    // its pictures on these lines, so they must stay as they are.
     {
         const std::string text = kestrin->Lines().AllText();
         size_t at = 0;
