@@ -27,7 +27,7 @@ struct CloudSettings {
     }
 };
 
-std::mutex g_lock;
+std::mutex g_settingsLock;
 
 CloudSettings& Settings() {
     static CloudSettings settings;
@@ -40,22 +40,22 @@ CloudSettings& Settings() {
 }  // namespace
 
 BaiduFaceCredentials CCloudSettings::GetBaiduFaceCredentials() {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_settingsLock);
     return Settings().baidu;
 }
 
 void CCloudSettings::SetBaiduFaceCredentials(const BaiduFaceCredentials& credentials) {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_settingsLock);
     Settings().baidu = credentials;
 }
 
 std::string CCloudSettings::GetBaiduBaseUrl() {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_settingsLock);
     return Settings().baiduBaseUrl;
 }
 
 void CCloudSettings::SetBaiduBaseUrl(const std::string& url) {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_settingsLock);
     std::string trimmed = url;
     while (!trimmed.empty() && trimmed.back() == '/') {
         trimmed.pop_back();
@@ -64,6 +64,6 @@ void CCloudSettings::SetBaiduBaseUrl(const std::string& url) {
 }
 
 void CCloudSettings::Reset() {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_settingsLock);
     Settings().Load();
 }

@@ -14,7 +14,7 @@
 namespace {
 
 // Replies are logged up to this many bytes.
-const int kLoggedReplyBytes = 2048;
+const int kAsrLoggedReplyBytes = 2048;
 
 bool ReadWholeFile(FILE* file, std::string* bytes) {
     char buffer[64 * 1024];
@@ -38,7 +38,7 @@ void CRestfulAsrByAli::Process(const wchar_t* wavPath, const std::string& token,
     std::string requestUrl = BuildRequestUrl(url, appKey);
     std::string reply;
     SendRequest(requestUrl.c_str(), token.c_str(), wavPath, &reply);
-    Loglane::InfoLog("CRestfulAsrByAli::Process, reply(%zu):%.*s", reply.size(), kLoggedReplyBytes,
+    Loglane::InfoLog("CRestfulAsrByAli::Process, reply(%zu):%.*s", reply.size(), kAsrLoggedReplyBytes,
                      reply.c_str());
 
     Json::Value root;

@@ -19,7 +19,7 @@ namespace {
 // "data"."CurrentConfing" of a configuration text as the provider number; false
 // when the text is no JSON. The member is read as text and as a decimal number
 // ("2" and 2 both give 2); a missing member or one of another kind gives 0.
-bool ReadProviderNumber(const char* json, int* number) {
+bool ReadSpeechProviderNumber(const char* json, int* number) {
     if (json == nullptr) {
         return false;
     }
@@ -71,7 +71,7 @@ void CSpeechRecognition::AddItem(const char* source, const char* target) {
 
 void CSpeechRecognition::SetConfigData(const char* json) {
     int number = 0;
-    bool parsed = ReadProviderNumber(json, &number);
+    bool parsed = ReadSpeechProviderNumber(json, &number);
     std::lock_guard<std::mutex> guard(m_configLock);
     if (parsed) {
         m_nNumber = number;

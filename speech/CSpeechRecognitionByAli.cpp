@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string Text(const Json::Value& object, const char* key) {
+std::string SettingText(const Json::Value& object, const char* key) {
     const Json::Value& value = object[key];
     return value.isString() ? value.asString() : std::string();
 }
@@ -33,9 +33,9 @@ void CSpeechRecognitionByAli::SetConfigData(const char* json) {
         settings = Json::Value(Json::objectValue);
     }
     std::lock_guard<std::mutex> guard(m_configLock);
-    m_strAppKey = Text(settings, "AppKey");
-    m_strAppToken = Text(settings, "AppToken");
-    m_strUrl = Text(settings, "Url");
+    m_strAppKey = SettingText(settings, "AppKey");
+    m_strAppToken = SettingText(settings, "AppToken");
+    m_strUrl = SettingText(settings, "Url");
 }
 
 void CSpeechRecognitionByAli::Recognize(const wchar_t* wavPath) {

@@ -18,7 +18,7 @@ using KesWin32::WideToUtf8;
 
 namespace {
 
-CLoginLogic* LoginLogic() {
+CLoginLogic* TeaLoginLogic() {
     SControlCenter* center = SControlCenter::GetInstance();
     return center != nullptr ? center->GetLoginLogic() : nullptr;
 }
@@ -83,7 +83,7 @@ BOOL CDeviceCheckDlgTea::OnInitDialog(HWND, LPARAM) {
             m_playout.SetCurDevice(id.c_str());
         }
     }
-    CLoginLogic* login = LoginLogic();
+    CLoginLogic* login = TeaLoginLogic();
     auto* micList = SOUI::sobj_cast<SOUI::SComboBox>(FindChildByName(L"microphone_combox"));
     if (micList != nullptr && m_audInput.GetDeviceCount() > 0) {
         m_nMicIndex =
@@ -208,7 +208,7 @@ void CDeviceCheckDlgTea::_SwitchSpeakerTest(bool on) {
 
 void CDeviceCheckDlgTea::OnBtnSpeakerSuccess() {
     _SwitchSpeakerTest(false);
-    if (CLoginLogic* login = LoginLogic()) {
+    if (CLoginLogic* login = TeaLoginLogic()) {
         login->SetSpeakerId(IdText(m_playout.GetCurDeviceId()));
     }
     m_nSpeakerResult = 1;
@@ -261,7 +261,7 @@ void CDeviceCheckDlgTea::OnTimer(UINT_PTR timerId) {
 
 void CDeviceCheckDlgTea::OnBtnMicConfirm() {
     _SwitchMicrophoneTest(false);
-    CLoginLogic* login = LoginLogic();
+    CLoginLogic* login = TeaLoginLogic();
     if (m_nMicResult == 1) {
         if (login != nullptr) {
             login->SetMicrophoneId(IdText(m_audInput.GetCurDeviceId()));
@@ -320,7 +320,7 @@ void CDeviceCheckDlgTea::OnBtnCameraSuccess() {
     _SwitchCameraTest(false);
     if (m_nCameraIndex >= 0) {
         m_nCameraResult = 1;
-        if (CLoginLogic* login = LoginLogic()) {
+        if (CLoginLogic* login = TeaLoginLogic()) {
             login->SetCameraId(IdText(m_camera.GetCurDeviceId()));
         }
     }
@@ -329,7 +329,7 @@ void CDeviceCheckDlgTea::OnBtnCameraSuccess() {
 
 void CDeviceCheckDlgTea::OnBtnCameraFail() {
     _SwitchCameraTest(false);
-    if (CLoginLogic* login = LoginLogic()) {
+    if (CLoginLogic* login = TeaLoginLogic()) {
         login->SetCameraId("");
     }
     m_nCameraResult = 2;
@@ -338,7 +338,7 @@ void CDeviceCheckDlgTea::OnBtnCameraFail() {
 
 void CDeviceCheckDlgTea::OnBtnEndOver() {
     m_nOverall = m_nSpeakerResult == 1 && m_nMicResult == 1 && m_nCameraResult == 1 ? 1 : 0;
-    if (CLoginLogic* login = LoginLogic()) {
+    if (CLoginLogic* login = TeaLoginLogic()) {
         login->SetDeviceChecked(m_nOverall == 1);
         login->SaveConfig();
     }

@@ -10,8 +10,9 @@
 
 namespace {
 
-const wchar_t kKey32[] = L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Dev-C++";
-const wchar_t kKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Dev-C++";
+const wchar_t kDevCppKey32[] =
+    L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Dev-C++";
+const wchar_t kDevCppKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Dev-C++";
 const wchar_t kPackageName[] = L"kestrin_plugin_7.exe";
 
 // The program name (Windows name) of each running process.
@@ -78,7 +79,7 @@ std::wstring CDevCppPluginHelper::FindInstallFolder() {
 
 void CDevCppPluginHelper::InitInstallFolder() {
     std::wstring folder;
-    for (const wchar_t* key : {kKey32, kKey}) {
+    for (const wchar_t* key : {kDevCppKey32, kDevCppKey}) {
         if (ReadPluginFolderFromRegistry(key, L"DisplayIcon", L"devcpp", L"devcpp.exe", folder) &&
             PathFileExistsW((folder + m_strExeName).c_str())) {
             std::lock_guard<std::mutex> guard(m_lock);

@@ -29,7 +29,7 @@
 
 namespace {
 
-CDataCenter* DataCenter() {
+CDataCenter* LogicDataCenter() {
     SControlCenter* center = SControlCenter::GetInstance();
     return center != nullptr ? center->GetDataCenter() : nullptr;
 }
@@ -70,7 +70,7 @@ std::wstring CLoginLogic::ReadFileVersion() {
 }
 
 void CLoginLogic::Init() {
-    CDataCenter* data = DataCenter();
+    CDataCenter* data = LogicDataCenter();
     // The version is read here, before the worker starts: the user agent
     // below needs it, and the worker writes the other facts only.
     std::wstring fileVersion = ReadFileVersion();
@@ -98,7 +98,7 @@ void CLoginLogic::_GatherClientFacts() {
     std::wstring mac = SystemInfo::GetMacAddress();
     std::wstring bits = SystemInfo::GetOsBitsText();
     std::wstring osName = GetOSName();
-    CDataCenter* data = DataCenter();
+    CDataCenter* data = LogicDataCenter();
     if (data != nullptr) {
         data->SetRegMacAddr(mac.c_str());
         data->SetOsBit(bits.c_str());
@@ -371,7 +371,7 @@ void CLoginLogic::_LoginWorker() {
 
 void CLoginLogic::SendLoginRequest() {
     CWebRequest* web = WebRequest();
-    CDataCenter* data = DataCenter();
+    CDataCenter* data = LogicDataCenter();
     if (web == nullptr || data == nullptr) {
         Loglane::ErrorLog("CLoginLogic::SendLoginRequest: no REST client");
         return;
@@ -412,7 +412,7 @@ std::string CLoginLogic::TeacherPasswordDigest(const std::wstring& password) {
 
 void CLoginLogic::OnLoginSuccess() {
     m_quitCode = 0;
-    CDataCenter* data = DataCenter();
+    CDataCenter* data = LogicDataCenter();
     LoginRequest request = GetLoginRequest();
     if (data != nullptr) {
         CLoginRecord account = data->GetCurrentAccount();
@@ -431,7 +431,7 @@ void CLoginLogic::OnLoginSuccess() {
 }
 
 void CLoginLogic::SaveLoginInfo() {
-    CDataCenter* data = DataCenter();
+    CDataCenter* data = LogicDataCenter();
     if (data == nullptr) {
         return;
     }
@@ -484,7 +484,7 @@ void CLoginLogic::RequestUserSecret() {
 
 void CLoginLogic::CheckVersion() {
     CWebRequest* web = WebRequest();
-    CDataCenter* data = DataCenter();
+    CDataCenter* data = LogicDataCenter();
     if (web == nullptr || data == nullptr) {
         return;
     }
@@ -498,14 +498,14 @@ void CLoginLogic::CheckVersion() {
 
 void CLoginLogic::RequestOssConfig() {
     CWebRequest* web = WebRequest();
-    CDataCenter* data = DataCenter();
+    CDataCenter* data = LogicDataCenter();
     if (web != nullptr && data != nullptr) {
         web->Request_GetOssConfig(data->GetUserKeyText().c_str(), GetRole(), data);
     }
 }
 
 bool CLoginLogic::HasUpdate() const {
-    CDataCenter* data = DataCenter();
+    CDataCenter* data = LogicDataCenter();
     return data != nullptr && data->GetVersionCheck().count > 0;
 }
 
@@ -540,7 +540,7 @@ BOOL CLoginLogic::EnterClassRoom(const std::wstring& lessonId, const std::wstrin
     if (errorOut != nullptr) {
         *errorOut = 0;
     }
-    CDataCenter* data = DataCenter();
+    CDataCenter* data = LogicDataCenter();
     if (data == nullptr) {
         return FALSE;
     }
@@ -572,7 +572,7 @@ BOOL CLoginLogic::EnterHomework(DWORD* errorOut) {
     if (errorOut != nullptr) {
         *errorOut = 0;
     }
-    CDataCenter* data = DataCenter();
+    CDataCenter* data = LogicDataCenter();
     if (data == nullptr) {
         return FALSE;
     }

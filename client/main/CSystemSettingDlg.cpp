@@ -7,7 +7,7 @@
 
 namespace {
 
-std::shared_ptr<CConfigIni> Config() {
+std::shared_ptr<CConfigIni> SettingsConfig() {
     SControlCenter* center = SControlCenter::GetInstance();
     return center != nullptr && center->GetLoginLogic() != nullptr ? center->GetLoginLogic()->GetConfig()
                                                                    : nullptr;
@@ -20,7 +20,7 @@ CSystemSettingDlg::CSystemSettingDlg() : SOUI::SHostDialog(L"LAYOUT:XML_SYSTEMSE
 CSystemSettingDlg::~CSystemSettingDlg() = default;
 
 BOOL CSystemSettingDlg::OnInitDialog(HWND /*wndFocus*/, LPARAM /*lInitParam*/) {
-    std::shared_ptr<CConfigIni> config = Config();
+    std::shared_ptr<CConfigIni> config = SettingsConfig();
     m_webgl = FindChildByName2<SOUI::SWindow>(L"chk_webgl");
     m_dpi = FindChildByName2<SOUI::SWindow>(L"chk_dpi");
     if (m_webgl != nullptr && config != nullptr) {
@@ -33,7 +33,7 @@ BOOL CSystemSettingDlg::OnInitDialog(HWND /*wndFocus*/, LPARAM /*lInitParam*/) {
 }
 
 bool CSystemSettingDlg::_ApplyWebgl() {
-    std::shared_ptr<CConfigIni> config = Config();
+    std::shared_ptr<CConfigIni> config = SettingsConfig();
     if (m_webgl == nullptr || config == nullptr) {
         return false;
     }
@@ -46,7 +46,7 @@ bool CSystemSettingDlg::_ApplyWebgl() {
 }
 
 bool CSystemSettingDlg::_ApplyDpi() {
-    std::shared_ptr<CConfigIni> config = Config();
+    std::shared_ptr<CConfigIni> config = SettingsConfig();
     if (m_dpi == nullptr || config == nullptr) {
         return false;
     }

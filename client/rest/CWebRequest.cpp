@@ -63,12 +63,12 @@ bool IsHeaderSafe(const std::string& value) {
            value.find("||") == std::string::npos;
 }
 
-struct JsonDeleter {
+struct RequestJsonDeleter {
     void operator()(cJSON* json) const { cJSON_Delete(json); }
 };
 
 std::string PrintJson(cJSON* object) {
-    std::unique_ptr<cJSON, JsonDeleter> owned(object);
+    std::unique_ptr<cJSON, RequestJsonDeleter> owned(object);
     char* printed = cJSON_PrintUnformatted(object);
     std::string text = printed != nullptr ? printed : "";
     cJSON_free(printed);

@@ -49,7 +49,7 @@ SControlCenter* Center() {
     return SControlCenter::GetInstance();
 }
 
-CDataCenter* DataCenter() {
+CDataCenter* ParsersDataCenter() {
     SControlCenter* center = Center();
     return center != nullptr ? center->GetDataCenter() : nullptr;
 }
@@ -80,7 +80,7 @@ void ReportRefused(const cJSON* root) {
 
 void StoreIfNotEmpty(const cJSON* data, const char* name, void (CDataCenter::*setter)(const std::wstring&)) {
     std::wstring value = U::ReadWText(data, name);
-    CDataCenter* center = DataCenter();
+    CDataCenter* center = ParsersDataCenter();
     if (!value.empty() && center != nullptr) {
         (center->*setter)(value);
     }
@@ -101,7 +101,7 @@ CPluginServerInfo ReadPluginRecord(const cJSON* element) {
 // The offer is kept only when it is newer than the running version; offers
 // in another numbering (a different number of parts) are kept.
 void DropIfNotNewer(VersionCheckInfo& info) {
-    CDataCenter* data = DataCenter();
+    CDataCenter* data = ParsersDataCenter();
     std::wstring own = data != nullptr ? data->GetFileVersionText() : std::wstring();
     int compared = CompareVersion(own, info.version);
     if (compared == 0 || compared == 1) {
@@ -156,7 +156,7 @@ void CWebRequest::OnLoginResponse(int status, const char* /*host*/, const char* 
         return;
     }
     const cJSON* data = U::Member(root.get(), "data");
-    CDataCenter* center = DataCenter();
+    CDataCenter* center = ParsersDataCenter();
     StoreIfNotEmpty(data, "token", &CDataCenter::SetToken);
     StoreIfNotEmpty(data, "secret", &CDataCenter::SetSecret);
     StoreIfNotEmpty(data, "refreshToken", &CDataCenter::SetRefreshToken);
@@ -199,7 +199,7 @@ void CWebRequest::OnLoginResponse(int status, const char* /*host*/, const char* 
 }
 
 void CWebRequest::ParseIdeModes(const cJSON* map) {
-    CDataCenter* center = DataCenter();
+    CDataCenter* center = ParsersDataCenter();
     if (map == nullptr || !cJSON_IsObject(map) || center == nullptr) {
         return;
     }
@@ -281,7 +281,7 @@ void CWebRequest::OnTeacherLoginResponse(int status, const char* /*host*/, const
         return;
     }
     const cJSON* data = U::Member(root.get(), "data");
-    if (CDataCenter* center = DataCenter()) {
+    if (CDataCenter* center = ParsersDataCenter()) {
         center->SetToken(U::ReadWText(data, "token"));
         center->SetUserName(U::ReadWText(data, "nickName"));
         center->SetHeadImage(U::ReadWText(data, "headImg"));
@@ -326,7 +326,7 @@ void CWebRequest::OnVersionUpdateResponse(int status, const char* /*host*/, cons
             info.MD5 = U::ReadWText(data, "MD5");
             DropIfNotNewer(info);
         }
-        if (CDataCenter* center = DataCenter()) {
+        if (CDataCenter* center = ParsersDataCenter()) {
             center->SetVersionCheck(info);
         }
     }
@@ -347,7 +347,7 @@ void CWebRequest::OnTeacherVersionResponse(int status, const char* /*host*/, con
         // student's is.
         info.MD5 = U::ReadWText(data, "MD5");
         DropIfNotNewer(info);
-        if (CDataCenter* center = DataCenter()) {
+        if (CDataCenter* center = ParsersDataCenter()) {
             center->SetVersionCheck(info);
         }
     }
@@ -362,7 +362,7 @@ void CWebRequest::OnOssConfigResponse(int status, const char* /*host*/, const ch
     }
     CLogUpLoadLauncher* launcher = CLogUpLoadLauncher::GetInstance();
     launcher->SetLogParam(U::ReadWText(U::Member(root.get(), "data"), "ossConfig"));
-    if (CDataCenter* center = DataCenter()) {
+    if (CDataCenter* center = ParsersDataCenter()) {
         launcher->SetUserKey(center->GetUserKeyText());
         launcher->SetLogPrefix(center->GetLogFilePrefixText());
     }

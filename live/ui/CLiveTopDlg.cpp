@@ -15,7 +15,7 @@ HHOOK CLiveTopDlg::s_hook = nullptr;
 
 namespace {
 
-const UINT_PTR kHideTimer = 1;
+const UINT_PTR kTopHideTimer = 1;
 const UINT_PTR kShowTimer = 2;
 const UINT kTickMs = 30;
 const int kHideAfter = 50;
@@ -61,25 +61,25 @@ void CLiveTopDlg::_OnMouseMove(POINT point) {
         }
     } else if (m_hideCounter == 0) {
         m_hideCounter = 1;
-        SetTimer(kHideTimer, kTickMs);
+        SetTimer(kTopHideTimer, kTickMs);
     }
 }
 
 void CLiveTopDlg::OnTimer(UINT_PTR idEvent) {
     switch (idEvent & 0xFF) {
-        case kHideTimer: {
+        case kTopHideTimer: {
             POINT cursor = {};
             GetCursorPos(&cursor);
             if (InRect(m_barRect, cursor)) {
                 return;  // the mouse is back: the count pauses
             }
             if (m_hideCounter < 0) {
-                KillTimer(kHideTimer);
+                KillTimer(kTopHideTimer);
                 return;
             }
             if (++m_hideCounter >= kHideAfter) {
                 m_hideCounter = -1;
-                KillTimer(kHideTimer);
+                KillTimer(kTopHideTimer);
                 ::SetFocus(m_parent);
                 AnimateWindow(m_hWnd, 100, kSlideOut);
                 ::SetFocus(m_parent);

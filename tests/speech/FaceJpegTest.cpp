@@ -64,13 +64,13 @@ double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     return 10.0 * std::log10(255.0 * 255.0 / (sum / double(a.size())));
 }
 
-struct Decoded {
+struct DecodedJpeg {
     int width = 0, height = 0, subsamp = -1;
     std::vector<uint8_t> planes[3];
 };
 
-Decoded Decode(const std::string& jpeg) {
-    Decoded d;
+DecodedJpeg DecodeJpeg(const std::string& jpeg) {
+    DecodedJpeg d;
     tjhandle tj = tjInitDecompress();
     int colorspace = 0;
     auto* data = reinterpret_cast<const unsigned char*>(jpeg.data());
@@ -174,7 +174,7 @@ TEST(FaceJpegTest, CameraFrameDecodesBackAs420BaselineCloseToTheInput) {
     ASSERT_TRUE(WriteI420Jpeg(dir.WFile("1.jpg").c_str(), f.bytes.data(), 100, 640, 480));
     const std::string jpeg = ReadFile(dir.File("1.jpg"));
     EXPECT_TRUE(IsBaseline(jpeg));
-    const Decoded d = Decode(jpeg);
+    const DecodedJpeg d = DecodeJpeg(jpeg);
     ASSERT_EQ(640, d.width);
     ASSERT_EQ(480, d.height);
     ASSERT_EQ(TJSAMP_420, d.subsamp);
@@ -205,7 +205,7 @@ TEST(FaceJpegTest, OddAndTinySizesStayInsideThePlanes) {
         SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
         const Frame f = MakeFrame(size.first, size.second);
         ASSERT_TRUE(WriteI420Jpeg(dir.WFile("odd.jpg").c_str(), f.bytes.data(), 100, f.width, f.height));
-        const Decoded d = Decode(ReadFile(dir.File("odd.jpg")));
+        const DecodedJpeg d = DecodeJpeg(ReadFile(dir.File("odd.jpg")));
         ASSERT_EQ(f.width, d.width);
         ASSERT_EQ(f.height, d.height);
         EXPECT_GT(Psnr(std::vector<uint8_t>(f.Y(), f.Y() + size_t(f.width) * f.height), d.planes[0]), 40.0);
@@ -266,7 +266,7 @@ TEST(FaceJpegTest, QualityOutsideTheRangeIsClampedByTheEncoder) {
     const Frame f = MakeFrame(32, 32);
     for (int quality : {-5, 0, 1, 150}) {
         ASSERT_TRUE(WriteI420Jpeg(dir.WFile("q.jpg").c_str(), f.bytes.data(), quality, 32, 32)) << quality;
-        EXPECT_EQ(32, Decode(ReadFile(dir.File("q.jpg"))).width);
+        EXPECT_EQ(32, DecodeJpeg(ReadFile(dir.File("q.jpg"))).width);
     }
 }
 

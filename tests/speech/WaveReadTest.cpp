@@ -14,15 +14,15 @@ using namespace speechtest;
 
 namespace {
 
-struct Decoded {
+struct DecodedWave {
     std::vector<int16_t> samples;
     unsigned rate = 0;
     unsigned channels = 0;
     bool ok = false;
 };
 
-Decoded Decode(const std::string& path) {
-    Decoded d;
+DecodedWave DecodeWave(const std::string& path) {
+    DecodedWave d;
     uint64_t total = 0;
     int16_t* buffer = ReadWaveFileS16(Wide(path).c_str(), &d.rate, &d.channels, &total);
     if (buffer != nullptr) {
@@ -104,7 +104,7 @@ TEST_F(WaveReadTest, MatchesSoxForEveryEncoding) {
         EXPECT_EQ(c.tag, reader.GetFormatTag());
         reader.Close();
 
-        Decoded d = Decode(path);
+        DecodedWave d = DecodeWave(path);
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(44100u, d.rate);
         EXPECT_EQ(c.channels, d.channels);
@@ -133,13 +133,13 @@ TEST_F(WaveReadTest, ReadsWave64FromLibsndfile) {
         ASSERT_TRUE(
             RunCommand(std::string("sndfile-convert ") + c.option + " '" + source + "' '" + w64 + "'"));
         ASSERT_TRUE(RunCommand("sndfile-convert -pcm16 '" + w64 + "' '" + back + "'"));
-        Decoded d = Decode(w64);
+        DecodedWave d = DecodeWave(w64);
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(48000u, d.rate);
         EXPECT_EQ(c.channels, d.channels);
         // The fact chunk counts at least the 0.3 s; libsndfile hands out whole ADPCM blocks.
         EXPECT_GE(d.samples.size(), 14400u * c.channels);
-        std::vector<int16_t> expected = Decode(back).samples;
+        std::vector<int16_t> expected = DecodeWave(back).samples;
         ASSERT_GE(expected.size(), d.samples.size());
         expected.resize(d.samples.size());
         EXPECT_TRUE(expected == d.samples);
@@ -150,7 +150,7 @@ TEST_F(WaveReadTest, Pcm16MonoIsReturnedUnchanged) {
     std::vector<int16_t> samples = {0, 1, -1, 32767, -32768, 1234, -4321};
     std::string path = m_dir.File("a.wav");
     WriteBytes(path, SimpleWav(1, 1, 48000, 2, 16, S16Bytes(samples)));
-    Decoded d = Decode(path);
+    DecodedWave d = DecodeWave(path);
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(48000u, d.rate);
     EXPECT_EQ(1u, d.channels);
@@ -171,7 +171,7 @@ TEST_F(WaveReadTest, FloatFromSoxFollowsTheScaleFormula) {
         std::string path = m_dir.File("f.wav");
         ASSERT_TRUE(RunCommand("sox -D -V1 -t s16 -r 16000 -c 1 '" + raw + "' -e floating-point -b " +
                                std::to_string(bits) + " '" + path + "'"));
-        Decoded d = Decode(path);
+        DecodedWave d = DecodeWave(path);
         ASSERT_TRUE(d.ok);
         ASSERT_EQ(ints.size(), d.samples.size());
         for (size_t i = 0; i < ints.size(); ++i) {
@@ -219,7 +219,7 @@ TEST_F(WaveReadTest, SampleConversionEdges) {
         SCOPED_TRACE(c.name);
         std::string path = m_dir.File("edge.wav");
         WriteBytes(path, c.file);
-        Decoded d = Decode(path);
+        DecodedWave d = DecodeWave(path);
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(c.expected, d.samples);
     }
@@ -264,7 +264,7 @@ TEST_F(WaveReadTest, ExtensiblePcmAndUnsupportedTags) {
     PutChunk(chunks, "data", S16Bytes({7, -7}));
     std::string path = m_dir.File("ext.wav");
     WriteBytes(path, Riff(chunks));
-    Decoded d = Decode(path);
+    DecodedWave d = DecodeWave(path);
     ASSERT_TRUE(d.ok);
     EXPECT_EQ((std::vector<int16_t>{7, -7}), d.samples);
 
@@ -307,7 +307,7 @@ TEST_F(WaveReadTest, MsAdpcmFrameCountFromFactOrBlocks) {
     ASSERT_TRUE(reader.Open(Wide(noFact).c_str()));
     EXPECT_EQ(formula, reader.GetFrameCount());
     reader.Close();
-    Decoded d = Decode(noFact);
+    DecodedWave d = DecodeWave(noFact);
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(SoxS16(path), d.samples);
 }

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr int kRetrySeconds = 30;
-constexpr int kRetryCount = 5;
+constexpr int kMsgRetrySeconds = 30;
+constexpr int kMsgRetryCount = 5;
 
 }  // namespace
 
@@ -32,7 +32,7 @@ void CAgoraSignalMsg::Login() {
         return;
     }
     m_sdk->login(m_appId.c_str(), m_appId.size(), m_account.c_str(), m_account.size(), m_token.c_str(),
-                 m_token.size(), 0, "", 0, kRetrySeconds, kRetryCount);
+                 m_token.size(), 0, "", 0, kMsgRetrySeconds, kMsgRetryCount);
 }
 
 void CAgoraSignalMsg::Relogin() {

@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint64_t kLoginReportDelayMs = 2000;
 
-CSignalPoster& Poster() {
+CSignalPoster& GroupPoster() {
     static CSignalPoster* poster = new CSignalPoster(SIGNAL_TYPE_NIM_GROUP);
     return *poster;
 }
@@ -40,7 +40,7 @@ public:
                 return;
             }
             wait.unlock();
-            Poster().Post(WM_SIGNAL_LOGIN_SUCCESS, 0);
+            GroupPoster().Post(WM_SIGNAL_LOGIN_SUCCESS, 0);
         });
     }
     void CancelAll() {
@@ -74,7 +74,7 @@ void PostLoginFailed(int code) {
     record->scode = code == 302 ? 3 : (code == 508 ? 2 : 4);
     record->ecode = code;
     Loglane::InfoLog("CNimGroupSignalMsg::CallbackLogin::Failed");
-    Poster().Post(WM_SIGNAL_LOGIN_FAILED, reinterpret_cast<WPARAM>(record));
+    GroupPoster().Post(WM_SIGNAL_LOGIN_FAILED, reinterpret_cast<WPARAM>(record));
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ void CNimGroupSignalMsg::Relogin() {
 bool CNimGroupSignalMsg::JoinChannel() {
     auto* record = new KESTRIN::SignalChannelJoin();
     record->channelId = m_channelId;
-    Poster().Post(WM_SIGNAL_CHANNEL_JOIN, reinterpret_cast<WPARAM>(record));
+    GroupPoster().Post(WM_SIGNAL_CHANNEL_JOIN, reinterpret_cast<WPARAM>(record));
     return true;
 }
 
@@ -138,7 +138,7 @@ void CNimGroupSignalMsg::Exit() {
     // A login report still waiting is dropped, and nothing is posted after
     // this returns.
     Delays().CancelAll();
-    Poster().Set(nullptr);
+    GroupPoster().Set(nullptr);
     nim::Talk::RegReceiveCb(nullptr);
     nim::Talk::RegAckCb(nullptr);
     if (m_acquired) {
@@ -157,7 +157,7 @@ void CNimGroupSignalMsg::SetChannel(std::string channelId) {
 }
 
 void CNimGroupSignalMsg::SetCallBack(ISignalMsgCallBack* callback) {
-    Poster().Set(callback);
+    GroupPoster().Set(callback);
 }
 
 void CNimGroupSignalMsg::CallbackLogin(const nim::LoginRes& result) {
@@ -211,7 +211,7 @@ void CNimGroupSignalMsg::CallbackKickout(const nim::KickoutRes& result) {
         record->signal = SIGNAL_TYPE_NIM_GROUP;
         record->scode = 6;
         record->ecode = 103;
-        Poster().Post(WM_SIGNAL_LOGOUT, reinterpret_cast<WPARAM>(record));
+        GroupPoster().Post(WM_SIGNAL_LOGOUT, reinterpret_cast<WPARAM>(record));
         Loglane::InfoLog("CNimGroupSignalMsg::CallbackKickout::kNIMKickReasonSameGeneric");
         return;
     }
@@ -236,17 +236,17 @@ void CNimGroupSignalMsg::CallbackReceiveMsg(const nim::IMMessage& message) {
     auto* record = new KESTRIN::SignalMessageChannelReceive();
     record->uid = uid;
     record->msg = message.content_;
-    Poster().Post(WM_SIGNAL_CHANNEL_RECEIVE, reinterpret_cast<WPARAM>(record));
+    GroupPoster().Post(WM_SIGNAL_CHANNEL_RECEIVE, reinterpret_cast<WPARAM>(record));
 }
 
 void CNimGroupSignalMsg::CallbackSendAck(const nim::SendMessageArc& arc) {
     if (arc.rescode_ == nim::kNIMResSuccess) {
-        Poster().Post(WM_SIGNAL_SEND_SUCCESS, 0);
+        GroupPoster().Post(WM_SIGNAL_SEND_SUCCESS, 0);
         return;
     }
     auto* record = new KESTRIN::SignalMessageSendError();
     record->ecode = arc.rescode_;
-    Poster().Post(WM_SIGNAL_SEND_ERROR, reinterpret_cast<WPARAM>(record));
+    GroupPoster().Post(WM_SIGNAL_SEND_ERROR, reinterpret_cast<WPARAM>(record));
 }
 
 void CNimGroupSignalMsg::CallBackLogoutCb(int code) {

@@ -14,8 +14,8 @@ namespace {
 
 const char* const kClassName = "KESTRIN_LIVE_SIGNAL_CALLBACKWND";
 
-std::mutex g_instanceLock;
-CSignalMsgWnd* g_instance = nullptr;
+std::mutex g_msgWndInstanceLock;
+CSignalMsgWnd* g_msgWndInstance = nullptr;
 
 // The callback windows of the process, so that the discard procedure frees
 // only their messages: other windows use the same numbers.
@@ -69,25 +69,25 @@ void Deliver(const std::shared_ptr<CSignalMsgMgr>& manager, Handler handler, LPA
 }  // namespace
 
 CSignalMsgWnd* CSignalMsgWnd::CreateInstance() {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
-    if (g_instance == nullptr) {
-        g_instance = new CSignalMsgWnd();
-        g_instance->Create();
+    std::lock_guard<std::mutex> guard(g_msgWndInstanceLock);
+    if (g_msgWndInstance == nullptr) {
+        g_msgWndInstance = new CSignalMsgWnd();
+        g_msgWndInstance->Create();
     }
-    return g_instance;
+    return g_msgWndInstance;
 }
 
 CSignalMsgWnd* CSignalMsgWnd::GetInstance() {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
-    return g_instance;
+    std::lock_guard<std::mutex> guard(g_msgWndInstanceLock);
+    return g_msgWndInstance;
 }
 
 void CSignalMsgWnd::DestroyInstance() {
     CSignalMsgWnd* instance;
     {
-        std::lock_guard<std::mutex> guard(g_instanceLock);
-        instance = g_instance;
-        g_instance = nullptr;
+        std::lock_guard<std::mutex> guard(g_msgWndInstanceLock);
+        instance = g_msgWndInstance;
+        g_msgWndInstance = nullptr;
     }
     if (instance != nullptr) {
         instance->Close();

@@ -35,7 +35,7 @@ struct CJsonDeleter {
 };
 using JsonPtr = std::unique_ptr<cJSON, CJsonDeleter>;
 
-bool Is(const char* text, const char* word) {
+bool IsStudentWord(const char* text, const char* word) {
     return text != nullptr && std::string(text) == word;
 }
 
@@ -123,7 +123,7 @@ void CUILogic_Student::DealMsg(const char* opType1, cJSON* opParam1) {
     const int open = OpenFlag(opParam1);
     const char* opType2 = Text(opParam1, "opType2");
     if (word == "ppt") {
-        if (Is(opType2, "goPage")) {
+        if (IsStudentWord(opType2, "goPage")) {
             if (const char* page = Text(opParam1, "opParam2")) {
                 if (KESTRIN::ILiveWnd* live = GetLiveWnd()) {
                     live->ControlPage(Utf8ToUnicode(page).c_str());
@@ -133,7 +133,7 @@ void CUILogic_Student::DealMsg(const char* opType1, cJSON* opParam1) {
             OnMutexCommand(UICMD_SHOW_PPT, open, 0);
         }
     } else if (word == "whiteBoard") {
-        if (Is(opType2, "draw")) {
+        if (IsStudentWord(opType2, "draw")) {
             if (const char* drawing = Text(opParam1, "opParam2")) {
                 if (KESTRIN::ILiveWnd* live = GetLiveWnd()) {
                     live->Paint(Utf8ToUnicode(drawing).c_str());
@@ -211,7 +211,7 @@ void CUILogic_Student::DealMsg(const char* opType1, cJSON* opParam1) {
         // The student's grid keeps its own enlargement.
     } else if (word == "typeone_uploadlog") {
         const char* text = Text(opParam1, "opParam2");
-        if (Is(opType2, "typetwo_uploadlog") && text != nullptr) {
+        if (IsStudentWord(opType2, "typetwo_uploadlog") && text != nullptr) {
             _OnUploadLog(text);
         }
     } else {

@@ -34,18 +34,18 @@ namespace {
 // The message box with OK and Cancel.
 const int kOkCancel = 1;
 
-bool Is(const char* text, const char* word) {
+bool IsTeacherWord(const char* text, const char* word) {
     return text != nullptr && std::string(text) == word;
 }
 
 // A string resource's text; an unknown name stays as given.
-std::wstring Resolved(const wchar_t* name) {
+std::wstring TeacherResolved(const wchar_t* name) {
     std::wstring text = SOUI::SApplication::ResolveText(SOUI::SStringW(name));
     return text.empty() ? std::wstring(name) : text;
 }
 
 std::wstring NameOr(CAgoraUser* user, const wchar_t* fallback) {
-    return user != nullptr ? std::wstring(user->GetName()) : Resolved(fallback);
+    return user != nullptr ? std::wstring(user->GetName()) : TeacherResolved(fallback);
 }
 
 }  // namespace
@@ -142,7 +142,8 @@ void CUILogic_Teacher::DealMsg(const char* opType1, cJSON* opParam1) {
     const std::string word = opType1;
     const char* opType2 = Text(opParam1, "opType2");
     if (!Has(opParam1, "opType2")) {
-        if (word == "userState" && Has(opParam1, "fromID") && Is(Text(opParam1, "loginState"), "online")) {
+        if (word == "userState" && Has(opParam1, "fromID") &&
+            IsTeacherWord(Text(opParam1, "loginState"), "online")) {
             OnUserJoined(Number(opParam1, "fromID"), true);
         }
         return;
@@ -159,18 +160,18 @@ void CUILogic_Teacher::DealMsg(const char* opType1, cJSON* opParam1) {
         }
     } else if (word == "whiteBoard") {
         const char* drawing = Text(opParam1, "opParam2");
-        if (Is(opType2, "draw") && drawing != nullptr && GetLiveWnd() != nullptr) {
+        if (IsTeacherWord(opType2, "draw") && drawing != nullptr && GetLiveWnd() != nullptr) {
             GetLiveWnd()->Paint(Utf8ToUnicode(drawing).c_str());
         }
     } else if (word == "ppt") {
         const char* page = Text(opParam1, "opParam2");
-        if (Is(opType2, "goPage") && page != nullptr && GetLiveWnd() != nullptr) {
+        if (IsTeacherWord(opType2, "goPage") && page != nullptr && GetLiveWnd() != nullptr) {
             GetLiveWnd()->ControlPage(Utf8ToUnicode(page).c_str());
         }
     } else if (word == "excitation_echopacket" || word == "typeone_uploadlog_echopacket") {
         const char* expected =
             word == "excitation_echopacket" ? "excitationmsg_echopacket" : "typetwo_uploadlog_echopacket";
-        if (Is(opType2, expected) && Has(opParam1, "opParam2") && Has(opParam1, "fromID") &&
+        if (IsTeacherWord(opType2, expected) && Has(opParam1, "opParam2") && Has(opParam1, "fromID") &&
             Has(opParam1, "recvID") && Number(opParam1, "recvID") == own) {
             Loglane::InfoLog("CUILogic_Teacher: %s from %u accepted", opType1,
                              static_cast<unsigned>(Number(opParam1, "fromID")));
@@ -424,7 +425,7 @@ void CUILogic_Teacher::UpdateLiveTip() {
                     name = who;
                 } else {
                     show = 0;
-                    tip = who + Resolved(L"@string/liveTip_codePage");
+                    tip = who + TeacherResolved(L"@string/liveTip_codePage");
                 }
             } else if (shown != 0) {
                 name = NameOr(FindUser(shown), L"@string/liveTip_student");

@@ -9,13 +9,13 @@ namespace SOUI {
 
 namespace {
 
-inline uint32_t Div255(uint32_t x) {
+inline uint32_t Div255Target(uint32_t x) {
     return ((x + 128) * 257) >> 16;
 }
 
 // Straight-alpha source over destination.
 inline void Over(uint8_t* dst, const uint8_t* src, uint32_t opacity) {
-    const uint32_t sa = opacity == 255 ? src[3] : Div255(src[3] * opacity);
+    const uint32_t sa = opacity == 255 ? src[3] : Div255Target(src[3] * opacity);
     if (sa == 0) {
         return;
     }
@@ -27,11 +27,11 @@ inline void Over(uint8_t* dst, const uint8_t* src, uint32_t opacity) {
     }
     if (da == 255) {
         for (int k = 0; k < 3; ++k) {
-            dst[k] = static_cast<uint8_t>(Div255(sa * src[k] + (255 - sa) * dst[k]));
+            dst[k] = static_cast<uint8_t>(Div255Target(sa * src[k] + (255 - sa) * dst[k]));
         }
         return;
     }
-    const uint32_t oa = sa + Div255((255 - sa) * da);
+    const uint32_t oa = sa + Div255Target((255 - sa) * da);
     for (int k = 0; k < 3; ++k) {
         uint32_t v = DivBy255Times(255 * sa * src[k] + (255 - sa) * da * dst[k], oa);
         dst[k] = static_cast<uint8_t>(v > 255 ? 255 : v);

@@ -34,7 +34,7 @@ constexpr uint32_t kButtonPushed = 0xFFCCE4F7;
 constexpr uint32_t kButtonDisabled = 0xFFF4F4F4;
 constexpr uint32_t kButtonBorder = 0xFFADADAD;
 constexpr uint32_t kAccent = 0xFF0078D7;
-constexpr uint32_t kText = 0xFF000000;
+constexpr uint32_t kPainterText = 0xFF000000;
 constexpr uint32_t kGrayText = 0xFF838383;
 constexpr uint32_t kEditFace = 0xFFFFFFFF;
 constexpr uint32_t kSelection = 0xFF99C9EF;
@@ -436,7 +436,7 @@ void SWindowPainter::_PaintLook(SWindow* wnd, IRenderTarget* rt, const States& s
     const bool isEdit = sobj_cast<SRichEdit>(wnd) != nullptr;
     const bool isLink = wnd->IsClass(L"link") != FALSE;
     const SFontDesc font = ParseFont(wnd->GetAttribute(L"font"), wnd->GetScale());
-    uint32_t text = ColorAttr(wnd, L"colorText", isLink ? kLink : kText);
+    uint32_t text = ColorAttr(wnd, L"colorText", isLink ? kLink : kPainterText);
     if (disabled) {
         text = ColorAttr(wnd, L"colorTextDisable", kGrayText);
     }

@@ -15,7 +15,7 @@ struct Key {
     bool operator<(const Key& o) const { return wnd != o.wnd ? wnd < o.wnd : id < o.id; }
 };
 
-std::mutex g_lock;
+std::mutex g_timersLock;
 std::map<Key, UINT_PTR> g_byWindow;
 std::map<UINT_PTR, Key> g_byTimer;
 SWindowTimers::AliveObserver g_aliveObserver = nullptr;
@@ -23,7 +23,7 @@ SWindowTimers::AliveObserver g_aliveObserver = nullptr;
 }  // namespace
 
 BOOL SWindowTimers::Set(SWindow* pWnd, char id, UINT uElapse) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_timersLock);
     auto it = g_byWindow.find({pWnd, id});
     UINT_PTR sys =
         ::SetTimer(nullptr, it == g_byWindow.end() ? 0 : it->second, uElapse, &SWindowTimers::_OnTimer);
@@ -40,7 +40,7 @@ BOOL SWindowTimers::Set(SWindow* pWnd, char id, UINT uElapse) {
 }
 
 void SWindowTimers::Kill(SWindow* pWnd, char id) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_timersLock);
     auto it = g_byWindow.find({pWnd, id});
     if (it == g_byWindow.end()) {
         return;
@@ -52,7 +52,7 @@ void SWindowTimers::Kill(SWindow* pWnd, char id) {
 }
 
 void SWindowTimers::KillAll(SWindow* pWnd) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_timersLock);
     for (auto it = g_byWindow.lower_bound({pWnd, -128}); it != g_byWindow.end() && it->first.wnd == pWnd;) {
         ::KillTimer(nullptr, it->second);
         g_byTimer.erase(it->second);
@@ -62,12 +62,12 @@ void SWindowTimers::KillAll(SWindow* pWnd) {
 }
 
 void SWindowTimers::SetAliveObserver(AliveObserver observer) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_timersLock);
     g_aliveObserver = observer;
     _ReportAlive();
 }
 
-// Called with g_lock held.
+// Called with g_timersLock held.
 void SWindowTimers::_ReportAlive() {
     if (g_aliveObserver != nullptr) {
         g_aliveObserver(static_cast<int>(g_byWindow.size()));
@@ -78,7 +78,7 @@ void CALLBACK SWindowTimers::_OnTimer(HWND /*hWnd*/, UINT /*uMsg*/, UINT_PTR idE
     SWindow* wnd = nullptr;
     char id = 0;
     {
-        std::lock_guard<std::mutex> lock(g_lock);
+        std::lock_guard<std::mutex> lock(g_timersLock);
         auto it = g_byTimer.find(idEvent);
         if (it == g_byTimer.end()) {
             return;  // killed after this tick was queued

@@ -16,7 +16,7 @@
 namespace {
 
 // Seconds between 1 January 1601 and 1 January 1970.
-const int64_t kEpochDifferenceSeconds = 11644473600LL;
+const int64_t kHandleEpochDifferenceSeconds = 11644473600LL;
 
 class CFileObject : public KesWin32::CKernelObject {
 public:
@@ -29,7 +29,7 @@ public:
     const int fd;
 };
 
-DWORD ErrorOfErrno(int error) {
+DWORD HandleErrorOfErrno(int error) {
     switch (error) {
         case ENOENT:
             return ERROR_FILE_NOT_FOUND;
@@ -53,7 +53,8 @@ timespec ToTimespec(const FILETIME* time) {
         return converted;
     }
     uint64_t ticks = (static_cast<uint64_t>(time->dwHighDateTime) << 32) | time->dwLowDateTime;
-    converted.tv_sec = static_cast<time_t>(static_cast<int64_t>(ticks / 10000000u) - kEpochDifferenceSeconds);
+    converted.tv_sec =
+        static_cast<time_t>(static_cast<int64_t>(ticks / 10000000u) - kHandleEpochDifferenceSeconds);
     converted.tv_nsec = static_cast<long>((ticks % 10000000u) * 100u);
     return converted;
 }
@@ -89,7 +90,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*shareMode*/, LPSECURITY_A
     std::string narrow = KesWin32::WideToUtf8(path);
     int fd = open(narrow.c_str(), mode | O_CLOEXEC, 0644);
     if (fd < 0) {
-        SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : ErrorOfErrno(errno));
+        SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : HandleErrorOfErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
     return KesWin32::CHandleTable::Instance().Add(std::make_shared<CFileObject>(fd));
@@ -104,7 +105,7 @@ BOOL SetFileTime(HANDLE file, const FILETIME* /*creation*/, const FILETIME* last
     }
     timespec times[2] = {ToTimespec(lastAccess), ToTimespec(lastWrite)};
     if (futimens(static_cast<CFileObject*>(object.get())->fd, times) != 0) {
-        SetLastError(ErrorOfErrno(errno));
+        SetLastError(HandleErrorOfErrno(errno));
         return FALSE;
     }
     return TRUE;
@@ -118,7 +119,7 @@ BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
     std::string narrow = KesWin32::WideToUtf8(path);
     struct stat info {};
     if (lstat(narrow.c_str(), &info) != 0) {
-        SetLastError(ErrorOfErrno(errno));
+        SetLastError(HandleErrorOfErrno(errno));
         return FALSE;
     }
     if (S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode)) {
@@ -129,7 +130,7 @@ BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
                ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH))
                : (mode | S_IWUSR);
     if (chmod(narrow.c_str(), mode) != 0) {
-        SetLastError(ErrorOfErrno(errno));
+        SetLastError(HandleErrorOfErrno(errno));
         return FALSE;
     }
     return TRUE;

@@ -22,7 +22,7 @@ const IID IID_IStream = {0x0000000C, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x
 
 namespace {
 
-DWORD ErrorOfErrno(int error) {
+DWORD StreamErrorOfErrno(int error) {
     switch (error) {
         case ENOENT:
             return ERROR_FILE_NOT_FOUND;
@@ -178,7 +178,7 @@ HRESULT SHCreateStreamOnFileEx(LPCWSTR file, DWORD mode, DWORD /*attributes*/, B
     std::string narrow = KesWin32::WideToUtf8(file);
     int fd = open(narrow.c_str(), flags | O_CLOEXEC, 0644);
     if (fd < 0) {
-        return HRESULT_FROM_WIN32(errno == EISDIR ? ERROR_ACCESS_DENIED : ErrorOfErrno(errno));
+        return HRESULT_FROM_WIN32(errno == EISDIR ? ERROR_ACCESS_DENIED : StreamErrorOfErrno(errno));
     }
     struct stat info {};
     if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {

@@ -18,14 +18,14 @@
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_probesLock;
 KesWin32::SystemProbeValues& Values() {
     static KesWin32::SystemProbeValues* values = new KesWin32::SystemProbeValues();
     return *values;
 }
 
 KesWin32::SystemProbeValues Snapshot() {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_probesLock);
     return Values();
 }
 
@@ -140,7 +140,7 @@ void RegisterNativeSystemInfo(bool exported) {
                                     exported ? reinterpret_cast<FARPROC>(&GetNativeSystemInfoImpl) : nullptr);
 }
 
-const bool g_registered = (RegisterNativeSystemInfo(true), true);
+const bool g_probesRegistered = (RegisterNativeSystemInfo(true), true);
 
 // The adapters of /sys/class/net that have a hardware address: loopback and
 // devices without one (tunnels) are left out.
@@ -291,7 +291,7 @@ void CpuId(unsigned int leaf, unsigned int registers[4]) {
 
 void SetSystemProbesForTesting(const SystemProbeValues& values) {
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_probesLock);
         Values() = values;
     }
     RegisterNativeSystemInfo(!values.noNativeSystemInfo);

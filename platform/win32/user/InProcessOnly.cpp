@@ -16,7 +16,7 @@ struct InProcessRegistry {
     std::vector<std::pair<UINT, UINT>> messages;
 };
 
-InProcessRegistry& Registry() {
+InProcessRegistry& InProcessRegistryOfProcess() {
     static InProcessRegistry* registry = new InProcessRegistry();  // used until the process ends
     return *registry;
 }
@@ -25,7 +25,7 @@ InProcessRegistry& Registry() {
 
 bool IsInProcessClass(const std::wstring& className) {
     std::wstring lower = ToLowerAscii(className);
-    InProcessRegistry& registry = Registry();
+    InProcessRegistry& registry = InProcessRegistryOfProcess();
     std::lock_guard<std::mutex> guard(registry.lock);
     for (const std::wstring& name : registry.classes) {
         if (name == lower) {
@@ -36,7 +36,7 @@ bool IsInProcessClass(const std::wstring& className) {
 }
 
 bool IsInProcessMessage(UINT message) {
-    InProcessRegistry& registry = Registry();
+    InProcessRegistry& registry = InProcessRegistryOfProcess();
     std::lock_guard<std::mutex> guard(registry.lock);
     for (const auto& range : registry.messages) {
         if (message >= range.first && message <= range.second) {
@@ -56,7 +56,7 @@ BOOL KesRegisterInProcessClass(LPCWSTR className) {
     if (KesWin32::IsInProcessClass(className)) {
         return TRUE;
     }
-    auto& registry = KesWin32::Registry();
+    auto& registry = KesWin32::InProcessRegistryOfProcess();
     std::lock_guard<std::mutex> guard(registry.lock);
     registry.classes.push_back(KesWin32::ToLowerAscii(className));
     return TRUE;
@@ -67,7 +67,7 @@ BOOL KesRegisterInProcessMessages(UINT messageFirst, UINT messageLast) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    auto& registry = KesWin32::Registry();
+    auto& registry = KesWin32::InProcessRegistryOfProcess();
     std::lock_guard<std::mutex> guard(registry.lock);
     for (const auto& range : registry.messages) {
         if (range.first == messageFirst && range.second == messageLast) {

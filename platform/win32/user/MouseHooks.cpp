@@ -15,7 +15,7 @@ struct HookEntry {
     HOOKPROC proc;
 };
 
-std::mutex g_lock;
+std::mutex g_hookLock;
 // Newest first: the hook installed last is called first.
 std::vector<std::shared_ptr<HookEntry>> g_hooks;
 
@@ -32,7 +32,7 @@ HHOOK ToHandle(const HookEntry* entry) {
 
 // The hooks of a thread, in calling order, held alive while they run.
 std::vector<std::shared_ptr<HookEntry>> ThreadChain(DWORD thread) {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_hookLock);
     std::vector<std::shared_ptr<HookEntry>> chain;
     for (const auto& hook : g_hooks) {
         if (hook->thread == thread) {
@@ -52,13 +52,13 @@ HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
     auto entry = std::make_shared<HookEntry>();
     entry->thread = threadId != 0 ? threadId : GetCurrentThreadId();
     entry->proc = proc;
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_hookLock);
     g_hooks.insert(g_hooks.begin(), entry);
     return ToHandle(entry.get());
 }
 
 BOOL UnhookWindowsHookEx(HHOOK hook) {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_hookLock);
     auto it = std::find_if(g_hooks.begin(), g_hooks.end(), [hook](const std::shared_ptr<HookEntry>& entry) {
         return ToHandle(entry.get()) == hook;
     });
@@ -87,7 +87,7 @@ BOOL AnimateWindow(HWND window, DWORD time, DWORD flags) {
     }
     bool hide = (flags & AW_HIDE) != 0;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_hookLock);
         Animation& record = g_animations[window];
         record.time = time;
         record.flags = flags;
@@ -122,7 +122,7 @@ void RunMouseHooks(const MSG& msg, bool removed) {
 }
 
 bool LastAnimation(HWND window, DWORD* time, DWORD* flags, int* count) {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_hookLock);
     auto it = g_animations.find(window);
     if (it == g_animations.end()) {
         return false;

@@ -24,8 +24,8 @@ struct Tracking {
     DWORD hoverMs = kDefaultHoverMs;
 };
 
-std::mutex g_lock;
-POINT g_cursor = {0, 0};
+std::mutex g_trackLock;
+POINT g_cursorPoint = {0, 0};
 std::map<HWND, Tracking> g_tracked;
 std::atomic<bool> g_fails{false};
 
@@ -60,8 +60,8 @@ LPARAM ClientPoint(HWND window, POINT pt) {
 }
 
 POINT Cursor() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return g_cursor;
+    std::lock_guard<std::mutex> guard(g_trackLock);
+    return g_cursorPoint;
 }
 
 void CALLBACK HoverTimerProc(HWND window, UINT, UINT_PTR id, DWORD) {
@@ -69,7 +69,7 @@ void CALLBACK HoverTimerProc(HWND window, UINT, UINT_PTR id, DWORD) {
     POINT pt = Cursor();
     bool fire = false;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_trackLock);
         auto it = g_tracked.find(window);
         if (it != g_tracked.end() && it->second.hover) {
             it->second.hover = false;
@@ -100,8 +100,8 @@ void SetTrackMouseExported(bool fromUser32, bool fromComctl32) {
 }
 
 void MoveCursorQuietly(POINT point) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_cursor = point;
+    std::lock_guard<std::mutex> guard(g_trackLock);
+    g_cursorPoint = point;
 }
 
 }  // namespace KesWin32
@@ -134,8 +134,8 @@ BOOL GetCursorPos(LPPOINT point) {
 BOOL SetCursorPos(int x, int y) {
     POINT pt = {x, y};
     {
-        std::lock_guard<std::mutex> guard(g_lock);
-        g_cursor = pt;
+        std::lock_guard<std::mutex> guard(g_trackLock);
+        g_cursorPoint = pt;
     }
     HWND under = WindowFromPoint(pt);
     // Tracked windows that the cursor left hear of it once; a resting
@@ -143,7 +143,7 @@ BOOL SetCursorPos(int x, int y) {
     std::vector<HWND> left;
     std::vector<std::pair<HWND, DWORD>> rearm;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_trackLock);
         for (auto it = g_tracked.begin(); it != g_tracked.end();) {
             if (it->first != under) {
                 if (it->second.leave) {
@@ -178,7 +178,7 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT eventTrack) {
     }
     HWND window = eventTrack->hwndTrack;
     if ((eventTrack->dwFlags & TME_QUERY) != 0) {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_trackLock);
         auto it = g_tracked.find(eventTrack->hwndTrack);
         eventTrack->dwFlags = 0;
         if (it != g_tracked.end()) {
@@ -193,7 +193,7 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT eventTrack) {
     bool wantHover = (eventTrack->dwFlags & TME_HOVER) != 0;
     bool wantLeave = (eventTrack->dwFlags & TME_LEAVE) != 0;
     if ((eventTrack->dwFlags & TME_CANCEL) != 0) {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_trackLock);
         auto it = g_tracked.find(window);
         if (it != g_tracked.end()) {
             if (wantHover)
@@ -217,7 +217,7 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT eventTrack) {
     }
     DWORD hoverMs = eventTrack->dwHoverTime == HOVER_DEFAULT ? kDefaultHoverMs : eventTrack->dwHoverTime;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_trackLock);
         Tracking& tracking = g_tracked[window];
         tracking.hover = tracking.hover || wantHover;
         tracking.leave = tracking.leave || wantLeave;

@@ -24,7 +24,7 @@ std::string Facts(int level) {
                "cameras": [{"id": "cam-1", "name": "Camera"}, {"id": "摄像头-2", "name": "摄像头"}]})";
 }
 
-std::shared_ptr<CConfigIni> Config() {
+std::shared_ptr<CConfigIni> TeacherConfig() {
     return SControlCenter::GetInstance()->GetLoginLogic()->GetConfig();
 }
 
@@ -73,9 +73,9 @@ TEST_F(DeviceCheckTest, TeacherVolumeTenNeverPassesTheMicrophoneAndTwentyExpirie
     ASSERT_TRUE(dlg.Run(result));
     EXPECT_EQ(result, 2);
     EXPECT_FALSE(passedOnce);
-    EXPECT_EQ(Config()->GetSpeakerId(), "spk-1");
-    EXPECT_EQ(Config()->GetMicrophoneId(), "");
-    EXPECT_FALSE(Config()->GetDeviceChecked());
+    EXPECT_EQ(TeacherConfig()->GetSpeakerId(), "spk-1");
+    EXPECT_EQ(TeacherConfig()->GetMicrophoneId(), "");
+    EXPECT_FALSE(TeacherConfig()->GetDeviceChecked());
 }
 
 TEST_F(DeviceCheckTest, TeacherSavedDevicesArePreselectedAndNonAsciiIdsRoundTrip) {
@@ -113,9 +113,9 @@ TEST_F(DeviceCheckTest, TeacherSavedDevicesArePreselectedAndNonAsciiIdsRoundTrip
     INT_PTR result = 0;
     ASSERT_TRUE(dlg.Run(result));
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(Config()->GetMicrophoneId(), "麦克风-3");
-    EXPECT_EQ(Config()->GetCameraId(), "摄像头-2");
-    EXPECT_TRUE(Config()->GetDeviceChecked());
+    EXPECT_EQ(TeacherConfig()->GetMicrophoneId(), "麦克风-3");
+    EXPECT_EQ(TeacherConfig()->GetCameraId(), "摄像头-2");
+    EXPECT_TRUE(TeacherConfig()->GetDeviceChecked());
 }
 
 }  // namespace

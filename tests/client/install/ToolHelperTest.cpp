@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string& g_bus = kestest::UsePrivateBus();
+const std::string& g_busOfToolHelperTest = kestest::UsePrivateBus();
 
 TEST(ToolHelperTest, FolderFromARegistryList) {
     struct {

@@ -26,7 +26,7 @@
 namespace logintest {
 namespace {
 
-std::wstring W(const std::string& text) {
+std::wstring DlgW(const std::string& text) {
     return Utf8ToUnicode(text);
 }
 
@@ -87,8 +87,8 @@ protected:
     }
     CLoginRecord Saved(const kestest::LessonParticipant& who, bool withPassword, int role = 0) {
         CLoginRecord record;
-        record.useraccount = W(who.phone);
-        record.pwd = withPassword ? W(who.password) : L"";
+        record.useraccount = DlgW(who.phone);
+        record.pwd = withPassword ? DlgW(who.password) : L"";
         record.savepwd = withPassword ? 1 : 0;
         record.autologin = record.savepwd;
         record.loginidentity = role;
@@ -112,8 +112,8 @@ TEST_F(LoginDlgTest, PasswordLoginByEnterThenASecondWindowOnlyFillsIn) {
         EXPECT_FALSE(SOUI::SUiDriver::RightClick(&window.dlg, L"editPass"));
         EXPECT_TRUE(SOUI::SUiDriver::RightClick(&window.dlg, L"editAccount"));
 
-        ASSERT_TRUE(SOUI::SUiDriver::Type(&window.dlg, L"editAccount", W(student.phone).c_str()));
-        ASSERT_TRUE(SOUI::SUiDriver::Type(&window.dlg, L"editPass", W(student.password).c_str()));
+        ASSERT_TRUE(SOUI::SUiDriver::Type(&window.dlg, L"editAccount", DlgW(student.phone).c_str()));
+        ASSERT_TRUE(SOUI::SUiDriver::Type(&window.dlg, L"editPass", DlgW(student.password).c_str()));
         ASSERT_TRUE(SOUI::SUiDriver::Click(&window.dlg, L"chk_SavePwd"));
         EXPECT_EQ(window.dlg.GetAutoLogin(), 1);
         window.Enter(L"editAccount");
@@ -123,17 +123,17 @@ TEST_F(LoginDlgTest, PasswordLoginByEnterThenASecondWindowOnlyFillsIn) {
     }
     std::unique_ptr<CLoginInfo> saved = SavedLogins();
     ASSERT_EQ(saved->GetCount(), 1);
-    EXPECT_EQ(saved->GetAt(0)->pwd, W(student.password));
+    EXPECT_EQ(saved->GetAt(0)->pwd, DlgW(student.password));
     EXPECT_EQ(Logic()->GetAttemptCount(), 1);
 
     // After a log-out: the window fills in, masked, and waits for the user;
     // Enter in the password box logs in with the remembered password.
     CWindow second;
-    EXPECT_EQ(second.Text(L"editAccount"), W(student.phone));
+    EXPECT_EQ(second.Text(L"editAccount"), DlgW(student.phone));
     EXPECT_EQ(second.Text(L"editPass"), L"***********");
     EXPECT_TRUE(second.Checked());
     EXPECT_EQ(second.Page(), 0);
-    EXPECT_EQ(second.dlg.GetRememberedPassword(), W(student.password));
+    EXPECT_EQ(second.dlg.GetRememberedPassword(), DlgW(student.password));
     second.Enter(L"editPass");
     ASSERT_TRUE(second.WaitClosed());
     EXPECT_EQ(second.dlg.GetLoginResult(), 0);
@@ -185,7 +185,7 @@ TEST_F(LoginDlgTest, ErrorsShowBySignAndResetTheSavedLoginExcept101) {
         EXPECT_EQ(window.Page(), 0);
         std::unique_ptr<CLoginInfo> saved = SavedLogins();
         ASSERT_EQ(saved->GetCount(), 1);
-        EXPECT_EQ(saved->GetAt(0)->useraccount, W(student.phone));
+        EXPECT_EQ(saved->GetAt(0)->useraccount, DlgW(student.phone));
         EXPECT_EQ(saved->GetAt(0)->pwd.empty(), !c.kept);
         EXPECT_FALSE(Logic()->IsLinkLogin());
     }
@@ -199,7 +199,7 @@ TEST_F(LoginDlgTest, ErrorsShowBySignAndResetTheSavedLoginExcept101) {
     ASSERT_TRUE(SOUI::SUiDriver::Click(&window.dlg, L"btn_login"));
     ASSERT_TRUE(PumpUntil([&] { return window.Visible(L"errorWnd1"); }));
     EXPECT_EQ(window.Text(L"errorMsg1"), L"wrong password");
-    EXPECT_EQ(SavedLogins()->GetAt(0)->useraccount, W(student.phone));
+    EXPECT_EQ(SavedLogins()->GetAt(0)->useraccount, DlgW(student.phone));
 
     SOUI::SRichEdit* account = window.dlg.FindChildByName2<SOUI::SRichEdit>(L"editAccount");
     account->SetWindowText(L"   ");
@@ -215,7 +215,7 @@ TEST_F(LoginDlgTest, TypingDropsTheRememberedPasswordAndTheAccountChangeClearsTh
     Logic()->ReplaceSavedLogin(&record);
     SpendFirstAttempt();
     CWindow window;
-    EXPECT_EQ(window.dlg.GetRememberedPassword(), W(student.password));
+    EXPECT_EQ(window.dlg.GetRememberedPassword(), DlgW(student.password));
     ASSERT_TRUE(SOUI::SUiDriver::Type(&window.dlg, L"editPass", L"z"));
     EXPECT_TRUE(window.dlg.GetRememberedPassword().empty());
 
@@ -273,9 +273,9 @@ TEST_F(LoginDlgTest, QuitCodeAsksAndOkLogsIn) {
 TEST_F(LoginDlgTest, LinkLoginStoresNoAccount) {
     const kestest::LessonParticipant& linked = Who("student2");
     CLaunchParams::GetInstance()->ParseCommandLineText(
-        L"Kestrin.exe kestrinstudent://open?token=" + W(linked.token) + L"&secret=" + W(linked.secret) +
-        L"&refreshToken=" + W(linked.refreshToken) + L"&refreshSecret=" + W(linked.refreshSecret) +
-        L"&appSecret=" + W(linked.appSecret));
+        L"Kestrin.exe kestrinstudent://open?token=" + DlgW(linked.token) + L"&secret=" + DlgW(linked.secret) +
+        L"&refreshToken=" + DlgW(linked.refreshToken) + L"&refreshSecret=" + DlgW(linked.refreshSecret) +
+        L"&appSecret=" + DlgW(linked.appSecret));
     ASSERT_TRUE(CLaunchParams::GetInstance()->IsLinkPending());
     CWindow window;
     ASSERT_TRUE(window.WaitClosed());
@@ -305,9 +305,9 @@ TEST_F(LoginDlgTest, AFailedLinkLoginLeavesTheSavedLoginsAsTheyWere) {
     const std::string before = kestest::ReadAll(file);
     ASSERT_FALSE(before.empty());
     CLaunchParams::GetInstance()->ParseCommandLineText(
-        L"Kestrin.exe kestrinstudent://open?token=not-a-token&secret=" + W(linked.secret) +
-        L"&refreshToken=" + W(linked.refreshToken) + L"&refreshSecret=" + W(linked.refreshSecret) +
-        L"&appSecret=" + W(linked.appSecret));
+        L"Kestrin.exe kestrinstudent://open?token=not-a-token&secret=" + DlgW(linked.secret) +
+        L"&refreshToken=" + DlgW(linked.refreshToken) + L"&refreshSecret=" + DlgW(linked.refreshSecret) +
+        L"&appSecret=" + DlgW(linked.appSecret));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.answered) {
@@ -321,7 +321,7 @@ TEST_F(LoginDlgTest, AFailedLinkLoginLeavesTheSavedLoginsAsTheyWere) {
         EXPECT_TRUE(kestest::ReadAll(file) == before) << "login.dat was written";
         std::unique_ptr<CLoginInfo> saved = SavedLogins();
         ASSERT_EQ(saved->GetCount(), 1);
-        EXPECT_EQ(saved->GetAt(0)->pwd, W(student.password));
+        EXPECT_EQ(saved->GetAt(0)->pwd, DlgW(student.password));
         EXPECT_EQ(saved->GetAt(0)->savepwd, 1);
         m_service->ReleaseClientAnswers();
         Logic()->SetDeadlineForTesting(30000, nullptr);
@@ -365,8 +365,8 @@ TEST_F(LoginDlgTest, AnAnswerAtTheDeadlineLeavesTheLoginSuccessfulAndItsRecordSa
         deadlinePassed = true;
     });
     CWindow window;
-    ASSERT_TRUE(SOUI::SUiDriver::Type(&window.dlg, L"editAccount", W(student.phone).c_str()));
-    ASSERT_TRUE(SOUI::SUiDriver::Type(&window.dlg, L"editPass", W(student.password).c_str()));
+    ASSERT_TRUE(SOUI::SUiDriver::Type(&window.dlg, L"editAccount", DlgW(student.phone).c_str()));
+    ASSERT_TRUE(SOUI::SUiDriver::Type(&window.dlg, L"editPass", DlgW(student.password).c_str()));
     ASSERT_TRUE(SOUI::SUiDriver::Click(&window.dlg, L"chk_SavePwd"));
     ASSERT_TRUE(SOUI::SUiDriver::Click(&window.dlg, L"btn_login"));
     ASSERT_TRUE(PumpUntil([&] {
@@ -384,8 +384,8 @@ TEST_F(LoginDlgTest, AnAnswerAtTheDeadlineLeavesTheLoginSuccessfulAndItsRecordSa
     EXPECT_EQ(window.dlg.GetLoginResult(), 0);
     std::unique_ptr<CLoginInfo> saved = SavedLogins();
     ASSERT_EQ(saved->GetCount(), 1);
-    EXPECT_EQ(saved->GetAt(0)->useraccount, W(student.phone));
-    EXPECT_EQ(saved->GetAt(0)->pwd, W(student.password));
+    EXPECT_EQ(saved->GetAt(0)->useraccount, DlgW(student.phone));
+    EXPECT_EQ(saved->GetAt(0)->pwd, DlgW(student.password));
 }
 
 // The reset page's notices still queued when the window goes are freed by

@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string& g_bus = kestest::UsePrivateBus();
+const std::string& g_busOfWindowEnumeratorTest = kestest::UsePrivateBus();
 
 HWND MakeWindow(WindowHandler* handler, const wchar_t* title, DWORD style, DWORD exStyle, int width,
                 int height, HWND parent = nullptr) {

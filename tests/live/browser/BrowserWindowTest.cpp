@@ -62,7 +62,7 @@ private:
     bool m_released = false;
 };
 
-std::wstring Wide(const std::string& text) {
+std::wstring WideOf(const std::string& text) {
     return std::wstring(text.begin(), text.end());
 }
 
@@ -124,7 +124,7 @@ TEST(BrowserWindow, LoadStatesOverlayReloadAndDeveloperTools) {
         }));
 
     // A main frame answered 404: a failed end, the error overlay, no view.
-    wnd.LoadUrl(Wide(server.Url("/missing")).c_str());
+    wnd.LoadUrl(WideOf(server.Url("/missing")).c_str());
     EXPECT_EQ(OverlayState(wnd), 1);
     EXPECT_FALSE(ViewShown(wnd));
     ASSERT_TRUE(loop.RunUntil([&] { return loadEnds.size() == 1; }, 30000));
@@ -142,7 +142,7 @@ TEST(BrowserWindow, LoadStatesOverlayReloadAndDeveloperTools) {
     EXPECT_EQ(loadEnds[1], std::make_pair(false, 404));
 
     // A good page whose iframes fail or load late: loaded, shown.
-    wnd.LoadUrl(Wide(server.Url("/frames")).c_str());
+    wnd.LoadUrl(WideOf(server.Url("/frames")).c_str());
     ASSERT_TRUE(loop.RunUntil([&] { return loadEnds.size() == 3 && !notices.empty(); }, 30000));
     EXPECT_EQ(loadEnds[2], std::make_pair(true, 200));
     EXPECT_EQ(notices, std::vector<std::wstring>{L"late"});
@@ -153,12 +153,12 @@ TEST(BrowserWindow, LoadStatesOverlayReloadAndDeveloperTools) {
 
     // A load that does not end, given up by the load time-out; then replaced
     // by the "url" attribute's load: no load error for the one replaced.
-    wnd.LoadUrl(Wide(server.Url("/slow")).c_str());
+    wnd.LoadUrl(WideOf(server.Url("/slow")).c_str());
     wnd.SetTimer(KESTRIN::CefWnd::kLoadTimeoutTimer, 1);
     ASSERT_TRUE(loop.RunUntil([&] { return OverlayState(wnd) == 3; }, 30000));
     EXPECT_FALSE(ViewShown(wnd));
-    wnd.SetAttribute(L"URL", Wide(server.Url("/ok")).c_str());
-    EXPECT_EQ(wnd.GetUrl(), Wide(server.Url("/ok")).c_str());
+    wnd.SetAttribute(L"URL", WideOf(server.Url("/ok")).c_str());
+    EXPECT_EQ(wnd.GetUrl(), WideOf(server.Url("/ok")).c_str());
     ASSERT_TRUE(loop.RunUntil([&] { return loadEnds.size() == 4; }, 30000));
     gate.Release();
     EXPECT_EQ(loadEnds[3], std::make_pair(true, 200));
@@ -195,7 +195,7 @@ TEST(BrowserWindow, F12OpensTheDeveloperToolsOnce) {
                                           loaded = true;
                                           return true;
                                       }));
-    wnd.LoadUrl(Wide(server.Url("/ok")).c_str());
+    wnd.LoadUrl(WideOf(server.Url("/ok")).c_str());
     ASSERT_TRUE(loop.RunUntil([&] { return loaded; }, 30000));
 
     CefRefPtr<CefBrowser> engine = wnd.GetBrowserClient()->GetBrowser();
@@ -276,7 +276,7 @@ TEST(BrowserWindow, AddressMessagesFromAnotherProcessAreRefusedAndTheTitleStillC
     EXPECT_TRUE(titles.empty());
 
     // The browser's own title notice still arrives.
-    wnd.LoadUrl(Wide(server.Url("/titled")).c_str());
+    wnd.LoadUrl(WideOf(server.Url("/titled")).c_str());
     ASSERT_TRUE(loop.RunUntil(
         [&] { return std::find(titles.begin(), titles.end(), L"Titled page") != titles.end(); }, 30000));
 
@@ -301,7 +301,7 @@ TEST(PopupWebWindow, FillsTheWorkAreaFollowsTheTitleAnswersCallsAndReportsItsClo
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
 
     PopupWebWnd popup;
-    popup.SetUrl(Wide(server.Url("/popup")));
+    popup.SetUrl(WideOf(server.Url("/popup")));
     popup.SetOwnerWnd(owner.Handle());
     ASSERT_NE(popup.Create(owner.Handle()), nullptr);
     popup.SendMessage(WM_INITDIALOG, 0, 0);

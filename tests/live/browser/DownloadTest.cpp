@@ -80,7 +80,7 @@ void Record(KESTRIN::CefWnd& wnd, std::vector<Update>& updates) {
         }));
 }
 
-std::wstring Wide(const std::string& text) {
+std::wstring WideText(const std::string& text) {
     return std::wstring(text.begin(), text.end());
 }
 
@@ -139,7 +139,7 @@ TEST(BrowserDownloads, NamesStayInsideTheFolderCancelStopsAndAClosedWindowHearsN
         SCOPED_TRACE(name);
         updates.clear();
         std::string url = server.Url("/file?name=") + httplib::detail::encode_query_param(name);
-        wnd.LoadUrl(Wide(url).c_str());
+        wnd.LoadUrl(WideText(url).c_str());
         ASSERT_TRUE(loop.RunUntil([&] { return !updates.empty() && updates.back().complete; }, 30000));
         const Update& done = updates.back();
         std::filesystem::path path(done.path);
@@ -162,7 +162,7 @@ TEST(BrowserDownloads, NamesStayInsideTheFolderCancelStopsAndAClosedWindowHearsN
                                           return true;
                                       }));
     updates.clear();
-    wnd.LoadUrl(Wide(server.Url("/slow")).c_str());
+    wnd.LoadUrl(WideText(server.Url("/slow")).c_str());
     ASSERT_TRUE(loop.RunUntil([&] { return !updates.empty(); }, 30000));
     EXPECT_FALSE(updates.back().complete);
     wnd.SendMessage(KESTRIN::WM_WEB_DOWNLOAD_CANCEL);
@@ -177,7 +177,7 @@ TEST(BrowserDownloads, NamesStayInsideTheFolderCancelStopsAndAClosedWindowHearsN
     closing->GetBrowserClient()->SetDownloadPath(downloads.wstring());
     std::vector<Update> closingUpdates;
     Record(*closing, closingUpdates);
-    closing->LoadUrl(Wide(server.Url("/slow-closed")).c_str());
+    closing->LoadUrl(WideText(server.Url("/slow-closed")).c_str());
     ASSERT_TRUE(loop.RunUntil([&] { return !closingUpdates.empty(); }, 30000));
     closing->DestroyWindow();
     delete closing;

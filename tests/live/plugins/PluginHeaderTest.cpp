@@ -20,7 +20,7 @@ using plugintest::CToolMachine;
 using plugintest::SetRegistryText;
 using plugintest::Wide;
 
-const std::string& g_bus = kestest::UsePrivateBus();
+const std::string& g_busOfPluginHeaderTest = kestest::UsePrivateBus();
 
 // A tool installed nowhere unless told.
 class CToolDouble : public PluginHeader {

@@ -18,7 +18,7 @@
 
 namespace {
 
-const std::string& g_bus = kestest::UsePrivateBus();
+const std::string& g_busOfPluginManagerTest = kestest::UsePrivateBus();
 
 // Writes any text as a local data file, encrypted as the client does.
 class CRawDataFile : public CLocalData {

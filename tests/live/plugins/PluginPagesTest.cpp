@@ -56,7 +56,7 @@ using KESTRIN::SPluginWrapWnd;
 using plugintest::CToolMachine;
 using plugintest::Field;
 
-const std::string& g_bus = kestest::UsePrivateBus();
+const std::string& g_busOfPluginPagesTest = kestest::UsePrivateBus();
 const int kLoadMs = 30000;
 
 // A loopback page server that counts the loads of each path.
@@ -141,7 +141,7 @@ public:
 class PluginPages : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(g_bus.empty());
+        ASSERT_FALSE(g_busOfPluginPagesTest.empty());
         machine.Forget();
         SOUI::IResProvider* res = nullptr;
         SOUI::CreateResProvider(SOUI::RES_FILE, reinterpret_cast<SOUI::IObjRef**>(&res));

@@ -22,7 +22,7 @@ using KESTRIN::CPluginTabPage;
 using KESTRIN::SPluginButtonWrapContainer;
 using KESTRIN::SPluginPageContainer;
 
-const std::string& g_bus = kestest::UsePrivateBus();
+const std::string& g_busOfTabContainerTest = kestest::UsePrivateBus();
 
 // A page that records what its container asks of it, with a native window
 // that follows its visibility when it has one.
@@ -172,7 +172,7 @@ TEST(TabContainerTest, TheFactoryRefusesWithoutItsPartsAndKeepsAPagePushedOutOfI
 }
 
 TEST(TabContainerTest, NestedContainersAreSearchedAndHiddenThroughTheCurrentPage) {
-    ASSERT_FALSE(g_bus.empty());
+    ASSERT_FALSE(g_busOfTabContainerTest.empty());
     std::vector<std::string> log;
     HWND w1 = MakeWindow(), w3 = MakeWindow(), w4 = MakeWindow();
     int deleted = 0;

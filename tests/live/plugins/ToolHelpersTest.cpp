@@ -28,7 +28,7 @@ using plugintest::CRecordingPage;
 using plugintest::CToolMachine;
 using plugintest::Field;
 
-const std::string& g_bus = kestest::UsePrivateBus();
+const std::string& g_busOfToolHelpersTest = kestest::UsePrivateBus();
 
 // A style as the tools report it, visibility left out (the page decides it).
 std::string Hex(LONG_PTR value) {
@@ -45,7 +45,7 @@ std::string StyleOf(const std::string& state) {
 class ToolHelpers : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(g_bus.empty());
+        ASSERT_FALSE(g_busOfToolHelpersTest.empty());
         machine.Forget();
         host = CreateTestWindow(&handler, L"LIVE_HOST");
         ASSERT_NE(nullptr, host);

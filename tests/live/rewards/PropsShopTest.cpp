@@ -49,12 +49,12 @@ private:
     int m_count = 0;
 };
 
-std::string Text(SWindow* root, const wchar_t* name) {
+std::string ShopText(SWindow* root, const wchar_t* name) {
     SWindow* w = root->FindChildByName(name);
     return w ? UnicodeToUtf8(w->GetWindowText().c_str()) : "<none>";
 }
 
-bool Visible(SWindow* root, const wchar_t* name) {
+bool ShopVisible(SWindow* root, const wchar_t* name) {
     SWindow* w = root->FindChildByName(name);
     return w && w->IsVisible(TRUE);
 }
@@ -186,10 +186,10 @@ TEST_F(PropsShopTest, ButtonsAndWarningsFollowModeSelectionBalanceAndGiftsLeft) 
         EXPECT_FALSE(view->HasScrollBar(TRUE));
         EXPECT_FALSE(view->IsScrollBarEnable(TRUE));
         EXPECT_TRUE(view->IsFocused());
-        EXPECT_EQ(Text(&dlg, L"text_balance_value"), "x12");
-        EXPECT_EQ(Text(&dlg, L"text_leftGiftsCount"), "2/3");
-        EXPECT_EQ(Text(view->GetItemPanel(0), L"text_items_name"), "Rose");
-        EXPECT_EQ(Text(view->GetItemPanel(1), L"text_blocks_price"), "x30");
+        EXPECT_EQ(ShopText(&dlg, L"text_balance_value"), "x12");
+        EXPECT_EQ(ShopText(&dlg, L"text_leftGiftsCount"), "2/3");
+        EXPECT_EQ(ShopText(view->GetItemPanel(0), L"text_items_name"), "Rose");
+        EXPECT_EQ(ShopText(view->GetItemPanel(1), L"text_blocks_price"), "x30");
         EXPECT_EQ(dlg.FindChildByName(L"btn_select_props_hrline")->GetAttribute(L"colorLine"),
                   L"@color/horizline_color_basic");
         // The help pop-up below the help image while the pointer rests there.
@@ -211,21 +211,21 @@ TEST_F(PropsShopTest, ButtonsAndWarningsFollowModeSelectionBalanceAndGiftsLeft) 
             step.act();
             dlg.SendMessage(UM_PROPS_UPDATE_UI);
             EXPECT_EQ(Enabled(&dlg, L"btn_ok_props"), step.ok) << step.name;
-            EXPECT_EQ(Visible(&dlg, L"text_balance_insufficient"), step.insufficient) << step.name;
-            EXPECT_EQ(Visible(&dlg, L"text_notenough_giftcount"), step.notEnough) << step.name;
+            EXPECT_EQ(ShopVisible(&dlg, L"text_balance_insufficient"), step.insufficient) << step.name;
+            EXPECT_EQ(ShopVisible(&dlg, L"text_notenough_giftcount"), step.notEnough) << step.name;
             if (std::string(step.name) == "no gifts left") {
-                EXPECT_EQ(Text(&dlg, L"text_leftGiftsCount"), "0/3");
+                EXPECT_EQ(ShopText(&dlg, L"text_leftGiftsCount"), "0/3");
                 EXPECT_EQ(dlg.FindChildByName(L"text_leftGiftsCount")->GetAttribute(L"class"),
                           L"red_color_text_font_14");
             }
             if (std::string(step.name) == "ornament in use") {
                 SItemPanel* hat = view->GetItemPanel(0);
-                EXPECT_TRUE(Visible(hat, L"text_ornament_is_using"));
-                EXPECT_FALSE(Visible(hat, L"item_price"));
-                EXPECT_TRUE(Visible(view->GetItemPanel(1), L"text_ornament_is_got"));
-                EXPECT_TRUE(Visible(view->GetItemPanel(2), L"item_price"));
-                EXPECT_TRUE(Visible(&dlg, L"wnd_title_ornaments"));
-                EXPECT_FALSE(Visible(&dlg, L"wnd_title_props"));
+                EXPECT_TRUE(ShopVisible(hat, L"text_ornament_is_using"));
+                EXPECT_FALSE(ShopVisible(hat, L"item_price"));
+                EXPECT_TRUE(ShopVisible(view->GetItemPanel(1), L"text_ornament_is_got"));
+                EXPECT_TRUE(ShopVisible(view->GetItemPanel(2), L"item_price"));
+                EXPECT_TRUE(ShopVisible(&dlg, L"wnd_title_ornaments"));
+                EXPECT_FALSE(ShopVisible(&dlg, L"wnd_title_props"));
                 EXPECT_EQ(dlg.FindChildByName(L"btn_select_ornaments_text")->GetAttribute(L"class"),
                           L"basic_color_text_font_16");
             }

@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr unsigned int kApp = 4001;
+constexpr unsigned int kZegoApp = 4001;
 const char* const kSignText = "0x1F,a0,7";
 const unsigned char kSign[] = {0x1f, 0xa0, 0x07};
 const std::string kSmall = "KESTRIN_SMALL_STREAM_";
@@ -42,7 +42,7 @@ const std::string kLarge = "KESTRIN_LAGRE_STREAM_";
 
 void SetRoom(const std::string& sign, const std::string& room) {
     CZegoRoomInfo info;
-    info.nAppId = kApp;
+    info.nAppId = kZegoApp;
     info.strAppSign = sign;
     info.strUserId = info.strUserName = "7";
     info.strRoomId = room;
@@ -99,7 +99,7 @@ protected:
     static void SetUpTestSuite() {
         s_broker = new KesRtcNet::CRtcNetBroker();
         for (const char* user : {"7", "8", "9"}) {
-            ASSERT_TRUE(AddZegoAccount(*s_broker, kApp, user, kSign, sizeof(kSign)));
+            ASSERT_TRUE(AddZegoAccount(*s_broker, kZegoApp, user, kSign, sizeof(kSign)));
         }
         ASSERT_TRUE(s_broker->Start());
     }
@@ -340,7 +340,7 @@ TEST_F(ZegoTest, CallbacksTurnReportsIntoEventsAndDropReportsOfUnknownStreams) {
 }
 
 TEST_F(ZegoTest, TwoParticipantsMeetAndTheTileFollowsTheOthersStreams) {
-    CZegoPeer b(kApp, "8", Password(), "r-e2e");
+    CZegoPeer b(kZegoApp, "8", Password(), "r-e2e");
     const std::string small8 = kSmall + "8", large8 = kLarge + "8";
     b.Room().SetTrack(small8, "camera", true);
     ASSERT_TRUE(b.Join());
@@ -392,13 +392,13 @@ TEST_F(ZegoTest, TwoParticipantsMeetAndTheTileFollowsTheOthersStreams) {
     EXPECT_TRUE(log.Contains("StopPlayingStream(" + large8 + ")"));
 
     // C is cut: its will ends its streams at A. A is cut: it comes back.
-    CZegoPeer c(kApp, "9", Password(), "r-e2e");
+    CZegoPeer c(kZegoApp, "9", Password(), "r-e2e");
     c.Room().SetTrack(kSmall + "9", "camera", true);
     ASSERT_TRUE(c.Join());
     ASSERT_TRUE(window.WaitFor("2 9"));
-    ASSERT_TRUE(s_broker->Cut(ZegoUserName(kApp, "9"), 60000));
+    ASSERT_TRUE(s_broker->Cut(ZegoUserName(kZegoApp, "9"), 60000));
     EXPECT_TRUE(window.WaitFor("4 9 " + kSmall + "9 - " + kSmall + "9 -"));
-    ASSERT_TRUE(s_broker->Cut(ZegoUserName(kApp, "7"), 300));
+    ASSERT_TRUE(s_broker->Cut(ZegoUserName(kZegoApp, "7"), 300));
     EXPECT_TRUE(window.WaitFor("7 7"));
     DestroyWindow(tile);
 }
@@ -412,13 +412,13 @@ TEST_F(ZegoTest, TheShareIsPublishedOnTheAuxiliaryChannelAndTheCameraStreamSaysS
     holder->SetupLocalVideo(7, own);
     EXPECT_TRUE(window.WaitFor("1 0"));
 
-    CZegoPeer b(kApp, "8", Password(), "r-share");
+    CZegoPeer b(kZegoApp, "8", Password(), "r-share");
     ASSERT_TRUE(b.Join());
-    b.Want("7", kSmall + "7", kApp);
+    b.Want("7", kSmall + "7", kZegoApp);
     EXPECT_TRUE(b.WaitFrame(kSmall + "7", 7, KesRtcNet::VIDEO_KIND_CAMERA, 424, 240));
 
     CSdkLog log;
-    b.Want("7", kLarge + "7", kApp);
+    b.Want("7", kLarge + "7", kZegoApp);
     RECT region = {700, 100, 60, 460};  // right < left: still 640 wide
     EXPECT_EQ(holder->StartScreenShare(nullptr, 5, &region, true, true, 0, 1280, 720), 1);
     EXPECT_EQ(holder->IsScreenSharing(), 1);

@@ -36,6 +36,7 @@
 namespace {
 
 using roletest::RoleFixture;
+using roletest::Starting;
 
 const int kTeacher = 1;
 const int kOwn = 100;
@@ -45,16 +46,6 @@ const int kOther = 200;
 // word and its parameters (a JSON object text).
 std::string Msg(const std::string& word, const std::string& param) {
     return R"({"opVersion":1,"opType1":")" + word + R"(","opParam1":)" + param + "}";
-}
-
-std::vector<std::string> Starting(const std::vector<std::string>& lines, const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const std::string& line : lines) {
-        if (line.rfind(prefix, 0) == 0) {
-            out.push_back(line);
-        }
-    }
-    return out;
 }
 
 bool HasLine(const std::vector<std::string>& lines, const std::string& line) {

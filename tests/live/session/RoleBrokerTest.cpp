@@ -45,11 +45,12 @@
 namespace {
 
 using roletest::RoleFixture;
+using roletest::Starting;
 
 const char kSigApp[] = "sig-app";
 const char kRoom[] = "lesson-21";
-const uint32_t kOwn = 100;
-const uint32_t kOther = 200;
+const uint32_t kBrokerOwn = 100;
+const uint32_t kBrokerOther = 200;
 // The student's teacher has a uid above 2^31: the gate compares accounts
 // unsigned.
 const uint32_t kBigTeacher = 3000000000u;
@@ -76,16 +77,6 @@ cJSON* Param(const char* opType2) {
         cJSON_AddStringToObject(param, "opType2", opType2);
     }
     return param;
-}
-
-std::vector<std::string> Starting(const std::vector<std::string>& lines, const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const std::string& line : lines) {
-        if (line.rfind(prefix, 0) == 0) {
-            out.push_back(line);
-        }
-    }
-    return out;
 }
 
 // The live window's part of the signalling events: what arrives goes to
@@ -121,7 +112,7 @@ protected:
     static void SetUpTestSuite() {
         RoleFixture::SetUpTestSuite();
         s_broker = new KesRtcNet::CRtcNetBroker();
-        for (uint32_t uid : {kOwn, kOther, kBigTeacher}) {
+        for (uint32_t uid : {kBrokerOwn, kBrokerOther, kBigTeacher}) {
             std::string account = std::to_string(uid);
             ASSERT_TRUE(AddAgoraSigAccount(*s_broker, kSigApp, account, "s" + account));
         }
@@ -147,7 +138,7 @@ protected:
         m_session->SetSignalMsgEventHandler(m_handler);
         ASSERT_NE(nullptr, m_session->GetSignalMsgMgr());
         m_session->GetSignalMsgMgr()->OpenCallBackWnd();
-        m_data->AddSignalInfo(SignalInfo{0, L"sig-app", "s" + std::to_string(kOwn), kRoom});
+        m_data->AddSignalInfo(SignalInfo{0, L"sig-app", "s" + std::to_string(kBrokerOwn), kRoom});
         m_session->StartSignal();
         ASSERT_TRUE(m_wnd->PumpUntil([this] { return m_handler->ready || m_handler->failed; }));
         ASSERT_TRUE(m_handler->ready);
@@ -189,13 +180,13 @@ protected:
     void SetUp() override {
         StartLesson(0, kBigTeacher);
         AddUser(static_cast<int>(kBigTeacher), 1, 2);
-        AddUser(kOwn, 0, 2);
-        AddUser(kOther, 0, 2);
+        AddUser(kBrokerOwn, 0, 2);
+        AddUser(kBrokerOther, 0, 2);
         m_role->RebuildUserLists();
         // The live window keeps the capture rectangle of its code page.
         SControlCenter::GetInstance()->GetDeviceLogic()->SetCaptureRect(RECT{0, 0, 800, 600});
         ASSERT_TRUE(m_teacherPeer.Join(kBigTeacher));
-        ASSERT_TRUE(m_studentPeer.Join(kOther));
+        ASSERT_TRUE(m_studentPeer.Join(kBrokerOther));
     }
 };
 
@@ -208,7 +199,7 @@ TEST_F(StudentBrokerTest, TheTeachersCommandsActAndTheSameTextsFromAStudentChang
     launcher->SetUserKey(L"SKEY");
 
     cJSON* share = Param("open");
-    cJSON_AddNumberToObject(share, "uID", kOwn);
+    cJSON_AddNumberToObject(share, "uID", kBrokerOwn);
     cJSON_AddNumberToObject(share, "type", 1);
     cJSON* upload = Param("typetwo_uploadlog");
     cJSON_AddStringToObject(upload, "opParam2", "{\"MsgType\":0,\"TeacherKey\":\"TKEY7\"}");
@@ -234,7 +225,7 @@ TEST_F(StudentBrokerTest, TheTeachersCommandsActAndTheSameTextsFromAStudentChang
     ASSERT_TRUE(HandedOver(5));
     EXPECT_EQ(1, m_wnd->Count("controlPage from-student"));
     EXPECT_EQ(4, refused.Count());
-    CAgoraUser* self = m_data->FindUser(kOwn);
+    CAgoraUser* self = m_data->FindUser(kBrokerOwn);
     EXPECT_TRUE(Starting(m_wnd->Lines(), "binder 2").empty());
     EXPECT_EQ(0, m_role->IsSharingScreen());
     EXPECT_FALSE(self->IsSharing());
@@ -292,30 +283,30 @@ TEST_F(StudentBrokerTest, TheTeachersCommandsActAndTheSameTextsFromAStudentChang
 class TeacherBrokerTest : public RoleBrokerFixture {
 protected:
     void SetUp() override {
-        StartLesson(1, kOwn);
-        AddUser(kOwn, 1, 2);
-        AddUser(kOther, 0, 2);
+        StartLesson(1, kBrokerOwn);
+        AddUser(kBrokerOwn, 1, 2);
+        AddUser(kBrokerOther, 0, 2);
         m_role->RebuildUserLists();
         // The live window keeps the capture rectangle of the own share.
         SControlCenter::GetInstance()->GetDeviceLogic()->SetCaptureRect(RECT{0, 0, 800, 600});
-        ASSERT_TRUE(m_studentPeer.Join(kOther));
+        ASSERT_TRUE(m_studentPeer.Join(kBrokerOther));
     }
     // The student's "online" notice, as his client sends it on entering.
     std::string Online(const std::string& msgId) {
         cJSON* param = Param(nullptr);
-        cJSON_AddNumberToObject(param, "fromID", kOther);
+        cJSON_AddNumberToObject(param, "fromID", kBrokerOther);
         cJSON_AddStringToObject(param, "loginState", "online");
         return Envelope("userState", param, msgId);
     }
 };
 
 TEST_F(TeacherBrokerTest, EntriesSynchroniseTheClassInTheOrderTheStudentReadsIt) {
-    CAgoraUser* self = m_data->FindUser(kOwn);
+    CAgoraUser* self = m_data->FindUser(kBrokerOwn);
     self->SetCameraOpen(true);
     self->SetMicrophoneOpen(true);
-    m_role->OnUserJoined(kOwn, false);
+    m_role->OnUserJoined(kBrokerOwn, false);
     EXPECT_EQ((std::vector<std::string>{"camera close", "microphone_response close", "ppt open"}),
-              m_studentPeer.Next(kOwn, 3));
+              m_studentPeer.Next(kBrokerOwn, 3));
 
     // The student enters with a practice held. The slides in force are
     // parked and applied again around the change, so they come first; then
@@ -324,48 +315,48 @@ TEST_F(TeacherBrokerTest, EntriesSynchroniseTheClassInTheOrderTheStudentReadsIt)
     m_data->SetPracticeId(4);
     m_studentPeer.Publish(Online("ON-1"));
     ASSERT_TRUE(HandedOver(1));
-    EXPECT_EQ("ppt open", m_studentPeer.Next(kOwn));
+    EXPECT_EQ("ppt open", m_studentPeer.Next(kBrokerOwn));
     std::string practice;
-    EXPECT_EQ("practice update", m_studentPeer.Next(kOwn, &practice));
+    EXPECT_EQ("practice update", m_studentPeer.Next(kBrokerOwn, &practice));
     EXPECT_EQ((std::vector<std::string>{"brush_request close", "class_excitation excitationmsg"}),
-              m_studentPeer.Next(kOwn, 2));
+              m_studentPeer.Next(kBrokerOwn, 2));
     cJSON* root = cJSON_Parse(practice.c_str());
     ASSERT_NE(nullptr, root);
     cJSON* param = cJSON_GetObjectItem(root, "opParam1");
     EXPECT_EQ(4, cJSON_GetNumberValue(cJSON_GetObjectItem(param, "practiceID")));
-    EXPECT_EQ(kOther, cJSON_GetNumberValue(cJSON_GetObjectItem(param, "recvID")));
+    EXPECT_EQ(kBrokerOther, cJSON_GetNumberValue(cJSON_GetObjectItem(param, "recvID")));
     EXPECT_STREQ("print(1)", cJSON_GetStringValue(cJSON_GetObjectItem(param, "opParam2")));
     cJSON_Delete(root);
 
     // Synchronised already: while an application is shared, only the share
     // and the reward counts.
     m_role->OnNormalCommand(UINCMD_SHARE_APP, 1, reinterpret_cast<intptr_t>(m_wnd->GetHwnd()));
-    EXPECT_EQ("shareApp open", m_studentPeer.Next(kOwn));
+    EXPECT_EQ("shareApp open", m_studentPeer.Next(kBrokerOwn));
     m_studentPeer.Publish(Online("ON-2"));
     ASSERT_TRUE(HandedOver(2));
     EXPECT_EQ((std::vector<std::string>{"ppt open", "shareApp open", "class_excitation excitationmsg"}),
-              m_studentPeer.Next(kOwn, 3));
+              m_studentPeer.Next(kBrokerOwn, 3));
 
     // He leaves and returns: his record was reset, so everything again.
-    m_role->OnUserLeave(kOther);
-    EXPECT_EQ("ppt open", m_studentPeer.Next(kOwn));
+    m_role->OnUserLeave(kBrokerOther);
+    EXPECT_EQ("ppt open", m_studentPeer.Next(kBrokerOwn));
     m_studentPeer.Publish(Online("ON-3"));
     ASSERT_TRUE(HandedOver(3));
     EXPECT_EQ((std::vector<std::string>{"ppt open", "practice update", "brush_request close", "shareApp open",
                                         "class_excitation excitationmsg"}),
-              m_studentPeer.Next(kOwn, 5));
+              m_studentPeer.Next(kBrokerOwn, 5));
 }
 
 TEST_F(TeacherBrokerTest, AStudentAnnouncesOnlyHimself) {
     // "online" naming the teacher would switch his devices off and open the
     // slides; naming someone else, synchronise that user. Only the
     // student's own announcement counts.
-    CAgoraUser* self = m_data->FindUser(kOwn);
+    CAgoraUser* self = m_data->FindUser(kBrokerOwn);
     self->SetCameraOpen(true);
     AddUser(300, 0, 2);
     m_role->RebuildUserLists();
     kestest::CLineWaiter refused("CLoginLogic::ReadOpMessage refused userState");
-    for (uint32_t claimed : {kOwn, 300u}) {
+    for (uint32_t claimed : {kBrokerOwn, 300u}) {
         cJSON* param = Param(nullptr);
         cJSON_AddNumberToObject(param, "fromID", claimed);
         cJSON_AddStringToObject(param, "loginState", "online");
@@ -375,10 +366,10 @@ TEST_F(TeacherBrokerTest, AStudentAnnouncesOnlyHimself) {
     ASSERT_TRUE(HandedOver(3));
     EXPECT_EQ(2, refused.Count());
     EXPECT_EQ((std::vector<std::string>{"brush_request close", "class_excitation excitationmsg"}),
-              m_studentPeer.Next(kOwn, 2));
+              m_studentPeer.Next(kBrokerOwn, 2));
     EXPECT_TRUE(self->IsCameraOpen());
     EXPECT_FALSE(m_data->FindUser(300)->IsEnterHandled());
-    EXPECT_TRUE(m_data->FindUser(kOther)->IsEnterHandled());
+    EXPECT_TRUE(m_data->FindUser(kBrokerOther)->IsEnterHandled());
 }
 
 TEST_F(TeacherBrokerTest, SlidesWhiteboardAndScreenShareReachTheStudentAndADeclinedBoxSendsNothing) {
@@ -391,13 +382,13 @@ TEST_F(TeacherBrokerTest, SlidesWhiteboardAndScreenShareReachTheStudentAndADecli
     EXPECT_EQ(0, CMediaEngineHolder::GetInstance()->IsScreenSharing());
     EXPECT_EQ((std::vector<std::string>{"ppt open", "whiteBoard open", "shareTeacher open",
                                         "shareTeacher close", "whiteBoard open"}),
-              m_studentPeer.Next(kOwn, 5));
+              m_studentPeer.Next(kBrokerOwn, 5));
     EXPECT_TRUE(sink.Contains("_ExcuteCmd(id[4],deep[0]):ret[1]"));
 
     // An application share asks to end the screen share; declined, the
     // screen share stays and nothing goes out before the next text.
     m_role->OnMutexCommand(UICMD_SHARE_TEACHER, 1, 0);
-    EXPECT_EQ("shareTeacher open", m_studentPeer.Next(kOwn));
+    EXPECT_EQ("shareTeacher open", m_studentPeer.Next(kBrokerOwn));
     int boxes = 0;
     SOUI::SetMessageBoxScript([&](HWND, const SOUI::SStringW& text, const SOUI::SStringW&, UINT) {
         ++boxes;
@@ -408,7 +399,7 @@ TEST_F(TeacherBrokerTest, SlidesWhiteboardAndScreenShareReachTheStudentAndADecli
     SOUI::SetMessageBoxScript(nullptr);
     EXPECT_EQ(1, boxes);
     m_session->SendUserState("mark");
-    EXPECT_EQ("userState -", m_studentPeer.Next(kOwn));
+    EXPECT_EQ("userState -", m_studentPeer.Next(kBrokerOwn));
     EXPECT_EQ(1, m_role->IsSharingScreen());
     EXPECT_EQ(0, m_role->IsSharingApp());
     EXPECT_NE(0, CMediaEngineHolder::GetInstance()->IsScreenSharing());
@@ -417,23 +408,23 @@ TEST_F(TeacherBrokerTest, SlidesWhiteboardAndScreenShareReachTheStudentAndADecli
 TEST_F(TeacherBrokerTest, AStudentLeavingAndReturningDuringAShareGetsItAgainAndTheCaptureRunsAgain) {
     kestest::CLineWaiter captures("CDeviceLogic::CaptureScreen, capture screen(");
     m_role->OnMutexCommand(UICMD_SHARE_TEACHER, 1, 0);
-    EXPECT_EQ("shareTeacher open", m_studentPeer.Next(kOwn));
+    EXPECT_EQ("shareTeacher open", m_studentPeer.Next(kBrokerOwn));
     EXPECT_EQ(1, captures.Count());
 
     // The share is parked around each change and applied again: stopped and
     // captured anew (a start while capturing would not be logged).
-    m_role->OnUserLeave(kOther);
-    EXPECT_EQ("shareTeacher open", m_studentPeer.Next(kOwn));
+    m_role->OnUserLeave(kBrokerOther);
+    EXPECT_EQ("shareTeacher open", m_studentPeer.Next(kBrokerOwn));
     EXPECT_EQ(2, captures.Count());
     m_studentPeer.Publish(Online("ON-1"));
     ASSERT_TRUE(HandedOver(1));
     EXPECT_EQ((std::vector<std::string>{"shareTeacher open", "brush_request close",
                                         "class_excitation excitationmsg"}),
-              m_studentPeer.Next(kOwn, 3));
+              m_studentPeer.Next(kBrokerOwn, 3));
     EXPECT_EQ(3, captures.Count());
     EXPECT_NE(0, CMediaEngineHolder::GetInstance()->IsScreenSharing());
     EXPECT_EQ(1, m_role->IsSharingScreen());
-    EXPECT_TRUE(m_data->FindUser(kOwn)->IsSharing());
+    EXPECT_TRUE(m_data->FindUser(kBrokerOwn)->IsSharing());
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ namespace {
 
 using KESTRIN::ICmdObj;
 using roletest::RoleFixture;
+using roletest::Starting;
 
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
     for (const std::string& l : lines) {
@@ -44,16 +45,6 @@ bool Has(const std::vector<std::string>& lines, const std::string& line) {
         }
     }
     return false;
-}
-
-std::vector<std::string> Starting(const std::vector<std::string>& lines, const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const std::string& l : lines) {
-        if (l.rfind(prefix, 0) == 0) {
-            out.push_back(l);
-        }
-    }
-    return out;
 }
 
 // ---- scripted commands and a role that makes them ----

@@ -304,4 +304,14 @@ bool RoleFixture::WaitSent(size_t count) {
     return m_sentChanged.wait_for(lock, std::chrono::seconds(20), [&] { return m_sent.size() >= count; });
 }
 
+std::vector<std::string> Starting(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        if (line.rfind(prefix, 0) == 0) {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
 }  // namespace roletest

@@ -93,6 +93,9 @@ private:
 // The uids of a user list handed through the binder ("[1,2]").
 std::string UidsOf(const void* list);
 
+// The lines that start with the prefix, in order.
+std::vector<std::string> Starting(const std::vector<std::string>& lines, const std::string& prefix);
+
 // A lesson of the given identity: own uid 100, teacher uid 100 for the
 // teacher and 1 for a student; the session's sender runs on a sped-up clock
 // and hands its texts to SentWords().

@@ -45,24 +45,24 @@
 
 namespace {
 
-const std::string& g_bus = kestest::UsePrivateBus();
+const std::string& g_busOfLiveWindowBrokerTest = kestest::UsePrivateBus();
 
-const char kSigApp[] = "sig-app";
-const char kRoom[] = "lesson-pages";
+const char kBrokerSigApp[] = "sig-app";
+const char kBrokerRoom[] = "lesson-pages";
 // The window's user teaches; the participant is a student.
-const uint32_t kOwn = 100;
-const uint32_t kStudent = 200;
+const uint32_t kBrokerOwn = 100;
+const uint32_t kBrokerStudent = 200;
 
 class LiveWindowBrokerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(InitCef());
-        for (uint32_t uid : {kOwn, kStudent}) {
+        for (uint32_t uid : {kBrokerOwn, kBrokerStudent}) {
             std::string account = std::to_string(uid);
-            ASSERT_TRUE(AddAgoraSigAccount(broker, kSigApp, account, "s" + account));
+            ASSERT_TRUE(AddAgoraSigAccount(broker, kBrokerSigApp, account, "s" + account));
         }
         ASSERT_TRUE(broker.Start());
-        ASSERT_TRUE(student.Join(kStudent));
+        ASSERT_TRUE(student.Join(kBrokerStudent));
 
         // Pages whose script calls the client as soon as they load.
         http.Raw().Get(R"(/page/(\w+))", [](const httplib::Request& req, httplib::Response& res) {
@@ -87,9 +87,9 @@ protected:
         ASSERT_NE(nullptr, center);
         CExcitationDataManager::Create();
         CDataCenter* data = center->GetDataCenter();
-        data->SetUid(kOwn);
-        data->SetTeacherUid(kOwn);
-        auto* own = new CAgoraUser(kOwn, L"Own User", true);
+        data->SetUid(kBrokerOwn);
+        data->SetTeacherUid(kBrokerOwn);
+        auto* own = new CAgoraUser(kBrokerOwn, L"Own User", true);
         data->AddUser(own);
         own->Release();
         SOUI::SetMessageBoxScript(
@@ -103,7 +103,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return log.Contains("CLiveDlg::onClassInfoError["); }));
         center->SetExitCode(0);
         live->GetStatusWnd()->SetBlocking(false);
-        data->AddSignalInfo(SignalInfo{0, L"sig-app", "s" + std::to_string(kOwn), kRoom});
+        data->AddSignalInfo(SignalInfo{0, L"sig-app", "s" + std::to_string(kBrokerOwn), kBrokerRoom});
         session->StartSignal();
         ASSERT_TRUE(PumpUntil([&] {
             return log.Contains("CSignalMsgMgr::onSignalChannelJoined(") ||
@@ -140,7 +140,7 @@ protected:
     }
 
     KesRtcNet::CRtcNetBroker broker;
-    kestest::CBrokerParticipant student{kSigApp, kRoom};
+    kestest::CBrokerParticipant student{kBrokerSigApp, kBrokerRoom};
     kestest::CLoopbackHttpServer http;
     SOUI::SApplication* app = nullptr;
     SControlCenter* center = nullptr;
@@ -182,11 +182,11 @@ TEST_F(LiveWindowBrokerTest,
     session->SendUserState("mark");
 
     std::string texts[3];
-    EXPECT_EQ("whiteBoard draw", student.Next(kOwn, &texts[0]));
+    EXPECT_EQ("whiteBoard draw", student.Next(kBrokerOwn, &texts[0]));
     EXPECT_EQ("whiteboard says hi", Data(texts[0]));
-    EXPECT_EQ("ppt goPage", student.Next(kOwn, &texts[1]));
+    EXPECT_EQ("ppt goPage", student.Next(kBrokerOwn, &texts[1]));
     EXPECT_EQ("slides says hi", Data(texts[1]));
-    EXPECT_EQ("userState -", student.Next(kOwn, &texts[2]));
+    EXPECT_EQ("userState -", student.Next(kBrokerOwn, &texts[2]));
 }
 
 }  // namespace

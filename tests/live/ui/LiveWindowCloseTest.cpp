@@ -37,7 +37,7 @@
 
 namespace {
 
-const std::string& g_bus = kestest::UsePrivateBus();
+const std::string& g_busOfLiveWindowCloseTest = kestest::UsePrivateBus();
 
 struct Question {
     std::wstring text;

@@ -38,7 +38,7 @@ using KesDrawnTesting::XOrigin;
 
 namespace {
 
-const std::string& g_bus = kestest::UsePrivateBus();
+const std::string& g_busOfLiveWindowDrawnTest = kestest::UsePrivateBus();
 
 TEST(LiveWindowDrawn, TheTeachersWindowShowsItsTitleBarAndARealClickMinimisesIt) {
     ASSERT_TRUE(KesIsDrawnMode());

@@ -63,7 +63,7 @@
 
 namespace {
 
-const std::string& g_bus = kestest::UsePrivateBus();
+const std::string& g_busOfLiveWindowNotifyTest = kestest::UsePrivateBus();
 
 // What the session sent, as its sender thread hands the texts out.
 class CSentTexts {

@@ -55,7 +55,7 @@ namespace {
 using KESTRIN::SCefPluginWrap;
 using KESTRIN::SLivePluginContainerWnd;
 
-const std::string& g_bus = kestest::UsePrivateBus();
+const std::string& g_busOfLiveWindowPagesTest = kestest::UsePrivateBus();
 const int kLoadMs = 30000;
 
 // A loopback server of pages whose functions report every call back to it,
@@ -203,7 +203,7 @@ CPluginPageInfo Description(int order, int showType, const std::wstring& name, c
 class LiveWindowPages : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(g_bus.empty());
+        ASSERT_FALSE(g_busOfLiveWindowPagesTest.empty());
         for (const char* path : {"/ppt", "/wb", "/p1", "/p2"})
             server.Page(path);
         app = NewLiveUiApp();

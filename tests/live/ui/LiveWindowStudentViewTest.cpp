@@ -32,7 +32,7 @@
 
 namespace {
 
-const std::string& g_bus = kestest::UsePrivateBus();
+const std::string& g_busOfLiveWindowStudentViewTest = kestest::UsePrivateBus();
 
 const int kOwn = 1001;
 const int kTeacher = 3000;

@@ -32,7 +32,7 @@
 
 namespace {
 
-const std::string& g_bus = kestest::UsePrivateBus();
+const std::string& g_busOfLiveWindowTest = kestest::UsePrivateBus();
 
 class LiveWindowTest : public ::testing::Test {
 protected:

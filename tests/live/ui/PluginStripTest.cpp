@@ -15,9 +15,9 @@ namespace {
 
 using satellite::SatelliteFixture;
 
-class TestHost : public SOUI::SHostWnd {
+class StripHost : public SOUI::SHostWnd {
 public:
-    TestHost() : SOUI::SHostWnd(nullptr) {}
+    StripHost() : SOUI::SHostWnd(nullptr) {}
 };
 
 HWND MakeToolWindow() {
@@ -88,7 +88,7 @@ protected:
         SatelliteFixture::TearDown();
     }
 
-    TestHost host;
+    StripHost host;
     KESTRIN::SLiveViewTipWnd* tip = nullptr;
     KESTRIN::SLivePluginContainerWnd* pages = nullptr;
 };

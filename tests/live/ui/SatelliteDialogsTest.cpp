@@ -28,7 +28,7 @@ namespace {
 
 using satellite::SatelliteFixture;
 
-const std::string& g_bus = kestest::UsePrivateBus();
+const std::string& g_busOfSatelliteDialogsTest = kestest::UsePrivateBus();
 
 // A picker whose test acts once the list has arrived or as soon as it opens.
 class TestPicker : public CCaptureSelectDlg {

@@ -19,7 +19,7 @@ using namespace KesRtcNet;
 
 namespace {
 
-Account AccountOf(const std::string& uid) {
+Account SessionAccountOf(const std::string& uid) {
     return Account{kServiceAgoraSignal, "session", uid};
 }
 
@@ -52,11 +52,11 @@ public:
                                      uint64_t attemptMs = 30000, int attempts = 1, uint64_t giveUpMs = 60000,
                                      const std::string& address = std::string()) {
         LoginSessionConfig config;
-        config.client.userName = AccountOf(uid).UserName();
+        config.client.userName = SessionAccountOf(uid).UserName();
         config.client.password = token;
         config.client.loginMarker = true;
         config.client.address = address;
-        config.filters.push_back(PeerTopic(AccountOf(uid), uid, 'm', "+"));
+        config.filters.push_back(PeerTopic(SessionAccountOf(uid), uid, 'm', "+"));
         config.attemptMs = attemptMs;
         config.attempts = attempts;
         config.giveUpMs = giveUpMs;
@@ -84,7 +84,7 @@ class LoginSessionTest : public kestest::CBrokerSuite<LoginSessionTest> {
 public:
     static void AddAccounts(CRtcNetBroker& broker) {
         for (const char* uid : {"1", "2"}) {
-            broker.AddAccount(AccountOf(uid).UserName(), std::string("token-") + uid);
+            broker.AddAccount(SessionAccountOf(uid).UserName(), std::string("token-") + uid);
         }
     }
 };
@@ -96,7 +96,7 @@ TEST_F(LoginSessionTest, ALoginReceivesAndAWrongTokenOrNoBrokerFails) {
     good.Start("1", "token-1");
     ASSERT_TRUE(good.lines.WaitFor("logged in 1"));
     EXPECT_TRUE(good.Session().IsLoggedIn());
-    Account from = AccountOf("2");
+    Account from = SessionAccountOf("2");
     CSessionUnderTest sender;
     sender.Start("2", "token-2");
     ASSERT_TRUE(sender.lines.WaitFor("logged in 1"));
@@ -119,7 +119,7 @@ TEST_F(LoginSessionTest, ACutConnectionComesBackOrGivesUp) {
     CSessionUnderTest back;
     back.Start("1", "token-1");
     ASSERT_TRUE(back.lines.WaitFor("logged in 1"));
-    ASSERT_TRUE(s_broker->Cut(AccountOf("1").UserName(), 300));
+    ASSERT_TRUE(s_broker->Cut(SessionAccountOf("1").UserName(), 300));
     EXPECT_TRUE(back.lines.WaitFor("interrupted"));
     EXPECT_TRUE(back.lines.WaitFor("reconnected"));
     back.Run([] {});
@@ -128,7 +128,7 @@ TEST_F(LoginSessionTest, ACutConnectionComesBackOrGivesUp) {
     CSessionUnderTest away;
     away.Start("2", "token-2", 30000, 1, 200);
     ASSERT_TRUE(away.lines.WaitFor("logged in 1"));
-    ASSERT_TRUE(s_broker->Cut(AccountOf("2").UserName(), 60000));
+    ASSERT_TRUE(s_broker->Cut(SessionAccountOf("2").UserName(), 60000));
     EXPECT_TRUE(away.lines.WaitFor("out gave up"));
     EXPECT_FALSE(away.Session().IsLoggedIn());
     EXPECT_FALSE(away.Session().IsOpen());

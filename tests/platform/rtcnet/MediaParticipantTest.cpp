@@ -22,7 +22,7 @@ using namespace KesRtcNet;
 
 namespace {
 
-Account AccountOf(const std::string& uid) {
+Account MediaAccountOf(const std::string& uid) {
     return Account{kServiceZego, "media", uid};
 }
 
@@ -87,7 +87,8 @@ struct Peer {
         lines.participant = nullptr;
     }
     bool Join(const std::string& uid, const std::string& room) {
-        return participant->Open(AccountOf(uid), "sign-" + uid, room) && participant->Enter("user " + uid);
+        return participant->Open(MediaAccountOf(uid), "sign-" + uid, room) &&
+               participant->Enter("user " + uid);
     }
 
     CParticipantLines lines;
@@ -99,7 +100,7 @@ class MediaParticipantTest : public kestest::CBrokerSuite<MediaParticipantTest> 
 public:
     static void AddAccounts(CRtcNetBroker& broker) {
         for (const char* uid : {"1", "2", "3"}) {
-            broker.AddAccount(AccountOf(uid).UserName(), std::string("sign-") + uid);
+            broker.AddAccount(MediaAccountOf(uid).UserName(), std::string("sign-") + uid);
         }
     }
 
@@ -190,7 +191,7 @@ TEST_F(MediaParticipantTest, PresenceBecomesJoinedUpdatedAndLeftAndAnUnchangedRe
     // One was in before two's snapshot completed.
     EXPECT_LT(two.lines.IndexOf("member joined 1"), two.lines.IndexOf("joined"));
     ASSERT_TRUE(one.lines.WaitFor("member joined 2"));
-    EXPECT_EQ(one.participant->Members().count(AccountOf("2").UserName()), 1u);
+    EXPECT_EQ(one.participant->Members().count(MediaAccountOf("2").UserName()), 1u);
 
     two.participant->SetAttribute("video", "muted");
     two.participant->SetAttribute("video", "muted");
@@ -212,7 +213,7 @@ TEST_F(MediaParticipantTest, LeavingByGenerationLeavesOnlyThatRoom) {
     ASSERT_TRUE(peer.Join("1", "first"));
     ASSERT_TRUE(peer.lines.WaitFor("joined"));
     uint64_t first = peer.participant->RoomGeneration();
-    EXPECT_FALSE(peer.participant->Open(AccountOf("1"), "sign-1", "second"));  // one room at a time
+    EXPECT_FALSE(peer.participant->Open(MediaAccountOf("1"), "sign-1", "second"));  // one room at a time
     peer.participant->Leave();
     ASSERT_TRUE(peer.Join("1", "second"));
     ASSERT_TRUE(peer.lines.WaitFor("joined", 2));
@@ -233,7 +234,7 @@ TEST_F(MediaParticipantTest, TheLevelTickIsHeardByTheOthersAndClippedToTheirScal
     ASSERT_TRUE(two.lines.WaitFor("joined"));
     ASSERT_TRUE(one.Join("1", "levels"));
     ASSERT_TRUE(two.lines.WaitFor("member joined 1"));
-    std::string who = AccountOf("1").UserName();
+    std::string who = MediaAccountOf("1").UserName();
     ASSERT_TRUE(two.lines.WaitFor("heard " + who + " 100")) << two.lines.AllText();
     EXPECT_EQ(two.lines.CountPrefix("heard " + who + " 180"), 0);
     // One does not hear itself, and two sends nothing (its level is -1).
@@ -254,7 +255,7 @@ TEST_F(MediaParticipantTest, AWantedTrackIsDecodedUnderItsStreamKeyAndStopsWhenN
     EXPECT_EQ(sender.participant->UpdateSource(&config), CMediaParticipant::ESourceChange::kNone);
     sender.participant->SetTrack("big", "camera", true);
 
-    receiver.participant->Want({{"one-big", {AccountOf("1").UserName(), "big"}}});
+    receiver.participant->Want({{"one-big", {MediaAccountOf("1").UserName(), "big"}}});
     ASSERT_TRUE(receiver.lines.WaitFor("frame one-big 4242", 3)) << receiver.lines.AllText();
     EXPECT_GT(receiver.participant->TakeReceivedBytes()["one-big"], 0u);
 
@@ -262,7 +263,7 @@ TEST_F(MediaParticipantTest, AWantedTrackIsDecodedUnderItsStreamKeyAndStopsWhenN
     // A decoded frame is reported only while wanted: after the switch, and
     // a round trip of the loop, none comes under the old key.
     int seen = receiver.lines.Count("frame one-big 4242");
-    receiver.participant->Want({{"again", {AccountOf("1").UserName(), "big"}}});
+    receiver.participant->Want({{"again", {MediaAccountOf("1").UserName(), "big"}}});
     ASSERT_TRUE(receiver.lines.WaitFor("frame again 4242")) << receiver.lines.AllText();
     EXPECT_LE(receiver.lines.Count("frame one-big 4242"), seen + 1);
 

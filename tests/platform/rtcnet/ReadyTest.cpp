@@ -24,28 +24,28 @@ namespace {
 
 constexpr int kRounds = 50;
 
-Account AccountOf(const std::string& uid) {
+Account ReadyAccountOf(const std::string& uid) {
     return Account{kServiceAgoraSignal, "app", uid};
 }
 
 std::string Filter() {
-    return "kes/" + AccountOf("1").ServiceLevel() + "/+/m/+";
+    return "kes/" + ReadyAccountOf("1").ServiceLevel() + "/+/m/+";
 }
 
 // Account 1's camera in a room of its own.
 std::string FrameTopic() {
-    return RoomTopic(AccountOf("1"), "frames", 'v', AccountOf("1").UserName(), "cam");
+    return RoomTopic(ReadyAccountOf("1"), "frames", 'v', ReadyAccountOf("1").UserName(), "cam");
 }
 
 std::string PeerMessageTopic(const std::string& from, const std::string& to) {
-    return PeerTopic(AccountOf(to), to, 'm', AccountOf(from).UserName());
+    return PeerTopic(ReadyAccountOf(to), to, 'm', ReadyAccountOf(from).UserName());
 }
 
 class ReadyTest : public kestest::CBrokerSuite<ReadyTest> {
 public:
     static void AddAccounts(CRtcNetBroker& broker) {
         for (const char* uid : {"1", "2"}) {
-            broker.AddAccount(AccountOf(uid).UserName(), std::string("token-") + uid);
+            broker.AddAccount(ReadyAccountOf(uid).UserName(), std::string("token-") + uid);
         }
     }
 };
@@ -75,7 +75,7 @@ private:
 
 ClientConfig Config(const std::string& uid, bool loginMarker) {
     ClientConfig config;
-    config.userName = AccountOf(uid).UserName();
+    config.userName = ReadyAccountOf(uid).UserName();
     config.password = "token-" + uid;
     config.loginMarker = loginMarker;
     return config;
@@ -137,8 +137,8 @@ TEST_F(ReadyTest, TwoMembersJoiningARoomAndSendingAtOnceExchangeEveryText) {
         std::string name = "room-" + std::to_string(round);
         CRoomEventLog oneLog;
         CRoomEventLog twoLog;
-        CRoom one(AccountOf("1"), "token-1", name, &oneLog);
-        CRoom two(AccountOf("2"), "token-2", name, &twoLog);
+        CRoom one(ReadyAccountOf("1"), "token-1", name, &oneLog);
+        CRoom two(ReadyAccountOf("2"), "token-2", name, &twoLog);
         ASSERT_TRUE(one.Join("one"));
         ASSERT_TRUE(two.Join("two"));
         ASSERT_TRUE(oneLog.WaitFor("room joined", 1, 10));

@@ -31,7 +31,7 @@
 
 namespace {
 
-const std::string& g_bus = kestest::UsePrivateBus();
+const std::string& g_busOfCrossProcessTest = kestest::UsePrivateBus();
 
 std::string Hex(const std::vector<unsigned char>& bytes) {
     static const char kDigits[] = "0123456789abcdef";
@@ -54,7 +54,7 @@ std::vector<unsigned char> Utf16Le(const std::wstring& text) {
 
 class CrossProcess : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(g_bus.empty()); }
+    void SetUp() override { ASSERT_FALSE(g_busOfCrossProcessTest.empty()); }
 
     // Starts a peer with one window and waits until it is on the bus.
     void StartPeer(kestest::CChildProcess& peer, const std::string& className, const std::string& title) {
@@ -268,7 +268,7 @@ TEST_F(CrossProcess, ADeadProcessWindowsDisappear) {
     StartPeer(peer, "KesPeer", "PEER_DIES");
     HWND remote = FindWindowW(nullptr, L"PEER_DIES");
     ASSERT_NE(nullptr, remote);
-    std::string socketPath = g_bus + "/" + std::to_string(peer.Pid()) + ".sock";
+    std::string socketPath = g_busOfCrossProcessTest + "/" + std::to_string(peer.Pid()) + ".sock";
     struct stat info {};
     ASSERT_EQ(0, stat(socketPath.c_str(), &info));
 
@@ -284,7 +284,7 @@ TEST_F(CrossProcess, ADeadProcessWindowsDisappear) {
 TEST_F(CrossProcess, MalformedRequestsAreRefusedAndThePeerKeepsServing) {
     kestest::CChildProcess peer;
     StartPeer(peer, "KesPeer", "PEER_BAD");
-    std::string socketPath = g_bus + "/" + std::to_string(peer.Pid()) + ".sock";
+    std::string socketPath = g_busOfCrossProcessTest + "/" + std::to_string(peer.Pid()) + ".sock";
     auto sendRaw = [&](const std::string& bytes) {
         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
@@ -327,7 +327,7 @@ TEST_F(CrossProcess, MalformedRequestsAreRefusedAndThePeerKeepsServing) {
 
 TEST_F(CrossProcess, OnlyAPrivateFolderCarriesTheBusAndAPrivateBusIsIsolated) {
     // A folder that others may enter is refused: no socket appears in it.
-    std::string open = g_bus + "-open";
+    std::string open = g_busOfCrossProcessTest + "-open";
     ASSERT_EQ(0, mkdir(open.c_str(), 0755));
     kestest::CChildProcess exposed;
     ASSERT_TRUE(exposed.Start(kestest::FixturePath("kes_bus_peer"), {"KesPeer", "PEER_EXPOSED"},

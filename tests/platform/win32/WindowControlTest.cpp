@@ -23,7 +23,7 @@
 
 namespace {
 
-const std::string& g_bus = kestest::UsePrivateBus();
+const std::string& g_busOfWindowControlTest = kestest::UsePrivateBus();
 
 std::vector<HWND> AllTopLevel() {
     std::vector<HWND> all;
@@ -44,7 +44,7 @@ bool Listed(HWND window) {
 class WindowControl : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(g_bus.empty());
+        ASSERT_FALSE(g_busOfWindowControlTest.empty());
         ASSERT_TRUE(peer.Start(kestest::FixturePath("kes_bus_peer"), {"KesPeer", title}));
         ASSERT_EQ("READY " + std::to_string(peer.Pid()), peer.WaitLine("READY"));
         tool = FindWindowW(L"KesPeer", L"PEER_CONTROLLED");

@@ -1,4 +1,5 @@
 #include "CLessonService.h"
+#include "LessonServiceJson.h"
 
 #include <cJSON.h>
 #include <openssl/evp.h>
@@ -17,14 +18,6 @@ namespace {
 
 using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
-std::string Print(cJSON* json) {
-    char* text = cJSON_PrintUnformatted(json);
-    std::string out = text != nullptr ? text : "{}";
-    cJSON_free(text);
-    cJSON_Delete(json);
-    return out;
-}
-
 // A fresh credential: 16 random bytes in hex.
 std::string RandomHex() {
     std::random_device device;
@@ -34,19 +27,6 @@ std::string RandomHex() {
         unsigned byte = device() & 0xFF;
         out += kDigits[byte >> 4];
         out += kDigits[byte & 0xF];
-    }
-    return out;
-}
-
-std::string Md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    std::string out;
-    char hex[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        snprintf(hex, sizeof(hex), "%02x", digest[i]);
-        out += hex;
     }
     return out;
 }
@@ -130,13 +110,6 @@ int FormInt(const std::multimap<std::string, std::string>& form, const char* key
 cJSON* StateAnswer(int state, const char* message) {
     cJSON* root = cJSON_CreateObject();
     cJSON_AddNumberToObject(root, "state", state);
-    cJSON_AddStringToObject(root, "message", message);
-    return root;
-}
-
-cJSON* CodeAnswer(int code, const char* message) {
-    cJSON* root = cJSON_CreateObject();
-    cJSON_AddNumberToObject(root, "code", code);
     cJSON_AddStringToObject(root, "message", message);
     return root;
 }
@@ -326,7 +299,7 @@ void CLessonService::_Route(httplib::Server& server, const char* path, bool post
             reply.httpStatus = 401;
             cJSON* root = CodeAnswer(401, "unknown user");
             cJSON_AddNumberToObject(root, "state", 0);
-            reply.body = Print(root);
+            reply.body = PrintAndFree(root);
         } else {
             reply = (this->*handler)(who, form);
         }
@@ -398,7 +371,8 @@ void CLessonService::Register(httplib::Server& server) {
     }
     server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.body.empty()) {
-            response.set_content(Print(CodeAnswer(response.status, "no such path")), "application/json");
+            response.set_content(PrintAndFree(CodeAnswer(response.status, "no such path")),
+                                 "application/json");
         }
     });
     // One line per request: method, path without its query, status and the
@@ -442,18 +416,18 @@ const LessonParticipant* CLessonService::_ByRefresh(const std::string& body) con
 CLessonService::Reply CLessonService::_UserEncry(const std::string& body) {
     const LessonParticipant* who = _ByRefresh(body);
     if (who == nullptr) {
-        return Reply{200, Print(CodeAnswer(401, "refresh token not accepted"))};
+        return Reply{200, PrintAndFree(CodeAnswer(401, "refresh token not accepted"))};
     }
     cJSON* root = CodeAnswer(0, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
     cJSON_AddStringToObject(data, "token", who->token.c_str());
     cJSON_AddStringToObject(data, "secret", who->secret.c_str());
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_LiveToken(const LessonParticipant* who, const Form& form) {
     if (FormValue(form, "lessonId") != m_lessonId) {
-        return Reply{200, Print(StateAnswer(2, "no such lesson"))};
+        return Reply{200, PrintAndFree(StateAnswer(2, "no such lesson"))};
     }
     cJSON* root = StateAnswer(1, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
@@ -539,7 +513,7 @@ CLessonService::Reply CLessonService::_LiveToken(const LessonParticipant* who, c
     cJSON_AddStringToObject(cookie, "cookieDomain", "127.0.0.1");
     cJSON_AddItemToArray(cookies, cookie);
     cJSON_AddStringToObject(data, "pkLessonHour", ("kes-hour-" + m_lessonId).c_str());
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_ClassMembers(const LessonParticipant*, const Form&) {
@@ -556,19 +530,19 @@ CLessonService::Reply CLessonService::_ClassMembers(const LessonParticipant*, co
             cJSON_AddItemToArray(students, entry);
         }
     }
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_StateOk(const LessonParticipant*, const Form&) {
     cJSON* root = StateAnswer(1, "ok");
     cJSON_AddObjectToObject(root, "data");
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_CodeOk(const LessonParticipant*, const Form&) {
     cJSON* root = CodeAnswer(0, "ok");
     cJSON_AddObjectToObject(root, "data");
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_TeacherClassConf(const LessonParticipant*, const Form&) {
@@ -577,7 +551,7 @@ CLessonService::Reply CLessonService::_TeacherClassConf(const LessonParticipant*
     cJSON* data = cJSON_AddObjectToObject(root, "data");
     cJSON_AddNumberToObject(data, "lessonStartTime", static_cast<double>(m_options.startMs));
     cJSON_AddNumberToObject(data, "bell", 45);
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_StudentClassConf(const LessonParticipant*, const Form&) {
@@ -588,14 +562,14 @@ CLessonService::Reply CLessonService::_StudentClassConf(const LessonParticipant*
     cJSON_AddNumberToObject(data, "encourageTime", 10);
     cJSON_AddNumberToObject(data, "maxScreenShareEncodingWidth", 1280);
     cJSON_AddNumberToObject(data, "maxScreenShareEncodingHeight", 720);
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_StudentConf(const LessonParticipant*, const Form&) {
     cJSON* root = CodeAnswer(0, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
     cJSON_AddNumberToObject(data, "isOpenExcited", 1);
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_OssConfig(const LessonParticipant*, const Form&) {
@@ -604,8 +578,8 @@ CLessonService::Reply CLessonService::_OssConfig(const LessonParticipant*, const
     cJSON* oss = cJSON_CreateObject();
     cJSON_AddStringToObject(oss, "bucket", "kes-sample-logs");
     cJSON_AddStringToObject(oss, "endpoint", (_BaseUrl() + "/oss").c_str());
-    cJSON_AddStringToObject(data, "ossConfig", Print(oss).c_str());
-    return Reply{200, Print(root)};
+    cJSON_AddStringToObject(data, "ossConfig", PrintAndFree(oss).c_str());
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_IncentiveItems(const LessonParticipant*, const Form&) {
@@ -634,7 +608,7 @@ CLessonService::Reply CLessonService::_IncentiveItems(const LessonParticipant*, 
         cJSON_AddItemToArray(cJSON_AddArrayToObject(item, "animation"), animation);
         cJSON_AddItemToArray(animations, item);
     }
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 // ---- rewards ------------------------------------------------------------------
@@ -666,7 +640,7 @@ CLessonService::Reply CLessonService::_GiftList(const LessonParticipant* who, co
     for (const Item& gift : kGifts) {
         cJSON_AddItemToArray(list, ItemJson(gift, _ImageUrl(gift.picture), _ImageUrl(gift.animation)));
     }
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_SkinList(const LessonParticipant*, const Form&) {
@@ -680,13 +654,13 @@ CLessonService::Reply CLessonService::_SkinList(const LessonParticipant*, const 
     cJSON_AddNumberToObject(owned, "id", kSkins[0].id);
     cJSON_AddNumberToObject(owned, "skinUseStatus", 2);
     cJSON_AddItemToArray(cJSON_AddArrayToObject(data, "userSkin"), owned);
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_MyScore(const LessonParticipant*, const Form&) {
     cJSON* root = CodeAnswer(0, "ok");
     cJSON_AddNumberToObject(cJSON_AddObjectToObject(root, "data"), "remainCount", 120);
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_SkinInit(const LessonParticipant*, const Form&) {
@@ -700,35 +674,35 @@ CLessonService::Reply CLessonService::_SkinInit(const LessonParticipant*, const 
     cJSON_AddStringToObject(medal, "medalName", kMedals[0].name);
     cJSON_AddNumberToObject(medal, "medalId", kMedals[0].id);
     cJSON_AddStringToObject(medal, "littlePic", _ImageUrl(kMedals[0].picture).c_str());
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_GiftById(const LessonParticipant*, const Form& form) {
     const Item* gift = FindItem(kGifts, FormInt(form, "giftId"));
     if (gift == nullptr) {
-        return Reply{200, Print(CodeAnswer(1, "no such gift"))};
+        return Reply{200, PrintAndFree(CodeAnswer(1, "no such gift"))};
     }
     cJSON* root = CodeAnswer(0, "ok");
     cJSON_AddItemToObject(root, "data",
                           ItemJson(*gift, _ImageUrl(gift->picture), _ImageUrl(gift->animation)));
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_SkinById(const LessonParticipant*, const Form& form) {
     const Item* skin = FindItem(kSkins, FormInt(form, "skinId"));
     if (skin == nullptr) {
-        return Reply{200, Print(CodeAnswer(1, "no such ornament"))};
+        return Reply{200, PrintAndFree(CodeAnswer(1, "no such ornament"))};
     }
     cJSON* root = CodeAnswer(0, "ok");
     cJSON_AddItemToObject(root, "data",
                           ItemJson(*skin, _ImageUrl(skin->picture), _ImageUrl(skin->animation)));
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_MedalById(const LessonParticipant*, const Form& form) {
     const Item* medal = FindItem(kMedals, FormInt(form, "medalId"));
     if (medal == nullptr) {
-        return Reply{200, Print(CodeAnswer(1, "no such medal"))};
+        return Reply{200, PrintAndFree(CodeAnswer(1, "no such medal"))};
     }
     cJSON* root = CodeAnswer(0, "ok");
     cJSON* data = cJSON_AddObjectToObject(root, "data");
@@ -736,7 +710,7 @@ CLessonService::Reply CLessonService::_MedalById(const LessonParticipant*, const
     cJSON_AddStringToObject(data, "name", medal->name);
     cJSON_AddStringToObject(data, "littlePic", _ImageUrl(medal->picture).c_str());
     cJSON_AddStringToObject(data, "gifUrl", _ImageUrl(medal->animation).c_str());
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_AccountMedalInfo(const LessonParticipant*, const Form& form) {
@@ -744,7 +718,7 @@ CLessonService::Reply CLessonService::_AccountMedalInfo(const LessonParticipant*
     {
         std::lock_guard<std::mutex> guard(m_stateLock);
         if (accountMedal < 501 || accountMedal >= m_nextAccountMedal) {
-            return Reply{200, Print(CodeAnswer(1, "no such award"))};
+            return Reply{200, PrintAndFree(CodeAnswer(1, "no such award"))};
         }
     }
     const Item& medal = kMedals[0];
@@ -755,19 +729,19 @@ CLessonService::Reply CLessonService::_AccountMedalInfo(const LessonParticipant*
     cJSON_AddStringToObject(data, "littlePic", _ImageUrl(medal.picture).c_str());
     cJSON_AddStringToObject(data, "gifUrl", _ImageUrl(medal.animation).c_str());
     cJSON_AddNumberToObject(data, "useStatus", 1);
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_GiftBuyAndGive(const LessonParticipant* who, const Form& form) {
     const Item* gift = FindItem(kGifts, FormInt(form, "giftId"));
     if (gift == nullptr) {
-        return Reply{200, Print(CodeAnswer(1, "no such gift"))};
+        return Reply{200, PrintAndFree(CodeAnswer(1, "no such gift"))};
     }
     int given = 0;
     {
         std::lock_guard<std::mutex> guard(m_stateLock);
         if (m_giftsGiven[who->uid] >= kGiftsPerLesson) {
-            return Reply{200, Print(CodeAnswer(3, "no gifts left in this lesson"))};
+            return Reply{200, PrintAndFree(CodeAnswer(3, "no gifts left in this lesson"))};
         }
         given = ++m_giftsGiven[who->uid];
     }
@@ -777,28 +751,28 @@ CLessonService::Reply CLessonService::_GiftBuyAndGive(const LessonParticipant* w
                           ItemJson(*gift, _ImageUrl(gift->picture), _ImageUrl(gift->animation)));
     cJSON_AddNumberToObject(data, "useNum", given);
     cJSON_AddNumberToObject(data, "maxNum", kGiftsPerLesson);
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_SkinBuyAndUse(const LessonParticipant*, const Form& form) {
     const Item* skin = FindItem(kSkins, FormInt(form, "skinId"));
     if (skin == nullptr) {
-        return Reply{200, Print(CodeAnswer(1, "no such ornament"))};
+        return Reply{200, PrintAndFree(CodeAnswer(1, "no such ornament"))};
     }
     cJSON* root = CodeAnswer(0, "ok");
     cJSON_AddItemToObject(root, "data",
                           ItemJson(*skin, _ImageUrl(skin->picture), _ImageUrl(skin->animation)));
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_SkinUse(const LessonParticipant*, const Form& form) {
     const Item* skin = FindItem(kSkins, FormInt(form, "skinId"));
     if (skin == nullptr) {
-        return Reply{200, Print(CodeAnswer(1, "no such ornament"))};
+        return Reply{200, PrintAndFree(CodeAnswer(1, "no such ornament"))};
     }
     cJSON* root = CodeAnswer(0, "ok");
     cJSON_AddNumberToObject(root, "data", skin->id);
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_ScoreReport(const LessonParticipant*, const Form&) {
@@ -806,14 +780,14 @@ CLessonService::Reply CLessonService::_ScoreReport(const LessonParticipant*, con
     cJSON* data = cJSON_AddObjectToObject(root, "data");
     cJSON_AddNumberToObject(data, "addScore", 5);
     cJSON_AddStringToObject(data, "addScoreDesc", "Well done in class");
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_MedalSend(const LessonParticipant*, const Form&) {
     cJSON* root = CodeAnswer(0, "ok");
     std::lock_guard<std::mutex> guard(m_stateLock);
     cJSON_AddNumberToObject(cJSON_AddObjectToObject(root, "data"), "accountMedalId", m_nextAccountMedal++);
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 // ---- files of a run -------------------------------------------------------------

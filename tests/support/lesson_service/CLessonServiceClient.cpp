@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CLessonService.h"
+#include "LessonServiceJson.h"
 
 namespace kestest {
 
@@ -27,27 +28,6 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 const char kFormType[] = "application/x-www-form-urlencoded;";
 const char kJsonType[] = "application/json;";
 const char kTeacherType[] = "application/json;charset=UTF-8";
-
-std::string Print(cJSON* json) {
-    char* text = cJSON_PrintUnformatted(json);
-    std::string out = text != nullptr ? text : "{}";
-    cJSON_free(text);
-    cJSON_Delete(json);
-    return out;
-}
-
-std::string Md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    std::string out;
-    char hex[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        snprintf(hex, sizeof(hex), "%02x", digest[i]);
-        out += hex;
-    }
-    return out;
-}
 
 int Hex(char c) {
     if (c >= '0' && c <= '9') {
@@ -163,13 +143,6 @@ bool OneHeader(const httplib::Request& request, const char* name, const std::str
 
 bool NoHeader(const httplib::Request& request, const char* name) {
     return HeaderValues(request, name).empty();
-}
-
-cJSON* CodeAnswer(int code, const char* message) {
-    cJSON* root = cJSON_CreateObject();
-    cJSON_AddNumberToObject(root, "code", code);
-    cJSON_AddStringToObject(root, "message", message);
-    return root;
 }
 
 // A plug-in package the service serves and lists in "pluginList".
@@ -299,8 +272,8 @@ void CLessonService::_RegisterClient(httplib::Server& server) {
 }
 
 CLessonService::Reply CLessonService::_ClientRoute(const std::string& path, const httplib::Request& request) {
-    const Reply bad{400, Print(CodeAnswer(400, "bad request"))};
-    const Reply unknown{200, Print(CodeAnswer(401, "unknown user"))};
+    const Reply bad{400, PrintAndFree(CodeAnswer(400, "bad request"))};
+    const Reply unknown{200, PrintAndFree(CodeAnswer(401, "unknown user"))};
     const std::string& body = request.body;
     std::string query = request.target.find('?') == std::string::npos
                             ? std::string()
@@ -313,7 +286,7 @@ CLessonService::Reply CLessonService::_ClientRoute(const std::string& path, cons
         }
         cJSON* root = CodeAnswer(0, "ok");
         cJSON_AddStringToObject(root, "data", m_clientAppSecret.c_str());
-        return Reply{200, Print(root)};
+        return Reply{200, PrintAndFree(root)};
     }
     if (path == "/api/user/login") {
         JsonPtr json =
@@ -323,14 +296,14 @@ CLessonService::Reply CLessonService::_ClientRoute(const std::string& path, cons
             return bad;
         }
         if (Text(json.get(), "appKey") != m_clientAppSecret) {
-            return Reply{200, Print(CodeAnswer(1003, "unknown app key"))};
+            return Reply{200, PrintAndFree(CodeAnswer(1003, "unknown app key"))};
         }
         for (const LessonParticipant& who : m_people) {
             if (who.identity == 0 && who.phone == Text(json.get(), "phoneNum")) {
                 std::string expected =
                     Md5Hex(m_clientAppSecret + Md5Hex(who.phone + Md5Hex(Md5Hex(who.password))));
                 if (Text(json.get(), "signature") != expected) {
-                    return Reply{200, Print(CodeAnswer(1001, "wrong password"))};
+                    return Reply{200, PrintAndFree(CodeAnswer(1001, "wrong password"))};
                 }
                 return _ClientLoginAnswer(who);
             }
@@ -358,7 +331,7 @@ CLessonService::Reply CLessonService::_ClientRoute(const std::string& path, cons
         }
         // The automatic login names nobody: the client has no saved session
         // here, and logs in again.
-        return Reply{200, Print(CodeAnswer(1002, "no saved session"))};
+        return Reply{200, PrintAndFree(CodeAnswer(1002, "no saved session"))};
     }
     if (path == "/api/teacher/t/v1.0/login") {
         JsonPtr json = CheckedJson(body, {{"phone", 's'}, {"pass", 's'}});
@@ -369,7 +342,7 @@ CLessonService::Reply CLessonService::_ClientRoute(const std::string& path, cons
         for (const LessonParticipant& who : m_people) {
             if (who.identity == 1 && who.phone == Text(json.get(), "phone")) {
                 if (Text(json.get(), "pass") != Md5Hex(who.password)) {
-                    return Reply{200, Print(CodeAnswer(1001, "wrong password"))};
+                    return Reply{200, PrintAndFree(CodeAnswer(1001, "wrong password"))};
                 }
                 return _ClientTeacherAnswer(who, 1);
             }
@@ -398,7 +371,7 @@ CLessonService::Reply CLessonService::_ClientRoute(const std::string& path, cons
                 cJSON_AddStringToObject(data, "currentVersion", offer.c_str());
                 cJSON_AddStringToObject(data, "winDownloadUrl",
                                         (_BaseUrl() + "/client/Kestrin-setup.exe").c_str());
-                return Reply{200, Print(root)};
+                return Reply{200, PrintAndFree(root)};
             }
         }
         return unknown;
@@ -431,7 +404,7 @@ CLessonService::Reply CLessonService::_ClientRoute(const std::string& path, cons
             cJSON_AddStringToObject(data, "createDate", "2026-12-01");
             cJSON_AddStringToObject(data, "MD5", "");
         }
-        return Reply{200, Print(root)};
+        return Reply{200, PrintAndFree(root)};
     }
     if (path == "/api/c/device/getSpeechRecConfig" || path == "/api/c/device/getFaceRecConfig") {
         if (!HasFields(fields, {"uid"}, {}) || Field(fields, "uid") != who->userKey) {
@@ -452,21 +425,21 @@ CLessonService::Reply CLessonService::_ClientRoute(const std::string& path, cons
         }
         _KeepReport(path, *who, body);
         _LogDeviceReport(who->role, body);
-        return Reply{200, Print(CodeAnswer(0, "ok"))};
+        return Reply{200, PrintAndFree(CodeAnswer(0, "ok"))};
     }
     if (path == "/student/completeDeviceTest") {
         if (!HasFields(fields, {}, {"uid"}) || Field(fields, "uid") != who->userKey) {
             return bad;
         }
         _KeepReport(path, *who, body);
-        return Reply{200, Print(CodeAnswer(0, "ok"))};
+        return Reply{200, PrintAndFree(CodeAnswer(0, "ok"))};
     }
     if (path == "/logout") {
         if (!HasFields(fields, {"quitType"}, {})) {
             return bad;
         }
         _KeepReport(path, *who, body);
-        return Reply{200, Print(CodeAnswer(0, "ok"))};
+        return Reply{200, PrintAndFree(CodeAnswer(0, "ok"))};
     }
     return bad;
 }
@@ -588,7 +561,7 @@ CLessonService::Reply CLessonService::_ClientLoginAnswer(const LessonParticipant
     cJSON* next = cJSON_AddArrayToObject(map, "nextNDaysIdeModes");
     cJSON_AddItemToArray(next, cJSON_CreateString("cpp"));
     cJSON_AddStringToObject(map, "logFilePrefix", ("kes_" + who.role + "_").c_str());
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 CLessonService::Reply CLessonService::_ClientTeacherAnswer(const LessonParticipant& who, int type) {
@@ -598,7 +571,7 @@ CLessonService::Reply CLessonService::_ClientTeacherAnswer(const LessonParticipa
     cJSON_AddStringToObject(data, "nickName", who.name.c_str());
     cJSON_AddStringToObject(data, "headImg", _ImageUrl("x10_00000_iSpt.png").c_str());
     cJSON_AddNumberToObject(data, "type", type);
-    return Reply{200, Print(root)};
+    return Reply{200, PrintAndFree(root)};
 }
 
 }  // namespace kestest

@@ -7,18 +7,11 @@
 #include <memory>
 
 #include "CLessonService.h"
+#include "LessonServiceJson.h"
 
 namespace kestest {
 
 namespace {
-
-std::string PrintAndFree(cJSON* json) {
-    char* text = cJSON_PrintUnformatted(json);
-    std::string out = text != nullptr ? text : "";
-    cJSON_free(text);
-    cJSON_Delete(json);
-    return out;
-}
 
 int StateOf(const cJSON* check, const char* key) {
     const cJSON* item = cJSON_GetObjectItemCaseSensitive(check, key);

@@ -7,20 +7,9 @@
 #include <memory>
 
 #include "CLessonService.h"
+#include "LessonServiceJson.h"
 
 namespace kestest {
-
-namespace {
-
-std::string PrintAndFree(cJSON* json) {
-    char* text = cJSON_PrintUnformatted(json);
-    std::string out = text != nullptr ? text : "{}";
-    cJSON_free(text);
-    cJSON_Delete(json);
-    return out;
-}
-
-}  // namespace
 
 bool CLessonService::HasEntered(const std::string& role) const {
     std::lock_guard<std::mutex> guard(m_enteredLock);

@@ -19,10 +19,10 @@ using kestest::WriteAll;
 
 namespace {
 
-const char kFileKey[] = "%qtrawn~#+6491%x";
+const char kConfigFileKey[] = "%qtrawn~#+6491%x";
 
 std::string Ecb(const std::string& input, bool encrypt) {
-    return DataTest::OpenSslEcb(kFileKey, input, encrypt);
+    return DataTest::OpenSslEcb(kConfigFileKey, input, encrypt);
 }
 
 // Writes `json` as the other program would: zero padding, file key.

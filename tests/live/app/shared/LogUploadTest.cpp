@@ -25,7 +25,7 @@ using namespace SOUI;
 
 namespace {
 
-const std::string& g_bus = kestest::UsePrivateBus();
+const std::string& g_busOfLogUploadTest = kestest::UsePrivateBus();
 
 std::tm At(int year, int month, int day, int hour, int minute, int second) {
     std::tm t{};

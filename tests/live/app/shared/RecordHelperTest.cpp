@@ -20,7 +20,7 @@
 
 namespace {
 
-const std::string& g_bus = kestest::UsePrivateBus();
+const std::string& g_busOfRecordHelperTest = kestest::UsePrivateBus();
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -25,9 +25,9 @@ using kestest::TransferTestServer;
 
 namespace {
 
-const std::chrono::milliseconds kBound(10000);
+const std::chrono::milliseconds kUploadBound(10000);
 
-struct Event {
+struct UploadEvent {
     int status;  // 0 for a discard
     std::string url;
     std::string path;
@@ -38,7 +38,7 @@ struct Event {
     std::thread::id thread;
 };
 
-class Recorder : public NSNET::IUploadNotify, public kestest::EventLog<Event> {
+class UploadRecorder : public NSNET::IUploadNotify, public kestest::EventLog<UploadEvent> {
 public:
     int OnUploadNotify(int status, const char* url, const char* path, const char* data, int64_t dataLength,
                        int reserved, intptr_t user1, intptr_t user2, intptr_t extra) override {
@@ -66,14 +66,15 @@ public:
 
     // Waits until the request to `path` got status 3 or 4.
     bool WaitFinal(const std::string& path) {
-        return WaitFor([&](const Event& e) { return e.path == path && (e.status == 3 || e.status == 4); },
-                       kBound);
+        return WaitFor(
+            [&](const UploadEvent& e) { return e.path == path && (e.status == 3 || e.status == 4); },
+            kUploadBound);
     }
-    std::vector<Event> Of(const std::string& path) {
-        return Select([&](const Event& e) { return e.path == path; });
+    std::vector<UploadEvent> Of(const std::string& path) {
+        return Select([&](const UploadEvent& e) { return e.path == path; });
     }
     std::vector<int> Statuses(const std::string& path) {
-        return StatusesOf([&](const Event& e) { return e.path == path; });
+        return StatusesOf([&](const UploadEvent& e) { return e.path == path; });
     }
 
     std::function<void(int, const std::string&)> onNotify;
@@ -89,7 +90,7 @@ protected:
     }
 
     TransferTestServer m_server;
-    Recorder m_recorder;
+    UploadRecorder m_recorder;
 };
 
 struct RequestCase {
@@ -121,11 +122,11 @@ TEST_F(UploadPoolTest, ReportsEachRequestInOrder) {
         uploader.Upload(m_server.Host().c_str(), &m_recorder, 80, c.path.c_str(), "", c.body.c_str(),
                         c.bodyLength, 101, 102, 8, c.retries, ++extra, 0, c.isPost);
         ASSERT_TRUE(m_recorder.WaitFinal(c.path)) << c.name;
-        std::vector<Event> events = m_recorder.Of(c.path);
+        std::vector<UploadEvent> events = m_recorder.Of(c.path);
         EXPECT_EQ(m_recorder.Statuses(c.path), c.statuses) << c.name;
         std::string path = c.path.substr(0, c.path.find('?'));
         EXPECT_EQ(m_server.Hits(path), c.hits) << c.name;
-        for (const Event& e : events) {
+        for (const UploadEvent& e : events) {
             EXPECT_EQ(e.url, m_server.Host()) << c.name;
             EXPECT_EQ(e.user1, 101) << c.name;
             EXPECT_EQ(e.user2, 102) << c.name;
@@ -164,7 +165,7 @@ TEST_F(UploadPoolTest, FailuresOfTheConnectionAreRetriedAndReported) {
 TEST_F(UploadPoolTest, DuplicatesAreDroppedUnlessAllowedAndTheBodyIsCopied) {
     CLogicUploader uploader;
     Post(uploader, "/gate/d", "one");
-    ASSERT_TRUE(m_server.Requests().WaitFor(1, kBound));
+    ASSERT_TRUE(m_server.Requests().WaitFor(1, kUploadBound));
     std::string upperHost = "HTTP" + m_server.Host().substr(4);
     // The caller hears that its duplicate was dropped.
     EXPECT_EQ(
@@ -184,11 +185,11 @@ TEST_F(UploadPoolTest, DuplicatesAreDroppedUnlessAllowedAndTheBodyIsCopied) {
     Post(uploader, "/echo/dd", body, 8, 1, 1, true);
     body.assign("XXXXX");
     Post(uploader, "/echo/dd", "second", 8, 1, 2, true);
-    ASSERT_TRUE(m_server.Requests().WaitFor(4, kBound));
+    ASSERT_TRUE(m_server.Requests().WaitFor(4, kUploadBound));
     Post(uploader, "/echo/last", "l");
     ASSERT_TRUE(m_recorder.WaitFinal("/echo/last"));
     std::vector<std::string> data;
-    for (const Event& e : m_recorder.Of("/echo/dd")) {
+    for (const UploadEvent& e : m_recorder.Of("/echo/dd")) {
         if (e.status == 2) {
             data.push_back(e.data);
         }
@@ -202,14 +203,14 @@ TEST_F(UploadPoolTest, KindEightRunsAloneOtherKindsShareTwoWorkers) {
     // the last wait returns, so the pool (which joins its workers) must go
     // first.
     TransferTestServer serialServer(std::chrono::milliseconds(300));
-    Recorder serial;
+    UploadRecorder serial;
     CLogicUploader uploader;
     for (const char* path : {"/meet/a", "/meet/b"}) {
         uploader.Upload(serialServer.Host().c_str(), &serial, 80, path, "", "", 0, 0, 0, 8, 0, 0, 0, 1);
     }
     ASSERT_TRUE(serial.WaitFinal("/meet/b"));
     EXPECT_EQ(serialServer.Peak(), 1);
-    std::vector<Event> events = serial.Events();
+    std::vector<UploadEvent> events = serial.Events();
     ASSERT_EQ(events.size(), 6u);
     EXPECT_EQ(events[2].path, "/meet/a");
     EXPECT_EQ(events[2].status, 3);
@@ -222,7 +223,7 @@ TEST_F(UploadPoolTest, KindEightRunsAloneOtherKindsShareTwoWorkers) {
     ASSERT_TRUE(m_recorder.WaitFinal("/meet/c"));
     ASSERT_TRUE(m_recorder.WaitFinal("/meet/d"));
     EXPECT_EQ(m_server.Peak(), 2);
-    std::vector<Event> c = m_recorder.Of("/meet/c"), d = m_recorder.Of("/meet/d");
+    std::vector<UploadEvent> c = m_recorder.Of("/meet/c"), d = m_recorder.Of("/meet/d");
     EXPECT_NE(c[0].thread, d[0].thread);
     EXPECT_NE(c[0].thread, events[0].thread);
     EXPECT_NE(d[0].thread, events[0].thread);
@@ -231,7 +232,7 @@ TEST_F(UploadPoolTest, KindEightRunsAloneOtherKindsShareTwoWorkers) {
 TEST_F(UploadPoolTest, CancelAllDropsWaitingRequestsSilently) {
     CLogicUploader uploader;
     Post(uploader, "/gate/run", "r");
-    ASSERT_TRUE(m_server.Requests().WaitFor(1, kBound));
+    ASSERT_TRUE(m_server.Requests().WaitFor(1, kUploadBound));
     Post(uploader, "/echo/w1", "1");
     Post(uploader, "/echo/w2", "2");
     EXPECT_EQ(uploader.CancelAll(), 0);
@@ -261,7 +262,7 @@ TEST_F(UploadPoolTest, ARequestEndingDuringShutdownDeliversItsDataButNoFinalStat
     std::thread watcher([&] {
         // Lets the request go once the pool is stopping.
         auto start = std::chrono::steady_clock::now();
-        while (!pool->IsStopping() && std::chrono::steady_clock::now() - start < kBound) {
+        while (!pool->IsStopping() && std::chrono::steady_clock::now() - start < kUploadBound) {
             std::this_thread::yield();
         }
         stopping.Open();
@@ -314,7 +315,8 @@ TEST_F(UploadPoolTest, EndlessAnswersAndRedirectsFailAndShutdownEnds) {
     std::unique_ptr<CLogicUploader> uploader(new CLogicUploader());
     uploader->Upload(peer.Host().c_str(), &m_recorder, 80, "/endless", "", "a", 1, 0, 0, 8, 0, 0, 0, 1);
     ASSERT_TRUE(m_recorder.WaitFor(
-        [](const Event& e) { return e.path == "/endless" && (e.status == 3 || e.status == 4); }, capBound));
+        [](const UploadEvent& e) { return e.path == "/endless" && (e.status == 3 || e.status == 4); },
+        capBound));
     EXPECT_EQ(m_recorder.Statuses("/endless"), (std::vector<int>{1, 4}));
     uploader->Upload(peer.Host().c_str(), &m_recorder, 80, "/loop", "", "", 0, 0, 0, 8, 0, 0, 0, 0);
     ASSERT_TRUE(m_recorder.WaitFinal("/loop"));
@@ -323,7 +325,7 @@ TEST_F(UploadPoolTest, EndlessAnswersAndRedirectsFailAndShutdownEnds) {
 
     // Retried without limit: only shut-down ends it, and it does.
     uploader->Upload(peer.Host().c_str(), &m_recorder, 80, "/endless?again", "", "", 0, 0, 0, 8, -1, 0, 0, 0);
-    ASSERT_TRUE(endlessHits.WaitFor(2, kBound));
+    ASSERT_TRUE(endlessHits.WaitFor(2, kUploadBound));
     uploader.reset();
     EXPECT_EQ(NSNET::CUpLoader::GetInstance(), nullptr);
     std::vector<int> statuses = m_recorder.Statuses("/endless?again");
@@ -357,7 +359,7 @@ TEST_F(UploadPoolTest, ShutdownEndsInBoundedTimeWhileAPeerTrickles) {
     KesClock::SetScaleForTesting(10);  // the five seconds of grace at shut-down: half a second
     std::unique_ptr<CLogicUploader> uploader(new CLogicUploader());
     uploader->Upload(peer.Host().c_str(), &m_recorder, 80, "/drip", "", "", 0, 0, 0, 8, 0, 0, 0, 0);
-    ASSERT_TRUE(hits.WaitFor(1, kBound));
+    ASSERT_TRUE(hits.WaitFor(1, kUploadBound));
     const auto start = std::chrono::steady_clock::now();
     uploader.reset();
     const auto took = std::chrono::steady_clock::now() - start;
