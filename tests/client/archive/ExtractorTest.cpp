@@ -394,6 +394,26 @@ TEST_F(ExtractorTest, AListingStopsOnceItsEntriesPassTheBound) {
     EXPECT_LE(GetHeadersReadForTesting() - before, 22u);
 }
 
+// A zip holds its entries' headers in one directory at its end, which
+// libarchive reads whole before the first entry: the listing that stops at
+// the bound does not read that directory to its end either.
+TEST_F(ExtractorTest, AZipDirectoryPastTheBoundIsNotReadToItsEnd) {
+    ASSERT_TRUE(archivetest::MakeZipOfEmptyFiles(folder / "many.zip", 50000));
+    // The directory alone is about half of the file.
+    const auto halfFile = fs::file_size(folder / "many.zip") / 2;
+    SevenZip::SevenZipExtractor::SetLimitsForTesting(0, 1000);
+    TakeLog();
+    unsigned long long before = archivetest::BytesReadByProcess();
+    EXPECT_EQ(SevenZip::SevenZipExtractor::kBoundResult, Extract(folder / "many.zip", folder / "out"));
+    // Detection and open each read the start and the last 16 KiB of the
+    // file, and the directory's first thousand records (about 1 MB in all).
+    EXPECT_LT(archivetest::BytesReadByProcess() - before, halfFile) << "of " << 2 * halfFile;
+    EXPECT_FALSE(fs::exists(folder / "out"));
+    std::vector<std::string> log = TakeLog();
+    ASSERT_EQ(1u, log.size());
+    EXPECT_NE(std::string::npos, log[0].find("at least 1001 entries, more than 1000")) << log[0];
+}
+
 TEST_F(ExtractorTest, WritingPastTheBoundStopsAndRemovesWhatTheRunMade) {
     // An lzma stream declares no size: only what it writes can stop it.
     ASSERT_TRUE(kestest::MakeLzma(folder / "p.lzma", std::string(6000, 'l')));
