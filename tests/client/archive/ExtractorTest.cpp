@@ -321,6 +321,15 @@ TEST_F(ExtractorTest, AFileNeverRemovesAFolderThatWasThere) {
     ASSERT_TRUE(kestest::MakeZip(folder / "q.zip", {made, {"made", "file"}}));
     EXPECT_EQ(0, Extract(folder / "q.zip", folder / "fresh"));
     EXPECT_EQ("file", kestest::ReadAll(folder / "fresh" / "made"));
+
+    // Once it gave way, a later item below it finds no folder there, even
+    // though the run had made that folder for an earlier item.
+    ASSERT_TRUE(
+        kestest::MakeZip(folder / "r.zip", {{"made/a.txt", "a"}, {"made", "file"}, {"made/b.txt", "b"}}));
+    EXPECT_EQ(1631, Extract(folder / "r.zip", folder / "again"));
+    EXPECT_NE(std::string::npos, lines.find("创建目录失败:" + (folder / "again" / "made").string() + "/\n"))
+        << lines;
+    EXPECT_EQ("file", kestest::ReadAll(folder / "again" / "made"));
 }
 
 TEST_F(ExtractorTest, DeclaredSizesAndCountsPastTheBoundWriteNothing) {
