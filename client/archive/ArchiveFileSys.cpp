@@ -43,7 +43,11 @@ std::wstring GetParentFolder(const std::wstring& path) {
 }
 
 bool PathExists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    // One look at the name itself, a link not followed (what the system's
+    // attribute query does, without its second look that only tells a
+    // missing file from a missing folder).
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(KesWin32::WideToUtf8(path), ec));
 }
 
 bool CreateFolders(const std::wstring& path) {
