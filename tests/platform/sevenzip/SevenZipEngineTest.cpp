@@ -211,12 +211,15 @@ la_ssize_t AppendBytes(archive*, void* data, const void* buffer, size_t size) {
 }
 
 // A zip of `count` empty files ("e0", "e1", ...) written by libarchive in
-// memory; past 65535 entries it ends with zip64 records.
-std::string ZipOfEmptyFiles(int count) {
+// memory, with zip64 records when asked.
+std::string ZipOfEmptyFiles(int count, bool zip64 = false) {
     std::string bytes;
     archive* writer = archive_write_new();
     archive_write_set_format_zip(writer);
     archive_write_zip_set_compression_store(writer);
+    if (zip64) {
+        EXPECT_EQ(ARCHIVE_OK, archive_write_set_options(writer, "zip:zip64"));
+    }
     archive_write_set_bytes_in_last_block(writer, 1);
     EXPECT_EQ(ARCHIVE_OK, archive_write_open(writer, &bytes, nullptr, AppendBytes, nullptr));
     archive_entry* entry = archive_entry_new();
@@ -442,9 +445,14 @@ TEST_F(SevenZipEngineTest, EncryptedItemsAskForThePassword) {
 // the archive and through the zip64 end record.
 TEST_F(SevenZipEngineTest, ZipDirectoryPastTheCallersBoundIsNotReadToItsEnd) {
     const std::string stub(5000, 'S');
-    std::string plain = ZipOfEmptyFiles(50000);
-    std::string zip64 = ZipOfEmptyFiles(70000);
-    ASSERT_NE(std::string::npos, zip64.find("PK\x06\x07"));  // the zip64 locator
+    std::string plain = ZipOfEmptyFiles(5000);
+    // An archive past 4 GiB keeps its directory's place only in the zip64
+    // end record: the plain end record's offset and size are all ones.
+    std::string zip64 = ZipOfEmptyFiles(5000, true);
+    size_t locator = zip64.rfind("PK\x06\x07");
+    ASSERT_NE(std::string::npos, locator);
+    ASSERT_EQ(0, zip64.compare(locator + 20, 4, "PK\x05\x06"));
+    zip64.replace(locator + 20 + 12, 8, std::string(8, '\xff'));
     // The tenth directory record loses its signature: libarchive's own
     // verdict on the directory stands.
     std::string damaged = plain;
@@ -457,13 +465,12 @@ TEST_F(SevenZipEngineTest, ZipDirectoryPastTheCallersBoundIsNotReadToItsEnd) {
     struct Case {
         const char* label;
         std::string bytes;
-        UInt64 entries;
     } cases[] = {
-        {"plain", plain, 50000},
-        {"after a stub", stub + plain, 50000},
-        {"zip64", zip64, 70000},
+        {"plain", plain},
+        {"after a stub", stub + plain},
+        {"zip64", zip64},
     };
-    const UInt64 bound = 1000;
+    const UInt64 bound = 100;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         {
@@ -473,19 +480,19 @@ TEST_F(SevenZipEngineTest, ZipDirectoryPastTheCallersBoundIsNotReadToItsEnd) {
             unsigned long long headersBefore = GetHeadersReadForTesting();
             EXPECT_EQ(E_ABORT, handler.Open(c.bytes, &callback, &bytesRead));
             EXPECT_EQ(bound + 1, callback.highest);
-            // The file's last 16 KiB and a window or two of the directory;
-            // the whole directory is over 3 MB.
-            EXPECT_LT(bytesRead, 256u * 1024) << "of " << c.bytes.size();
+            // The file's last 16 KiB and a window of the directory; the
+            // whole directory is over 300 KiB.
+            EXPECT_LT(bytesRead, 160u * 1024) << "of " << c.bytes.size();
             EXPECT_EQ(headersBefore, GetHeadersReadForTesting());
         }
         {
             Handler handler(CLSID_CFormatZip);
-            CBoundedOpenCallback callback(c.entries);
+            CBoundedOpenCallback callback(5000);
             ASSERT_EQ(S_OK, handler.Open(c.bytes, &callback));
             UInt32 count = 0;
             EXPECT_EQ(S_OK, handler.archive->GetNumberOfItems(&count));
-            EXPECT_EQ(c.entries, count);
-            EXPECT_EQ(L"e49999", PathOf(handler.archive, 49999));
+            EXPECT_EQ(5000u, count);
+            EXPECT_EQ(L"e4999", PathOf(handler.archive, 4999));
         }
     }
     Handler handler(CLSID_CFormatZip);
