@@ -102,6 +102,17 @@ TEST_F(ExtractorTest, DetectionTriesTheCurrentFormatFirstAndFindsAZip) {
     EXPECT_EQ(SevenZip::CompressionFormat::Unknown, plain.GetCompressionFormat());
 }
 
+// The detection's listing serves the extraction: a package's entry
+// headers are listed once, not once to find the format and again to unpack.
+TEST_F(ExtractorTest, AnExtractionListsThePackageOnce) {
+    ASSERT_TRUE(
+        kestest::MakeZip(folder / "p.zip", {{"a.txt", "alpha"}, {"b.txt", "beta"}, {"c.txt", "gamma"}}));
+    unsigned long long before = GetHeadersReadForTesting();
+    EXPECT_EQ(0, Extract(folder / "p.zip", folder / "out"));
+    EXPECT_EQ(3u, GetHeadersReadForTesting() - before);
+    EXPECT_EQ("gamma", kestest::ReadAll(folder / "out" / "c.txt"));
+}
+
 TEST_F(ExtractorTest, MissingArchiveGives110AndNoCallback) {
     CRecordingProgress progress;
     SevenZip::SevenZipExtractor extractor;
