@@ -17,7 +17,7 @@
 // The last line prints the ratios pool/libcurl.
 //
 //   transfer_bench [--downloads 64] [--size-mib 16] [--posts 500] [--submitters 4] [--big-mib 1024]
-//                  [--rounds 5] [--post-rounds 9]
+//                  [--rounds 5] [--post-rounds 15]
 #include <curl/curl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -51,8 +51,8 @@ struct Options {
     int posts = 500;
     int bigMib = 1024;
     int submitters = 4;
-    int rounds = 5;      // of the downloads
-    int postRounds = 9;  // of the POSTs, which are quick and vary more
+    int rounds = 5;       // of the downloads
+    int postRounds = 15;  // of the POSTs, which are quick and vary more
 };
 
 const char kRestAnswer[] = "{\"code\":0,\"data\":{\"id\":1,\"name\":\"lesson\"},\"message\":\"ok\"}";
