@@ -7,19 +7,29 @@
 //  (c) the peak resident memory of one large download through the pool, in
 //      a child process of its own so that nothing else counts.
 // Both sides make a fresh easy handle per transfer, as the pools do.
-// The last line prints the two ratios pool/libcurl.
+//
+// (a) runs in R rounds and (b) in P rounds. Within a round each side runs
+// its whole batch once, the side that goes first changing from round to
+// round, so that a change of the machine's load, its caches or the sockets
+// left in TIME_WAIT by earlier batches falls on both sides alike. A round's
+// ratio compares the two sides of that round; the figures are the medians
+// over the rounds.
+// The last line prints the ratios pool/libcurl.
 //
 //   transfer_bench [--downloads 64] [--size-mib 16] [--posts 500] [--submitters 4] [--big-mib 1024]
+//                  [--rounds 5] [--post-rounds 15]
 #include <curl/curl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -41,6 +51,8 @@ struct Options {
     int posts = 500;
     int bigMib = 1024;
     int submitters = 4;
+    int rounds = 5;       // of the downloads
+    int postRounds = 15;  // of the POSTs, which are quick and vary more
 };
 
 const char kRestAnswer[] = "{\"code\":0,\"data\":{\"id\":1,\"name\":\"lesson\"},\"message\":\"ok\"}";
@@ -82,11 +94,16 @@ public:
         Final(TRANSFER_FAILED);
         return 0;
     }
-    // Waits (bounded) for `count` final notifications; returns the failures.
-    int Wait(int count) {
+    // `count`: the final notifications that Wait waits for. The waiting
+    // thread is woken once, by the last of them: a wake-up per transfer
+    // would be the bench's cost, which the libcurl side does not pay.
+    explicit Waiter(int count) : m_count(count) {}
+
+    // Waits (bounded) for the final notifications; returns the failures.
+    int Wait() {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_cond.wait_for(lock, std::chrono::minutes(10), [&] { return m_done >= count; });
-        return m_failed + (count - m_done);
+        m_cond.wait_for(lock, std::chrono::minutes(10), [&] { return m_done >= m_count; });
+        return m_failed + (m_count - m_done);
     }
 
 private:
@@ -99,10 +116,13 @@ private:
         if (status == TRANSFER_FAILED) {
             ++m_failed;
         }
-        m_cond.notify_all();
+        if (m_done == m_count) {
+            m_cond.notify_all();
+        }
     }
     std::mutex m_lock;
     std::condition_variable m_cond;
+    const int m_count;
     int m_done = 0;
     int m_failed = 0;
 };
@@ -168,14 +188,14 @@ long PeakRssKib() {
 
 // Child: one large download through the pool; prints its peak memory.
 int RunHugeChild(const std::string& url, const std::string& path) {
-    Waiter waiter;
+    Waiter waiter(1);
     std::wstring wideUrl(url.begin(), url.end());
     std::wstring widePath(path.begin(), path.end());
     int failed = 0;
     {
         CLogicDownloader downloader;
         downloader.Download(wideUrl.c_str(), widePath.c_str(), &waiter, 0, 0, 8, 0);
-        failed = waiter.Wait(1);
+        failed = waiter.Wait();
     }
     std::error_code ec;
     uintmax_t size = std::filesystem::file_size(path, ec);
@@ -190,6 +210,47 @@ int ParseInt(const char* text, int fallback) {
     return (end != text && *end == '\0' && value > 0 && value < 1000000) ? static_cast<int>(value) : fallback;
 }
 
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// What one side measured over the rounds.
+struct Side {
+    std::vector<double> rates;
+    int failed = 0;
+};
+
+// Runs `sides` batches per round, the one going first turning round by round,
+// and stores each batch's rate (per second) and failures.
+void RunRounds(int rounds, std::vector<Side>& sides,
+               const std::vector<std::function<double(int& failed)>>& batches) {
+    const int count = static_cast<int>(batches.size());
+    sides.assign(count, Side());
+    for (int round = 0; round < rounds; ++round) {
+        for (int k = 0; k < count; ++k) {
+            int which = (round + k) % count;
+            int failed = 0;
+            sides[which].rates.push_back(batches[which](failed));
+            sides[which].failed += failed;
+        }
+    }
+}
+
+// The median over the rounds of side a's rate relative to side b's in the
+// same round.
+double MedianRatio(const Side& a, const Side& b) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a.rates.size() && i < b.rates.size(); ++i) {
+        ratios.push_back(b.rates[i] > 0 ? a.rates[i] / b.rates[i] : 0);
+    }
+    return Median(ratios);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,8 +261,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
         if (flag == "--help" || flag == "-h" || i + 1 >= argc) {
-            printf("usage: %s [--downloads N] [--size-mib S] [--posts M] [--submitters T] [--big-mib B]\n",
-                   argv[0]);
+            printf(
+                "usage: %s [--downloads N] [--size-mib S] [--posts M] [--submitters T] [--big-mib B] "
+                "[--rounds R] [--post-rounds P]\n",
+                argv[0]);
             return flag == "--help" || flag == "-h" ? 0 : 2;
         }
         const char* value = argv[++i];
@@ -215,6 +278,10 @@ int main(int argc, char** argv) {
             options.submitters = ParseInt(value, options.submitters);
         } else if (flag == "--big-mib") {
             options.bigMib = ParseInt(value, options.bigMib);
+        } else if (flag == "--rounds") {
+            options.rounds = ParseInt(value, options.rounds);
+        } else if (flag == "--post-rounds") {
+            options.postRounds = ParseInt(value, options.postRounds);
         } else {
             fprintf(stderr, "unknown flag %s\n", flag.c_str());
             return 2;
@@ -238,10 +305,8 @@ int main(int argc, char** argv) {
     const double totalMib = static_cast<double>(options.downloads) * options.sizeMib;
 
     // (a) downloads: pool at kind 8 (two workers) and libcurl on two threads.
-    double poolDownload = 0;
-    int poolFailed = 0;
-    {
-        Waiter waiter;
+    auto poolDownloads = [&](int& failed) {
+        Waiter waiter(options.downloads);
         CLogicDownloader downloader;
         auto start = Clock::now();
         for (int i = 0; i < options.downloads; ++i) {
@@ -250,43 +315,51 @@ int main(int argc, char** argv) {
             downloader.Download(wideUrl.c_str(), folder.WFile("p" + std::to_string(i)).c_str(), &waiter, 0, 0,
                                 8, 0);
         }
-        poolFailed = waiter.Wait(options.downloads);
-        poolDownload = totalMib / Seconds(start);
-    }
-    std::filesystem::remove_all(folder.Path());
-    std::filesystem::create_directories(folder.Path());
-    std::atomic<int> next{0};
-    std::atomic<int> directFailed{0};
-    auto start = Clock::now();
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 2; ++t) {
-        threads.emplace_back([&] {
-            for (int i = next++; i < options.downloads; i = next++) {
-                if (!DirectDownload(server.Url("/blob/" + std::to_string(i)),
-                                    folder.File("d" + std::to_string(i)))) {
-                    ++directFailed;
+        failed = waiter.Wait();
+        double rate = totalMib / Seconds(start);
+        std::filesystem::remove_all(folder.Path());
+        std::filesystem::create_directories(folder.Path());
+        return rate;
+    };
+    auto directDownloads = [&](int& failed) {
+        std::atomic<int> next{0};
+        std::atomic<int> directFailed{0};
+        auto start = Clock::now();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 2; ++t) {
+            threads.emplace_back([&] {
+                for (int i = next++; i < options.downloads; i = next++) {
+                    if (!DirectDownload(server.Url("/blob/" + std::to_string(i)),
+                                        folder.File("d" + std::to_string(i)))) {
+                        ++directFailed;
+                    }
                 }
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    double directDownload = totalMib / Seconds(start);
-    std::filesystem::remove_all(folder.Path());
-    std::filesystem::create_directories(folder.Path());
-    printf("downloads: %d x %d MiB  pool %.1f MiB/s (%d failed)  libcurl %.1f MiB/s (%d failed)\n",
-           options.downloads, options.sizeMib, poolDownload, poolFailed, directDownload, directFailed.load());
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        double rate = totalMib / Seconds(start);
+        failed = directFailed.load();
+        std::filesystem::remove_all(folder.Path());
+        std::filesystem::create_directories(folder.Path());
+        return rate;
+    };
+    std::vector<Side> downloads;
+    RunRounds(options.rounds, downloads, {poolDownloads, directDownloads});
+    const double downloadRatio = MedianRatio(downloads[0], downloads[1]);
+    printf("downloads: %d x %d MiB, %d rounds  pool %.1f MiB/s (%d failed)  libcurl %.1f MiB/s (%d failed)\n",
+           options.downloads, options.sizeMib, options.rounds, Median(downloads[0].rates),
+           downloads[0].failed, Median(downloads[1].rates), downloads[1].failed);
 
     // (b) REST-style POSTs, one at a time on both sides.
     const std::string body = "lessonId=1001&role=1&clientType=1&clientVersion=1.0.0&platform=1&OSbit=64";
     const char* header = "Content-Type: application/x-www-form-urlencoded;";
-    // Each submission pauses the submitting thread for 1 ms after waking the
-    // workers, so one submitting thread hands over at most ~1000 requests a
-    // second; the run with several submitting threads shows the pool's own
-    // capacity.
-    auto runPoolPosts = [&](int submitters, int& failed) {
-        Waiter waiter;
+    // The pool's worker takes the requests in order, one at a time, however
+    // many threads submit them; the run with several submitting threads
+    // shows that they do not slow it down.
+    auto poolPosts = [&](int submitters, int& failed) {
+        Waiter waiter(options.posts);
         CLogicUploader uploader;
         std::string host = server.Host();
         std::atomic<int> nextPost{0};
@@ -304,26 +377,38 @@ int main(int argc, char** argv) {
         for (std::thread& sender : senders) {
             sender.join();
         }
-        failed = waiter.Wait(options.posts);
+        failed = waiter.Wait();
         return options.posts / Seconds(postStart);
     };
-    int poolPostFailed = 0;
-    int poolPostFailedMany = 0;
-    double poolPosts = runPoolPosts(1, poolPostFailed);
-    double poolPostsMany = runPoolPosts(options.submitters, poolPostFailedMany);
-    int directPostFailed = 0;
-    auto postStart = Clock::now();
-    for (int i = 0; i < options.posts; ++i) {
-        if (!DirectPost(server.Url("/rest/" + std::to_string(i)), body, header)) {
-            ++directPostFailed;
-        }
-    }
-    double directPosts = options.posts / Seconds(postStart);
+    // The pool's requests run on its worker, a thread that each batch's pool
+    // starts; libcurl's run likewise on a thread started for the batch, so
+    // that the two sides differ in what they do, not in where it runs.
+    auto directPosts = [&](int& failed) {
+        int directFailed = 0;
+        auto postStart = Clock::now();
+        std::thread poster([&] {
+            for (int i = 0; i < options.posts; ++i) {
+                if (!DirectPost(server.Url("/rest/" + std::to_string(i)), body, header)) {
+                    ++directFailed;
+                }
+            }
+        });
+        poster.join();
+        failed = directFailed;
+        return options.posts / Seconds(postStart);
+    };
+    std::vector<Side> posts;
+    RunRounds(options.postRounds, posts,
+              {[&](int& failed) { return poolPosts(1, failed); },
+               [&](int& failed) { return poolPosts(options.submitters, failed); }, directPosts});
+    const double uploadRatio = MedianRatio(posts[0], posts[2]);
+    const double uploadManyRatio = MedianRatio(posts[1], posts[2]);
     printf(
-        "posts: %d one at a time  pool %.0f req/s from 1 submitting thread (%d failed), %.0f req/s from %d "
-        "(%d failed)  libcurl %.0f req/s (%d failed)\n",
-        options.posts, poolPosts, poolPostFailed, poolPostsMany, options.submitters, poolPostFailedMany,
-        directPosts, directPostFailed);
+        "posts: %d one at a time, %d rounds  pool %.0f req/s from 1 submitting thread (%d failed), %.0f "
+        "req/s "
+        "from %d (%d failed)  libcurl %.0f req/s (%d failed)\n",
+        options.posts, options.postRounds, Median(posts[0].rates), posts[0].failed, Median(posts[1].rates),
+        options.submitters, posts[1].failed, Median(posts[2].rates), posts[2].failed);
 
     // (c) peak memory of one large download through the pool, in a child.
     char self[4096] = {0};
@@ -342,9 +427,9 @@ int main(int argc, char** argv) {
     printf("large download: %d MiB through the pool, %ju bytes written, peak resident memory %.1f MiB%s\n",
            options.bigMib, hugeSize, peakKib / 1024.0, hugeFailed == 0 ? "" : " (FAILED)");
 
+    // Each the median of the rounds' ratios.
     printf("ratios pool/libcurl: download %.3f upload %.3f (upload from %d submitting threads %.3f)\n",
-           poolDownload / directDownload, poolPosts / directPosts, options.submitters,
-           poolPostsMany / directPosts);
+           downloadRatio, uploadRatio, options.submitters, uploadManyRatio);
     server.Stop();
     curl_global_cleanup();
     return 0;

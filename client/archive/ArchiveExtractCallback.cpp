@@ -41,6 +41,7 @@ ArchiveExtractCallback::ArchiveExtractCallback(IInArchive* archiveHandler, const
 }
 
 ArchiveExtractCallback::~ArchiveExtractCallback() {
+    _ReleaseOutputFile();
     if (m_archiveHandler != nullptr) {
         m_archiveHandler->Release();
     }
@@ -94,8 +95,23 @@ bool ArchiveExtractCallback::_MadeFolder(const std::wstring& path) const {
     return m_madeFolderKeys.count(NormalPath(path)) != 0;
 }
 
+void ArchiveExtractCallback::_ForgetFolders() {
+    m_resolvedParents.clear();
+    m_foldersThere.clear();
+}
+
+void ArchiveExtractCallback::_ReleaseOutputFile() {
+    if (m_outputFile != nullptr) {
+        m_outputFile->Release();
+        m_outputFile = nullptr;
+    }
+}
+
 bool ArchiveExtractCallback::_MakeFolders(const std::wstring& folder) {
     namespace fs = std::filesystem;
+    if (m_foldersThere.count(folder) != 0) {
+        return true;
+    }
     std::vector<std::wstring> missing;
     fs::path walk = fs::path(KesWin32::WideToUtf8(NormalPath(folder)));
     std::error_code ec;
@@ -109,10 +125,15 @@ bool ArchiveExtractCallback::_MakeFolders(const std::wstring& folder) {
             m_madeFolders.push_back(*it);
         }
     }
+    if (made) {
+        m_foldersThere.insert(folder);
+    }
     return made;
 }
 
 void ArchiveExtractCallback::RemoveWritten() {
+    _ReleaseOutputFile();
+    _ForgetFolders();
     if (m_overwriteMode == 5) {
         _RollBack();
     }
@@ -304,7 +325,13 @@ bool ArchiveExtractCallback::_IsInsideTarget(const std::wstring& path) {
     if (m_resolvedDirectory.empty()) {
         m_resolvedDirectory = ResolveFolder(m_directory);
     }
-    return IsStrictlyInsideResolved(m_resolvedDirectory, path);
+    // So is each item's folder, once per extraction.
+    std::string parent = ParentOf(path);
+    auto known = m_resolvedParents.find(parent);
+    if (known == m_resolvedParents.end()) {
+        known = m_resolvedParents.emplace(parent, ResolveParent(parent)).first;
+    }
+    return IsStrictlyInsideResolvedParent(m_resolvedDirectory, known->second, path);
 }
 
 HRESULT ArchiveExtractCallback::_CheckItemPath() {
@@ -321,6 +348,7 @@ HRESULT ArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStream** o
         return E_POINTER;
     }
     *outStream = nullptr;
+    _ReleaseOutputFile();
     m_skipped = true;
     m_created = false;
 
@@ -370,6 +398,7 @@ HRESULT ArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStream** o
     if (m_overwriteMode == 5) {
         std::wstring backup;
         if (PathExists(m_absPath)) {
+            _ForgetFolders();
             backup = MakeUniqueName(m_absPath);
             if (!RenameFileRetry(m_absPath, backup)) {
                 return LastErrorResult();
@@ -377,6 +406,7 @@ HRESULT ArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStream** o
         }
         m_backups.emplace_back(m_absPath, backup);
     } else if (PathExists(m_absPath)) {
+        _ForgetFolders();
         switch (m_overwriteMode) {
             case 2:
                 m_skipped = true;
@@ -418,9 +448,10 @@ HRESULT ArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStream** o
         return kCreateFolderResult;
     }
 
-    IStream* fileStream = nullptr;
-    hr = SHCreateStreamOnFileEx(m_absPath.c_str(), STGM_CREATE | STGM_WRITE, FILE_ATTRIBUTE_NORMAL, TRUE,
-                                nullptr, &fileStream);
+    // The file is made with the mode its attributes ask for, and held open
+    // until its result: its times are set on the open file.
+    hr = OutputFileStream::Create(m_absPath, m_hasAttrib && (m_attrib & FILE_ATTRIBUTE_READONLY) != 0,
+                                  &m_outputFile);
     if (FAILED(hr)) {
         WriteConsoleText(L"创建文件失败:" + m_absPath + L"\n");
         m_absPath.clear();
@@ -428,8 +459,7 @@ HRESULT ArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStream** o
     }
     m_created = true;
     m_madeFiles.push_back(m_absPath);
-    auto* wrapper = new (std::nothrow) OutStreamWrapper(fileStream, m_budget);
-    fileStream->Release();
+    auto* wrapper = new (std::nothrow) OutStreamWrapper(m_outputFile, m_budget);
     if (wrapper == nullptr) {
         WriteConsoleText(L"内存不足\n");
         return E_OUTOFMEMORY;
@@ -440,6 +470,8 @@ HRESULT ArchiveExtractCallback::GetStream(UInt32 index, ISequentialOutStream** o
 }
 
 void ArchiveExtractCallback::_RollBack() {
+    _ReleaseOutputFile();
+    _ForgetFolders();
     for (const auto& backup : m_backups) {
         if (m_callback != nullptr) {
             m_callback->OnRollBack(backup);
@@ -469,27 +501,24 @@ HRESULT ArchiveExtractCallback::SetOperationResult(Int32 operationResult) {
         return S_OK;
     }
     if (operationResult != NArchive::NExtract::NOperationResult::kOK) {
+        _ReleaseOutputFile();
         // A damaged item is no good file: its partial output goes.
         if (m_created) {
+            _ForgetFolders();
             RemovePath(m_absPath);
         }
         WriteConsoleText(L"FileFailed:" + m_absPath + L"\n");
         return E_FAIL;
     }
 
-    if (m_hasCreatedTime || m_hasAccessedTime || m_hasModifiedTime) {
-        HANDLE file = CreateFileW(m_absPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            SetFileTime(file, m_hasCreatedTime ? &m_createdTime : nullptr,
-                        m_hasAccessedTime ? &m_accessedTime : nullptr,
-                        m_hasModifiedTime ? &m_modifiedTime : nullptr);
-            CloseHandle(file);
-        }
+    // A folder keeps the times the system gives it; a file gets its times
+    // through the file still open (its attributes it got when it was made).
+    // The system keeps no creation time that could be set.
+    if (m_outputFile != nullptr && (m_hasAccessedTime || m_hasModifiedTime)) {
+        m_outputFile->SetTimes(m_hasAccessedTime ? &m_accessedTime : nullptr,
+                               m_hasModifiedTime ? &m_modifiedTime : nullptr);
     }
-    if (m_hasAttrib) {
-        SetFileAttributesW(m_absPath.c_str(), m_attrib);
-    }
+    _ReleaseOutputFile();
     WriteConsoleText(L"FileDone:" + m_absPath + L"\n");
     if (m_callback != nullptr) {
         if (!m_callback->OnFileEnd(m_absPath, m_newFileSize)) {

@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,6 +28,7 @@
 
 #include "ArchivePassword.h"
 #include "OutStreamWrapper.h"
+#include "OutputFileStream.h"
 #include "ProgressCallback.h"
 #include "SevenZipEngine.h"
 
@@ -83,11 +85,21 @@ private:
     // CreateFolders, remembering the folders that were not there before.
     bool _MakeFolders(const std::wstring& folder);
     bool _MadeFolder(const std::wstring& path) const;
+    // Something was removed or renamed: what was learnt about the folders
+    // (where they lead, that they are there) is learnt again.
+    void _ForgetFolders();
+    void _ReleaseOutputFile();
 
     std::atomic<ULONG> m_refCount{0};
     IInArchive* m_archiveHandler;
     std::wstring m_directory;
     std::string m_resolvedDirectory;  // m_directory with its links resolved, once
+    // The items' folders with their links resolved, and the folders known to
+    // be there, in this extraction: a package holds thousands of files in a
+    // few folders. Only this extraction's removals and renames can change
+    // them (it makes no links), and each of those forgets them.
+    std::map<std::string, std::string> m_resolvedParents;
+    std::set<std::wstring> m_foldersThere;
     int m_overwriteMode;
     ProgressCallback* m_callback;
 
@@ -113,6 +125,8 @@ private:
     // The current file was created by this item (its partial output goes
     // when the item fails).
     bool m_created = false;
+    // The current file, held open until its result sets its times.
+    OutputFileStream* m_outputFile = nullptr;
 
     UInt64 m_total = 0;
     std::vector<std::pair<std::wstring, std::wstring>> m_backups;

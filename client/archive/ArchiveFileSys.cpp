@@ -43,7 +43,11 @@ std::wstring GetParentFolder(const std::wstring& path) {
 }
 
 bool PathExists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    // One look at the name itself, a link not followed (what the system's
+    // attribute query does, without its second look that only tells a
+    // missing file from a missing folder).
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(KesWin32::WideToUtf8(path), ec));
 }
 
 bool CreateFolders(const std::wstring& path) {
@@ -170,24 +174,33 @@ bool IsStrictlyInside(const std::wstring& folder, const std::wstring& path) {
 }
 
 bool IsStrictlyInsideResolved(const std::string& resolvedFolder, const std::wstring& path) {
-    namespace fs = std::filesystem;
+    return IsStrictlyInsideResolvedParent(resolvedFolder, ResolveParent(ParentOf(path)), path);
+}
+
+std::string ParentOf(const std::wstring& path) {
+    return std::filesystem::path(KesWin32::WideToUtf8(path)).parent_path().string();
+}
+
+std::string ResolveParent(const std::string& parent) {
     std::error_code ec;
-    if (resolvedFolder.empty()) {
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(parent, ec);
+    return ec ? std::string() : resolved.string();
+}
+
+bool IsStrictlyInsideResolvedParent(const std::string& resolvedFolder, const std::string& resolvedParent,
+                                    const std::wstring& path) {
+    namespace fs = std::filesystem;
+    if (resolvedFolder.empty() || resolvedParent.empty()) {
         return false;
     }
     fs::path root(resolvedFolder);
-    fs::path target = fs::path(KesWin32::WideToUtf8(path));
     // The last part itself is not followed (a link there is replaced, never
     // written through); its folder is resolved.
-    fs::path parent = fs::weakly_canonical(target.parent_path(), ec);
-    if (ec) {
-        return false;
-    }
-    fs::path name = target.filename();
+    fs::path name = fs::path(KesWin32::WideToUtf8(path)).filename();
     if (name.empty() || name == "." || name == "..") {
         return false;
     }
-    fs::path resolved = parent / name;
+    fs::path resolved = fs::path(resolvedParent) / name;
     auto rootEnd = root.end();
     if (!root.empty() && root.filename().empty()) {
         --rootEnd;  // a trailing separator

@@ -45,6 +45,13 @@ bool IsStrictlyInside(const std::wstring& folder, const std::wstring& path);
 // when it cannot be): an extraction checks every item against one folder.
 std::string ResolveFolder(const std::wstring& folder);
 bool IsStrictlyInsideResolved(const std::string& resolvedFolder, const std::wstring& path);
+// The same in two steps, so that the folder of many paths is resolved once:
+// the folder part of `path`, that folder with its links resolved (empty when
+// it cannot be), and the check of `path` with its folder resolved so.
+std::string ParentOf(const std::wstring& path);
+std::string ResolveParent(const std::string& parent);
+bool IsStrictlyInsideResolvedParent(const std::string& resolvedFolder, const std::string& resolvedParent,
+                                    const std::wstring& path);
 
 // A folder that an extraction may write into: not empty and absolute. An
 // empty or relative one would put the items wherever the process happens

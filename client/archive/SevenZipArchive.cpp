@@ -148,7 +148,10 @@ std::vector<int> SevenZipArchive::_DetectionOrder(int currentFormat) {
 }
 
 bool SevenZipArchive::_DetectCompressionFormat(const std::wstring& archivePath,
-                                               CompressionFormat::_Enum& format) {
+                                               CompressionFormat::_Enum& format, IInArchive** opened) {
+    if (opened != nullptr) {
+        *opened = nullptr;
+    }
     IStream* file = OpenArchiveStream(archivePath);
     if (file == nullptr) {
         return false;
@@ -167,8 +170,12 @@ bool SevenZipArchive::_DetectCompressionFormat(const std::wstring& archivePath,
         inStream->Seek(0, STREAM_SEEK_SET, nullptr);
         const UInt64 maxCheckStart = 0;
         HRESULT hr = handler->Open(inStream, &maxCheckStart, openCallback);
-        handler->Close();
-        handler->Release();
+        if (hr == S_OK && opened != nullptr) {
+            *opened = handler;  // holds the stream itself
+        } else {
+            handler->Close();
+            handler->Release();
+        }
         // A listing stopped past the entry bound was of this format: the
         // open that follows refuses the package.
         if (hr == S_OK || openCallback->ItemBoundPassed()) {

@@ -8,6 +8,8 @@
 
 #include "CompressionFormat.h"
 
+struct IInArchive;
+
 namespace SevenZip {
 
 class SevenZipArchive {
@@ -40,7 +42,10 @@ public:
 
 protected:
     static std::vector<int> _DetectionOrder(int currentFormat);
-    static bool _DetectCompressionFormat(const std::wstring& archivePath, CompressionFormat::_Enum& format);
+    // With `opened`, the handler that opened is handed over still open on
+    // the archive (null when none did), so that its listing serves again.
+    static bool _DetectCompressionFormat(const std::wstring& archivePath, CompressionFormat::_Enum& format,
+                                         IInArchive** opened = nullptr);
     static bool _ReadItemInfo(const std::wstring& archivePath, CompressionFormat::_Enum format,
                               int& itemCount, std::vector<std::wstring>& itemNames,
                               std::vector<unsigned long long>& itemSizes);

@@ -72,7 +72,14 @@ int SevenZipExtractor::ExtractArchive(const std::wstring& directory, ProgressCal
         _SetMessage(ERROR_BAD_PATHNAME);
         return kBadTargetResult;
     }
-    DetectCompressionFormat();
+    // The detection's handler that opened the archive has listed it already:
+    // the extraction goes on from that listing instead of reading it again.
+    m_overrideCompressionFormat = false;
+    IInArchive* opened = nullptr;
+    _DetectCompressionFormat(m_archivePath, m_compressionFormat, &opened);
+    if (opened != nullptr) {
+        return _ExtractOpened(opened, directory, callback, password);
+    }
     IStream* archiveStream = nullptr;
     if (FAILED(SHCreateStreamOnFileEx(m_archivePath.c_str(), STGM_READ, FILE_ATTRIBUTE_NORMAL, FALSE, nullptr,
                                       &archiveStream))) {
@@ -140,20 +147,22 @@ int SevenZipExtractor::_ExtractArchive(IStream* archiveStream, const std::wstrin
                         static_cast<unsigned int>(openCallback->GetItemBound()));
         hr = kBoundResult;
     }
+    inFile->Release();
+    openCallback->Release();
     if (hr != S_OK) {
         _SetMessage(hr);
         archive->Release();
-        inFile->Release();
-        openCallback->Release();
         return hr;
     }
+    return _ExtractOpened(archive, directory, callback, password);
+}
 
+int SevenZipExtractor::_ExtractOpened(IInArchive* archive, const std::wstring& directory,
+                                      ProgressCallback* callback, ArchivePassword* password) {
     if (!_DeclaredWithinBounds(archive)) {
         _SetMessage(kBoundResult);
         archive->Close();
         archive->Release();
-        inFile->Release();
-        openCallback->Release();
         return kBoundResult;
     }
 
@@ -172,8 +181,6 @@ int SevenZipExtractor::_ExtractArchive(IStream* archiveStream, const std::wstrin
                     PropVariantClear(&prop);
                     archive->Close();
                     archive->Release();
-                    inFile->Release();
-                    openCallback->Release();
                     return E_FAIL;
                 }
                 sizes.push_back(prop.vt == VT_UI8 ? prop.uhVal : prop.vt == VT_UI4 ? prop.ulVal : 0);
@@ -182,8 +189,6 @@ int SevenZipExtractor::_ExtractArchive(IStream* archiveStream, const std::wstrin
                     PropVariantClear(&prop);
                     archive->Close();
                     archive->Release();
-                    inFile->Release();
-                    openCallback->Release();
                     return E_FAIL;
                 }
                 names.push_back(prop.vt == VT_BSTR && prop.bstrVal != nullptr
@@ -194,8 +199,6 @@ int SevenZipExtractor::_ExtractArchive(IStream* archiveStream, const std::wstrin
             if (!callback->OnFileNames(names, sizes)) {
                 archive->Close();
                 archive->Release();
-                inFile->Release();
-                openCallback->Release();
                 return 0;
             }
         }
@@ -208,7 +211,7 @@ int SevenZipExtractor::_ExtractArchive(IStream* archiveStream, const std::wstrin
     }
     const unsigned long long maxBytes = MaxBytes();
     extractCallback->SetWriteBound(maxBytes);
-    hr = archive->Extract(nullptr, static_cast<UInt32>(-1), 0, extractCallback);
+    HRESULT hr = archive->Extract(nullptr, static_cast<UInt32>(-1), 0, extractCallback);
     if (extractCallback->WriteBoundPassed()) {
         extractCallback->RemoveWritten();
         Loglane::ErrorLog(
@@ -224,8 +227,6 @@ int SevenZipExtractor::_ExtractArchive(IStream* archiveStream, const std::wstrin
     archive->Close();
     extractCallback->Release();
     archive->Release();
-    inFile->Release();
-    openCallback->Release();
     return hr;
 }
 

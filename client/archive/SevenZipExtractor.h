@@ -50,6 +50,10 @@ public:
 private:
     int _ExtractArchive(IStream* archiveStream, const std::wstring& directory, ProgressCallback* callback,
                         ArchivePassword* password);
+    // Everything after the open, on a handler opened on the archive; closes
+    // and releases it.
+    int _ExtractOpened(IInArchive* archive, const std::wstring& directory, ProgressCallback* callback,
+                       ArchivePassword* password);
     void _SetMessage(long code);
     // Entry count and declared total within the bounds; logs a refusal.
     bool _DeclaredWithinBounds(IInArchive* archive);

@@ -80,6 +80,7 @@ protected:
     template <class IsDuplicate>
     bool Queue(std::unique_ptr<TTask> task, IsDuplicate isDuplicate) {
         const uint16_t kind = task->kind;
+        bool serving[kWorkerCount] = {};
         {
             std::lock_guard<std::mutex> guard(m_lock);
             for (const std::unique_ptr<TTask>& listed : m_tasks) {
@@ -94,12 +95,15 @@ protected:
                 }
             }
             m_tasks.push_back(std::move(task));
+            // In the same hold of the lock: a worker busy with a transfer
+            // waits for it between its transfers.
+            MarkServing(kind, serving);
         }
         // The workers are woken, so the caller (often the user-interface
         // thread) goes on at once rather than sleeping for them. Only those
         // that can take the task: the others would walk the list for nothing
         // and contend for its lock with the one that runs it.
-        WakeServing(kind);
+        NotifyMarked(serving);
         return true;
     }
 
@@ -227,15 +231,17 @@ private:
         }
     }
 
-    void WakeServing(uint16_t kind) {
-        bool serving[kWorkerCount] = {};
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            for (int i = 0; i < kWorkerCount; ++i) {
-                serving[i] = Serves(i, kind);
-                m_wake[i] = m_wake[i] || serving[i];
-            }
+    // Under the lock: sets the wake signal of each worker that serves `kind`
+    // and marks it in `serving`.
+    void MarkServing(uint16_t kind, bool (&serving)[kWorkerCount]) {
+        for (int i = 0; i < kWorkerCount; ++i) {
+            serving[i] = Serves(i, kind);
+            m_wake[i] = m_wake[i] || serving[i];
         }
+    }
+
+    // Outside the lock, after MarkServing.
+    void NotifyMarked(const bool (&serving)[kWorkerCount]) {
         for (int i = 0; i < kWorkerCount; ++i) {
             if (serving[i]) {
                 m_wakeConds[i].notify_one();

@@ -55,9 +55,14 @@ int CUpLoader::Upload(const char* url, IUploadNotify* notify, uint16_t port, con
     }
     task->extra = extra;
     task->isPost = isPost != 0;
+    // Runs over the whole list under the pool's lock, which the worker needs
+    // between its requests: texts equal without regard to case have equal
+    // lengths, and the paths of one host differ sooner than their hosts.
+    const size_t urlLength = std::strlen(url);
+    const size_t pathLength = std::strlen(pathText);
     const bool queued = Queue(std::move(task), [&](const UploadTask& listed) {
-        return !allowDuplicates && strcasecmp(listed.url.c_str(), url) == 0 &&
-               strcasecmp(listed.path.c_str(), pathText) == 0;
+        return !allowDuplicates && listed.path.size() == pathLength && listed.url.size() == urlLength &&
+               strcasecmp(listed.path.c_str(), pathText) == 0 && strcasecmp(listed.url.c_str(), url) == 0;
     });
     return queued ? 0 : 1;
 }

@@ -163,12 +163,14 @@ void AwaitAnswerAwake(int fd) {
 // Script that the browser process runs often calls a page function at once
 // (a command to the page that the page answers): the sleeping sub-process
 // is woken now, so that its wake-up overlaps the script's start rather than
-// adding to the call. A failure here shows at the call.
+// adding to the call. The frame names this thread's processor: the
+// sub-process woken onto it goes back to sleep at once, and the script runs
+// on. A failure here shows at the call.
 void WakeSubProcess() {
     if (g_channel < 0 || !g_answered || g_wakeSent) {
         return;
     }
-    g_wakeSent = WriteFrame(g_channel, std::string(1, static_cast<char>(kWake))) == IoResult::kOk;
+    g_wakeSent = WriteFrame(g_channel, EncodeWake(sched_getcpu())) == IoResult::kOk;
 }
 
 // One request and its answer; false after turning the page's bridge off.

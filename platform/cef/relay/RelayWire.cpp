@@ -215,6 +215,13 @@ std::string EncodeCallReply(const CallReply& r) {
     return w.Data();
 }
 
+std::string EncodeWake(int cpu) {
+    Writer w(kWake);
+    if (cpu >= 0)
+        w.U32(static_cast<uint32_t>(cpu));
+    return w.Data();
+}
+
 bool DecodeContext(const std::string& payload, ContextFrame& f) {
     Reader r(payload);
     uint8_t isMain = 0;
@@ -260,6 +267,20 @@ bool DecodeCallReply(const std::string& payload, CallReply& out) {
     out.handled = handled != 0;
     out.hasException = hasException != 0;
     return Messages(r, out.messages) && r.AtEnd();
+}
+
+bool DecodeWake(const std::string& payload, int& cpu) {
+    Reader r(payload);
+    cpu = -1;
+    if (!Type(r, kWake))
+        return false;
+    if (r.AtEnd())
+        return true;
+    uint32_t n = 0;
+    if (!r.U32(n) || !r.AtEnd() || n > 0x7fffffffu)
+        return false;
+    cpu = static_cast<int>(n);
+    return true;
 }
 
 uint8_t PayloadType(const std::string& payload) {

@@ -99,11 +99,18 @@ std::string EncodeContext(const ContextFrame& f);
 std::string EncodeContextReply(const ContextReply& r);
 std::string EncodeCall(const CallFrame& f);
 std::string EncodeCallReply(const CallReply& r);
+// A wake frame names the processor that the web process's thread sent it
+// from (-1: unknown). The sub-process waits awake for the call only on
+// another processor: on the same one, waiting awake would hold that thread
+// off the very script that is to make the call.
+std::string EncodeWake(int cpu);
 // Each checks the type byte, every length, and that nothing is left over.
 bool DecodeContext(const std::string& payload, ContextFrame& f);
 bool DecodeContextReply(const std::string& payload, ContextReply& r);
 bool DecodeCall(const std::string& payload, CallFrame& f);
 bool DecodeCallReply(const std::string& payload, CallReply& r);
+// A wake frame without a processor (the type byte alone) gives -1.
+bool DecodeWake(const std::string& payload, int& cpu);
 uint8_t PayloadType(const std::string& payload);
 
 enum class IoResult { kOk, kClosed, kTimeout, kTooLarge, kError };

@@ -15,6 +15,8 @@
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <functional>
+#include <vector>
 
 #include "CStreamSpin.h"
 
@@ -122,6 +124,13 @@ private:
     // Hands a message to the events (network thread): the control command,
     // the login marker or the owner's.
     void _Deliver(const std::string& topic, const std::string& payload, bool retained);
+    // The owner's events found during a read are kept, in order, and run
+    // once the read has let go of the socket lock (_RunReports); any other
+    // runs at once. Network thread.
+    void _Report(std::function<void()> report);
+    void _RunReports();
+    // A text's answer: the waiting publisher learns its reason code.
+    void _Answer(int mid, int reason);
     // A QoS 1 publish, recorded as a text under its mid (`waited` when a
     // publisher waits for its answer) with its own copies (one per message
     // filter it matches) until the broker answers. -1 when not queued.
@@ -222,6 +231,8 @@ private:
     // Held from a QoS 1 publish until its text is recorded: the answer
     // can come on the network thread before the library call returns.
     std::mutex m_publishLock;
+    // The network thread's reports of the read in progress (_Report).
+    std::vector<std::function<void()>> m_reports;
     std::string m_controlTopic;
     std::string m_clientId;
     // The login marker's topic (empty: no marker) and this login's stamp:

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "CZipDirectoryCount.h"
 #include "KesWideText.h"
 
 namespace KesSevenZip {
@@ -294,6 +295,15 @@ HRESULT CArchiveHandler::Open(IInStream* stream, const UInt64* /*maxCheckStartPo
         return E_INVALIDARG;
     }
     Close();
+    // libarchive reads a zip's whole directory before its first header: the
+    // records are counted first, so that the caller can stop a package of
+    // too many entries before that.
+    if (m_format == Format::Zip && openCallback != nullptr) {
+        HRESULT hr = CZipDirectoryCount(stream).Run(openCallback);
+        if (hr != S_OK) {
+            return FAILED(hr) ? hr : E_ABORT;
+        }
+    }
     ReadContext context;
     context.stream = stream;
     archive* reader = _OpenReader(context);

@@ -6,6 +6,7 @@
 #include "Loglane.h"
 #include "SApplication.h"
 #include "SRichEdit.h"
+#include "SWindowPainter.h"
 #include "SWindowTimers.h"
 
 namespace SOUI {
@@ -457,6 +458,10 @@ BOOL SWindow::SetAttribute(const SStringW& name, const SStringW& value, BOOL bLo
         SetToolTipText(value.c_str());
         return TRUE;
     }
+    if (name == L"skin" && m_pos.Count() == 2) {
+        RequestRelayout();  // placed by its corner, it takes its skin's size
+        return TRUE;
+    }
     if (name == L"data") {
         long long v = 0;
         if (ParseAttrInteger(value, &v)) {
@@ -592,6 +597,20 @@ void SWindow::UpdateChildrenPosition() {
             }
             if (child->m_bWrapHeight) {
                 h = SLayoutSize(static_cast<float>(want.cy), SLayoutSize::px);
+            }
+        } else if (child->m_pos.Count() == 2 && (w.fSize < 0 || h.fSize < 0)) {
+            // Placed by its corner alone, a window drawn from a skin's picture
+            // (a button moved next to its neighbour) is as large as one state
+            // of the picture where the layout gives no size; stretched to the
+            // parent's edges it would cover the whole row beside it.
+            CSize skin;
+            if (SWindowPainter::GetSkinStateSize(child->GetAttribute(L"skin"), &skin)) {
+                if (w.fSize < 0) {
+                    w = SLayoutSize(static_cast<float>(skin.cx), SLayoutSize::dp);
+                }
+                if (h.fSize < 0) {
+                    h = SLayoutSize(static_cast<float>(skin.cy), SLayoutSize::dp);
+                }
             }
         }
         child->OnRelayout(child->m_pos.Evaluate(client, prev, scale, &w, &h, next));

@@ -364,6 +364,15 @@ bool SWindowPainter::HasSkinPicture(const SStringW& name) {
     return !name.empty() && FindSkin(name.c_str()) != nullptr;
 }
 
+bool SWindowPainter::GetSkinStateSize(const SStringW& name, CSize* size) {
+    std::shared_ptr<SkinImage> skin = name.empty() ? nullptr : FindSkin(name.c_str());
+    if (!skin) {
+        return false;
+    }
+    *size = CSize(std::max(1, skin->width / skin->states), skin->height);
+    return true;
+}
+
 bool SWindowPainter::ReadSkinSource(const SStringW& name, SStringW* kind, std::string* bytes) {
     ResourceCache& cache = Cache();
     std::wstring type, file;

@@ -32,6 +32,10 @@ public:
     // Whether the skin of this name has a picture among the resources (one
     // that draws, not a flat box).
     static bool HasSkinPicture(const SStringW& name);
+    // The size of one state of the skin's picture (the states stand side by
+    // side in it), in the picture's pixels; false when the skin has no
+    // picture that draws.
+    static bool GetSkinStateSize(const SStringW& name, CSize* size);
     // The kind of the skin of this name ("imglist", "gif", ...) and the bytes
     // of its picture among the resources; false when there is no such skin
     // or its picture is not among the resources.

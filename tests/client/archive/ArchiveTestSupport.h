@@ -2,7 +2,11 @@
 // and small file helpers.
 #pragma once
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +62,42 @@ inline std::vector<std::string> ListTree(const std::filesystem::path& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A zip of `count` empty files ("e0", "e1", ...) written by libarchive:
+// a package of many entries made in a moment.
+inline bool MakeZipOfEmptyFiles(const std::filesystem::path& out, int count) {
+    archive* writer = archive_write_new();
+    archive_write_set_format_zip(writer);
+    archive_write_zip_set_compression_store(writer);
+    bool ok = archive_write_open_filename(writer, out.c_str()) == ARCHIVE_OK;
+    archive_entry* entry = archive_entry_new();
+    for (int i = 0; ok && i < count; ++i) {
+        archive_entry_clear(entry);
+        archive_entry_set_pathname(entry, ("e" + std::to_string(i)).c_str());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, 0);
+        ok = archive_write_header(writer, entry) == ARCHIVE_OK;
+    }
+    archive_entry_free(entry);
+    ok = archive_write_close(writer) == ARCHIVE_OK && ok;
+    archive_write_free(writer);
+    return ok;
+}
+
+// The bytes this process has read from files and pipes so far (the
+// kernel's count).
+inline unsigned long long BytesReadByProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    unsigned long long value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return 0;
 }
 
 }  // namespace archivetest

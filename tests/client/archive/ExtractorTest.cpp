@@ -102,6 +102,17 @@ TEST_F(ExtractorTest, DetectionTriesTheCurrentFormatFirstAndFindsAZip) {
     EXPECT_EQ(SevenZip::CompressionFormat::Unknown, plain.GetCompressionFormat());
 }
 
+// The detection's listing serves the extraction: a package's entry
+// headers are listed once, not once to find the format and again to unpack.
+TEST_F(ExtractorTest, AnExtractionListsThePackageOnce) {
+    ASSERT_TRUE(
+        kestest::MakeZip(folder / "p.zip", {{"a.txt", "alpha"}, {"b.txt", "beta"}, {"c.txt", "gamma"}}));
+    unsigned long long before = GetHeadersReadForTesting();
+    EXPECT_EQ(0, Extract(folder / "p.zip", folder / "out"));
+    EXPECT_EQ(3u, GetHeadersReadForTesting() - before);
+    EXPECT_EQ("gamma", kestest::ReadAll(folder / "out" / "c.txt"));
+}
+
 TEST_F(ExtractorTest, MissingArchiveGives110AndNoCallback) {
     CRecordingProgress progress;
     SevenZip::SevenZipExtractor extractor;
@@ -321,6 +332,15 @@ TEST_F(ExtractorTest, AFileNeverRemovesAFolderThatWasThere) {
     ASSERT_TRUE(kestest::MakeZip(folder / "q.zip", {made, {"made", "file"}}));
     EXPECT_EQ(0, Extract(folder / "q.zip", folder / "fresh"));
     EXPECT_EQ("file", kestest::ReadAll(folder / "fresh" / "made"));
+
+    // Once it gave way, a later item below it finds no folder there, even
+    // though the run had made that folder for an earlier item.
+    ASSERT_TRUE(
+        kestest::MakeZip(folder / "r.zip", {{"made/a.txt", "a"}, {"made", "file"}, {"made/b.txt", "b"}}));
+    EXPECT_EQ(1631, Extract(folder / "r.zip", folder / "again"));
+    EXPECT_NE(std::string::npos, lines.find("创建目录失败:" + (folder / "again" / "made").string() + "/\n"))
+        << lines;
+    EXPECT_EQ("file", kestest::ReadAll(folder / "again" / "made"));
 }
 
 TEST_F(ExtractorTest, DeclaredSizesAndCountsPastTheBoundWriteNothing) {
@@ -392,6 +412,26 @@ TEST_F(ExtractorTest, AListingStopsOnceItsEntriesPassTheBound) {
     archive.SetArchivePath(kestest::WidePath(folder / "many.zip"));
     EXPECT_FALSE(archive.ReadArchiveInfo());
     EXPECT_LE(GetHeadersReadForTesting() - before, 22u);
+}
+
+// A zip holds its entries' headers in one directory at its end, which
+// libarchive reads whole before the first entry: the listing that stops at
+// the bound does not read that directory to its end either.
+TEST_F(ExtractorTest, AZipDirectoryPastTheBoundIsNotReadToItsEnd) {
+    ASSERT_TRUE(archivetest::MakeZipOfEmptyFiles(folder / "many.zip", 50000));
+    // The directory alone is about half of the file.
+    const auto halfFile = fs::file_size(folder / "many.zip") / 2;
+    SevenZip::SevenZipExtractor::SetLimitsForTesting(0, 1000);
+    TakeLog();
+    unsigned long long before = archivetest::BytesReadByProcess();
+    EXPECT_EQ(SevenZip::SevenZipExtractor::kBoundResult, Extract(folder / "many.zip", folder / "out"));
+    // Detection and open each read the start and the last 16 KiB of the
+    // file, and the directory's first thousand records (about 1 MB in all).
+    EXPECT_LT(archivetest::BytesReadByProcess() - before, halfFile) << "of " << 2 * halfFile;
+    EXPECT_FALSE(fs::exists(folder / "out"));
+    std::vector<std::string> log = TakeLog();
+    ASSERT_EQ(1u, log.size());
+    EXPECT_NE(std::string::npos, log[0].find("at least 1001 entries, more than 1000")) << log[0];
 }
 
 TEST_F(ExtractorTest, WritingPastTheBoundStopsAndRemovesWhatTheRunMade) {

@@ -196,6 +196,30 @@ TEST_F(VideoControlBarTest, ArrangeButtonsPlacesShareAndShowByTheirNeighbours) {
     EXPECT_EQ(Btn(bar, L"btn_show")->GetAttribute(L"pos"), L"{-10dp,{-0dp");
 }
 
+// Placed by their corner alone, the share and show buttons are as large as
+// their skins (28 pixels here): stretched to the bar's edges they would lie
+// over the whole top row of the student's picture.
+TEST_F(VideoControlBarTest, ArrangedButtonsKeepTheSizeOfTheirSkins) {
+    for (int pen : {1, 0}) {
+        SCOPED_TRACE(pen);
+        role->answers["pen"] = pen;
+        bar->UpdateButtons();
+        const SOUI::CRect row = Btn(bar, L"btnContainer2")->GetWindowRect();
+        const SOUI::CRect share = Btn(bar, L"btn_share_open")->GetWindowRect();
+        const SOUI::CRect show = Btn(bar, L"btn_show")->GetWindowRect();
+        EXPECT_EQ(share.Size(), SOUI::CSize(28, 28));
+        EXPECT_EQ(show.Size(), SOUI::CSize(28, 28));
+        const SOUI::CRect next = Btn(bar, L"btn_enlarge")->GetWindowRect();
+        EXPECT_EQ(show.TopLeft(), SOUI::CPoint(next.left - 10, next.top));
+        if (pen == 1) {
+            const SOUI::CRect beside = Btn(bar, L"btn_pen")->GetWindowRect();
+            EXPECT_EQ(share.TopLeft(), SOUI::CPoint(beside.left - 5, beside.top));
+        } else {
+            EXPECT_EQ(share.TopLeft(), SOUI::CPoint(row.right - 35, row.bottom - 35));
+        }
+    }
+}
+
 // The small layout is chosen once per process from the work area, so this
 // runs first in its process (as ctest runs every test) or is skipped.
 class VideoSmallBarTest : public videotest::VideoUiFixture {};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -346,9 +347,13 @@ TEST(CefEngine, PagesCallTheRenderProcessAndShutDownLeavesNothing) {
     EXPECT_TRUE(KesCefTesting::StillRunning(running).empty());
 }
 
-TEST(CefEngine, RenderSubProcessServesItsChannelAndEndsWithZero) {
+namespace {
+// This test program started as a render sub-process on a socket pair; its
+// process id, and the other end in `fd`.
+pid_t StartRenderer(int& fd) {
     int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
+        return -1;
     pid_t pid = fork();
     if (pid == 0) {
         close(pair[0]);
@@ -358,26 +363,50 @@ TEST(CefEngine, RenderSubProcessServesItsChannelAndEndsWithZero) {
         _exit(127);
     }
     close(pair[1]);
+    fd = pair[0];
+    return pid;
+}
+
+int ExitCode(pid_t pid) {
+    int status = -1;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+}  // namespace
+
+TEST(CefEngine, RenderSubProcessServesItsChannelAndEndsWithZero) {
+    int fd = -1;
+    pid_t pid = StartRenderer(fd);
+    ASSERT_GT(pid, 0);
     KesCefRelay::ContextFrame frame;
     frame.pageId = 3;
     frame.frameId = 9;
     frame.isMain = true;
     frame.frameUrl = frame.pageUrl = "http://127.0.0.1:1/";
-    // A wake frame gets no answer: the first answer is the context's.
-    ASSERT_EQ(KesCefRelay::WriteFrame(pair[0], std::string(1, static_cast<char>(KesCefRelay::kWake))),
-              KesCefRelay::IoResult::kOk);
-    ASSERT_EQ(KesCefRelay::WriteFrame(pair[0], KesCefRelay::EncodeContext(frame)),
-              KesCefRelay::IoResult::kOk);
+    // Wake frames get no answer, whichever processor they name (none, this
+    // one, another one): the first answer is the context's.
+    for (int cpu : {-1, sched_getcpu(), sched_getcpu() + 1}) {
+        ASSERT_EQ(KesCefRelay::WriteFrame(fd, KesCefRelay::EncodeWake(cpu)), KesCefRelay::IoResult::kOk);
+    }
+    ASSERT_EQ(KesCefRelay::WriteFrame(fd, KesCefRelay::EncodeContext(frame)), KesCefRelay::IoResult::kOk);
     std::string answer;
-    ASSERT_EQ(KesCefRelay::ReadFrame(pair[0], answer, 20000), KesCefRelay::IoResult::kOk);
+    ASSERT_EQ(KesCefRelay::ReadFrame(fd, answer, 20000), KesCefRelay::IoResult::kOk);
     KesCefRelay::ContextReply reply;
     ASSERT_TRUE(KesCefRelay::DecodeContextReply(answer, reply));
     EXPECT_EQ(reply.functions, (std::vector<std::string>{"Echo", "Throw", "Big"}));
-    close(pair[0]);
-    int status = -1;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    close(fd);
+    EXPECT_EQ(ExitCode(pid), 0);
+
+    // A malformed wake frame ends the channel (the web process then turns
+    // the page functions off), as any malformed frame does.
+    pid = StartRenderer(fd);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(KesCefRelay::WriteFrame(fd, KesCefRelay::EncodeWake(1).substr(0, 3)),
+              KesCefRelay::IoResult::kOk);
+    EXPECT_EQ(KesCefRelay::ReadFrame(fd, answer, 20000), KesCefRelay::IoResult::kClosed);
+    close(fd);
+    EXPECT_EQ(ExitCode(pid), 0);
 
     // Another sub-process kind has nothing to do here; no kind is no sub-process.
     CefMainArgs gpu;

@@ -56,3 +56,19 @@ TEST(CefRelayWire, FramesRoundTripAndBadInputIsRefused) {
     EXPECT_EQ(ReadFrame(pair[1], payload, 1000), IoResult::kClosed);
     close(pair[1]);
 }
+
+// A wake frame names the web process thread's processor, or none; anything
+// else under its type is refused.
+TEST(CefRelayWire, WakeFramesNameAProcessorOrNone) {
+    int cpu = -2;
+    ASSERT_TRUE(DecodeWake(EncodeWake(5), cpu));
+    EXPECT_EQ(cpu, 5);
+    ASSERT_TRUE(DecodeWake(EncodeWake(-1), cpu));
+    EXPECT_EQ(cpu, -1);
+    EXPECT_EQ(EncodeWake(-1), std::string(1, static_cast<char>(kWake)));
+    const std::string named = EncodeWake(5);
+    for (const std::string& bad : {named.substr(0, 3), named + "x", std::string(), EncodeCall(CallFrame()),
+                                   std::string(1, static_cast<char>(kWake)) + "\xff\xff\xff\xff"}) {
+        EXPECT_FALSE(DecodeWake(bad, cpu)) << bad.size();
+    }
+}

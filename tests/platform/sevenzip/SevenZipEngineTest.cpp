@@ -1,8 +1,11 @@
 // The engine's handlers over archives made at test time: each opens only its
 // own format, reports item properties as PROPVARIANTs, and extracts through
 // a callback that may stop it.
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -18,10 +21,12 @@ namespace {
 
 using kestest::ArchiveEntry;
 
-// A read-only stream over bytes in memory.
+// A read-only stream over bytes in memory; counts the bytes read from it
+// into `*bytesRead` when given.
 class CMemoryInStream : public IInStream {
 public:
-    explicit CMemoryInStream(std::string bytes) : m_bytes(std::move(bytes)) {}
+    explicit CMemoryInStream(std::string bytes, UInt64* bytesRead = nullptr)
+        : m_bytes(std::move(bytes)), m_bytesRead(bytesRead) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IInStream) ||
             IsEqualIID(iid, IID_ISequentialInStream)) {
@@ -45,6 +50,9 @@ public:
         memcpy(data, m_bytes.data() + m_position, n);
         m_position += n;
         *processed = static_cast<UInt32>(n);
+        if (m_bytesRead != nullptr) {
+            *m_bytesRead += n;
+        }
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Seek(Int64 offset, UInt32 origin, UInt64* newPosition) override {
@@ -65,6 +73,7 @@ private:
     ~CMemoryInStream() override = default;
     std::atomic<ULONG> m_refs{1};
     std::string m_bytes;
+    UInt64* m_bytesRead;
     size_t m_position = 0;
 };
 
@@ -169,6 +178,65 @@ public:
     std::map<UInt32, Int32> results;
 };
 
+// The open callback of a caller with an entry bound: stops the listing once
+// the count reported passes it, and keeps the highest count reported.
+class CBoundedOpenCallback : public IArchiveOpenCallback {
+public:
+    explicit CBoundedOpenCallback(UInt64 bound) : m_bound(bound) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // lives on the test's stack
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE SetTotal(const UInt64*, const UInt64*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetCompleted(const UInt64* files, const UInt64*) override {
+        if (files != nullptr) {
+            highest = std::max(highest, *files);
+            if (*files > m_bound) {
+                return E_ABORT;
+            }
+        }
+        return S_OK;
+    }
+    UInt64 highest = 0;
+
+private:
+    UInt64 m_bound;
+};
+
+la_ssize_t AppendBytes(archive*, void* data, const void* buffer, size_t size) {
+    static_cast<std::string*>(data)->append(static_cast<const char*>(buffer), size);
+    return static_cast<la_ssize_t>(size);
+}
+
+// A zip of `count` empty files ("e0", "e1", ...) written by libarchive in
+// memory, with zip64 records when asked.
+std::string ZipOfEmptyFiles(int count, bool zip64 = false) {
+    std::string bytes;
+    archive* writer = archive_write_new();
+    archive_write_set_format_zip(writer);
+    archive_write_zip_set_compression_store(writer);
+    if (zip64) {
+        EXPECT_EQ(ARCHIVE_OK, archive_write_set_options(writer, "zip:zip64"));
+    }
+    archive_write_set_bytes_in_last_block(writer, 1);
+    EXPECT_EQ(ARCHIVE_OK, archive_write_open(writer, &bytes, nullptr, AppendBytes, nullptr));
+    archive_entry* entry = archive_entry_new();
+    for (int i = 0; i < count; ++i) {
+        archive_entry_clear(entry);
+        archive_entry_set_pathname(entry, ("e" + std::to_string(i)).c_str());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, 0);
+        EXPECT_EQ(ARCHIVE_OK, archive_write_header(writer, entry));
+    }
+    archive_entry_free(entry);
+    EXPECT_EQ(ARCHIVE_OK, archive_write_close(writer));
+    archive_write_free(writer);
+    return bytes;
+}
+
 struct Handler {
     IInArchive* archive = nullptr;
     explicit Handler(const GUID& classId) {
@@ -179,9 +247,10 @@ struct Handler {
             archive->Release();
         }
     }
-    HRESULT Open(const std::string& bytes) {
-        IInStream* stream = new CMemoryInStream(bytes);
-        HRESULT hr = archive->Open(stream, nullptr, nullptr);
+    HRESULT Open(const std::string& bytes, IArchiveOpenCallback* callback = nullptr,
+                 UInt64* bytesRead = nullptr) {
+        IInStream* stream = new CMemoryInStream(bytes, bytesRead);
+        HRESULT hr = archive->Open(stream, nullptr, callback);
         stream->Release();
         return hr;
     }
@@ -366,6 +435,70 @@ TEST_F(SevenZipEngineTest, EncryptedItemsAskForThePassword) {
         EXPECT_EQ(S_OK, handler.archive->Extract(nullptr, 0xFFFFFFFFu, 0, &callback));
         EXPECT_NE(NArchive::NExtract::NOperationResult::kOK, callback.results[0]);
     }
+}
+
+// A zip lists its whole central directory at once when libarchive reads it:
+// the handler counts the directory's records first, and a caller whose
+// bound they pass stops the open after about that many records read, not
+// after all of them. Within the bound the same archives open whole: the
+// directory is found as libarchive finds it, also after a stub put before
+// the archive and through the zip64 end record.
+TEST_F(SevenZipEngineTest, ZipDirectoryPastTheCallersBoundIsNotReadToItsEnd) {
+    const std::string stub(5000, 'S');
+    std::string plain = ZipOfEmptyFiles(5000);
+    // An archive past 4 GiB keeps its directory's place only in the zip64
+    // end record: the plain end record's offset and size are all ones.
+    std::string zip64 = ZipOfEmptyFiles(5000, true);
+    size_t locator = zip64.rfind("PK\x06\x07");
+    ASSERT_NE(std::string::npos, locator);
+    ASSERT_EQ(0, zip64.compare(locator + 20, 4, "PK\x05\x06"));
+    zip64.replace(locator + 20 + 12, 8, std::string(8, '\xff'));
+    // The tenth directory record loses its signature: libarchive's own
+    // verdict on the directory stands.
+    std::string damaged = plain;
+    size_t record = 0;
+    for (int i = 0; i < 10; ++i) {
+        record = damaged.find("PK\x01\x02", record + 1);
+        ASSERT_NE(std::string::npos, record);
+    }
+    damaged[record + 2] = 'X';
+    struct Case {
+        const char* label;
+        std::string bytes;
+    } cases[] = {
+        {"plain", plain},
+        {"after a stub", stub + plain},
+        {"zip64", zip64},
+    };
+    const UInt64 bound = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        {
+            Handler handler(CLSID_CFormatZip);
+            CBoundedOpenCallback callback(bound);
+            UInt64 bytesRead = 0;
+            unsigned long long headersBefore = GetHeadersReadForTesting();
+            EXPECT_EQ(E_ABORT, handler.Open(c.bytes, &callback, &bytesRead));
+            EXPECT_EQ(bound + 1, callback.highest);
+            // The file's last 16 KiB and a window of the directory; the
+            // whole directory is over 300 KiB.
+            EXPECT_LT(bytesRead, 160u * 1024) << "of " << c.bytes.size();
+            EXPECT_EQ(headersBefore, GetHeadersReadForTesting());
+        }
+        {
+            Handler handler(CLSID_CFormatZip);
+            CBoundedOpenCallback callback(5000);
+            ASSERT_EQ(S_OK, handler.Open(c.bytes, &callback));
+            UInt32 count = 0;
+            EXPECT_EQ(S_OK, handler.archive->GetNumberOfItems(&count));
+            EXPECT_EQ(5000u, count);
+            EXPECT_EQ(L"e4999", PathOf(handler.archive, 4999));
+        }
+    }
+    Handler handler(CLSID_CFormatZip);
+    CBoundedOpenCallback callback(bound);
+    EXPECT_EQ(S_FALSE, handler.Open(damaged, &callback));
+    EXPECT_EQ(9u, callback.highest);
 }
 
 }  // namespace

@@ -394,6 +394,31 @@ TEST_F(DrawnHostTest, ControlsDrawTheirAttributesSkinsAndTheFlatBoxFallback) {
     EXPECT_GT(dark, 30);
 }
 
+// A window placed by its corner alone ("x,y") is as large as one state of its
+// skin's picture where the layout gives no size, so a button moved next to
+// its neighbour covers nothing beyond itself; without a picture it reaches
+// the parent's edges as before.
+TEST_F(DrawnHostTest, ASkinButtonPlacedByItsCornerTakesItsSkinsSize) {
+    ShowPanel();
+    SWindow* bar = host.FindChildByName(L"bar");  // (0, 0, 400, 40)
+    const uint32_t face = Pixel(395, 2);
+    bar->CreateChildren(
+        L"<imgbtn name='corner' pos='-60,5' skin='skin_states'/>"
+        L"<imgbtn name='beside' pos='{-30,[2' skin='skin_states'/>"
+        L"<imgbtn name='wide' pos='-30,5' width='20' skin='skin_states'/>"
+        L"<window name='plain' pos='-5,30'/>");
+    // The skin holds four states side by side in 40 x 10.
+    EXPECT_EQ(host.FindChildByName(L"corner")->GetWindowRect(), CRect(340, 5, 350, 15));
+    EXPECT_EQ(host.FindChildByName(L"beside")->GetWindowRect(), CRect(310, 17, 320, 27));
+    EXPECT_EQ(host.FindChildByName(L"wide")->GetWindowRect(), CRect(370, 5, 390, 15));
+    EXPECT_EQ(host.FindChildByName(L"plain")->GetWindowRect(), CRect(395, 30, 400, 40));
+    // On the screen: the normal state (red) in the button, the bar's own
+    // face right of it, where a stretched button would draw its skin.
+    EXPECT_TRUE(PixelBecomes(CPoint(345, 10), 0xFF0000FFu));
+    EXPECT_EQ(Pixel(360, 10), face);
+    EXPECT_EQ(Pixel(320, 32), face);
+}
+
 // A gif player shows its skin's frames on the display one after the other,
 // each square frame kept square in its wide place; stopped, it rests on the
 // first.

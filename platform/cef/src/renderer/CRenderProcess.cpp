@@ -230,9 +230,13 @@ std::string OnCall(Served& served, const CallFrame& f) {
 // After a wake frame (the page runs script that the browser process sent,
 // which often calls a page function at once) this process stays awake a
 // little for the call, so that the call does not wait for it to wake again.
-// It yields while it waits: the web process may need this processor to
-// get to the call.
-void AwaitRequestAwake(int fd) {
+// Only on another processor than the web process's thread: woken onto that
+// thread's own processor, waiting awake takes it from the script (yielding
+// does not reliably hand it back), while sleeping there costs the call only
+// a switch on the spot.
+void AwaitRequestAwake(int fd, int senderCpu) {
+    if (senderCpu >= 0 && sched_getcpu() == senderCpu)
+        return;
     KesCefRelay::AwaitReadableAwake(fd, 300);
 }
 
@@ -251,7 +255,12 @@ int ServeChannel(int fd, CefRefPtr<CefApp> app) {
             break;
         }
         if (PayloadType(request) == kWake) {
-            AwaitRequestAwake(fd);
+            int senderCpu = -1;
+            if (!DecodeWake(request, senderCpu)) {
+                Loglane::ErrorLog("CefExecuteProcess: malformed wake frame");
+                break;
+            }
+            AwaitRequestAwake(fd, senderCpu);
             continue;
         }
         std::string answer;

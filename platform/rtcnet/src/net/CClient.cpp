@@ -348,10 +348,11 @@ void CClient::Drop(uint64_t holdMs) {
     // Both directions shut: the broker sees the socket close without a
     // DISCONNECT and publishes the will, as after a cable pulled. Under the
     // socket lock: the library may close the socket meanwhile, and its
-    // number go to another descriptor. The network thread holds it already.
+    // number go to another descriptor. The network thread holds it already
+    // while it reads (a control command comes from there).
     Held use = _Use();
     std::unique_lock<std::mutex> socket(m_socketLock, std::defer_lock);
-    if (t_networkOf != this) {
+    if (t_readingOf != this) {
         socket.lock();
     }
     int fd = use.mosq != nullptr ? mosquitto_socket(use.mosq) : -1;
@@ -369,9 +370,11 @@ void CClient::_OnConnect(mosquitto*, void* self, int rc, int, const mqtt5__prope
         }
         client->m_changed.notify_all();
         Loglane::ErrorLog("rtcnet: %s refused by the broker (%d)", client->m_config.userName.c_str(), rc);
-        if (client->m_events != nullptr) {
-            client->m_events->OnRefused(rc);
-        }
+        client->_Report([client, rc] {
+            if (client->m_events != nullptr) {
+                client->m_events->OnRefused(rc);
+            }
+        });
         return;
     }
     std::vector<std::string> filters;
@@ -431,9 +434,11 @@ void CClient::_OnSubscribe(mosquitto*, void* self, int mid, int count, const int
         client->m_everConnected = true;
     }
     client->m_changed.notify_all();
-    if (client->m_events != nullptr) {
-        client->m_events->OnConnected(again);
-    }
+    client->_Report([client, again] {
+        if (client->m_events != nullptr) {
+            client->m_events->OnConnected(again);
+        }
+    });
 }
 
 void CClient::_OnDisconnect(mosquitto*, void*, int, const mqtt5__property*) {
@@ -475,24 +480,28 @@ void CClient::_OnPublish(mosquitto*, void* self, int mid, int reason, const mqtt
     for (int i = 0; i < own.copies; ++i) {
         client->_Deliver(own.topic, own.payload, false);
     }
+    client->_Report([client, mid, reason] { client->_Answer(mid, reason); });
+}
+
+void CClient::_Answer(int mid, int reason) {
     {
-        std::lock_guard<std::mutex> guard(client->m_lock);
-        auto text = client->m_texts.find(mid);
-        if (text == client->m_texts.end()) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto text = m_texts.find(mid);
+        if (text == m_texts.end()) {
             return;
         }
         bool waited = text->second;
-        client->m_texts.erase(text);
+        m_texts.erase(text);
         if (!waited) {
             if (reason >= 128) {
-                Loglane::ErrorLog("rtcnet: %s: a publish was refused (%d)", client->m_config.userName.c_str(),
+                Loglane::ErrorLog("rtcnet: %s: a publish was refused (%d)", m_config.userName.c_str(),
                                   reason);
             }
             return;
         }
-        client->m_acks[mid] = reason;
+        m_acks[mid] = reason;
     }
-    client->m_changed.notify_all();
+    m_changed.notify_all();
 }
 
 void CClient::_OnMessage(mosquitto*, void* self, const mosquitto_message* message, const mqtt5__property*) {
@@ -526,8 +535,27 @@ void CClient::_Deliver(const std::string& topic, const std::string& payload, boo
         _OnLoginMarker(topic, payload);
         return;
     }
-    if (m_events != nullptr) {
-        m_events->OnMessage(topic, payload, retained);
+    _Report([this, topic, payload, retained] {
+        if (m_events != nullptr) {
+            m_events->OnMessage(topic, payload, retained);
+        }
+    });
+}
+
+void CClient::_Report(std::function<void()> report) {
+    if (t_readingOf == this) {
+        m_reports.push_back(std::move(report));
+    } else {
+        report();
+    }
+}
+
+void CClient::_RunReports() {
+    // Taken whole first: the list is empty again before the owner runs.
+    std::vector<std::function<void()>> reports;
+    reports.swap(m_reports);
+    for (std::function<void()>& report : reports) {
+        report();
     }
 }
 
@@ -580,9 +608,11 @@ bool CClient::_OnLoginMarker(const std::string&, const std::string& payload) {
     Loglane::InfoLog("rtcnet: %s: logged in elsewhere; this connection leaves", m_config.userName.c_str());
     // A clean leave: the newer login must not see this one's will.
     mosquitto_disconnect(m_mosq);
-    if (m_events != nullptr) {
-        m_events->OnKicked();
-    }
+    _Report([this] {
+        if (m_events != nullptr) {
+            m_events->OnKicked();
+        }
+    });
     return true;
 }
 
@@ -619,8 +649,8 @@ void CClient::_WriteNow(mosquitto* mosq) {
         return;
     }
     {
-        // Only tried: the network thread holds it while it calls back into
-        // the owner, who may be waiting for a lock this thread holds.
+        // Only tried: the network thread holds it while it reads and writes
+        // next anyway; waiting would only add the rest of its turn.
         std::unique_lock<std::mutex> socket(m_socketLock, std::try_to_lock);
         if (socket.owns_lock() && _WriteLocked(mosq)) {
             return;
@@ -682,16 +712,27 @@ int CClient::_Loop() {
     }
     const uint64_t seen = m_traffic.load(std::memory_order_relaxed);
     int rc = MOSQ_ERR_SUCCESS;
-    {
-        std::lock_guard<std::mutex> socket(m_socketLock);
-        if (mosquitto_socket(mosq) != fd) {
-            // A publishing thread's write failed and the library closed it.
-            return MOSQ_ERR_CONN_LOST;
-        }
-        if ((ready[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+    if ((ready[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+        {
+            std::lock_guard<std::mutex> socket(m_socketLock);
+            if (mosquitto_socket(mosq) != fd) {
+                // A publishing thread's write failed and the library closed it.
+                return MOSQ_ERR_CONN_LOST;
+            }
             t_readingOf = this;
             rc = mosquitto_loop_read(mosq, 1);
             t_readingOf = nullptr;
+        }
+        // What the read brought goes to the owner without the socket lock:
+        // a thread that sends meanwhile (the next text of a stream, while
+        // this one's answer and own copy are handed over) writes it itself
+        // instead of waiting for this thread's turn to end.
+        _RunReports();
+    }
+    {
+        std::lock_guard<std::mutex> socket(m_socketLock);
+        if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(mosq) != fd) {
+            return MOSQ_ERR_CONN_LOST;
         }
         if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(mosq) >= 0 && mosquitto_want_write(mosq)) {
             rc = mosquitto_loop_write(mosq, 1);

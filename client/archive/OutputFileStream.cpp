@@ -1,0 +1,179 @@
+#include "OutputFileStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "KesWideText.h"
+
+namespace SevenZip {
+namespace intl {
+
+namespace {
+
+const int64_t kEpochDifferenceSeconds = 11644473600LL;
+
+DWORD ErrorOfErrno(int error) {
+    switch (error) {
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
+        case EEXIST:
+            return ERROR_FILE_EXISTS;
+        case ENAMETOOLONG:
+            return ERROR_FILENAME_EXCED_RANGE;
+        case ENOSPC:
+            return 112;  // ERROR_DISK_FULL
+        default:
+            return ERROR_ACCESS_DENIED;
+    }
+}
+
+timespec ToTimespec(const FILETIME* time) {
+    timespec converted{};
+    if (time == nullptr) {
+        converted.tv_nsec = UTIME_OMIT;
+        return converted;
+    }
+    uint64_t ticks = (static_cast<uint64_t>(time->dwHighDateTime) << 32) | time->dwLowDateTime;
+    converted.tv_sec = static_cast<time_t>(static_cast<int64_t>(ticks / 10000000u) - kEpochDifferenceSeconds);
+    converted.tv_nsec = static_cast<long>((ticks % 10000000u) * 100u);
+    return converted;
+}
+
+}  // namespace
+
+HRESULT OutputFileStream::Create(const std::wstring& path, bool readOnly, OutputFileStream** stream) {
+    if (stream == nullptr) {
+        return E_POINTER;
+    }
+    *stream = nullptr;
+    if (path.empty()) {
+        return E_INVALIDARG;
+    }
+    // The mode is the one the file ends with: it is not changed afterwards.
+    int fd = open(KesWin32::WideToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                  readOnly ? 0444 : 0644);
+    if (fd < 0) {
+        return HRESULT_FROM_WIN32(errno == EISDIR ? ERROR_ACCESS_DENIED : ErrorOfErrno(errno));
+    }
+    auto* created = new (std::nothrow) OutputFileStream(fd);
+    if (created == nullptr) {
+        close(fd);
+        return E_OUTOFMEMORY;
+    }
+    *stream = created;
+    return S_OK;
+}
+
+OutputFileStream::~OutputFileStream() {
+    close(m_fd);
+}
+
+HRESULT OutputFileStream::QueryInterface(REFIID iid, void** object) {
+    if (object == nullptr) {
+        return E_POINTER;
+    }
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ISequentialStream) ||
+        IsEqualIID(iid, IID_IStream)) {
+        *object = static_cast<IStream*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG OutputFileStream::AddRef() {
+    return ++m_refCount;
+}
+
+ULONG OutputFileStream::Release() {
+    ULONG left = --m_refCount;
+    if (left == 0) {
+        delete this;
+    }
+    return left;
+}
+
+HRESULT OutputFileStream::Read(void* /*buffer*/, ULONG /*count*/, ULONG* read) {
+    if (read != nullptr) {
+        *read = 0;
+    }
+    return STG_E_INVALIDFUNCTION;  // opened for writing only
+}
+
+HRESULT OutputFileStream::Write(const void* buffer, ULONG count, ULONG* written) {
+    ULONG total = 0;
+    while (total < count) {
+        ssize_t put = ::write(m_fd, static_cast<const char*>(buffer) + total, count - total);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (written != nullptr) {
+                *written = total;
+            }
+            return errno == ENOSPC ? HRESULT_FROM_WIN32(112) : STG_E_WRITEFAULT;
+        }
+        total += static_cast<ULONG>(put);
+    }
+    if (written != nullptr) {
+        *written = total;
+    }
+    return S_OK;
+}
+
+HRESULT OutputFileStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) {
+    if (origin > STREAM_SEEK_END) {
+        return STG_E_INVALIDFUNCTION;
+    }
+    int whence = origin == STREAM_SEEK_SET ? SEEK_SET : origin == STREAM_SEEK_CUR ? SEEK_CUR : SEEK_END;
+    off_t at = lseek(m_fd, static_cast<off_t>(move.QuadPart), whence);
+    if (at < 0) {
+        return STG_E_INVALIDFUNCTION;
+    }
+    if (newPosition != nullptr) {
+        newPosition->QuadPart = static_cast<ULONGLONG>(at);
+    }
+    return S_OK;
+}
+
+HRESULT OutputFileStream::SetSize(ULARGE_INTEGER newSize) {
+    return ftruncate(m_fd, static_cast<off_t>(newSize.QuadPart)) == 0 ? S_OK : STG_E_WRITEFAULT;
+}
+
+HRESULT OutputFileStream::Commit(DWORD /*flags*/) {
+    return S_OK;
+}
+
+HRESULT OutputFileStream::Stat(STATSTG* stat, DWORD /*flags*/) {
+    if (stat == nullptr) {
+        return E_POINTER;
+    }
+    struct stat info {};
+    if (fstat(m_fd, &info) != 0) {
+        return E_FAIL;
+    }
+    memset(stat, 0, sizeof(*stat));
+    stat->type = 2;
+    stat->cbSize.QuadPart = static_cast<ULONGLONG>(info.st_size);
+    stat->mtime = KesWin32::UnixTimeToFileTime(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    stat->atime = KesWin32::UnixTimeToFileTime(info.st_atim.tv_sec, info.st_atim.tv_nsec);
+    stat->ctime = KesWin32::UnixTimeToFileTime(info.st_ctim.tv_sec, info.st_ctim.tv_nsec);
+    stat->grfMode = STGM_WRITE;
+    return S_OK;
+}
+
+bool OutputFileStream::SetTimes(const FILETIME* lastAccess, const FILETIME* lastWrite) {
+    timespec times[2] = {ToTimespec(lastAccess), ToTimespec(lastWrite)};
+    return futimens(m_fd, times) == 0;
+}
+
+}  // namespace intl
+}  // namespace SevenZip
