@@ -20,7 +20,7 @@ using namespace KesRtcNet;
 
 namespace {
 
-constexpr auto kWait = std::chrono::seconds(10);
+constexpr auto kDeliveryWait = std::chrono::seconds(10);
 
 const Account kSender{kServiceAgoraSignal, "send", "1"};
 const Account kReceiver{kServiceAgoraSignal, "send", "2"};
@@ -49,7 +49,7 @@ public:
     }
     bool WaitFor(const std::string& line) {
         std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, kWait, [&] { return m_lines.count(line) != 0; });
+        return m_changed.wait_for(guard, kDeliveryWait, [&] { return m_lines.count(line) != 0; });
     }
     void Release() {
         {
