@@ -8,45 +8,11 @@
 #include <cstring>
 #include <new>
 
+#include "FileDescriptors.h"
 #include "KesWideText.h"
 
 namespace SevenZip {
 namespace intl {
-
-namespace {
-
-const int64_t kEpochDifferenceSeconds = 11644473600LL;
-
-DWORD ErrorOfErrno(int error) {
-    switch (error) {
-        case ENOENT:
-            return ERROR_FILE_NOT_FOUND;
-        case ENOTDIR:
-            return ERROR_PATH_NOT_FOUND;
-        case EEXIST:
-            return ERROR_FILE_EXISTS;
-        case ENAMETOOLONG:
-            return ERROR_FILENAME_EXCED_RANGE;
-        case ENOSPC:
-            return 112;  // ERROR_DISK_FULL
-        default:
-            return ERROR_ACCESS_DENIED;
-    }
-}
-
-timespec ToTimespec(const FILETIME* time) {
-    timespec converted{};
-    if (time == nullptr) {
-        converted.tv_nsec = UTIME_OMIT;
-        return converted;
-    }
-    uint64_t ticks = (static_cast<uint64_t>(time->dwHighDateTime) << 32) | time->dwLowDateTime;
-    converted.tv_sec = static_cast<time_t>(static_cast<int64_t>(ticks / 10000000u) - kEpochDifferenceSeconds);
-    converted.tv_nsec = static_cast<long>((ticks % 10000000u) * 100u);
-    return converted;
-}
-
-}  // namespace
 
 HRESULT OutputFileStream::Create(const std::wstring& path, bool readOnly, OutputFileStream** stream) {
     if (stream == nullptr) {
@@ -60,7 +26,7 @@ HRESULT OutputFileStream::Create(const std::wstring& path, bool readOnly, Output
     int fd = open(KesWin32::WideToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
                   readOnly ? 0444 : 0644);
     if (fd < 0) {
-        return HRESULT_FROM_WIN32(errno == EISDIR ? ERROR_ACCESS_DENIED : ErrorOfErrno(errno));
+        return HRESULT_FROM_WIN32(errno == EISDIR ? ERROR_ACCESS_DENIED : KesWin32::Win32ErrorOfErrno(errno));
     }
     auto* created = new (std::nothrow) OutputFileStream(fd);
     if (created == nullptr) {
@@ -109,24 +75,7 @@ HRESULT OutputFileStream::Read(void* /*buffer*/, ULONG /*count*/, ULONG* read) {
 }
 
 HRESULT OutputFileStream::Write(const void* buffer, ULONG count, ULONG* written) {
-    ULONG total = 0;
-    while (total < count) {
-        ssize_t put = ::write(m_fd, static_cast<const char*>(buffer) + total, count - total);
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (written != nullptr) {
-                *written = total;
-            }
-            return errno == ENOSPC ? HRESULT_FROM_WIN32(112) : STG_E_WRITEFAULT;
-        }
-        total += static_cast<ULONG>(put);
-    }
-    if (written != nullptr) {
-        *written = total;
-    }
-    return S_OK;
+    return KesWin32::WriteWhole(m_fd, buffer, count, written);
 }
 
 HRESULT OutputFileStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) {
@@ -171,7 +120,7 @@ HRESULT OutputFileStream::Stat(STATSTG* stat, DWORD /*flags*/) {
 }
 
 bool OutputFileStream::SetTimes(const FILETIME* lastAccess, const FILETIME* lastWrite) {
-    timespec times[2] = {ToTimespec(lastAccess), ToTimespec(lastWrite)};
+    timespec times[2] = {KesWin32::TimespecOfFileTime(lastAccess), KesWin32::TimespecOfFileTime(lastWrite)};
     return futimens(m_fd, times) == 0;
 }
 

@@ -11,12 +11,10 @@
 #include <string>
 
 #include "CHandleTable.h"
+#include "FileDescriptors.h"
 #include "KesWideText.h"
 
 namespace {
-
-// Seconds between 1 January 1601 and 1 January 1970.
-const int64_t kHandleEpochDifferenceSeconds = 11644473600LL;
 
 class CFileObject : public KesWin32::CKernelObject {
 public:
@@ -28,36 +26,6 @@ public:
     }
     const int fd;
 };
-
-DWORD HandleErrorOfErrno(int error) {
-    switch (error) {
-        case ENOENT:
-            return ERROR_FILE_NOT_FOUND;
-        case ENOTDIR:
-            return ERROR_PATH_NOT_FOUND;
-        case EEXIST:
-            return ERROR_FILE_EXISTS;
-        case ENAMETOOLONG:
-            return ERROR_FILENAME_EXCED_RANGE;
-        case ENOMEM:
-            return ERROR_NOT_ENOUGH_MEMORY;
-        default:
-            return ERROR_ACCESS_DENIED;
-    }
-}
-
-timespec ToTimespec(const FILETIME* time) {
-    timespec converted{};
-    if (time == nullptr) {
-        converted.tv_nsec = UTIME_OMIT;
-        return converted;
-    }
-    uint64_t ticks = (static_cast<uint64_t>(time->dwHighDateTime) << 32) | time->dwLowDateTime;
-    converted.tv_sec =
-        static_cast<time_t>(static_cast<int64_t>(ticks / 10000000u) - kHandleEpochDifferenceSeconds);
-    converted.tv_nsec = static_cast<long>((ticks % 10000000u) * 100u);
-    return converted;
-}
 
 }  // namespace
 
@@ -90,7 +58,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*shareMode*/, LPSECURITY_A
     std::string narrow = KesWin32::WideToUtf8(path);
     int fd = open(narrow.c_str(), mode | O_CLOEXEC, 0644);
     if (fd < 0) {
-        SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : HandleErrorOfErrno(errno));
+        SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : KesWin32::Win32ErrorOfErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
     return KesWin32::CHandleTable::Instance().Add(std::make_shared<CFileObject>(fd));
@@ -103,9 +71,9 @@ BOOL SetFileTime(HANDLE file, const FILETIME* /*creation*/, const FILETIME* last
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    timespec times[2] = {ToTimespec(lastAccess), ToTimespec(lastWrite)};
+    timespec times[2] = {KesWin32::TimespecOfFileTime(lastAccess), KesWin32::TimespecOfFileTime(lastWrite)};
     if (futimens(static_cast<CFileObject*>(object.get())->fd, times) != 0) {
-        SetLastError(HandleErrorOfErrno(errno));
+        SetLastError(KesWin32::Win32ErrorOfErrno(errno));
         return FALSE;
     }
     return TRUE;
@@ -119,7 +87,7 @@ BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
     std::string narrow = KesWin32::WideToUtf8(path);
     struct stat info {};
     if (lstat(narrow.c_str(), &info) != 0) {
-        SetLastError(HandleErrorOfErrno(errno));
+        SetLastError(KesWin32::Win32ErrorOfErrno(errno));
         return FALSE;
     }
     if (S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode)) {
@@ -130,7 +98,7 @@ BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
                ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH))
                : (mode | S_IWUSR);
     if (chmod(narrow.c_str(), mode) != 0) {
-        SetLastError(HandleErrorOfErrno(errno));
+        SetLastError(KesWin32::Win32ErrorOfErrno(errno));
         return FALSE;
     }
     return TRUE;

@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "FileDescriptors.h"
 #include "KesWideText.h"
 
 const IID IID_ISequentialStream = {
@@ -21,23 +22,6 @@ const IID IID_ISequentialStream = {
 const IID IID_IStream = {0x0000000C, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 namespace {
-
-DWORD StreamErrorOfErrno(int error) {
-    switch (error) {
-        case ENOENT:
-            return ERROR_FILE_NOT_FOUND;
-        case ENOTDIR:
-            return ERROR_PATH_NOT_FOUND;
-        case EEXIST:
-            return ERROR_FILE_EXISTS;
-        case ENAMETOOLONG:
-            return ERROR_FILENAME_EXCED_RANGE;
-        case ENOSPC:
-            return 112;  // ERROR_DISK_FULL
-        default:
-            return ERROR_ACCESS_DENIED;
-    }
-}
 
 class CFileStream : public IStream {
 public:
@@ -90,24 +74,7 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE Write(const void* buffer, ULONG count, ULONG* written) override {
-        ULONG total = 0;
-        while (total < count) {
-            ssize_t put = ::write(m_fd, static_cast<const char*>(buffer) + total, count - total);
-            if (put < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                if (written != nullptr) {
-                    *written = total;
-                }
-                return errno == ENOSPC ? HRESULT_FROM_WIN32(112) : STG_E_WRITEFAULT;
-            }
-            total += static_cast<ULONG>(put);
-        }
-        if (written != nullptr) {
-            *written = total;
-        }
-        return S_OK;
+        return KesWin32::WriteWhole(m_fd, buffer, count, written);
     }
 
     HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override {
@@ -178,7 +145,7 @@ HRESULT SHCreateStreamOnFileEx(LPCWSTR file, DWORD mode, DWORD /*attributes*/, B
     std::string narrow = KesWin32::WideToUtf8(file);
     int fd = open(narrow.c_str(), flags | O_CLOEXEC, 0644);
     if (fd < 0) {
-        return HRESULT_FROM_WIN32(errno == EISDIR ? ERROR_ACCESS_DENIED : StreamErrorOfErrno(errno));
+        return HRESULT_FROM_WIN32(errno == EISDIR ? ERROR_ACCESS_DENIED : KesWin32::Win32ErrorOfErrno(errno));
     }
     struct stat info {};
     if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
