@@ -102,21 +102,7 @@ HRESULT OutputFileStream::Commit(DWORD /*flags*/) {
 }
 
 HRESULT OutputFileStream::Stat(STATSTG* stat, DWORD /*flags*/) {
-    if (stat == nullptr) {
-        return E_POINTER;
-    }
-    struct stat info {};
-    if (fstat(m_fd, &info) != 0) {
-        return E_FAIL;
-    }
-    memset(stat, 0, sizeof(*stat));
-    stat->type = 2;
-    stat->cbSize.QuadPart = static_cast<ULONGLONG>(info.st_size);
-    stat->mtime = KesWin32::UnixTimeToFileTime(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
-    stat->atime = KesWin32::UnixTimeToFileTime(info.st_atim.tv_sec, info.st_atim.tv_nsec);
-    stat->ctime = KesWin32::UnixTimeToFileTime(info.st_ctim.tv_sec, info.st_ctim.tv_nsec);
-    stat->grfMode = STGM_WRITE;
-    return S_OK;
+    return KesWin32::StatOfDescriptor(m_fd, STGM_WRITE, stat);
 }
 
 bool OutputFileStream::SetTimes(const FILETIME* lastAccess, const FILETIME* lastWrite) {

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+
+#include "FileApi.h"
 
 namespace KesWin32 {
 
@@ -66,6 +69,24 @@ HRESULT WriteWhole(int fd, const void* buffer, ULONG count, ULONG* written) {
     if (written != nullptr) {
         *written = total;
     }
+    return S_OK;
+}
+
+HRESULT StatOfDescriptor(int fd, DWORD mode, STATSTG* stat) {
+    if (stat == nullptr) {
+        return E_POINTER;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        return E_FAIL;
+    }
+    memset(stat, 0, sizeof(*stat));
+    stat->type = 2;
+    stat->cbSize.QuadPart = static_cast<ULONGLONG>(info.st_size);
+    stat->mtime = UnixTimeToFileTime(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    stat->atime = UnixTimeToFileTime(info.st_atim.tv_sec, info.st_atim.tv_nsec);
+    stat->ctime = UnixTimeToFileTime(info.st_ctim.tv_sec, info.st_ctim.tv_nsec);
+    stat->grfMode = mode;
     return S_OK;
 }
 

@@ -99,21 +99,7 @@ public:
     HRESULT STDMETHODCALLTYPE Commit(DWORD /*flags*/) override { return S_OK; }
 
     HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD /*flags*/) override {
-        if (stat == nullptr) {
-            return E_POINTER;
-        }
-        struct stat info {};
-        if (fstat(m_fd, &info) != 0) {
-            return E_FAIL;
-        }
-        memset(stat, 0, sizeof(*stat));
-        stat->type = 2;
-        stat->cbSize.QuadPart = static_cast<ULONGLONG>(info.st_size);
-        stat->mtime = KesWin32::UnixTimeToFileTime(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
-        stat->atime = KesWin32::UnixTimeToFileTime(info.st_atim.tv_sec, info.st_atim.tv_nsec);
-        stat->ctime = KesWin32::UnixTimeToFileTime(info.st_ctim.tv_sec, info.st_ctim.tv_nsec);
-        stat->grfMode = m_mode;
-        return S_OK;
+        return KesWin32::StatOfDescriptor(m_fd, m_mode, stat);
     }
 
 private:

@@ -26,4 +26,8 @@ timespec TimespecOfFileTime(const FILETIME* time);
 // written before the failure in *written (when not null).
 HRESULT WriteWhole(int fd, const void* buffer, ULONG count, ULONG* written);
 
+// The stream facts of the open descriptor (size and times; type and mode as
+// given): E_POINTER without a place for them, E_FAIL when fstat fails.
+HRESULT StatOfDescriptor(int fd, DWORD mode, STATSTG* stat);
+
 }  // namespace KesWin32

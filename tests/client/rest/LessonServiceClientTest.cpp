@@ -1,5 +1,3 @@
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <list>
 #include <fstream>
@@ -20,6 +18,7 @@
 #include "CUILogic.h"
 #include "CWebRequest.h"
 #include "KesClock.h"
+#include "LessonServiceJson.h"
 #include "RestClientFixture.h"
 #include "SControlCenter.h"
 #include "StringHelper.h"
@@ -27,18 +26,7 @@
 namespace resttest {
 namespace {
 
-std::string Md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    std::string out;
-    char hex[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        snprintf(hex, sizeof(hex), "%02x", digest[i]);
-        out += hex;
-    }
-    return out;
-}
+using kestest::Md5Hex;
 
 // The main client against the lesson service itself: every route checks
 // what it is sent and answers 400 to anything else.
