@@ -64,22 +64,33 @@ std::string CLessonPictures::FactsEnv(const std::string& folder, int part, int p
 }
 
 bool CLessonPictures::Take(int part, ScreenPicture* picture) {
+    return TakeRegion(part, 0, 0, kPartWidth, kHeight, picture);
+}
+
+bool CLessonPictures::TakeRegion(int part, int left, int top, int width, int height, ScreenPicture* picture) {
+    left = std::max(0, left);
+    top = std::max(0, top);
+    width = std::min(width, kPartWidth - left);
+    height = std::min(height, kHeight - top);
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return false;
     }
-    XImage* image = XGetImage(display, DefaultRootWindow(display), part * kPartWidth, 0, kPartWidth, kHeight,
-                              AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, DefaultRootWindow(display), part * kPartWidth + left, top, width,
+                              height, AllPlanes, ZPixmap);
     if (image == nullptr) {
         XCloseDisplay(display);
         return false;
     }
-    picture->width = kPartWidth;
-    picture->height = kHeight;
-    picture->rgb.resize(static_cast<size_t>(kPartWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kPartWidth; ++x) {
-            picture->rgb[static_cast<size_t>(y) * kPartWidth + x] =
+    picture->width = width;
+    picture->height = height;
+    picture->rgb.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            picture->rgb[static_cast<size_t>(y) * width + x] =
                 static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
         }
     }

@@ -38,6 +38,9 @@ public:
 
     // Part `part` of the screen, through the X server.
     static bool Take(int part, ScreenPicture* picture);
+    // The rectangle of part `part` at (left, top), width x height, clipped
+    // to the part: a look at one tile costs a small part of a whole one.
+    static bool TakeRegion(int part, int left, int top, int width, int height, ScreenPicture* picture);
     static bool SavePng(const ScreenPicture& picture, const std::string& path);
     // Whether the file is a PNG of that size.
     static bool ReadablePng(const std::string& path, int width, int height);

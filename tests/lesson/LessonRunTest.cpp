@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <string>
@@ -260,14 +262,11 @@ std::map<uint32_t, int> ColumnCodes(const ScreenPicture& part) {
 // video column: its magenta, which nothing else on the lesson's screens
 // draws (the frames around the tiles are blue or gold, the medal's icon is
 // gold).
-int MedalPixels(const ScreenPicture& part, int top, int bottom) {
+int MedalPixels(const ScreenPicture& tile) {
     int count = 0;
-    for (int y = std::max(0, top); y < std::min(part.height, bottom); ++y) {
-        for (int x = part.width - 260; x < part.width; ++x) {
-            const uint32_t pixel = part.At(x, y);
-            const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-            count += std::abs(r - 0xE6) <= 24 && std::abs(g - 0x28) <= 24 && std::abs(b - 0xC8) <= 24 ? 1 : 0;
-        }
+    for (uint32_t pixel : tile.rgb) {
+        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        count += std::abs(r - 0xE6) <= 24 && std::abs(g - 0x28) <= 24 && std::abs(b - 0xC8) <= 24 ? 1 : 0;
     }
     return count;
 }
@@ -299,7 +298,11 @@ public:
     CAwardLooks(CProgramRun& client, int top, int bottom)
         : m_client(client), m_top(top), m_bottom(bottom), m_thread([this] { _Run(); }) {}
     ~CAwardLooks() {
-        m_stop = true;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_stop = true;
+        }
+        m_stopped.notify_all();
         Join();
     }
     void Join() {
@@ -334,23 +337,29 @@ private:
             return;
         }
         // It plays for 3 s, 5 s at most on a slow machine: looks for 15 s,
-        // at student 1's part of the screen only (the display serves every
-        // client's drawing too); the others are taken beside the best look.
+        // at student 1's tile only, a few times a frame (a frame lasts
+        // 100 ms). Looks one after the other would keep a processor and the
+        // display busy, and on a machine of two processors hold up the very
+        // drawing they look for. The whole parts are taken beside the best
+        // look.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         m_parts.assign(3, ScreenPicture());
-        ScreenPicture own;
+        ScreenPicture tile;
         while (!m_stop && !m_gone && std::chrono::steady_clock::now() < end) {
-            CLessonPictures::Take(1, &own);
-            const int medal = MedalPixels(own, m_top, m_bottom);
+            CLessonPictures::TakeRegion(1, CLessonPictures::kPartWidth - kTileWidth, m_top, kTileWidth,
+                                        m_bottom - m_top, &tile);
+            const int medal = MedalPixels(tile);
             if (medal > m_medal || m_parts[1].rgb.empty()) {
                 m_medal = medal;
-                m_parts[1] = own;
+                CLessonPictures::Take(1, &m_parts[1]);
                 if (medal >= kShown && m_parts[0].rgb.empty()) {
                     CLessonPictures::Take(0, &m_parts[0]);
                     CLessonPictures::Take(2, &m_parts[2]);
                 }
             }
             m_gone = m_medal >= kShown && medal <= kGone;
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_stopped.wait_for(lock, kLookPeriod, [this] { return m_stop.load(); });
         }
         for (int part : {0, 2}) {
             if (m_parts[part].rgb.empty()) {
@@ -359,10 +368,15 @@ private:
         }
     }
 
+    static constexpr int kTileWidth = 260;
+    static constexpr std::chrono::milliseconds kLookPeriod{30};
+
     CProgramRun& m_client;
     const int m_top;
     const int m_bottom;
-    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::condition_variable m_stopped;
+    std::atomic<bool> m_stop{false};  // set under m_lock, so that a look waiting on it wakes
     bool m_started = false;
     int m_medal = 0;
     bool m_gone = false;
