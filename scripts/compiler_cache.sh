@@ -1,4 +1,16 @@
-# Sourced by the build scripts after they set ROOT. Builds go through the
+# Sourced by the build scripts after they set ROOT: the build tool and the
+# compiler cache.
+#
+# A new build folder is made for Ninja when it is installed (scripts/setup.sh
+# installs it): it starts a target's sources while the libraries before it
+# still link, and on a machine of two cores a from-scratch sanitizer build
+# takes about a fifth less time than with make. A folder configured before
+# keeps the generator it was made with; CMAKE_GENERATOR, when set, is kept.
+if [ -z "${CMAKE_GENERATOR:-}" ] && command -v ninja >/dev/null 2>&1; then
+    export CMAKE_GENERATOR=Ninja
+fi
+
+# Builds go through the
 # compiler cache (ccache) when it is installed: a second build of the same
 # sources, in this checkout or another clone, compiles only what changed.
 # It is optional (scripts/setup.sh does not install it: a fresh machine has

@@ -9,8 +9,9 @@ set -euo pipefail
 # brings anyway.
 PACKAGES=(
     # toolchain (clang and its runtime only for the fuzz target; LLVM's
-    # linker links the large test programs several times faster)
-    build-essential cmake pkg-config clang libclang-rt-14-dev libtsan2 lld
+    # linker links the large test programs several times faster; Ninja
+    # builds them, see compiler_cache.sh)
+    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev libtsan2 lld
     # libraries the code links
     libcurl4-openssl-dev libcjson-dev libjsoncpp-dev
     libjpeg62-turbo-dev libturbojpeg0-dev libssl-dev libarchive-dev

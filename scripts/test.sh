@@ -80,7 +80,8 @@ if [ "${#SUITES[@]}" -gt 0 ]; then
     # The suites that are executables are built; the others (script tests
     # such as check_rules) need nothing built.
     TARGETS=()
-    KNOWN="$(cmake --build "$BUILD" --target help | sed -nE 's/^\.\.\. ([^ ]+).*/\1/p')"
+    # make lists them as "... name", Ninja as "name: phony".
+    KNOWN="$(cmake --build "$BUILD" --target help | sed -nE 's/^\.\.\. ([^ ]+).*/\1/p; s/^([^ :\/]+): phony$/\1/p')"
     for suite in "${SUITES[@]}"; do
         if echo "$KNOWN" | grep -qxF "$suite"; then
             TARGETS+=("$suite")

@@ -6,6 +6,7 @@
 #include "BusSocket.h"
 #include "CThreadQueue.h"
 #include "CWindowTable.h"
+#include "ProcessVariables.h"
 #include "KesWideText.h"
 #include "Loglane.h"
 #include "UserRuntimeFolder.h"
@@ -136,7 +137,8 @@ bool CProcessBus::_ResolveFolder() {
             }
             folder = buffer.data();
             g_privateFolder = folder;
-            setenv("KES_WIN32_BUS_DIR", folder.c_str(), 1);  // the processes we start join it
+            // The processes we start join it.
+            KesWin32::SetProcessVariable("KES_WIN32_BUS_DIR", folder.c_str());
             // Removed at exit also when this process never listens (it only
             // looked for the windows of others).
             std::atexit(RemoveOwnSocket);

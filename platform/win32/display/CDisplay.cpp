@@ -19,6 +19,7 @@
 #include "CWindowTable.h"
 #include "KesWideText.h"
 #include "Loglane.h"
+#include "ProcessVariables.h"
 
 namespace KesWin32 {
 
@@ -534,9 +535,8 @@ bool CDisplay::_Open() {
     if (GetCurrentThreadId() != GetCurrentProcessId()) {
         return false;
     }
-    if (getenv("NO_AT_BRIDGE") == nullptr) {
-        setenv("NO_AT_BRIDGE", "1", 0);
-    }
+    // Other threads may be starting programs meanwhile.
+    KesWin32::SetProcessVariable("NO_AT_BRIDGE", "1", false);
     FcInit();
     if (!gtk_init_check(nullptr, nullptr)) {
         m_failed = true;

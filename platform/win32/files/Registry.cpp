@@ -47,7 +47,7 @@ struct KeyHandle {
     REGSAM access;
 };
 
-std::mutex g_lock;
+std::mutex g_registryLock;
 std::set<KeyHandle*>& Handles() {
     static std::set<KeyHandle*>* handles = new std::set<KeyHandle*>();
     return *handles;
@@ -324,7 +324,7 @@ bool SaveStore(const std::string& file, const RegStore& store) {
 // Holds the process lock and the lock file of the store for one call.
 class StoreLock {
 public:
-    StoreLock() : m_guard(g_lock), m_file(KesWin32::GetRegistryFilePath()) {
+    StoreLock() : m_guard(g_registryLock), m_file(KesWin32::GetRegistryFilePath()) {
         std::error_code ec;
         std::filesystem::path parent = std::filesystem::path(m_file).parent_path();
         if (!parent.empty() && !std::filesystem::exists(parent, ec)) {
@@ -575,7 +575,7 @@ LSTATUS RegCloseKey(HKEY hKey) {
     if (PredefinedRoot(hKey) >= 0) {
         return ERROR_SUCCESS;
     }
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_registryLock);
     KeyHandle* handle = reinterpret_cast<KeyHandle*>(hKey);
     if (Handles().erase(handle) == 0) {
         return ERROR_INVALID_HANDLE;

@@ -37,12 +37,12 @@ public:
     CMutexObject& operator=(const CMutexObject&) = delete;
 
     const int lockFd;
-    // Guarded by g_lock.
+    // Guarded by g_namedMutexLock.
     DWORD ownerThread = 0;
     unsigned recursion = 0;
 };
 
-std::mutex g_lock;
+std::mutex g_namedMutexLock;
 std::map<std::wstring, std::weak_ptr<CMutexObject>> g_named;
 std::map<const CKernelObject*, std::weak_ptr<CMutexObject>> g_mutexes;
 
@@ -127,7 +127,7 @@ void PruneLocked() {
 }  // namespace
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_namedMutexLock);
     PruneLocked();
     bool named = name != nullptr && name[0] != L'\0';
     if (named) {
@@ -173,7 +173,7 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
 }
 
 BOOL ReleaseMutex(HANDLE handle) {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_namedMutexLock);
     auto mutex = MutexOf(handle);
     if (!mutex) {
         SetLastError(ERROR_INVALID_HANDLE);

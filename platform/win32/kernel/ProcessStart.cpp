@@ -31,11 +31,10 @@
 #include "Loglane.h"
 #include "ShellOpen.h"
 
-extern char** environ;
-
 using KesWin32::CHandleTable;
 using KesWin32::CKernelObject;
 #include "ProcessCore.h"
+#include "ProcessVariables.h"
 
 using namespace KesWin32::ProcessCore;
 
@@ -105,8 +104,7 @@ std::string SearchProgram(const std::wstring& name) {
     std::vector<std::string> names = {KesWin32::WideToUtf8(name),
                                       KesWin32::WideToUtf8(KesWin32::MapFileName(name))};
     std::vector<std::string> folders = {ProgramFolder(), "."};
-    const char* path = getenv("PATH");
-    std::istringstream pathList(path != nullptr ? path : "");
+    std::istringstream pathList(KesWin32::ProcessVariable("PATH"));
     std::string folder;
     while (std::getline(pathList, folder, ':')) {
         if (!folder.empty()) {
@@ -138,9 +136,7 @@ std::vector<std::string> BuildEnvironment(LPVOID block, bool unicode, const STAR
             env.push_back(KesWin32::WideToUtf8(entry));
         }
     } else {
-        for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-            env.push_back(*entry);
-        }
+        env = KesWin32::CopyProcessVariables();
     }
     const std::string prefix = std::string(kShowVariable) + "=";
     env.erase(std::remove_if(
@@ -342,9 +338,9 @@ void GetStartupInfoW(LPSTARTUPINFOW startupInfo) {
     }
     memset(startupInfo, 0, sizeof(STARTUPINFOW));
     startupInfo->cb = sizeof(STARTUPINFOW);
-    const char* show = getenv(kShowVariable);
-    if (show != nullptr && show[0] != '\0') {
+    const std::string show = KesWin32::ProcessVariable(kShowVariable);
+    if (!show.empty()) {
         startupInfo->dwFlags = STARTF_USESHOWWINDOW;
-        startupInfo->wShowWindow = static_cast<WORD>(strtoul(show, nullptr, 10));
+        startupInfo->wShowWindow = static_cast<WORD>(strtoul(show.c_str(), nullptr, 10));
     }
 }

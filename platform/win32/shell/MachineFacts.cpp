@@ -16,7 +16,7 @@
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_factsLock;
 
 struct LanguageName {
     const char* prefix;
@@ -127,13 +127,13 @@ HRESULT WINAPI SetProcessDpiAwarenessInternalImpl(int level) {
     if (level < PROCESS_DPI_UNAWARE || level > PROCESS_PER_MONITOR_DPI_AWARE) {
         return E_INVALIDARG;
     }
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_factsLock);
     Current().processDpiAwareness = level;
     return S_OK;
 }
 
 BOOL WINAPI SetProcessDPIAwareImpl() {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_factsLock);
     if (Current().processDpiAwareness == PROCESS_DPI_UNAWARE) {
         Current().processDpiAwareness = PROCESS_SYSTEM_DPI_AWARE;
     }
@@ -191,13 +191,13 @@ Facts Defaults() {
 }
 
 Facts Get() {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_factsLock);
     return Current();
 }
 
 void SetForTesting(const Facts& facts) {
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_factsLock);
         Current() = facts;
     }
     RegisterExports(facts);
@@ -206,7 +206,7 @@ void SetForTesting(const Facts& facts) {
 void ResetForTesting() {
     const Facts defaults = Defaults();
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_factsLock);
         Current() = defaults;
     }
     RegisterExports(defaults);
@@ -400,7 +400,7 @@ BOOL SystemParametersInfoW(UINT action, UINT param, PVOID pv, UINT /*winIni*/) {
             g_dragFullWindows = param != 0;
             return TRUE;
         case SPI_SETSCREENSAVEACTIVE: {
-            std::lock_guard<std::mutex> guard(g_lock);
+            std::lock_guard<std::mutex> guard(g_factsLock);
             Current().screenSaverActive = param != 0 ? TRUE : FALSE;
             return TRUE;
         }

@@ -15,6 +15,7 @@
 #include "../common/CefCommandLineAccess.h"
 #include "GLibWait.h"
 #include "Loglane.h"
+#include "ProcessVariables.h"
 #include "ProcessTree.h"
 #include "cef_task.h"
 #include "windows.h"
@@ -58,9 +59,7 @@ std::string ExtensionDir() {
 }
 
 void SetDefaultEnv(const char* name, const char* value) {
-    if (getenv(name) == nullptr) {
-        setenv(name, value, 1);
-    }
+    KesWin32::SetProcessVariable(name, value, false);
 }
 
 gboolean RunTask(gpointer data) {
@@ -123,7 +122,7 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefP
     if (settings.remote_debugging_port > 0 && settings.remote_debugging_port < 65536) {
         // Reachable from this machine only.
         std::string address = "127.0.0.1:" + std::to_string(settings.remote_debugging_port);
-        setenv("WEBKIT_INSPECTOR_HTTP_SERVER", address.c_str(), 1);
+        KesWin32::SetProcessVariable("WEBKIT_INSPECTOR_HTTP_SERVER", address.c_str());
     }
     CefRefPtr<CefCommandLine> commandLine = CefCommandLineAccess::ForArgs(args);
     if (application != nullptr) {

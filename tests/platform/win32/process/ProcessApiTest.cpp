@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "Process.h"
+#include "ProcessVariables.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,9 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "CChildFixture.h"
 
@@ -126,6 +129,54 @@ TEST(Win32ProcessTest, EnvironmentBlockReplacesTheInheritedOne) {
         EXPECT_EQ(ValuesOf(values, "value"),
                   std::vector<std::string>{c.expected.empty() ? "inherited" : c.expected});
         EXPECT_EQ(ValuesOf(values, "show"), std::vector<std::string>{"-1"});
+    }
+    unsetenv("KES_CHILD_VALUE");
+}
+
+// A program's display or bus sets a variable while another thread starts a
+// child: the child's start copies the variable list, which setting one may
+// move (ThreadSanitizer sees the race without the shared lock).
+TEST(Win32ProcessTest, VariablesSetWhileAnotherThreadStartsChildrenReachTheLaterOnes) {
+    CChildFixture fixture;
+    std::wstring program = fixture.InstallAs(L"envreader.exe");
+    std::string report = fixture.Folder() + "/report.txt";
+    std::wstring commandLine = L"envreader.exe --report \"" + Wide(report) + L"\" --exit 0";
+    auto startAndWait = [&] {
+        std::wstring line = commandLine;
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
+                            &info)) {
+            return false;
+        }
+        bool ended = WaitForSingleObject(info.hProcess, kWaitMs) == WAIT_OBJECT_0;
+        CloseHandle(info.hProcess);
+        CloseHandle(info.hThread);
+        return ended;
+    };
+    constexpr int kVariables = 300;
+    std::atomic<bool> setting{true};
+    int started = 0, failed = 0;
+    std::thread starter([&] {
+        while (setting.load() || started == 0) {
+            (startAndWait() ? started : failed) += 1;
+        }
+    });
+    for (int i = 0; i < kVariables; ++i) {
+        std::string name = "KES_GROWING_" + std::to_string(i);
+        EXPECT_TRUE(KesWin32::SetProcessVariable(name.c_str(), "x"));
+    }
+    setting = false;
+    starter.join();
+    EXPECT_GT(started, 0);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(KesWin32::ProcessVariable("KES_GROWING_7"), "x");
+    EXPECT_EQ(KesWin32::ProcessVariable("KES_NEVER_SET", "none"), "none");
+    ASSERT_TRUE(KesWin32::SetProcessVariable("KES_CHILD_VALUE", "set late"));
+    EXPECT_TRUE(KesWin32::SetProcessVariable("KES_CHILD_VALUE", "not kept", false));
+    ASSERT_TRUE(startAndWait());
+    EXPECT_EQ(ValuesOf(ReadReport(report), "value"), std::vector<std::string>{"set late"});
+    for (int i = 0; i < kVariables; ++i) {
+        unsetenv(("KES_GROWING_" + std::to_string(i)).c_str());
     }
     unsetenv("KES_CHILD_VALUE");
 }
