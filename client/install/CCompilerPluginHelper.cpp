@@ -19,7 +19,9 @@ CCompilerPluginHelper::CCompilerPluginHelper() : PluginHeader(6, 1, 7, 1) {
     SetWatchOptions(1, 1000, 0);
 }
 
-CCompilerPluginHelper::~CCompilerPluginHelper() = default;
+CCompilerPluginHelper::~CCompilerPluginHelper() {
+    StopThreads();
+}
 
 CCompilerPluginHelper* CCompilerPluginHelper::GetInstance() {
     static CCompilerPluginHelper* instance = new CCompilerPluginHelper();

@@ -53,7 +53,9 @@ CDevCppPluginHelper::CDevCppPluginHelper() : PluginHeader(7, 1, 7, 4) {
     SetWatchOptions(1, 1000, 0);
 }
 
-CDevCppPluginHelper::~CDevCppPluginHelper() = default;
+CDevCppPluginHelper::~CDevCppPluginHelper() {
+    StopThreads();
+}
 
 CDevCppPluginHelper* CDevCppPluginHelper::GetInstance() {
     static CDevCppPluginHelper* instance = new CDevCppPluginHelper();

@@ -17,6 +17,10 @@ CCodeBlockHelper::CCodeBlockHelper() : PluginHeader(1, 2, 7, 1) {
     SetWatchOptions(1, 1000, 0);
 }
 
+CCodeBlockHelper::~CCodeBlockHelper() {
+    StopThreads();
+}
+
 CCodeBlockHelper& CCodeBlockHelper::GetInstance() {
     static CCodeBlockHelper helper;
     return helper;

@@ -7,6 +7,7 @@
 class CCodeBlockHelper : public virtual PluginHeader {
 public:
     CCodeBlockHelper();
+    ~CCodeBlockHelper() override;
     // The process-wide helper, registered under its code on first use.
     static CCodeBlockHelper& GetInstance();
 

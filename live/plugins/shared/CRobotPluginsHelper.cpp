@@ -7,6 +7,10 @@ CRobotPluginsHelper::CRobotPluginsHelper() : PluginHeader(3, 1, 0, 0) {
     m_strExeName = L"rIriz.exe";
 }
 
+CRobotPluginsHelper::~CRobotPluginsHelper() {
+    StopThreads();
+}
+
 CRobotPluginsHelper& CRobotPluginsHelper::GetInstance() {
     static CRobotPluginsHelper helper;
     return helper;

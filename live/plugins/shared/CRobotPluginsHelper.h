@@ -7,6 +7,7 @@
 class CRobotPluginsHelper : public virtual PluginHeader {
 public:
     CRobotPluginsHelper();
+    ~CRobotPluginsHelper() override;
     static CRobotPluginsHelper& GetInstance();
 
     std::wstring FindInstallFolder() override;

@@ -42,6 +42,10 @@ CVsCodePluginHelper::CVsCodePluginHelper() : PluginHeader(5, 1, 7, 1) {
     SetWatchOptions(1, 1000, 0);
 }
 
+CVsCodePluginHelper::~CVsCodePluginHelper() {
+    StopThreads();
+}
+
 CVsCodePluginHelper& CVsCodePluginHelper::GetInstance() {
     static CVsCodePluginHelper helper;
     return helper;

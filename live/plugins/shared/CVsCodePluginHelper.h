@@ -7,6 +7,7 @@
 class CVsCodePluginHelper : public virtual PluginHeader {
 public:
     CVsCodePluginHelper();
+    ~CVsCodePluginHelper() override;
     static CVsCodePluginHelper& GetInstance();
 
     std::wstring FindInstallFolder() override;

@@ -19,6 +19,10 @@ CWpsPluginHelper::CWpsPluginHelper() : PluginHeader(2, 1, 6, 4) {
     SetWatchOptions(1, 500, 0);
 }
 
+CWpsPluginHelper::~CWpsPluginHelper() {
+    StopThreads();
+}
+
 CWpsPluginHelper& CWpsPluginHelper::GetInstance() {
     static CWpsPluginHelper helper;
     return helper;

@@ -7,6 +7,7 @@
 class CWpsPluginHelper : public virtual PluginHeader {
 public:
     CWpsPluginHelper();
+    ~CWpsPluginHelper() override;
     static CWpsPluginHelper& GetInstance();
 
     std::wstring FindInstallFolder() override;

@@ -68,10 +68,7 @@ PluginHeader::PluginHeader(int code, int packageType, int attachModes, int attac
 }
 
 PluginHeader::~PluginHeader() {
-    m_bStop = true;
-    { std::lock_guard<std::mutex> guard(m_lock); }
-    m_wake.notify_all();
-    _JoinThreads();
+    StopThreads();
     if (m_nCode != 0) {
         _Unregister(m_nCode, this);
     }
@@ -159,11 +156,15 @@ int PluginHeader::Open(const PluginHostInfo& hostInfo, PluginCallBack* callback)
     return Launch(0);
 }
 
-int PluginHeader::Close() {
+void PluginHeader::StopThreads() {
     m_bStop = true;
     { std::lock_guard<std::mutex> guard(m_lock); }
     m_wake.notify_all();
     _JoinThreads();
+}
+
+int PluginHeader::Close() {
+    StopThreads();
     StopWatchThread(1);
     Loglane::InfoLog("PluginHeader::Close(%d) state %d", m_nCode, m_nState.load());
     if (m_nState == PLUGIN_STATE_IDLE) {

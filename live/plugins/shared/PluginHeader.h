@@ -147,6 +147,12 @@ public:
     static void ForEachPlugin(void (*visit)(PluginHeader* plugin, void* context), void* context);
 
 protected:
+    // Stops both worker threads and joins them. Each helper's destructor
+    // calls it first: a thread still running while the helper's own part is
+    // taken down would call its overrides on a half-destroyed object (the
+    // process-wide helpers go at the program's exit, a tool may still be
+    // starting then).
+    void StopThreads();
     // Starts (or, with restart, starts again) the tool: see the base's steps.
     int Launch(int restart);
     // Closes the tool: ends or hides it when this client started it,

@@ -213,6 +213,25 @@ TEST_F(ToolHelpers, CloseReturnsAtOnceWhenTheWindowNeverComesAndOpenWorksAgain) 
     EXPECT_EQ(1, helper.Close());
 }
 
+// A helper taken down while its wait thread still looks for the window (a
+// program ending while its tool starts): the thread is stopped before the
+// helper's own part goes, and never calls into it (ThreadSanitizer reports
+// the wait thread's call against the destructor otherwise).
+TEST_F(ToolHelpers, AHelperDestroyedWhileItWaitsForTheWindowStopsItsThreadsFirst) {
+    setenv("KES_TOOL_CODEBLOCKS_KESTRIN", "window=0", 1);
+    for (int round = 0; round < 3; ++round) {
+        CRecordingPage page;
+        {
+            CCodeBlockHelper helper;
+            helper.Reset();
+            ASSERT_EQ(1, helper.Open(hostInfo, &page));
+            EXPECT_FALSE(machine.WaitLine("start codeblocks_kestrin").empty());
+            EXPECT_EQ(PLUGIN_STATE_WAITING, helper.GetState());
+        }
+        EXPECT_EQ("", page.Sequence()) << "round " << round;
+    }
+}
+
 TEST_F(ToolHelpers, ASameNamedToolThatAnotherProcessStartedIsLeftAlone) {
     setenv("KES_TOOL_CODEBLOCKS_KESTRIN", "show=5", 1);
     kestest::CChildProcess foreign;  // not started by the client
