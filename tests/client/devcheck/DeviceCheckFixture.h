@@ -76,8 +76,10 @@ public:
         return handled;
     }
 
-    // Runs the dialog; false when the watchdog had to close it.
-    bool Run(INT_PTR& result, int boundSeconds = 60) {
+    // Runs the dialog; false when the watchdog had to close it. The bound
+    // only ends a stalled script: a whole check under ThreadSanitizer on two
+    // busy processors takes over a minute (the test's own limit is 300 s).
+    bool Run(INT_PTR& result, int boundSeconds = 200) {
         std::mutex lock;
         std::condition_variable done;
         bool finished = false;

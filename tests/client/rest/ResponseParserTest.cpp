@@ -56,7 +56,11 @@ protected:
         Script(path, answer);
         m_window->Clear();
         request();
-        EXPECT_TRUE(m_window->PumpUntil([&] { return m_window->Count(message) > 0; })) << path;
+        // The bound only ends a failing exchange: an 8 MB answer under
+        // ThreadSanitizer on two busy processors takes over 20 s.
+        EXPECT_TRUE(
+            m_window->PumpUntil([&] { return m_window->Count(message) > 0; }, std::chrono::seconds(120)))
+            << path;
         for (const SeenMessage& seen : m_window->Messages()) {
             if (seen.message == message) {
                 return seen;
