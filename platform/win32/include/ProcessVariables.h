@@ -2,10 +2,10 @@
 //
 // setenv may move the C library's variable list while another thread walks
 // it (a child's start copies every variable): the walk then reads freed
-// memory. The variables this layer, the browser stand-in and the programs
-// set after their threads have started go through SetProcessVariable, and
-// every walk or read this layer does while starting a child takes the same
-// lock.
+// memory. The variables this layer and the browser stand-in set while other
+// threads may run (the display's, the bus folder's, the engine's) go through
+// SetProcessVariable, and a child's start reads and copies them under the
+// same lock.
 #pragma once
 
 #include <string>

@@ -58,10 +58,6 @@ std::string ExtensionDir() {
     return KES_CEF_EXTENSION_DIR;
 }
 
-void SetDefaultEnv(const char* name, const char* value) {
-    KesWin32::SetProcessVariable(name, value, false);
-}
-
 gboolean RunTask(gpointer data) {
     CefTask* task = static_cast<CefTask*>(data);
     task->Execute();
@@ -117,8 +113,9 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefP
         Loglane::ErrorLog("CefInitialize: the browser layer has already started");
         return false;
     }
-    SetDefaultEnv("NO_AT_BRIDGE", "1");
-    SetDefaultEnv("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+    // Kept when the user set them.
+    KesWin32::SetProcessVariable("NO_AT_BRIDGE", "1", false);
+    KesWin32::SetProcessVariable("WEBKIT_DISABLE_DMABUF_RENDERER", "1", false);
     if (settings.remote_debugging_port > 0 && settings.remote_debugging_port < 65536) {
         // Reachable from this machine only.
         std::string address = "127.0.0.1:" + std::to_string(settings.remote_debugging_port);
