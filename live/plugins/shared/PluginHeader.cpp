@@ -660,8 +660,11 @@ void PluginHeader::_WaitLoop(unsigned generation) {
 void PluginHeader::_WatchLoop(unsigned generation) {
     while (!m_bStop && _Watching(generation)) {
         if (m_nState == PLUGIN_STATE_RUNNING) {
-            // Closed by the user or crashed while its page shows it.
-            if (IsShown() != 0 && CheckPluginWnd() == 0 && IsProcessRunning() == 0) {
+            // Closed by the user or crashed while its page shows it. The
+            // shown state is looked at again after the window and process
+            // checks: a hide that came before the end they saw stops the
+            // restart.
+            if (IsShown() != 0 && CheckPluginWnd() == 0 && IsProcessRunning() == 0 && IsShown() != 0) {
                 Loglane::InfoLog("PluginHeader::_WatchLoop(%d) restarts the tool", m_nCode);
                 Launch(1);
             }

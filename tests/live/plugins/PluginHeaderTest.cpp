@@ -52,6 +52,69 @@ TEST(PluginHeaderTest, TheRegistryKnowsHelpersByCodeAndTheLastOneWins) {
     EXPECT_EQ(helpers[3], PluginHeader::GetPlugin(5));
 }
 
+// A tool whose window and process come and go on the test's word. Its
+// process check runs the test's step first: that is where a page's hide
+// can land between the watch's first look at the shown state and its
+// restart. Each watch round ends in SyncPluginWnd, which counts it.
+class CScriptedTool : public CToolDouble {
+public:
+    CScriptedTool() : CToolDouble(0) {}
+    int IsInstalled() override { return 1; }
+    int LaunchProcess(int) override {
+        ++launches;
+        windowUp = true;
+        return 1;
+    }
+    int CheckPluginWnd() override { return windowUp ? 1 : 0; }
+    int IsProcessRunning() override {
+        if (beforeProcessCheck) {
+            beforeProcessCheck();
+        }
+        return 0;
+    }
+    void SyncPluginWnd() override {
+        std::lock_guard<std::mutex> guard(m_roundsLock);
+        ++m_rounds;
+        m_round.notify_all();
+    }
+    int Rounds() {
+        std::lock_guard<std::mutex> guard(m_roundsLock);
+        return m_rounds;
+    }
+    // Waits until the watch has made `count` rounds in all.
+    bool WaitRounds(int count) {
+        std::unique_lock<std::mutex> lock(m_roundsLock);
+        return m_round.wait_for(lock, std::chrono::seconds(60), [&] { return m_rounds >= count; });
+    }
+
+    std::atomic<int> launches{0};
+    std::atomic<bool> windowUp{false};
+    std::function<void()> beforeProcessCheck;
+
+private:
+    std::mutex m_roundsLock;
+    std::condition_variable m_round;
+    int m_rounds = 0;
+};
+
+// A tool that the page hides and that then ends is not started again, even
+// when the hide comes after the watch's first look at the shown state.
+TEST(PluginHeaderTest, AToolHiddenJustBeforeItEndsIsNotRestarted) {
+    CScriptedTool tool;
+    plugintest::CRecordingPage page;
+    tool.SetWatchOptions(1, 10, 0);
+    ASSERT_EQ(1, tool.Open(PluginHostInfo(), &page));
+    ASSERT_TRUE(page.WaitFor("opened"));
+    tool.ShowPlugin(1);
+    tool.beforeProcessCheck = [&tool] { tool.ShowPlugin(0); };  // set before the window goes
+    int rounds = tool.Rounds();
+    tool.windowUp = false;
+    ASSERT_TRUE(tool.WaitRounds(rounds + 3));
+    EXPECT_EQ(1, tool.launches.load());
+    EXPECT_EQ(0, page.Count("restarting"));
+    EXPECT_EQ(1, tool.Close());
+}
+
 TEST(PluginHeaderTest, AttachModesAreSetOnlyWhenSupportedAndIdle) {
     CToolDouble tool(0, 7);
     const struct { int mode, result; } kIdle[] = {{2, 1}, {4, 1}, {1, 1}, {0, 0}, {8, 0}};
