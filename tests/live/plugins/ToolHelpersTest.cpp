@@ -209,7 +209,11 @@ TEST_F(ToolHelpers, CloseReturnsAtOnceWhenTheWindowNeverComesAndOpenWorksAgain) 
     unsetenv("KES_TOOL_CODEBLOCKS_KESTRIN");
     CRecordingPage page;
     ASSERT_EQ(1, helper.Open(hostInfo, &page));
-    EXPECT_TRUE(page.WaitFor("opened"));
+    std::string started = machine.WaitLine("start codeblocks_kestrin");
+    // What the tool reported says where a missing "opened" was lost.
+    EXPECT_TRUE(page.WaitFor("opened"))
+        << "start: " << started << "\nwindow: " << machine.WaitLine("window", 0) << "\nstate "
+        << helper.GetState();
     EXPECT_EQ(1, helper.Close());
 }
 
