@@ -25,9 +25,11 @@ TEST(CameraPictureTest, ThePictureCarriesTheNameTheIdAndMotion) {
     const Picture wang = DrawCameraPicture(320, 240, 1001, 0, "Wang Fang");
     const Picture li = DrawCameraPicture(320, 240, 1001, 0, "Li Lei");
     const Picture nobody = DrawCameraPicture(320, 240, 1001, 0);
-    // The name is the first line, under the block code.
-    EXPECT_GT(Differences(wang, li, 10, 45), 100);
-    EXPECT_GT(Differences(wang, nobody, 10, 45), 100);
+    // The name is the first line, below the top fifth (a tile's buttons and
+    // microphone level sit there) and nothing of it is written above.
+    EXPECT_GT(Differences(wang, li, 48, 78), 100);
+    EXPECT_GT(Differences(wang, nobody, 48, 78), 100);
+    EXPECT_EQ(Differences(wang, li, 0, 48), 0);
     // Another id writes other digits.
     EXPECT_GT(Differences(wang, DrawCameraPicture(320, 240, 2002, 0, "Wang Fang"), 0, 240), 100);
     // The bar moves.

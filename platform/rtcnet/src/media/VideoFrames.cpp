@@ -219,9 +219,10 @@ Picture DrawCameraPicture(int width, int height, uint32_t sourceId, uint32_t fra
     if (!person.empty()) {
         lines.push_back(person);
     }
-    lines.push_back("id " + std::to_string(sourceId));
-    lines.push_back(TimeOfDay());
-    DrawLabel(picture, lines, BlockHeight(width, height) + height / 30);
+    lines.push_back("id " + std::to_string(sourceId) + "  " + TimeOfDay());
+    // Below the top fifth, where a video tile puts its buttons and its
+    // microphone level, and clear of the tile's name at its middle.
+    DrawLabel(picture, lines, std::max(BlockHeight(width, height) + height / 30, height / 5));
     DrawBlockCode(picture, sourceId, VIDEO_KIND_CAMERA);
     DrawScreenCode(picture, sourceId, VIDEO_KIND_CAMERA);
     return picture;
