@@ -21,6 +21,9 @@ declare -A CLIENT_PID=()
 declare -A CLIENT_CODE=()
 # The program whose exit code a role's summary names (KestrinLive unless set).
 declare -A CLIENT_PROGRAM=()
+# The roles whose client this run closed (SIGTERM, as another process closes
+# a lesson): their summary says so beside the code.
+declare -A CLOSED_BY_RUN=()
 SERVICE_PID=""
 BROKER_PID=""
 XVFB_PID=""
@@ -472,7 +475,11 @@ print_summary() {
     local role log errors sent handled joined frames
     echo "run: summary"
     for role in "$@"; do
-        echo "run:   $role: exit code ${CLIENT_CODE[$role]} (${CLIENT_PROGRAM[$role]:-KestrinLive})"
+        local closed=""
+        if [ -n "${CLOSED_BY_RUN[$role]:-}" ] && [ "${CLIENT_CODE[$role]}" = 1 ]; then
+            closed=", closed by this run: a lesson closed from another process ends with 1"
+        fi
+        echo "run:   $role: exit code ${CLIENT_CODE[$role]} (${CLIENT_PROGRAM[$role]:-KestrinLive}$closed)"
         for log in "$RUN_DIR/$role/Logs/"*; do
             [ -f "$log" ] || continue
             errors=$(grep -c " ERROR " "$log" || true)

@@ -56,6 +56,7 @@ stop_clients() {
         pid="${CLIENT_PID[$role]:-}"
         if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
             kill -TERM "$pid" 2>/dev/null || true
+            CLOSED_BY_RUN[$role]=1
             alive="$alive $pid"
         fi
     done
