@@ -364,6 +364,8 @@ LRESULT CDeviceCheckDlg::OnConfigReady(UINT, WPARAM wParam, LPARAM lParam) {
         CDeviceCheckData* record = CDeviceCheckData::GetInstance();
         IntelligenceSpeechPlugin::SetSpeechConfigData(record->GetSpeechConfig().c_str());
         IntelligenceFacePlugin::SetFaceConfigData(record->GetFaceConfig().c_str());
+        // The pages take the place of the loading animation.
+        _Show(L"device_loading", false);
         _RestartCheck();
     } else {
         _Show(L"device_loading", false);

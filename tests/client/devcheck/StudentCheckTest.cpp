@@ -188,7 +188,12 @@ TEST_F(DeviceCheckTest, FailedConfigurationAnswersShowTheErrorUntilAReloadSuccee
         {"welcome", [&] { return dlg.Visible(L"btn_docheck"); }, [&] { dlg.Click(L"btn_docheck"); }},
         {"not JSON", showsError, reload},
         {"code 7", showsError, reload},
-        {"speaker page", [&] { return dlg.Page() == 1; }, [&] { dlg.PostMessage(WM_CLOSE); }},
+        // Once both answers are in, the loading animation leaves the pages.
+        {"speaker page", [&] { return dlg.Page() == 1; },
+         [&] {
+             EXPECT_FALSE(dlg.Visible(L"device_loading"));
+             dlg.PostMessage(WM_CLOSE);
+         }},
     };
     INT_PTR result = 0;
     ASSERT_TRUE(dlg.Run(result));

@@ -168,6 +168,30 @@ TEST_F(VideoControlBarTest, SkinsAndTipsFollowTheStateAndTheUser) {
     EXPECT_EQ(Btn(bar, L"btn_show")->GetAttribute(L"tip"), L"@string/btnTip_share_open");
 }
 
+// The waiting animation runs only while the tile waits for the camera's
+// first picture: hidden, it keeps no timer and draws nothing.
+TEST_F(VideoControlBarTest, TheWaitingAnimationShowsOnlyUntilTheFirstPicture) {
+    auto drawn = [&](const wchar_t* name) {
+        for (SOUI::SWindow* w = Btn(bar, name); w != bar; w = w->GetParent()) {
+            if (w == nullptr || !w->IsVisible()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    struct Case {
+        bool cameraOpen, firstFrame, waiting;
+    } cases[] = {{false, false, false}, {true, false, true}, {true, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cameraOpen * 10 + c.firstFrame);
+        student->SetCameraOpen(c.cameraOpen);
+        student->SetFirstFrameShown(c.firstFrame);
+        bar->Refresh();
+        EXPECT_EQ(drawn(L"liveVideoStatus"), c.waiting);
+        EXPECT_EQ(drawn(L"gifVideoStatus"), c.waiting);
+    }
+}
+
 TEST_F(VideoControlBarTest, ArrangeButtonsPlacesShareAndShowByTheirNeighbours) {
     struct Case {
         int pen, enlarge;

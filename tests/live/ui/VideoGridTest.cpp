@@ -289,6 +289,16 @@ TEST_F(VideoGridTest, ThePlaceholderShowsTheStatusTable) {
     ASSERT_NE(occupy, nullptr);
     EXPECT_EQ(occupy->FindChildByName(L"noStudentStatus")->GetAttribute(L"skin"), L"skin_bkg_student1");
     auto shown = [&](const wchar_t* name) { return occupy->FindChildByName(name)->IsVisible() != FALSE; };
+    // Shown with every window between it and the placeholder: an animation
+    // that is not keeps no timer and draws nothing.
+    auto drawn = [&](const wchar_t* name) {
+        for (SOUI::SWindow* w = occupy->FindChildByName(name); w != occupy; w = w->GetParent()) {
+            if (w == nullptr || !w->IsVisible()) {
+                return false;
+            }
+        }
+        return true;
+    };
     struct Case {
         int kind, flag;
         bool self, noStudent, focus, live, gifShare, watchCode, videoStatus;
@@ -311,6 +321,10 @@ TEST_F(VideoGridTest, ThePlaceholderShowsTheStatusTable) {
         EXPECT_EQ(shown(L"gifShare"), c.gifShare);
         EXPECT_EQ(shown(L"watchCode"), c.watchCode);
         EXPECT_EQ(shown(L"liveVideoStatus"), c.videoStatus);
+        // The status pictures go with their status texts.
+        EXPECT_EQ(drawn(L"gifShare"), c.live && c.gifShare);
+        EXPECT_EQ(drawn(L"watchCode"), c.live && c.watchCode);
+        EXPECT_EQ(drawn(L"gifVideoStatus"), c.videoStatus);
         if (c.textChild != nullptr) {
             EXPECT_EQ(occupy->FindChildByName(c.textChild)->GetWindowText(), L"watching");
         }
