@@ -3,6 +3,9 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <map>
@@ -85,16 +88,25 @@ bool ParseHex(const std::wstring& hex, uint32_t* out) {
     return true;
 }
 
+// Comma-separated integers, blanks ignored; each part is read as far as it
+// is a number. Empty when the text is empty or a part holds no number (or
+// one out of range). No exceptions: most windows have no margin, and this
+// runs for each window at every paint.
 std::vector<int> Numbers(const std::wstring& text) {
     std::vector<int> values;
+    if (text.empty()) {
+        return values;
+    }
     std::wstring part;
     for (size_t i = 0; i <= text.size(); ++i) {
         if (i == text.size() || text[i] == L',') {
-            try {
-                values.push_back(std::stoi(part));
-            } catch (...) {
+            errno = 0;
+            wchar_t* stop = nullptr;
+            const long value = std::wcstol(part.c_str(), &stop, 10);
+            if (stop == part.c_str() || errno == ERANGE || value < INT_MIN || value > INT_MAX) {
                 return {};
             }
+            values.push_back(static_cast<int>(value));
             part.clear();
         } else if (text[i] != L' ') {
             part += text[i];

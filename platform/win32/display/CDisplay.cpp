@@ -165,6 +165,7 @@ struct CDisplay::Entry {
     // painted again (GTK draws nothing outside a window's shape).
     cairo_region_t* shape = nullptr;
     bool paintSoon = false;  // a paint outside GTK's drawing is on its way
+    bool painting = false;   // inside the WM_PAINT that _Paint sends
     bool iconified = false;  // the states last passed to GTK
     bool maximized = false;
     // The text input method: its commits become WM_CHAR. Null where GTK
@@ -1201,9 +1202,11 @@ void CDisplay::_Paint(Entry* entry) {
         entry->dirty = RECT{0, 0, width, height};
     }
     entry->invalid = false;
+    entry->painting = true;
     CallWindow(handle, WM_PAINT, 0, 0);
     // The procedure may have destroyed the window (and its entry).
     if (Entry* still = _Find(handle)) {
+        still->painting = false;
         if ((GetWindowLongPtrW(handle, GWL_EXSTYLE) & WS_EX_LAYERED) != 0 && still->surface != nullptr) {
             // A layered window is cut to what it drew, so that the windows
             // under it show and take the clicks where it is transparent (no
@@ -1268,7 +1271,11 @@ void CDisplay::EndPaint(HWND handle) {
     }
     if (Entry* entry = _Find(handle); entry != nullptr && entry->surface != nullptr) {
         cairo_surface_mark_dirty(entry->surface);
-        gtk_widget_queue_draw(entry->window);
+        // Inside our own paint, that paint sends only the painted part to
+        // the screen: a gif's frame is not a whole window of pixels again.
+        if (!entry->painting) {
+            gtk_widget_queue_draw(entry->window);
+        }
     }
 }
 

@@ -310,6 +310,8 @@ TEST_F(LiveWindowNotifyTest, RecorderReportsSetTheStateTheNoticeAndTheButtonAndO
     setenv("KES_FAKE_RECORDER_STARTS_AT_ONCE", "1", 1);
     Start(L"identity=1,");
     UseOwnRecorder();
+    // Not recording: the recording animation is hidden (and so not played).
+    EXPECT_FALSE(live->FindChildByName(L"aniRecording")->IsVisible());
     CRecordHelper* recorder = center->GetRecordHelper();
     recorder->CallObsProcess(L" --startrecording --savepath \"Lesson\"");
     recorderStarted = true;
@@ -489,12 +491,14 @@ TEST_F(LiveWindowNotifyTest, SharePickerCancelStartsNothingAndOkSharesAnotherPro
                     return result;
                 })));
     });
+    // Not sharing: the sharing animation is hidden (and so not played).
+    SOUI::SWindow* animation = button->FindChildByName(L"aniSharing");
+    ASSERT_NE(nullptr, animation);
+    EXPECT_FALSE(animation->IsVisible());
     ASSERT_TRUE(SOUI::SUiDriver::Click(live.get(), L"btn_shareApp"));
     EXPECT_EQ(1, logic->IsSharingApp());
     EXPECT_EQ(remote, CWindowEnumerator::GetInstance()->GetTargetWindow());
     // The button shows the share (as the role logic's binder event asks).
-    SOUI::SWindow* animation = button->FindChildByName(L"aniSharing");
-    ASSERT_NE(nullptr, animation);
     live->UpdateShareAppButton();
     EXPECT_EQ(L"skin_btn_recording_open", std::wstring(button->GetAttribute(L"skin").c_str()));
     EXPECT_EQ(Resolve(L"@string/btnTip_shareApp_open"), button->GetToolTipText().c_str());

@@ -1,5 +1,6 @@
 // The paired video grids: geometry, user assignment, enlarging and the
 // per-user reports that reach the control bars.
+#include "SGifPlayer.h"
 #include "VideoGridReports.h"
 #include "VideoUiFixture.h"
 
@@ -281,6 +282,29 @@ TEST_F(VideoGridTest, VolumeAndNetworkReachTheUsersControlBarAsLevels) {
     CRect rc = TileRect(render, 2);
     EXPECT_EQ(pt.x, rc.left);
     EXPECT_EQ(pt.y, (rc.top + rc.bottom) / 2);
+}
+
+// The video status animation plays while a seat waits for its person; a
+// closed camera is a state, not a wait: its picture stands still, so that
+// an idle classroom repaints nothing.
+TEST_F(VideoGridTest, AWaitingSeatPlaysItsStatusAndAClosedCameraStandsStill) {
+    MakeGrids();
+    SVideoWrapWnd* tile = render->GetTiles()[1];
+    auto* gif = SOUI::sobj_cast<SOUI::SGifPlayer>(tile->GetPlaceholder()->FindChildByName(L"gifVideoStatus"));
+    ASSERT_NE(gif, nullptr);
+    role->status = LiveStatusInfo{2, 0, L"@string/liveStatus_waitTeacher"};
+    tile->UpdatePlaceholder(false);
+    EXPECT_TRUE(gif->IsPlaying());
+    CAgoraUser* closed = User(12, 0, 1);
+    Assign({User(1, 1), closed});
+    ASSERT_EQ(tile->GetUid(), 12);
+    role->status = LiveStatusInfo{2, 0, L"@string/liveStatus_studentCloseCamera"};
+    tile->UpdatePlaceholder(false);
+    EXPECT_FALSE(gif->IsPlaying());
+    Assign({User(1, 1)});
+    role->status = LiveStatusInfo{2, 0, L"@string/liveStatus_waitTeacher"};
+    tile->UpdatePlaceholder(false);
+    EXPECT_TRUE(gif->IsPlaying());
 }
 
 TEST_F(VideoGridTest, ThePlaceholderShowsTheStatusTable) {
