@@ -394,6 +394,22 @@ pids_of_program() {
     done
 }
 
+# Closes each named role's client that still runs with SIGTERM, as another
+# process closes a lesson, and notes it for the summary; CLOSED_PIDS holds
+# the pids it signalled.
+close_clients() {
+    local role pid
+    CLOSED_PIDS=""
+    for role in "$@"; do
+        pid="${CLIENT_PID[$role]:-}"
+        if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+            kill -TERM "$pid" 2>/dev/null || true
+            CLOSED_BY_RUN[$role]=1
+            CLOSED_PIDS="$CLOSED_PIDS $pid"
+        fi
+    done
+}
+
 # Kills, after the given number of seconds, each of the given pids that
 # still runs (closing waits 30 s for the media engine).
 start_watchdog() {

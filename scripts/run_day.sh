@@ -51,15 +51,9 @@ live_pids() {
 # engine (student 1: his live window first, then Kestrin), so one that has
 # not ended 90 s later is killed by its pid.
 stop_clients() {
-    local role pid alive=""
-    for role in "${DIRECT_ROLES[@]}"; do
-        pid="${CLIENT_PID[$role]:-}"
-        if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-            kill -TERM "$pid" 2>/dev/null || true
-            CLOSED_BY_RUN[$role]=1
-            alive="$alive $pid"
-        fi
-    done
+    local pid alive
+    close_clients "${DIRECT_ROLES[@]}"
+    alive="$CLOSED_PIDS"
     # Student 1 closes his live window first, then Kestrin (which asks
     # before it leaves a live client behind).
     pid="${CLIENT_PID[student1]:-}"

@@ -30,16 +30,8 @@ ROLES=(teacher student1 student2)
 # the user would, answering its question); closing waits 30 s for the media
 # engine, so one that has not ended 45 s later is killed by its pid.
 stop_clients() {
-    local role pid alive=""
-    for role in "${ROLES[@]}"; do
-        pid="${CLIENT_PID[$role]:-}"
-        if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-            kill -TERM "$pid" 2>/dev/null || true
-            CLOSED_BY_RUN[$role]=1
-            alive="$alive $pid"
-        fi
-    done
-    start_watchdog 45 $alive
+    close_clients "${ROLES[@]}"
+    start_watchdog 45 $CLOSED_PIDS
 }
 
 stop_helpers() {

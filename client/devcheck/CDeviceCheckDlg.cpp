@@ -360,15 +360,14 @@ LRESULT CDeviceCheckDlg::OnConfigReady(UINT, WPARAM wParam, LPARAM lParam) {
     if (m_nConfigReplies < 2) {
         return 0;
     }
+    // The pages, or the load error, take the place of the loading animation.
+    _Show(L"device_loading", false);
     if (m_nSpeechConfigOk != 0 && m_nFaceConfigOk != 0) {
         CDeviceCheckData* record = CDeviceCheckData::GetInstance();
         IntelligenceSpeechPlugin::SetSpeechConfigData(record->GetSpeechConfig().c_str());
         IntelligenceFacePlugin::SetFaceConfigData(record->GetFaceConfig().c_str());
-        // The pages take the place of the loading animation.
-        _Show(L"device_loading", false);
         _RestartCheck();
     } else {
-        _Show(L"device_loading", false);
         _Show(L"device_net_error", true);
     }
     return 0;

@@ -5,6 +5,7 @@
 
 #include "SApplication.h"
 #include "SEvents.h"
+#include "SGifPlayer.h"
 #include "SVideoWrapWnd.h"
 
 namespace KESTRIN {
@@ -84,6 +85,18 @@ bool SVideoOccupyWnd::_OnStatusLeave(SOUI::EventArgs*) {
 void SVideoOccupyWnd::_Show(SOUI::SWindow* wnd, bool show) {
     if (wnd != nullptr) {
         wnd->SetVisible(show ? TRUE : FALSE, TRUE);
+    }
+}
+
+void SVideoOccupyWnd::PlayVideoStatus(bool play) {
+    auto* gif = SOUI::sobj_cast<SOUI::SGifPlayer>(m_pGifVideoStatus);
+    if (gif == nullptr) {
+        return;
+    }
+    if (!play) {
+        gif->Stop();
+    } else if (!gif->IsPlaying()) {
+        gif->Start();
     }
 }
 

@@ -5,7 +5,6 @@
 #include "CPopupVideoViewDlg.h"
 #include "CUILogic.h"
 #include "SEvents.h"
-#include "SGifPlayer.h"
 #include "SRealWnd.h"
 #include "SVideoControlWnd.h"
 #include "SVideoOccupyWnd.h"
@@ -174,13 +173,7 @@ void SVideoWrapWnd::UpdatePlaceholder(bool hover) {
     // The video status animation plays while the seat waits for its person;
     // a person's closed camera is a state, not a wait, and its picture
     // stands still (an idle classroom repaints nothing).
-    if (auto* gif = SOUI::sobj_cast<SOUI::SGifPlayer>(m_pOccupy->FindChildByName(L"gifVideoStatus"))) {
-        if (m_pUser != nullptr) {
-            gif->Stop();
-        } else if (!gif->IsPlaying()) {
-            gif->Start();
-        }
-    }
+    m_pOccupy->PlayVideoStatus(m_pUser == nullptr);
 }
 
 void SVideoWrapWnd::UpdateAllButtons() {

@@ -21,6 +21,8 @@ public:
     void ShowStatus();
     // The record's kind and flag, the text cleared.
     void ShowHoverStatus();
+    // The video status animation plays, or stands on its first frame.
+    void PlayVideoStatus(bool play);
     void SetWrapWnd(SVideoWrapWnd* tile) { m_pWrapWnd = tile; }
     SVideoWrapWnd* GetWrapWnd() const { return m_pWrapWnd; }
     LiveStatusInfo* GetStatusInfo() { return &m_statusInfo; }

@@ -94,9 +94,6 @@ bool ParseHex(const std::wstring& hex, uint32_t* out) {
 // runs for each window at every paint.
 std::vector<int> Numbers(const std::wstring& text) {
     std::vector<int> values;
-    if (text.empty()) {
-        return values;
-    }
     std::wstring part;
     for (size_t i = 0; i <= text.size(); ++i) {
         if (i == text.size() || text[i] == L',') {

@@ -171,14 +171,7 @@ TEST_F(VideoControlBarTest, SkinsAndTipsFollowTheStateAndTheUser) {
 // The waiting animation runs only while the tile waits for the camera's
 // first picture: hidden, it keeps no timer and draws nothing.
 TEST_F(VideoControlBarTest, TheWaitingAnimationShowsOnlyUntilTheFirstPicture) {
-    auto drawn = [&](const wchar_t* name) {
-        for (SOUI::SWindow* w = Btn(bar, name); w != bar; w = w->GetParent()) {
-            if (w == nullptr || !w->IsVisible()) {
-                return false;
-            }
-        }
-        return true;
-    };
+    auto drawn = [&](const wchar_t* name) { return ShownWithin(bar, name); };
     struct Case {
         bool cameraOpen, firstFrame, waiting;
     } cases[] = {{false, false, false}, {true, false, true}, {true, true, false}};

@@ -313,16 +313,7 @@ TEST_F(VideoGridTest, ThePlaceholderShowsTheStatusTable) {
     ASSERT_NE(occupy, nullptr);
     EXPECT_EQ(occupy->FindChildByName(L"noStudentStatus")->GetAttribute(L"skin"), L"skin_bkg_student1");
     auto shown = [&](const wchar_t* name) { return occupy->FindChildByName(name)->IsVisible() != FALSE; };
-    // Shown with every window between it and the placeholder: an animation
-    // that is not keeps no timer and draws nothing.
-    auto drawn = [&](const wchar_t* name) {
-        for (SOUI::SWindow* w = occupy->FindChildByName(name); w != occupy; w = w->GetParent()) {
-            if (w == nullptr || !w->IsVisible()) {
-                return false;
-            }
-        }
-        return true;
-    };
+    auto drawn = [&](const wchar_t* name) { return ShownWithin(occupy, name); };
     struct Case {
         int kind, flag;
         bool self, noStudent, focus, live, gifShare, watchCode, videoStatus;

@@ -166,6 +166,17 @@ protected:
         render->SendBinderEvent(4, reinterpret_cast<intptr_t>(&list), nullptr);
     }
 
+    // The named child of root is shown with every window between them: a
+    // child that is not draws nothing, and an animation keeps no timer.
+    static bool ShownWithin(SOUI::SWindow* root, const wchar_t* name) {
+        for (SOUI::SWindow* w = root->FindChildByName(name); w != root; w = w->GetParent()) {
+            if (w == nullptr || !w->IsVisible()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     static void Pump() {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
