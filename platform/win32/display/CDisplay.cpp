@@ -1184,6 +1184,27 @@ void CDisplay::UnderChanged(HWND child) {
     }
 }
 
+cairo_surface_t* CDisplay::_NewPicture(Entry* entry, int width, int height) {
+    // Each frame sends the picture's changed part to the X server. In shared
+    // memory the server reads it in place; a picture of our own would be
+    // copied and written through the connection on every frame, which on a
+    // busy machine holds the UI thread up behind the server.
+    GdkWindow* window = entry->window != nullptr ? gtk_widget_get_window(entry->window) : nullptr;
+    if (window != nullptr) {
+        cairo_surface_t* shared =
+            gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_ARGB32, width, height, 1);
+        if (shared != nullptr && cairo_surface_status(shared) == CAIRO_STATUS_SUCCESS &&
+            cairo_surface_get_type(shared) == CAIRO_SURFACE_TYPE_IMAGE &&
+            cairo_image_surface_get_format(shared) == CAIRO_FORMAT_ARGB32) {
+            return shared;
+        }
+        if (shared != nullptr) {
+            cairo_surface_destroy(shared);
+        }
+    }
+    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+}
+
 void CDisplay::_Paint(Entry* entry) {
     HWND handle = entry->handle;
     RECT client{};
@@ -1194,7 +1215,7 @@ void CDisplay::_Paint(Entry* entry) {
         if (entry->surface != nullptr) {
             cairo_surface_destroy(entry->surface);
         }
-        entry->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        entry->surface = _NewPicture(entry, width, height);
         cairo_t* cr = cairo_create(entry->surface);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
@@ -1397,6 +1418,16 @@ bool CDisplay::Snapshot(HWND handle, std::vector<uint8_t>* rgba, int* width, int
         *paints = entry->paints;
     }
     return true;
+}
+
+bool CDisplay::PictureSharedForTesting(HWND handle) {
+    if (!OnDisplayThread()) {
+        return false;
+    }
+    // Only a picture in the X server's shared memory belongs to its device.
+    Entry* entry = _Find(handle);
+    return entry != nullptr && entry->surface != nullptr &&
+           cairo_surface_get_device(entry->surface) != nullptr;
 }
 
 uint64_t CDisplay::PaintCount(HWND handle) {

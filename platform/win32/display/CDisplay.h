@@ -17,6 +17,7 @@
 #include <vector>
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace KesWin32 {
 
@@ -88,6 +89,9 @@ public:
     // number of paints so far; false when it is not shown on the display.
     bool Snapshot(HWND handle, std::vector<uint8_t>* rgba, int* width, int* height, uint64_t* paints);
     uint64_t PaintCount(HWND handle);
+    // True when the window's picture lies in memory shared with the X
+    // server, which reads each frame from it in place.
+    bool PictureSharedForTesting(HWND handle);
     // The X window of a shown window (0 when none), for tests that send real
     // input through the X server.
     unsigned long XWindowOf(HWND handle);
@@ -111,6 +115,8 @@ private:
     Entry* _Find(HWND handle);
     Entry* _Create(HWND handle);
     void _Paint(Entry* entry);
+    // A new picture of the window's size (white is painted by the caller).
+    cairo_surface_t* _NewPicture(Entry* entry, int width, int height);
     void _BlendOverOwner(Entry* entry, cairo_t* cr);
     Entry* _Under(Entry* entry);
     void _TakePlace(Entry* entry, const RECT& seen);

@@ -55,6 +55,11 @@ protected:
         for (PluginHeader* plugin : std::initializer_list<PluginHeader*>{
                  &CCodeBlockHelper::GetInstance(), &CWpsPluginHelper::GetInstance(),
                  &CVsCodePluginHelper::GetInstance(), &CRobotPluginsHelper::GetInstance()}) {
+            // A test that stopped at a failed assertion has lost its page:
+            // the helper forgets it rather than report the close to it.
+            if (HasFailure()) {
+                plugin->Reset();
+            }
             plugin->Close();
         }
         for (const char* variable :
@@ -143,7 +148,8 @@ TEST_F(ToolHelpers, AttachModeFourMovesWpsButNeverTouchesItsStyle) {
     std::string start = machine.WaitLine("start wps");
     EXPECT_EQ("5", Field(start, "show")) << start;
     EXPECT_FALSE(machine.WaitLine("start wpscenter").empty());
-    ASSERT_TRUE(page.WaitFor("opened"));
+    ASSERT_TRUE(page.WaitFor("opened")) << "start: " << start << "\nwindow: " << machine.WaitLine("window", 0)
+                                        << "\nstate " << helper.GetState();
     HWND tool = helper.GetPluginWnd();
     LONG_PTR style = GetWindowLongPtrW(tool, GWL_STYLE);
     EXPECT_EQ(1, helper.AttachWindow(host, RECT{5, 6, 105, 206}));

@@ -111,6 +111,38 @@ TEST(DrawnWin32Window, FollowsPlaceStateAndPaintsIntoItsPicture) {
     EXPECT_TRUE(PumpUntil([&] { return !Viewable(painted.window); }));
 }
 
+TEST(DrawnWin32Window, ThePictureLiesInMemoryTheServerReadsAndEachNewFrameReachesTheScreen) {
+    PaintedWindow painted(0xFFFF0000u);
+    SetWindowPos(painted.window, nullptr, 40, 40, 160, 120, SWP_NOZORDER | SWP_SHOWWINDOW);
+    ASSERT_TRUE(WaitShown(painted.window));
+    // Frames are read by the X server in place, not copied and sent.
+    EXPECT_TRUE(KesWin32::CDisplay::Instance().PictureSharedForTesting(painted.window));
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const unsigned long xWindow = KesWin32::CDisplay::Instance().XWindowOf(painted.window);
+    auto screenPixel = [&] {
+        XImage* image = XGetImage(display, xWindow, 80, 60, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return 0xFFFFFFFFu;
+        }
+        const uint32_t pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return screenPixel() == 0xFF0000u; }));
+    // Painted again in place: the server shows the new frame, and a new
+    // size gets a new shared picture.
+    painted.color = 0xFF0000FFu;
+    InvalidateRect(painted.window, nullptr, FALSE);
+    EXPECT_TRUE(PumpUntil([&] { return screenPixel() == 0x0000FFu; }));
+    SetWindowPos(painted.window, nullptr, 0, 0, 200, 150, SWP_NOZORDER | SWP_NOMOVE);
+    painted.color = 0xFF00FF00u;
+    EXPECT_TRUE(PumpUntil([&] { return screenPixel() == 0x00FF00u; }));
+    EXPECT_TRUE(KesWin32::CDisplay::Instance().PictureSharedForTesting(painted.window));
+    XCloseDisplay(display);
+}
+
 TEST(DrawnWin32Window, InvalidationsCoalesceIntoOnePaintPerFrame) {
     PaintedWindow painted(0xFF00FF00u);
     SetWindowPos(painted.window, nullptr, 10, 10, 50, 50, SWP_NOZORDER | SWP_SHOWWINDOW);
