@@ -1276,7 +1276,13 @@ bool CDisplay::BeginPaint(HWND handle, KesPaintSurface* surface) {
             return false;
         }
     }
-    cairo_surface_flush(entry->surface);
+    // A picture shared with the X server is not flushed: that would wait
+    // for the server to have read the last frame, a round trip on every
+    // paint. At worst the server reads a frame that is being painted, and
+    // the next frame, queued by this paint, shows it whole.
+    if (cairo_surface_get_device(entry->surface) == nullptr) {
+        cairo_surface_flush(entry->surface);
+    }
     surface->pixels = cairo_image_surface_get_data(entry->surface);
     surface->width = cairo_image_surface_get_width(entry->surface);
     surface->height = cairo_image_surface_get_height(entry->surface);
