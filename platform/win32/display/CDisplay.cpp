@@ -189,6 +189,22 @@ struct CDisplay::Entry {
 
 namespace {
 
+// A picture in memory shared with the X server belongs to the server's
+// device; one of our own to none.
+bool SharedWithServer(cairo_surface_t* picture) {
+    return cairo_surface_get_device(picture) != nullptr;
+}
+
+// Before its pixels are read or written directly. A shared picture is not
+// flushed: that would wait for the server to have read the last frame, a
+// round trip on every paint. At worst the server reads a frame that is being
+// painted, and the next frame, which the paint queues, shows it whole.
+void ReadyForPixels(cairo_surface_t* picture) {
+    if (!SharedWithServer(picture)) {
+        cairo_surface_flush(picture);
+    }
+}
+
 // Input for a window that is gone, or disabled (a modal loop holds its
 // owner), is dropped.
 bool TakesInput(HWND handle) {
@@ -206,7 +222,7 @@ bool Foreign(GtkWidget* widget, GdkWindow* eventWindow) {
 // the soft edges of a picture). `partial` gets the bounds of the pixels
 // between clear and opaque.
 cairo_region_t* DrawnRegion(cairo_surface_t* surface, RECT* partial) {
-    cairo_surface_flush(surface);
+    ReadyForPixels(surface);
     const int width = cairo_image_surface_get_width(surface),
               height = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
@@ -1276,13 +1292,7 @@ bool CDisplay::BeginPaint(HWND handle, KesPaintSurface* surface) {
             return false;
         }
     }
-    // A picture shared with the X server is not flushed: that would wait
-    // for the server to have read the last frame, a round trip on every
-    // paint. At worst the server reads a frame that is being painted, and
-    // the next frame, queued by this paint, shows it whole.
-    if (cairo_surface_get_device(entry->surface) == nullptr) {
-        cairo_surface_flush(entry->surface);
-    }
+    ReadyForPixels(entry->surface);
     surface->pixels = cairo_image_surface_get_data(entry->surface);
     surface->width = cairo_image_surface_get_width(entry->surface);
     surface->height = cairo_image_surface_get_height(entry->surface);
@@ -1399,7 +1409,7 @@ bool CDisplay::Snapshot(HWND handle, std::vector<uint8_t>* rgba, int* width, int
     if (entry == nullptr || entry->surface == nullptr) {
         return false;
     }
-    cairo_surface_flush(entry->surface);
+    ReadyForPixels(entry->surface);
     const int w = cairo_image_surface_get_width(entry->surface),
               h = cairo_image_surface_get_height(entry->surface);
     const int stride = cairo_image_surface_get_stride(entry->surface);
@@ -1430,10 +1440,8 @@ bool CDisplay::PictureSharedForTesting(HWND handle) {
     if (!OnDisplayThread()) {
         return false;
     }
-    // Only a picture in the X server's shared memory belongs to its device.
     Entry* entry = _Find(handle);
-    return entry != nullptr && entry->surface != nullptr &&
-           cairo_surface_get_device(entry->surface) != nullptr;
+    return entry != nullptr && entry->surface != nullptr && SharedWithServer(entry->surface);
 }
 
 uint64_t CDisplay::PaintCount(HWND handle) {

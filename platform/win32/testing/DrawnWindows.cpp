@@ -3,6 +3,7 @@
 #include "CDisplay.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
 #include <signal.h>
@@ -127,6 +128,19 @@ bool XOrigin(HWND window, int* x, int* y) {
     }
     Window child;
     return XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, x, y, &child) != 0;
+}
+
+uint32_t XPixel(HWND window, int x, int y) {
+    Display* display = XConnection();
+    unsigned long xid = KesWin32::CDisplay::Instance().XWindowOf(window);
+    XImage* image =
+        display != nullptr && xid != 0 ? XGetImage(display, xid, x, y, 1, 1, AllPlanes, ZPixmap) : nullptr;
+    if (image == nullptr) {
+        return 0xFFFFFFFFu;
+    }
+    const uint32_t pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
 }
 
 bool WaitShown(HWND window, int boundMs) {

@@ -34,6 +34,9 @@ bool WaitShown(HWND window, int boundMs = 10000);
 unsigned long XWindowId(HWND window);
 // The X window's place on the screen (its origin), from the X server.
 bool XOrigin(HWND window, int* x, int* y);
+// A pixel of the X window as the X server shows it (0xRRGGBB; 0xFFFFFFFF
+// when it cannot be read).
+uint32_t XPixel(HWND window, int x, int y);
 
 // Where the platform widget embedded for a child window sits: its top-level
 // window, its place in that window's client area, whether it shows.

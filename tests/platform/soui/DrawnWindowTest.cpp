@@ -117,19 +117,7 @@ TEST(DrawnWin32Window, ThePictureLiesInMemoryTheServerReadsAndEachNewFrameReache
     ASSERT_TRUE(WaitShown(painted.window));
     // Frames are read by the X server in place, not copied and sent.
     EXPECT_TRUE(KesWin32::CDisplay::Instance().PictureSharedForTesting(painted.window));
-
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    const unsigned long xWindow = KesWin32::CDisplay::Instance().XWindowOf(painted.window);
-    auto screenPixel = [&] {
-        XImage* image = XGetImage(display, xWindow, 80, 60, 1, 1, AllPlanes, ZPixmap);
-        if (image == nullptr) {
-            return 0xFFFFFFFFu;
-        }
-        const uint32_t pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-        XDestroyImage(image);
-        return pixel;
-    };
+    auto screenPixel = [&] { return XPixel(painted.window, 80, 60); };
     EXPECT_TRUE(PumpUntil([&] { return screenPixel() == 0xFF0000u; }));
     // Painted again in place: the server shows the new frame, and a new
     // size gets a new shared picture.
@@ -140,7 +128,6 @@ TEST(DrawnWin32Window, ThePictureLiesInMemoryTheServerReadsAndEachNewFrameReache
     painted.color = 0xFF00FF00u;
     EXPECT_TRUE(PumpUntil([&] { return screenPixel() == 0x00FF00u; }));
     EXPECT_TRUE(KesWin32::CDisplay::Instance().PictureSharedForTesting(painted.window));
-    XCloseDisplay(display);
 }
 
 TEST(DrawnWin32Window, InvalidationsCoalesceIntoOnePaintPerFrame) {

@@ -16,10 +16,6 @@
 #include "DrawnWindows.h"
 #include "WindowThread.h"
 
-// Last: Xlib's macros would change the names above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 using namespace KesVideo;
 using namespace KesDrawnTesting;
 
@@ -67,13 +63,8 @@ protected:
         view = CreateTestWindow(&handler, L"view", top, WS_CHILD | WS_VISIBLE);
         SetWindowPos(view, nullptr, 20, 10, 160, 80, SWP_NOZORDER);
         ASSERT_TRUE(WaitShown(top));
-        x = XOpenDisplay(nullptr);
-        ASSERT_NE(x, nullptr);
     }
     void TearDown() override {
-        if (x != nullptr) {
-            XCloseDisplay(x);
-        }
         if (IsWindow(top)) {
             DestroyWindow(top);
         }
@@ -81,15 +72,7 @@ protected:
     }
 
     // A pixel of the view as the X server shows it (0xRRGGBB).
-    uint32_t ScreenPixel(int vx, int vy) {
-        XImage* image = XGetImage(x, XWindowId(top), 20 + vx, 10 + vy, 1, 1, AllPlanes, ZPixmap);
-        if (image == nullptr) {
-            return 0xFFFFFFFF;
-        }
-        const uint32_t pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-        XDestroyImage(image);
-        return pixel;
-    }
+    uint32_t ScreenPixel(int vx, int vy) { return XPixel(top, 20 + vx, 10 + vy); }
     bool ShowsAt(int vx, int vy, uint32_t color) {
         return PumpUntil([&] { return Near(ScreenPixel(vx, vy), color); }, 10000);
     }
@@ -98,7 +81,6 @@ protected:
     WindowHandler handler;
     HWND top = nullptr;
     HWND view = nullptr;
-    Display* x = nullptr;
 };
 
 TEST_F(RenderTargetTest, TheRenderModeScalesTheFrameIntoTheView) {
