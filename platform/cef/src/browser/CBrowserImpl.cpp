@@ -615,6 +615,10 @@ gboolean CBrowserImpl::_OnUserMessage(WebKitWebView*, WebKitUserMessage* message
                               : "");
         return TRUE;
     }
+    // A page that talks to us has started, even when the engine's word of
+    // its commit comes later (on a busy machine, after the next page's): it
+    // is not loaded again, which would run its scripts from the start.
+    browser->m_late = false;
     if (browser->m_client != nullptr && !browser->m_closed) {
         CefRefPtr<CBrowserImpl> keep(browser);
         browser->m_client->OnProcessMessageReceived(browser, PID_RENDERER, MessageFrom(message));
